@@ -18,6 +18,7 @@
 #include "controls/report_ctrl.h"
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/device_list_page.h"
+#include "devcfg/report_list_place.h"
 #include "site/site.h"
 #include "site/var_link.h"
 #include "srvcfg/config_page_util.h"
@@ -252,22 +253,11 @@ void CDialogConfigCumulativeDevicesSelection::OnInitDialog()
     m_form.time = QString::number(m_keys.GetInt("", "cumulative_switch_time", 120));
 
     QLabel *place = form_->id1346;
-    m_list = new CReportCtrl(this, RCS_SINGLESELECT | RCS_FOCUSSUBITEMS);
-    m_list->setObjectName(ControlName(IDC_LIST));
-    m_list->setFrameShape(QFrame::StyledPanel);
-    m_list->setFrameShadow(QFrame::Sunken);
-    m_list->setMinimumSize(place->minimumSize());
-    delete place->parentWidget()->layout()->replaceWidget(place, m_list);
-    place->hide();
+    m_list = vqxw::report_list_in_place(this, place->parentWidget()->layout(), place, IDC_LIST,
+                                        RCS_SINGLESELECT | RCS_FOCUSSUBITEMS, true);
     const unsigned titles[] = {vqxw::IDS_CUMULATIVE_INPUT_NUMBER, vqxw::IDS_CUMULATIVE_INPUT_NAME};
     const int widths[] = {80, 200};
-    for (int c = 0; c < 2; c++) {
-        CReportModel::structSUBITEM column;
-        column.title = vqxw::load_string(titles[c]).toStdString();
-        column.width = widths[c];
-        m_list->DefineColumn(c, column);
-        m_list->ActivateColumn(c, c);
-    }
+    vqxw::define_report_columns(*m_list, titles, widths);
     m_list->installEventFilter(this);
     m_form.BuildRows(m_keys);
     ShowRows();
@@ -364,41 +354,18 @@ void CDialogConfigSiteCumulativeDevices::OnInitDialog()
     vqxw::property_page::OnInitDialog();
     if (m_list == nullptr) {
         QLabel *place = form_->id1333;
-        m_list = new CReportCtrl(this, RCS_SINGLESELECT | RCS_SHOWSELALWAYS);
-        m_list->setObjectName(ControlName(IDC_LIST));
-        m_list->setMinimumSize(place->minimumSize());
-        delete layout()->replaceWidget(place, m_list);
-        place->hide();
+        m_list = vqxw::report_list_in_place(this, layout(), place, IDC_LIST, RCS_SINGLESELECT | RCS_SHOWSELALWAYS,
+                                            false);
         const QFontMetrics metrics(m_list->font());
         const int w1 = static_cast<int>(1.2 * metrics.horizontalAdvance(QStringLiteral("TOVRAN ZTXXXX"))) + 15;
         const int w2 = static_cast<int>(1.2 * metrics.horizontalAdvance(QStringLiteral("Serwer/Urządzenie/Czujnik"))) + 15;
         const int widths[] = {std::max(place->minimumWidth() - 2 * m_list->frameWidth() - w1 - w2, 40), w1, w2};
         const unsigned titles[] = {vqxw::IDS_DEVICE_LIST_NAME, vqxw::IDS_CUMULATIVE_SWITCH_COLUMN,
                                    vqxw::IDS_CUMULATIVE_VARIABLE_COLUMN};
-        for (int c = 0; c < 3; c++) {
-            CReportModel::structSUBITEM column;
-            column.title = vqxw::load_string(titles[c]).toStdString();
-            column.width = widths[c];
-            m_list->DefineColumn(c, column);
-            m_list->ActivateColumn(c, c);
-        }
-        m_list->SetParent([this](CReportModel::notification &n) -> intptr_t {
-            if (n.code == RCN_ITEMCHANGED) {
-                OnSelectionChanged();
-            } else if (n.code == RCN_DBLCLICK && n.item >= 0) {
-                EditDevice(true);
-            } else if (n.code == RCN_KEYDOWN) {
-                if (n.keys == static_cast<uint32_t>(Qt::Key_Insert)) {
-                    EditDevice(false);
-                    return 1;
-                }
-                if (n.keys == static_cast<uint32_t>(Qt::Key_Delete)) {
-                    OnDelete();
-                    return 1;
-                }
-            }
-            return 0;
-        });
+        vqxw::define_report_columns(*m_list, titles, widths);
+        vqxw::route_device_list(
+            *m_list, [this] { OnSelectionChanged(); }, [this](bool existing) { EditDevice(existing); },
+            [this] { OnDelete(); });
     }
     m_built = true;
     FillList();
@@ -501,30 +468,8 @@ void CDialogConfigSiteCumulativeDevices::OnDelete()
     const std::string selected = GetSelectedSection();
     if (m_config == nullptr || selected.empty())
         return;
-    const cfg_node_t *tree = m_config->Tree();
-    const cfg_node_t *node = cfg_find_node(tree, nullptr, ("device/" + selected).c_str());
-    if (node == nullptr)
-        return;
-    const std::string name = cfg_get_string(tree, node, "name", "");
-    const int id = cfg_get_int(tree, node, "id", 0);
-    auto ask = [this, &name](unsigned text) {
-        return vqxw::message_box(this, vqxw::format_string(text, name), QString(),
-                                 vqxw::MB_ICONQUESTION | vqxw::MB_YESNO) == vqxw::IDYES;
-    };
-    bool confirmed = false;
-    if (m_config->HasTunnelledDevices(name.c_str())) {
-        if (!ask(vqxw::IDS_DEVICE_DELETE_PARENT))
-            return;
-        confirmed = true;
-    }
-    if (m_config->IsDeviceUsedByAlarmOutput(static_cast<unsigned>(id))) {
-        if (!ask(vqxw::IDS_DEVICE_DELETE_ALARM_OUTPUT))
-            return;
-    } else if (!confirmed && !ask(vqxw::IDS_DEVICE_DELETE)) {
-        return;
-    }
-    m_config->DeleteDevice(name.c_str());
-    FillList();
+    if (DeviceDeleteAsked(this, *m_config, selected))
+        FillList();
 }
 
 void DeviceRegisterCumulativePage()

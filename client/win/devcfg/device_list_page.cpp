@@ -13,6 +13,7 @@
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/device_kind.h"
 #include "devcfg/device_sheet.h"
+#include "devcfg/report_list_place.h"
 #include "site/site_texts.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/message_box.h"
@@ -137,42 +138,17 @@ void CDialogConfigSiteDevices::OnInitDialog()
     if (m_list == nullptr) {
         // The list takes the place of the static that marks it.
         QLabel *place = form_->id1083;
-        m_list = new CReportCtrl(this, RCS_SINGLESELECT | RCS_SHOWSELALWAYS);
-        m_list->setObjectName(ControlName(IDC_LIST));
-        m_list->setFrameShape(QFrame::StyledPanel);
-        m_list->setFrameShadow(QFrame::Sunken);
-        m_list->setMinimumSize(place->minimumSize());
-        delete layout()->replaceWidget(place, m_list);
-        place->hide();
+        m_list = vqxw::report_list_in_place(this, layout(), place, IDC_LIST, RCS_SINGLESELECT | RCS_SHOWSELALWAYS,
+                                            true);
         m_list->SetItemHeight(m_list->GetRowHeight() + 2);
         m_list->SetProperty(3, reinterpret_cast<intptr_t>(""));
         const int client = place->minimumWidth() - 2 * m_list->frameWidth();
         const int widths[] = {170, 170, client - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 340};
         const unsigned titles[] = {vqxw::IDS_DEVICE_LIST_NAME, vqxw::IDS_DEVICE_LIST_TYPE, vqxw::IDS_DEVICE_LIST_PATH};
-        for (int c = 0; c < 3; c++) {
-            CReportModel::structSUBITEM column;
-            column.title = vqxw::load_string(titles[c]).toStdString();
-            column.width = widths[c];
-            m_list->DefineColumn(c, column);
-            m_list->ActivateColumn(c, c);
-        }
-        m_list->SetParent([this](CReportModel::notification &n) -> intptr_t {
-            if (n.code == RCN_ITEMCHANGED) {
-                UpdateButtons();
-            } else if (n.code == RCN_DBLCLICK && n.item >= 0) {
-                EditDevice(true);
-            } else if (n.code == RCN_KEYDOWN) {
-                if (n.keys == static_cast<uint32_t>(Qt::Key_Insert)) {
-                    EditDevice(false);
-                    return 1;
-                }
-                if (n.keys == static_cast<uint32_t>(Qt::Key_Delete)) {
-                    OnDelete();
-                    return 1;
-                }
-            }
-            return 0;
-        });
+        vqxw::define_report_columns(*m_list, titles, widths);
+        vqxw::route_device_list(
+            *m_list, [this] { UpdateButtons(); }, [this](bool existing) { EditDevice(existing); },
+            [this] { OnDelete(); });
     }
     m_initialised = true;
     FillList();
@@ -274,36 +250,42 @@ bool CDialogConfigSiteDevices::StoreDevice(bool edit, const std::string &section
     return true;
 }
 
+bool DeviceDeleteAsked(QWidget *parent, CSiteConfig &config, const std::string &selected)
+{
+    const std::string section = "device/" + selected;
+    const cfg_node_t *tree = config.Tree();
+    const cfg_node_t *node = cfg_find_node(tree, nullptr, section.c_str());
+    if (node == nullptr)
+        return false;
+    const std::string name = cfg_get_string(tree, node, "name", "");
+    const int id = cfg_get_int(tree, node, "id", 0);
+    auto ask = [parent, &name](unsigned text) {
+        return vqxw::message_box(parent, vqxw::format_string(text, name), QString(),
+                                 vqxw::MB_ICONQUESTION | vqxw::MB_YESNO) == vqxw::IDYES;
+    };
+    bool confirmed = false;
+    if (config.HasTunnelledDevices(name.c_str())) {
+        if (!ask(vqxw::IDS_DEVICE_DELETE_PARENT))
+            return false;
+        confirmed = true;
+    }
+    if (config.IsDeviceUsedByAlarmOutput(static_cast<unsigned>(id))) {
+        if (!ask(vqxw::IDS_DEVICE_DELETE_ALARM_OUTPUT))
+            return false;
+    } else if (!confirmed && !ask(vqxw::IDS_DEVICE_DELETE)) {
+        return false;
+    }
+    config.DeleteDevice(name.c_str());
+    return true;
+}
+
 void CDialogConfigSiteDevices::OnDelete()
 {
     const std::string selected = GetSelectedSection();
     if (m_config == nullptr || selected.empty())
         return;
-    const std::string section = "device/" + selected;
-    const cfg_node_t *tree = m_config->Tree();
-    const cfg_node_t *node = cfg_find_node(tree, nullptr, section.c_str());
-    if (node == nullptr)
-        return;
-    const std::string name = cfg_get_string(tree, node, "name", "");
-    const int id = cfg_get_int(tree, node, "id", 0);
-    auto ask = [this, &name](unsigned text) {
-        return vqxw::message_box(this, vqxw::format_string(text, name), QString(),
-                                 vqxw::MB_ICONQUESTION | vqxw::MB_YESNO) == vqxw::IDYES;
-    };
-    bool confirmed = false;
-    if (m_config->HasTunnelledDevices(name.c_str())) {
-        if (!ask(vqxw::IDS_DEVICE_DELETE_PARENT))
-            return;
-        confirmed = true;
-    }
-    if (m_config->IsDeviceUsedByAlarmOutput(static_cast<unsigned>(id))) {
-        if (!ask(vqxw::IDS_DEVICE_DELETE_ALARM_OUTPUT))
-            return;
-    } else if (!confirmed && !ask(vqxw::IDS_DEVICE_DELETE)) {
-        return;
-    }
-    m_config->DeleteDevice(name.c_str());
-    FillList();
+    if (DeviceDeleteAsked(this, *m_config, selected))
+        FillList();
 }
 
 #include "moc_device_list_page.cpp"

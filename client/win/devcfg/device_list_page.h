@@ -47,6 +47,12 @@ bool DeviceStore(CSiteConfig &config, bool edit, const std::string &section, con
                  const std::string &path, const std::string &kind, const std::string &name,
                  const std::string &old_name, std::string *written = nullptr);
 
+// Deletes the device of section "device/<selected>" through the configuration's cascade after
+// the questions (over parent): "tunnelled devices follow it" when some do, then "used by an
+// alarm output" when it is, else the plain question unless the first was answered. false when
+// there is no such device or a question was answered No.
+bool DeviceDeleteAsked(QWidget *parent, CSiteConfig &config, const std::string &selected);
+
 class CDialogConfigSiteDevices : public vqxw::property_page {
     Q_OBJECT
 public:

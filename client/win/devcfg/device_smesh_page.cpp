@@ -15,6 +15,7 @@
 #include "controls/report_ctrl.h"
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/device_sheet.h"
+#include "devcfg/report_list_place.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/ddx.h"
 #include "ui/message_box.h"
@@ -312,26 +313,15 @@ void CDialogConfigDeviceZT516::OnInitDialog()
     if (m_list == nullptr) {
         // The list takes the place of the static that marks it.
         QLabel *place = form_->id1324;
-        m_list = new CReportCtrl(this, RCS_SINGLESELECT | RCS_SHOWSELALWAYS);
-        m_list->setObjectName(ControlName(IDC_LIST));
-        m_list->setFrameShape(QFrame::StyledPanel);
-        m_list->setFrameShadow(QFrame::Sunken);
-        m_list->setMinimumSize(place->minimumSize());
-        delete layout()->replaceWidget(place, m_list);
-        place->hide();
+        m_list = vqxw::report_list_in_place(this, layout(), place, IDC_LIST, RCS_SINGLESELECT | RCS_SHOWSELALWAYS,
+                                            true);
         m_list->SetItemHeight(m_list->GetRowHeight() + 2);
         m_list->SetProperty(3, reinterpret_cast<intptr_t>(""));
         m_list->InsertColor(0, qRgb(216, 216, 216));
         const int client = place->minimumWidth() - 2 * m_list->frameWidth();
         const int widths[] = {120, std::max(client - 120, 10)};
         const unsigned titles[] = {m_form.variant->column_address, m_form.variant->column_info};
-        for (int c = 0; c < 2; c++) {
-            CReportModel::structSUBITEM column;
-            column.title = vqxw::load_string(titles[c]).toStdString();
-            column.width = widths[c];
-            m_list->DefineColumn(c, column);
-            m_list->ActivateColumn(c, c);
-        }
+        vqxw::define_report_columns(*m_list, titles, widths);
         m_list->SetParent([this](CReportModel::notification &n) -> intptr_t {
             if (n.code == RCN_CLICK && n.item >= 0)
                 OnLoggerClick(n.item, n.subItem == 0 && (n.hitFlags & RCHT_ONCHECK) != 0);

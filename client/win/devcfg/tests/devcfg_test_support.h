@@ -5,15 +5,20 @@
 // writes them into the sheet and rebuilds the list behind it, as the general page does.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "common/cfg.h"
 #include "devcfg/device_sheet.h"
 #include "srvcfg/site_config_tree.h"
+#include "ui/dialog.h"
+#include "ui/message_box.h"
 
 struct devtest_row_t {
     const char *section, *key, *value;
@@ -120,4 +125,23 @@ inline vqxw::dialog_script::run devtest_general(const char *kind, const char *na
         .fill(devtest_general_page::IDC_MODEL, QString::number(model))
         .fill(devtest_general_page::IDC_PATH, QString::fromUtf8(path));
     return r;
+}
+
+// Plays `run` on the sheet, then "Zakończ" and Cancel should the sheet stay open: the sheet ends
+// with OK unless a refusal is expected, its one dialog finds every control the run names, and no
+// box shows unless a refusal is expected. `boxes`: the boxes shown. Call it through
+// ASSERT_NO_FATAL_FAILURE.
+inline void devtest_finish(CDialogConfigDevice &sheet, vqxw::dialog_script::run run, bool refused,
+                           std::vector<vqxw::message_box_script::shown> &boxes)
+{
+    run.press(vqxw::ID_WIZFINISH).press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{run};
+    vqxw::message_box_script shown;
+    EXPECT_EQ(sheet.DoModal(), refused ? vqxw::IDCANCEL : vqxw::IDOK);
+    ASSERT_EQ(script.dialogs().size(), 1u);
+    EXPECT_TRUE(script.dialogs()[0].missing.isEmpty()) << script.dialogs()[0].missing.join(',').toStdString();
+    boxes = shown.boxes();
+    if (!refused)
+        for (const auto &b : boxes)
+            ADD_FAILURE() << b.text.toStdString();
 }

@@ -12,6 +12,7 @@
 #include "common/cfg.h"
 #include "common/pbuf.h"
 #include "devcfg/device_cumulative.h"
+#include "devcfg_engine_support.h"
 #include "devcfg_test_support.h"
 #include "site/site.h"
 #include "site/site_config.h"
@@ -39,18 +40,7 @@ protected:
     CumulativeEngine() { engine_site_use_window(host_); }
     ~CumulativeEngine() override { engine_site_release(site_, parts_); }
 
-    std::string device_list()
-    {
-        pbuf_t request, reply;
-        pbuf_init(&request);
-        pbuf_init(&reply);
-        std::string text;
-        if (vqxc_server_call(site_->channel(), nullptr, 7, &request, &reply, 0) == 0)
-            text.assign(reinterpret_cast<const char *>(reply.data), reply.length);
-        pbuf_free(&request);
-        pbuf_free(&reply);
-        return text;
-    }
+    std::string device_list() { return devtest_engine_device_list(*site_); }
 
     engine_site_host host_{"cumulative-home-"};
     engine_site_ids ids_;

@@ -24,6 +24,7 @@
 #include "devcfg/device_list_page.h"
 #include "devcfg/device_settings_pages.h"
 #include "devcfg/device_tunnel_page.h"
+#include "devcfg_engine_support.h"
 #include "devcfg_test_support.h"
 #include "site/site.h"
 #include "site/site_config.h"
@@ -49,18 +50,7 @@ protected:
     ~device_engine_pages() { engine_site_release(site_, parts_); }
 
     // The engine's device list (command 7): "id;status;name;type;path" lines.
-    std::string device_list()
-    {
-        pbuf_t request, reply;
-        pbuf_init(&request);
-        pbuf_init(&reply);
-        std::string text;
-        if (vqxc_server_call(site_->channel(), nullptr, 7, &request, &reply, 0) == 0)
-            text.assign(reinterpret_cast<const char *>(reply.data), reply.length);
-        vqxc_server_free_reply(site_->channel(), &reply);
-        pbuf_free(&request);
-        return text;
-    }
+    std::string device_list() { return devtest_engine_device_list(*site_); }
     static bool listed(const std::string &list, const std::string &name, const std::string &type,
                        const std::string &path)
     {
@@ -187,6 +177,13 @@ protected:
         EXPECT_TRUE(vqx_test::wait_until([&] { return session_count() == (others ? 2 : 1); }));
         return site_.get();
     }
+    // The site's session alone, connected, and the server's configuration read into config.
+    // Call it through ASSERT_NO_FATAL_FAILURE.
+    void connect_and_read(CSiteConfig &config)
+    {
+        ASSERT_TRUE(connect()->IsConnected());
+        ASSERT_TRUE(read(config));
+    }
     int session_count()
     {
         uint16_t count = 0;
@@ -241,10 +238,8 @@ protected:
 TEST_F(DeviceConfigEngine, AddRenameAndDeleteReachTheEngine)
 {
     devtest_general_guard general;
-    CSite *site = connect();
-    ASSERT_TRUE(site->IsConnected());
     CSiteConfig config;
-    ASSERT_TRUE(read(config));
+    ASSERT_NO_FATAL_FAILURE(connect_and_read(config));
 
     // Two devices added through the sheet: a K480 sensor (ZT652) on "demo:", another behind the module.
     run_page(config, vqxw::dialog_script::run().press(CDialogConfigSiteDevices::IDC_ADD).press(CDialogConfigSiteDevices::IDC_ADD),
@@ -380,10 +375,8 @@ TEST_F(DeviceConfigEngine, ASecondSessionMakesTheBasicSheetAskForExclusiveAccess
 TEST_F(DeviceConfigEngine, ModelPageKeysReachTheEngine)
 {
     devtest_general_guard general;
-    CSite *site = connect();
-    ASSERT_TRUE(site->IsConnected());
     CSiteConfig config;
-    ASSERT_TRUE(read(config));
+    ASSERT_NO_FATAL_FAILURE(connect_and_read(config));
 
     // A ZT416 with an input switched off and one renamed, and a ZT691 at address 7.
     run_page(config, vqxw::dialog_script::run().press(CDialogConfigSiteDevices::IDC_ADD).press(CDialogConfigSiteDevices::IDC_ADD),

@@ -63,17 +63,9 @@ void gprs_run(const gprs_case_t &c, std::vector<std::pair<unsigned, QString>> *s
         else
             run.look([s](vqxw::dialog &d) { d.Control<QRadioButton>(s.control)->click(); });
     }
-    run.press(vqxw::ID_WIZFINISH).press(vqxw::IDCANCEL);
-    vqxw::dialog_script script{run};
-    vqxw::message_box_script boxes;
-    EXPECT_EQ(sheet.DoModal(), c.box == 0 ? vqxw::IDOK : vqxw::IDCANCEL);
-    ASSERT_EQ(script.dialogs().size(), 1u);
-    EXPECT_TRUE(script.dialogs()[0].missing.isEmpty()) << script.dialogs()[0].missing.join(',').toStdString();
-    const auto got = boxes.boxes();
-    if (c.box == 0) {
-        for (const auto &b : got)
-            ADD_FAILURE() << b.text.toStdString();
-    } else {
+    std::vector<vqxw::message_box_script::shown> got;
+    ASSERT_NO_FATAL_FAILURE(devtest_finish(sheet, run, c.box != 0, got));
+    if (c.box != 0) {
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].text, vqxw::load_string(c.box));
     }

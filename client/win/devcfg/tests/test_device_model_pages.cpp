@@ -65,17 +65,9 @@ void model_run(const model_case_t &c, const std::function<void(vqxw::dialog &)> 
                 emit combo->activated(combo->currentIndex());
             });
     }
-    run.press(vqxw::ID_WIZFINISH).press(vqxw::IDCANCEL);
-    vqxw::dialog_script script{run};
-    vqxw::message_box_script boxes;
-    EXPECT_EQ(sheet.DoModal(), c.box == 0 ? vqxw::IDOK : vqxw::IDCANCEL);
-    ASSERT_EQ(script.dialogs().size(), 1u);
-    EXPECT_TRUE(script.dialogs()[0].missing.isEmpty()) << script.dialogs()[0].missing.join(',').toStdString();
-    const auto shown = boxes.boxes();
-    if (c.box == 0) {
-        for (const auto &b : shown)
-            ADD_FAILURE() << b.text.toStdString();
-    } else {
+    std::vector<vqxw::message_box_script::shown> shown;
+    ASSERT_NO_FATAL_FAILURE(devtest_finish(sheet, run, c.box != 0, shown));
+    if (c.box != 0) {
         ASSERT_EQ(shown.size(), 1u);
         // A range box names its limits after its text.
         const QString text = vqxw::load_string(c.box).section(QLatin1Char('%'), 0, 0);

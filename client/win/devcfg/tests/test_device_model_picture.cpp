@@ -8,27 +8,8 @@
 #include <QLabel>
 
 #include "devcfg/device_input_pages.h"
+#include "devcfg_picture_support.h"
 #include "devmodel_page_run.h"
-#include "picture_support.h"
-
-namespace {
-
-QRect mdlpic_global(QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
-bool mdlpic_dark(QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
-
-// A grab once two in a row agree.
-QImage mdlpic_grab(const char *png)
-{
-    QImage shot, previous;
-    vqxc_test::picture_serve([&] {
-        previous = shot;
-        shot = vqxc_test::picture_grab_screen(png);
-        return !shot.isNull() && shot == previous;
-    });
-    return shot;
-}
-
-} // namespace
 
 TEST(DeviceSheetPicture, ZT428AddressFollowsItsBox)
 {
@@ -50,12 +31,12 @@ TEST(DeviceSheetPicture, ZT428AddressFollowsItsBox)
                      auto *box = d.Control<QCheckBox>(1401);
                      ASSERT_NE(label, nullptr);
                      ASSERT_NE(box, nullptr);
-                     QImage shot = mdlpic_grab("device_zt428_picture.png");
-                     label_off = vqxc_test::picture_count(shot, mdlpic_global(label), mdlpic_dark);
-                     box_text = vqxc_test::picture_count(shot, mdlpic_global(box), mdlpic_dark);
+                     QImage shot = devpic_settled_grab("device_zt428_picture.png");
+                     label_off = vqxc_test::picture_count(shot, devpic_global(label), devpic_dark);
+                     box_text = vqxc_test::picture_count(shot, devpic_global(box), devpic_dark);
                      box->setChecked(true);
-                     shot = mdlpic_grab("device_zt428_on_picture.png");
-                     label_on = vqxc_test::picture_count(shot, mdlpic_global(label), mdlpic_dark);
+                     shot = devpic_settled_grab("device_zt428_on_picture.png");
+                     label_on = vqxc_test::picture_count(shot, devpic_global(label), devpic_dark);
                      box->setChecked(false);
                  });
     // Disabled: next to no dark text; enabled: about as much as the box's own caption.

@@ -15,15 +15,12 @@
 #include "devcfg/device_general_page.h"
 #include "devcfg/device_list_page.h"
 #include "devcfg/device_sheet.h"
+#include "devcfg_picture_support.h"
 #include "devcfg_test_support.h"
-#include "picture_support.h"
 #include "srvcfg/site_sheet.h"
 #include "ui/dialog.h"
 
 namespace {
-
-QRect devpic_global(QWidget *w, QRect r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }
-bool devpic_dark(QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
 
 // Shows the dialog at (at, at) and waits until the display has drawn it (texts show, most of
 // it is light, two grabs in a row agree); the last grab, saved as png.
@@ -43,18 +40,6 @@ QImage devpic_show(vqxw::dialog &d, const char *png, int at)
             return false;
         const int dark = vqxc_test::picture_count(shot, whole, devpic_dark);
         return dark > 200 && dark < whole.width() * whole.height() / 2 && shot == previous;
-    });
-    return shot;
-}
-
-// Grabs again once the events of a change are served.
-QImage devpic_again(const char *png)
-{
-    QImage shot, previous;
-    vqxc_test::picture_serve([&] {
-        previous = shot;
-        shot = vqxc_test::picture_grab_screen(png);
-        return !shot.isNull() && shot == previous;
     });
     return shot;
 }
@@ -107,7 +92,7 @@ TEST(DeviceSheetPicture, DeviceListWithTheGeneralPageOverIt)
         list->setFocus();
         vqxc_test::picture_serve([&] { return list->hasFocus(); });
         list->SelectItems(piec, piec, true, false, false, true); // as a click does
-        const QImage shot = devpic_again("device_list_picture.png");
+        const QImage shot = devpic_settled_grab("device_list_picture.png");
         // The selected row is drawn in the selection's colour (the highlight while the list has
         // the focus), the other rows not.
         const QColor selection = list->palette().color(QPalette::Active, list->hasFocus() ? QPalette::Highlight
@@ -137,7 +122,7 @@ TEST(DeviceSheetPicture, DeviceListWithTheGeneralPageOverIt)
         ASSERT_NE(connections, nullptr);
         kinds->setCurrentIndex(kinds->findText(QStringLiteral("TOVRAN K480")));
         connections->setCurrentIndex(connections->findText(QStringLiteral("COM (port szeregowy)")));
-        const QImage shot = devpic_again("device_sheet_general_picture.png");
+        const QImage shot = devpic_settled_grab("device_sheet_general_picture.png");
         kind_shown = kinds->currentText();
         kind_dark = vqxc_test::picture_count(shot, devpic_global(kinds, kinds->rect().adjusted(3, 3, -20, -3)), devpic_dark);
         QPushButton *back = ds.Button(vqxw::ID_WIZBACK);

@@ -1,0 +1,61 @@
+#include "devcfg/report_list_place.h"
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <string>
+#include "controls/report_ctrl.h"
+#include "ui/dialog.h"
+#include "ui/strings.h"
+
+namespace vqxw {
+
+CReportCtrl *report_list_in_place(QWidget *owner, QLayout *layout, QLabel *place, unsigned id, uint32_t style,
+                                  bool framed)
+{
+    auto *list = new CReportCtrl(owner, style);
+    list->setObjectName(dialog::ControlName(id));
+    if (framed) {
+        list->setFrameShape(QFrame::StyledPanel);
+        list->setFrameShadow(QFrame::Sunken);
+    }
+    list->setMinimumSize(place->minimumSize());
+    delete layout->replaceWidget(place, list);
+    place->hide();
+    return list;
+}
+
+void define_report_columns(CReportCtrl &list, std::span<const unsigned> titles, std::span<const int> widths)
+{
+    for (size_t c = 0; c < titles.size() && c < widths.size(); c++) {
+        CReportModel::structSUBITEM column;
+        column.title = load_string(titles[c]).toStdString();
+        column.width = widths[c];
+        list.DefineColumn(static_cast<int>(c), column);
+        list.ActivateColumn(static_cast<int>(c), static_cast<int>(c));
+    }
+}
+
+void route_device_list(CReportCtrl &list, std::function<void()> selection_changed, std::function<void(bool)> edit,
+                       std::function<void()> remove)
+{
+    list.SetParent([selection_changed = std::move(selection_changed), edit = std::move(edit),
+                    remove = std::move(remove)](CReportModel::notification &n) -> intptr_t {
+        if (n.code == RCN_ITEMCHANGED) {
+            selection_changed();
+        } else if (n.code == RCN_DBLCLICK && n.item >= 0) {
+            edit(true);
+        } else if (n.code == RCN_KEYDOWN) {
+            if (n.keys == static_cast<uint32_t>(Qt::Key_Insert)) {
+                edit(false);
+                return 1;
+            }
+            if (n.keys == static_cast<uint32_t>(Qt::Key_Delete)) {
+                remove();
+                return 1;
+            }
+        }
+        return 0;
+    });
+}
+
+} // namespace vqxw

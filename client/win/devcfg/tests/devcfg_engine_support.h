@@ -1,0 +1,23 @@
+// What the device sheet's engine tests share: the engine's device list as the site reads it.
+#pragma once
+
+#include <string>
+
+#include "common/pbuf.h"
+#include "client/server_channel.h"
+#include "site/site.h"
+
+// The engine's device list (command 7): "id;status;name;type;path" lines, empty when the call
+// fails.
+inline std::string devtest_engine_device_list(CSite &site)
+{
+    pbuf_t request, reply;
+    pbuf_init(&request);
+    pbuf_init(&reply);
+    std::string text;
+    if (vqxc_server_call(site.channel(), nullptr, 7, &request, &reply, 0) == 0)
+        text.assign(reinterpret_cast<const char *>(reply.data), reply.length);
+    vqxc_server_free_reply(site.channel(), &reply);
+    pbuf_free(&request);
+    return text;
+}

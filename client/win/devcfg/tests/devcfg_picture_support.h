@@ -1,0 +1,27 @@
+// What the device sheet's picture tests share: screen rectangles of widgets, the dark pixels
+// of text, and a grab of the display once it has settled.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include "picture_support.h"
+
+// `r` (in `w`'s coordinates) on the screen.
+inline QRect devpic_global(QWidget *w, QRect r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }
+inline QRect devpic_global(QWidget *w) { return devpic_global(w, w->rect()); }
+inline bool devpic_dark(QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
+
+// A grab, saved as png, once two in a row agree (the events of a change served).
+inline QImage devpic_settled_grab(const char *png)
+{
+    QImage shot, previous;
+    vqxc_test::picture_serve([&] {
+        previous = shot;
+        shot = vqxc_test::picture_grab_screen(png);
+        return !shot.isNull() && shot == previous;
+    });
+    return shot;
+}
