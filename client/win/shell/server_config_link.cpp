@@ -36,40 +36,47 @@ std::vector<std::pair<int, std::string>> shell_device_inputs(CSite *site, int de
     return inputs;
 }
 
-// The site's variables table as the variable pages read it, copied under its lock.
-bool shell_site_variables(CSite *site, std::vector<srvcfg_site_var_t> *out)
+// Walks the site's variables table in table order under its lock, handing each entry and its
+// display name to each; false when the site has no table or it cannot be locked.
+template <typename Each>
+bool shell_walk_site_variables(vqxc_vars_t *vars, Each each)
 {
-    vqxc_vars_t *vars = site->IsConnected() ? site->GetVariables() : nullptr;
     if (vars == nullptr || !LockSiteVariables(vars))
         return false;
-    for (const auto &[name, var] : vars->vars) {
-        srvcfg_site_var_t copy;
-        copy.name = var->name;
-        GetVarRecordDisplayName(var.get(), copy.display, false);
-        copy.kind = var->kind();
-        copy.writable = var->flag;
-        out->push_back(std::move(copy));
+    vqxc_vars_iter_t it;
+    for (const vqxc::var_entry *v = vqxc_vars_first(vars, &it); v != nullptr; v = vqxc_vars_next(vars, &it)) {
+        std::string display;
+        GetVarRecordDisplayName(v, display, false);
+        each(*v, std::move(display));
     }
     UnlockSiteVariables(vars);
     return true;
 }
 
+// The site's variables table as the variable pages read it, copied under its lock.
+bool shell_site_variables(CSite *site, std::vector<srvcfg_site_var_t> *out)
+{
+    return shell_walk_site_variables(site->IsConnected() ? site->GetVariables() : nullptr,
+                                     [out](const vqxc::var_entry &v, std::string display) {
+                                         srvcfg_site_var_t copy;
+                                         copy.name = v.name;
+                                         copy.display = std::move(display);
+                                         copy.kind = v.kind();
+                                         copy.writable = v.flag;
+                                         out->push_back(std::move(copy));
+                                     });
+}
+
 // The site's variables table with each variable's information string, read under its lock.
 bool shell_site_variable_infos(CSite *site, std::vector<srvcfg_variable_t> *out)
 {
-    vqxc_vars_t *vars = site->GetVariables();
-    if (vars == nullptr || !LockSiteVariables(vars))
-        return false;
-    vqxc_vars_iter_t it;
-    for (const vqxc::var_entry *v = vqxc_vars_first(vars, &it); v != nullptr; v = vqxc_vars_next(vars, &it)) {
+    return shell_walk_site_variables(site->GetVariables(), [out](const vqxc::var_entry &v, std::string display) {
         srvcfg_variable_t entry;
-        entry.name = v->name;
-        GetVarRecordDisplayName(v, entry.display, false);
-        entry.info = v->info;
+        entry.name = v.name;
+        entry.display = std::move(display);
+        entry.info = v.info;
         out->push_back(std::move(entry));
-    }
-    UnlockSiteVariables(vars);
-    return true;
+    });
 }
 
 } // namespace

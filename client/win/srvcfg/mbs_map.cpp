@@ -1,11 +1,6 @@
 #include "srvcfg/mbs_map.h"
 
-namespace {
-
-constexpr unsigned mbs_map_type_count = 5;
-
-// A run of decimal digits of at most 32 bits at *p, the pointer moved past it.
-bool mbs_map_number(const char *&p, unsigned *out)
+bool SrvCfgMbsNumber(const char *&p, unsigned *out)
 {
     if (*p < '0' || *p > '9')
         return false;
@@ -20,19 +15,17 @@ bool mbs_map_number(const char *&p, unsigned *out)
     return true;
 }
 
-} // namespace
-
 bool SrvCfgMbsParseKey(const char *key, unsigned *reg, unsigned *type)
 {
     if (key == nullptr)
         return false;
     const char *p = key;
     unsigned r = 0, t = 0;
-    if (!mbs_map_number(p, &r) || *p != ':')
+    if (!SrvCfgMbsNumber(p, &r) || *p != ':')
         return false;
     ++p;
     const char *rest = p;
-    if (mbs_map_number(p, &t) && *p == '\0') {
+    if (SrvCfgMbsNumber(p, &t) && *p == '\0') {
         *reg = r;
         *type = t;
         return true;
@@ -81,7 +74,7 @@ std::vector<bool> SrvCfgMbsUsedRegisters(const cfg_node_t *tree)
         return used;
     while (const char *key = cfg_iter_next_key(&it)) {
         unsigned reg = 0, type = 0;
-        if (!SrvCfgMbsParseKey(key, &reg, &type) || type >= mbs_map_type_count)
+        if (!SrvCfgMbsParseKey(key, &reg, &type) || type >= kMbsTypeCount)
             continue;
         for (unsigned i = 0; i < SrvCfgMbsWidth(type); ++i)
             if (reg + i <= kMbsLastRegister && reg + i >= reg)

@@ -16,7 +16,12 @@ constexpr unsigned kMbsTypeU16 = 1;
 constexpr unsigned kMbsTypeS16 = 2;
 constexpr unsigned kMbsTypeU32 = 3;
 constexpr unsigned kMbsTypeS32 = 4;
+constexpr unsigned kMbsTypeCount = 5;
 constexpr unsigned kMbsLastRegister = 65535;
+
+// A run of decimal digits of at most 32 bits at p, p moved past it; false when p is not at a
+// digit or the number does not fit.
+bool SrvCfgMbsNumber(const char *&p, unsigned *out);
 
 // A binding key: "<register>:<type>" in decimal, or the register, a colon and one other
 // character (an older float form such as "100:f"), which is type 0. false for any other key

@@ -31,23 +31,6 @@ namespace {
 
 constexpr int mbs_key_role = Qt::UserRole;
 constexpr int mbs_name_role = Qt::UserRole + 1;
-constexpr unsigned mbs_type_count = 5;
-
-// A run of decimal digits of at most 32 bits at *p, the pointer moved past it.
-bool mbs_number(const char *&p, unsigned *out)
-{
-    if (*p < '0' || *p > '9')
-        return false;
-    unsigned long long v = 0;
-    while (*p >= '0' && *p <= '9') {
-        v = v * 10 + static_cast<unsigned>(*p - '0');
-        if (v > 0xffffffffULL)
-            return false;
-        ++p;
-    }
-    *out = static_cast<unsigned>(v);
-    return true;
-}
 
 void mbs_error(QWidget *parent, unsigned id)
 {
@@ -64,7 +47,7 @@ bool mbs_text_number(const QString &text, unsigned *out)
 {
     const std::string bytes = SrvCfgUtf8(text.trimmed());
     const char *p = bytes.c_str();
-    return mbs_number(p, out) && *p == '\0';
+    return SrvCfgMbsNumber(p, out) && *p == '\0';
 }
 
 } // namespace
@@ -174,7 +157,7 @@ void CDialogConfigSiteMBS::FillList(bool sorted)
                                      : QString();
             rows.push_back({parsed ? reg : 0u, key,
                             {parsed ? QString::number(static_cast<int>(reg)) : QString(),
-                             SrvCfgMbsTypeText(parsed ? type : mbs_type_count), name}});
+                             SrvCfgMbsTypeText(parsed ? type : kMbsTypeCount), name}});
         }
     }
     if (sorted)

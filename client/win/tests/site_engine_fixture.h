@@ -1,20 +1,25 @@
 // What the tests of a site connected to an engine child share: the main window that answers a
 // lost site by disconnecting it, the application's side of the site (site_test_host with that
 // window), the site list's ids handed out from 40000, and the connect of a site as "Zaklad" to
-// the child with a user of the child (password "haslo").
+// the child with a user of the child (password "haslo"), alone on it when a write must not
+// meet an exclusive-access question.
 #pragma once
 
 #include <QWidget>
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
+#include "client/commands.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "site_test_host.h"
+#include "vqx_test.h"
 #include "vqxc_server_child.h"
 
 class engine_site_window : public vqxw::window<QWidget> {
@@ -69,6 +74,33 @@ inline std::unique_ptr<CSite> engine_site_connect(vqxc_test::server_child &serve
                            SITE_CONNECT_MANUAL, false));
     vqxw::message_box_script boxes;
     EXPECT_TRUE(site->Connect(false));
+    return site;
+}
+
+// As engine_site_connect, with the site's session the child's only one, so that a write needs no
+// exclusive-access question: the others' channels closed first (and made ready again), the
+// site's channel opening again at once when a restarted child answers, and a bounded wait until
+// the child counts one session. *alone false when the site did not connect or others stayed.
+inline std::unique_ptr<CSite> engine_site_connect_alone(vqxc_test::server_child &server,
+                                                        CSiteHost &host, CSiteParts &parts,
+                                                        const char *login,
+                                                        std::initializer_list<vqxc_server_t *> others,
+                                                        bool *alone)
+{
+    for (vqxc_server_t *ch : others) {
+        vqxc_server_close(ch, nullptr);
+        vqxc_server_destroy(ch, nullptr);
+        vqxc_server_init(ch, nullptr);
+    }
+    std::unique_ptr<CSite> site = engine_site_connect(server, host, parts, login);
+    *alone = site->IsConnected();
+    if (!*alone)
+        return site;
+    site->channel()->restart_wait_ms = 0;
+    *alone = vqx_test::wait_until([&] {
+        uint16_t count = 0;
+        return vqxc_cmd_get_session_count(site->channel(), nullptr, &count) == 0 && count == 1;
+    });
     return site;
 }
 

@@ -52,19 +52,10 @@ protected:
 
 TEST_F(CumulativeEngine, ASetAddedOnThePageRunsOnTheEngine)
 {
-    // The site's session alone, so that the write needs no exclusive-access question.
-    for (vqxc_server_t *ch : {&admin_, &reader_}) {
-        vqxc_server_close(ch, nullptr);
-        vqxc_server_destroy(ch, nullptr);
-        vqxc_server_init(ch, nullptr);
-    }
-    site_ = engine_site_connect(*server_, host_, parts_, "adm");
-    ASSERT_TRUE(site_->IsConnected());
-    site_->channel()->restart_wait_ms = 0;
-    ASSERT_TRUE(vqx_test::wait_until([&] {
-        uint16_t count = 0;
-        return vqxc_cmd_get_session_count(site_->channel(), nullptr, &count) == 0 && count == 1;
-    }));
+    // The site's session alone, so that its write needs no exclusive-access question.
+    bool alone = false;
+    site_ = engine_site_connect_alone(*server_, host_, parts_, "adm", {&admin_, &reader_}, &alone);
+    ASSERT_TRUE(alone);
     // The dialog offers the site's variables: wait for the sensor's.
     cumulative_vars_t vars;
     ASSERT_TRUE(vqx_test::wait_until([&] {

@@ -32,6 +32,7 @@
 #include "ui/property_sheet.h"
 #include "app_engine_start.h"
 #include "picture_support.h"
+#include "shown_dialog_look.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -64,14 +65,8 @@ void advapp_sheet_shot(vqxw::dialog &d)
     ASSERT_NE(box, nullptr);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(box->isChecked());
-    const bool modal = d.isModal();
-    d.setModal(false);
-    d.move(40, 40);
-    d.show();
-    d.raise();
-    d.activateWindow();
-    EXPECT_TRUE(vqxc_test::picture_serve(
-        [&] { return d.windowHandle() != nullptr && d.windowHandle()->isExposed(); }));
+    const vqxc_test::shown_beside_script shown(d, QPoint(40, 40));
+    EXPECT_TRUE(shown.exposed());
     const QImage shot = vqxc_test::picture_grab_screen("srvcfg_advanced_sheet_app.png");
     ASSERT_FALSE(shot.isNull());
     auto dark = [](QColor c) { return c.lightness() < 100; };
@@ -86,8 +81,6 @@ void advapp_sheet_shot(vqxw::dialog &d)
     const int unticked = vqxc_test::picture_count(clear, indicator.intersected(clear.rect()), dark);
     EXPECT_GT(ticked, unticked) << ticked << " " << unticked;
     box->setChecked(true);
-    d.hide();
-    d.setModal(modal);
 }
 
 TEST(AppAdvancedSheet, TheSiteCommandEditsTheWebServerAndHeliographAndTheEngineRestartsWithThem)

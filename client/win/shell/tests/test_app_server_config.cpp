@@ -54,6 +54,7 @@
 #include "ui/property_sheet.h"
 #include "app_engine_start.h"
 #include "picture_support.h"
+#include "shown_dialog_look.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -125,14 +126,8 @@ void srvcfg_app_sheet_shot(vqxw::dialog &d)
     list->setCurrentItem(added);
     list->setFocus();
     // Shown without waiting for an answer: the script still answers it.
-    const bool modal = d.isModal();
-    d.setModal(false);
-    d.move(40, 40);
-    d.show();
-    d.raise();
-    d.activateWindow();
-    EXPECT_TRUE(vqxc_test::picture_serve(
-        [&] { return d.windowHandle() != nullptr && d.windowHandle()->isExposed(); }));
+    const vqxc_test::shown_beside_script shown(d, QPoint(40, 40));
+    EXPECT_TRUE(shown.exposed());
     const QImage shot = vqxc_test::picture_grab_screen("srvcfg_basic_sheet_app.png");
     ASSERT_FALSE(shot.isNull());
     const QRect selected = list->visualItemRect(added);
@@ -147,8 +142,6 @@ void srvcfg_app_sheet_shot(vqxw::dialog &d)
     EXPECT_GT(vqxc_test::picture_count(shot, text.intersected(shot.rect()),
                                        [](QColor c) { return c.lightness() < 100; }),
               10);
-    d.hide();
-    d.setModal(modal);
 }
 
 // The engine's device list (command 7): "id;status;name;type;path" lines.
@@ -194,14 +187,8 @@ void srvcfg_app_device_shot(vqxw::dialog &d)
     EXPECT_EQ(sheet.GetActiveIndex(), sheet.FindPage(CDialogConfigDeviceGeneral::IDD));
     ASSERT_NE(sheet.Button(vqxw::ID_WIZBACK), nullptr);
     EXPECT_FALSE(sheet.Button(vqxw::ID_WIZBACK)->isEnabled());
-    const bool modal = d.isModal();
-    d.setModal(false);
-    d.move(120, 120);
-    d.show();
-    d.raise();
-    d.activateWindow();
-    EXPECT_TRUE(vqxc_test::picture_serve(
-        [&] { return d.windowHandle() != nullptr && d.windowHandle()->isExposed(); }));
+    const vqxc_test::shown_beside_script shown(d, QPoint(120, 120));
+    EXPECT_TRUE(shown.exposed());
     const QImage shot = vqxc_test::picture_grab_screen("devcfg_device_sheet_app.png");
     ASSERT_FALSE(shot.isNull());
     for (unsigned id : {CDialogConfigDeviceGeneral::IDC_KIND, CDialogConfigDeviceGeneral::IDC_NAME}) {
@@ -212,8 +199,6 @@ void srvcfg_app_device_shot(vqxw::dialog &d)
                   10)
             << id;
     }
-    d.hide();
-    d.setModal(modal);
 }
 
 TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoint)

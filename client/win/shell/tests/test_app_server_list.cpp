@@ -43,6 +43,7 @@
 #include "ui/strings.h"
 #include "app_engine_start.h"
 #include "picture_support.h"
+#include "shown_dialog_look.h"
 #include "site_list_test_host.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -76,12 +77,8 @@ void appsrv_shot(vqxw::dialog &d, const QString &name)
     if (QScreen *screen = QGuiApplication::primaryScreen())
         GetApp()->MainFrame()->setGeometry(screen->availableGeometry());
     // Shown beside its scripted run, not as a second modal loop.
-    const bool modal = d.isModal();
-    d.setModal(false);
-    d.move(120, 120);
-    d.show();
-    d.raise();
-    ASSERT_TRUE(vqxc_test::picture_serve([&d] { return d.windowHandle() != nullptr && d.windowHandle()->isExposed(); }));
+    const vqxc_test::shown_beside_script shown(d, QPoint(120, 120));
+    ASSERT_TRUE(shown.exposed());
     const QImage shot = vqxc_test::picture_grab_screen(name.toUtf8().constData());
     ASSERT_FALSE(shot.isNull());
     if (const char *shots = std::getenv("VQX_SHOTS_DIR")) {
@@ -90,8 +87,6 @@ void appsrv_shot(vqxw::dialog &d, const QString &name)
     // The dialog is in front: its own pixels at its centre, not the main frame's.
     const QRect r(d.mapToGlobal(QPoint(0, 0)), d.size());
     EXPECT_TRUE(QRect(QPoint(0, 0), shot.size()).contains(r.center()));
-    d.hide();
-    d.setModal(modal);
 }
 
 // The paths of the client configuration file's servers.

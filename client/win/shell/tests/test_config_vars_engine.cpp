@@ -110,18 +110,9 @@ class ConfigVarsEngine : public vqxc_test::engine_suite<ConfigVarsEngine> {
 TEST_F(ConfigVarsEngine, AnAliasMadeOnThePageReachesTheEnginesVariablesTable)
 {
     // The site's session alone, so that its write needs no exclusive-access question.
-    for (vqxc_server_t *ch : {&admin_, &reader_}) {
-        vqxc_server_close(ch, nullptr);
-        vqxc_server_destroy(ch, nullptr);
-        vqxc_server_init(ch, nullptr);
-    }
-    site_ = engine_site_connect(*server_, host_, parts_, "adm");
-    ASSERT_TRUE(site_->IsConnected());
-    site_->channel()->restart_wait_ms = 0;
-    ASSERT_TRUE(wait([&] {
-        uint16_t count = 0;
-        return vqxc_cmd_get_session_count(site_->channel(), nullptr, &count) == 0 && count == 1;
-    }));
+    bool alone = false;
+    site_ = engine_site_connect_alone(*server_, host_, parts_, "adm", {&admin_, &reader_}, &alone);
+    ASSERT_TRUE(alone);
     std::vector<srvcfg_site_var_t> vars;
     std::string sensor;
     ASSERT_TRUE(wait([&] {

@@ -21,6 +21,7 @@
 #include "common/cfg.h"
 #include "controls/client_config.h"
 #include "picture_support.h"
+#include "shown_dialog_look.h"
 #include "shell/config_wizard.h"
 #include "shell/site_manager_dialog.h"
 #include "site/site_list.h"
@@ -31,39 +32,6 @@
 #include "wizard_host_fake.h"
 
 namespace {
-
-// Shows each dialog on the screen and, once it is painted there, hands it to the test's look,
-// then cancels it.
-class srvpic_runner : public vqxw::dialog_runner {
-public:
-    explicit srvpic_runner(std::function<void(vqxw::dialog &)> look) : look_(std::move(look))
-    {
-        previous_ = vqxw::dialog_runner_in_use();
-        vqxw::set_dialog_runner(this);
-    }
-    ~srvpic_runner() override { vqxw::set_dialog_runner(previous_); }
-    srvpic_runner(const srvpic_runner &) = delete;
-    srvpic_runner &operator=(const srvpic_runner &) = delete;
-
-    int run(vqxw::dialog &d) override
-    {
-        d.move(40, 40);
-        d.show();
-        shown_ = vqxc_test::picture_serve(
-            [&d] { return d.windowHandle() != nullptr && d.windowHandle()->isExposed(); });
-        if (shown_)
-            look_(d);
-        d.hide();
-        return vqxw::IDCANCEL;
-    }
-    int run_qt(QDialog &) override { return 0; }
-    bool shown() const { return shown_; }
-
-private:
-    std::function<void(vqxw::dialog &)> look_;
-    vqxw::dialog_runner *previous_ = nullptr;
-    bool shown_ = false;
-};
 
 bool srvpic_dark(QColor c) { return c.lightness() < 100; }
 
@@ -99,7 +67,7 @@ TEST(ServerConfigPicture, TheWizardsActionPageAndTheServerList)
         QColor band, page;
         int title_dark = 0, chosen_dark = 0, other_dark = 0;
         bool back_enabled = true;
-        srvpic_runner runner([&](vqxw::dialog &d) {
+        vqxc_test::shown_dialog_look runner([&](vqxw::dialog &d) {
             const QImage shot = vqxc_test::picture_grab_screen("config_wizard_picture.png");
             ASSERT_FALSE(shot.isNull());
             auto &wizard = static_cast<CDialogConfigWizard &>(d);
@@ -150,7 +118,7 @@ TEST(ServerConfigPicture, TheWizardsActionPageAndTheServerList)
             ASSERT_EQ(cfg_set_string_at(dialog.Config().Tree(), r[0], r[1], r[2]), 0);
         int selected_highlight = 0, other_highlight = 0, check_dark = 0, heading_dark = 0;
         QColor highlight;
-        srvpic_runner runner([&](vqxw::dialog &d) {
+        vqxc_test::shown_dialog_look runner([&](vqxw::dialog &d) {
             auto &list = static_cast<CDialogConfigSiteManager &>(d);
             list.SelectRow(0);
             const QImage shot = vqxc_test::picture_grab_screen("site_manager_picture.png");

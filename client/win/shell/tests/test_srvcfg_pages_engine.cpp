@@ -88,17 +88,9 @@ protected:
     // The site's session alone (so that the write needs no exclusive-access question).
     CSite *connect()
     {
-        for (vqxc_server_t *ch : {&admin_, &reader_}) {
-            vqxc_server_close(ch, nullptr);
-            vqxc_server_destroy(ch, nullptr);
-            vqxc_server_init(ch, nullptr);
-        }
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        site_->channel()->restart_wait_ms = 0;
-        EXPECT_TRUE(vqx_test::wait_until([&] {
-            uint16_t count = 0;
-            return vqxc_cmd_get_session_count(site_->channel(), nullptr, &count) == 0 && count == 1;
-        }));
+        bool alone = false;
+        site_ = engine_site_connect_alone(*server_, host_, parts_, "adm", {&admin_, &reader_}, &alone);
+        EXPECT_TRUE(alone);
         return site_.get();
     }
     bool read(CSiteConfig &config)

@@ -12,6 +12,7 @@
 
 #include "common/cfg.h"
 #include "picture_support.h"
+#include "shown_dialog_look.h"
 #include "srvcfg/mbs_page.h"
 #include "srvcfg/site_config_tree.h"
 #include "test_guards.h"
@@ -19,38 +20,6 @@
 #include "ui/property_sheet.h"
 
 namespace {
-
-// Shows the sheet and, once it is painted, hands it to the look, then cancels it.
-class srvpages_runner : public vqxw::dialog_runner {
-public:
-    explicit srvpages_runner(std::function<void(vqxw::dialog &)> look) : look_(std::move(look))
-    {
-        previous_ = vqxw::dialog_runner_in_use();
-        vqxw::set_dialog_runner(this);
-    }
-    ~srvpages_runner() override { vqxw::set_dialog_runner(previous_); }
-    srvpages_runner(const srvpages_runner &) = delete;
-    srvpages_runner &operator=(const srvpages_runner &) = delete;
-
-    int run(vqxw::dialog &d) override
-    {
-        d.move(40, 40);
-        d.show();
-        shown_ = vqxc_test::picture_serve(
-            [&d] { return d.windowHandle() != nullptr && d.windowHandle()->isExposed(); });
-        if (shown_)
-            look_(d);
-        d.hide();
-        return vqxw::IDCANCEL;
-    }
-    int run_qt(QDialog &) override { return 0; }
-    bool shown() const { return shown_; }
-
-private:
-    std::function<void(vqxw::dialog &)> look_;
-    vqxw::dialog_runner *previous_ = nullptr;
-    bool shown_ = false;
-};
 
 bool srvpages_near(QColor got, QColor want, int tolerance = 12)
 {
@@ -79,7 +48,7 @@ TEST(SrvPagesPicture, ModbusPageWithThreeBindings)
     QColor selected, other, highlight, base;
     int header_dark = 0, rows = 0;
     bool edit_enabled = false;
-    srvpages_runner runner([&](vqxw::dialog &d) {
+    vqxc_test::shown_dialog_look runner([&](vqxw::dialog &d) {
         page->SelectRows({1});
         const QImage shot = vqxc_test::picture_grab_screen("srvpages_mbs_picture.png");
         ASSERT_FALSE(shot.isNull());

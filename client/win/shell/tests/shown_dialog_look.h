@@ -1,0 +1,76 @@
+// What the picture tests that draw dialogs in-process share: a dialog runner that shows each
+// dialog on the screen and, once it is painted there, hands it to the test's look, then cancels
+// it; and the showing of a dialog of a scripted run beside that run, not as a second modal loop.
+#pragma once
+
+#include <QPoint>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
+
+#include "picture_support.h"
+#include "ui/dialog.h"
+
+namespace vqxc_test {
+
+class shown_dialog_look : public vqxw::dialog_runner {
+public:
+    explicit shown_dialog_look(std::function<void(vqxw::dialog &)> look) : look_(std::move(look))
+    {
+        previous_ = vqxw::dialog_runner_in_use();
+        vqxw::set_dialog_runner(this);
+    }
+    ~shown_dialog_look() override { vqxw::set_dialog_runner(previous_); }
+    shown_dialog_look(const shown_dialog_look &) = delete;
+    shown_dialog_look &operator=(const shown_dialog_look &) = delete;
+
+    int run(vqxw::dialog &d) override
+    {
+        d.move(40, 40);
+        d.show();
+        shown_ = picture_serve([&d] { return d.windowHandle() != nullptr && d.windowHandle()->isExposed(); });
+        if (shown_)
+            look_(d);
+        d.hide();
+        return vqxw::IDCANCEL;
+    }
+    int run_qt(QDialog &) override { return 0; }
+    bool shown() const { return shown_; }
+
+private:
+    std::function<void(vqxw::dialog &)> look_;
+    vqxw::dialog_runner *previous_ = nullptr;
+    bool shown_ = false;
+};
+
+// Shows the dialog modeless at the point, in front, and waits until it is painted; hides it and
+// gives back its modality when it ends.
+class shown_beside_script {
+public:
+    shown_beside_script(vqxw::dialog &d, QPoint at) : d_(d), modal_(d.isModal())
+    {
+        d_.setModal(false);
+        d_.move(at);
+        d_.show();
+        d_.raise();
+        d_.activateWindow();
+        exposed_ = picture_serve([this] { return d_.windowHandle() != nullptr && d_.windowHandle()->isExposed(); });
+    }
+    ~shown_beside_script()
+    {
+        d_.hide();
+        d_.setModal(modal_);
+    }
+    shown_beside_script(const shown_beside_script &) = delete;
+    shown_beside_script &operator=(const shown_beside_script &) = delete;
+
+    bool exposed() const { return exposed_; }
+
+private:
+    vqxw::dialog &d_;
+    bool modal_;
+    bool exposed_ = false;
+};
+
+} // namespace vqxc_test
