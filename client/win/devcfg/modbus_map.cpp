@@ -1,0 +1,433 @@
+#include "devcfg/modbus_map.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "common/convert.h"
+#include "controls/config_tree.h"
+
+namespace {
+
+// The sections and keys of the map file.
+constexpr const char *kFileGeneral = "modbus_general";
+constexpr const char *kFileRegs = "modbus_reg";
+constexpr const char *kFileGroups = "modbus_group";
+constexpr const char *kFileVersion = "modbus_file_version";
+constexpr const char *kFileRevision = "modbus_file_revision";
+
+std::string indexed(const char *name, unsigned i)
+{
+    char key[64];
+    std::snprintf(key, sizeof key, "%s%u", name, i);
+    return key;
+}
+
+// A real in fixed notation with that many decimals and a point whatever the locale.
+std::string fixed(double value, int decimals)
+{
+    char text[400];
+    const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc())
+        return "0";
+    return std::string(text, r.ptr);
+}
+
+// Reads the keys of one register from a section (the key set's root with the keys' index, or
+// a child of the file's register section without one). get(name) gives the value or nullptr.
+template <class Get> int get_int(Get &get, const char *key, int def)
+{
+    const char *v = get(key);
+    return v != nullptr ? ConfigTextToInt(v) : def;
+}
+
+template <class Get> double get_real(Get &get, const char *key)
+{
+    const char *v = get(key);
+    if (v == nullptr)
+        return 0;
+    double value = 0;
+    const char *p = v;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p == '+')
+        ++p;
+    const auto r = std::from_chars(p, p + std::strlen(p), value);
+    return r.ec == std::errc() ? value : 0;
+}
+
+template <class Get> void get_text(Get &get, const char *key, char *field, size_t size)
+{
+    const char *v = get(key);
+    sys_strlcpy(field, v != nullptr ? v : "", size);
+}
+
+// The keys common to the key set and both file formats, read in the key set's order. The
+// current forms of addressing mode, read code, read only and filter are read by the caller.
+template <class Get> void read_common(Get &get, modbus_universal_reg_t &r)
+{
+    get_text(get, "modbus_name", r.name, sizeof r.name);
+    get_text(get, "modbus_description", r.description, sizeof r.description);
+}
+
+template <class Get> void read_current(Get &get, modbus_universal_reg_t &r, bool current)
+{
+    read_common(get, r);
+    const int stored_reg = get_int(get, "modbus_reg", 0);
+    if (current) {
+        r.reg = static_cast<uint16_t>(stored_reg);
+        r.data_number = static_cast<unsigned char>(get_int(get, "modbus_data_number", 1));
+        r.read_code = static_cast<unsigned char>(get_int(get, "modbus_read_code", 0));
+    } else {
+        r.reg = static_cast<uint16_t>(stored_reg != 0 ? stored_reg - 1 : 0);
+        r.data_number = 1;
+    }
+    r.bit_number = static_cast<unsigned char>(get_int(get, "bit_number", 0));
+    get_text(get, "modbus_unit", r.unit, sizeof r.unit);
+    get_text(get, "modbus_unit_type", r.unit_type, sizeof r.unit_type);
+    r.type = static_cast<unsigned char>(get_int(get, "modbus_type", 0));
+    r.scale_enable = static_cast<unsigned char>(get_int(get, "scale_enable", 0));
+    r.scale_a = get_real(get, "scale_a");
+    r.scale_b = get_real(get, "scale_b");
+    if (current) {
+        r.filter_enable = static_cast<unsigned char>(get_int(get, "filter_enable", 0));
+        r.filter_value = get_real(get, "filter_value");
+    }
+    r.range_from = static_cast<float>(get_real(get, "range_from"));
+    r.range_to = static_cast<float>(get_real(get, "range_to"));
+    r.range_enable = static_cast<unsigned char>(get_int(get, "range", 0));
+    r.read_only = static_cast<unsigned char>(get_int(get, "modbus_read_only", current ? 1 : 0));
+    if (!current)
+        r.read_code = get_int(get, "modbus_coil", 0) != 0 ? kModbusReadCoil
+                      : r.read_only != 0                   ? kModbusReadInput
+                                                           : kModbusReadHolding;
+    r.separate_reading = static_cast<unsigned char>(get_int(get, "separate_reading", 0));
+    r.log_enable = static_cast<unsigned char>(get_int(get, "log_enable", 0));
+    r.group_id = static_cast<uint16_t>(get_int(get, "id_group", 0));
+    r.decimals = static_cast<unsigned char>(get_int(get, "decimal_pos", 3));
+}
+
+// The register's keys in the written order, each given to put(name, text); the optional ones
+// (scaling, filter, range) given to drop(name) when off. Stops at the first refusal.
+template <class Put, class Drop> bool write_register(const modbus_universal_reg_t &r, Put &put, Drop &drop)
+{
+    auto num = [](long long v) { return std::to_string(v); };
+    if (!put("modbus_name", r.name) || !put("modbus_description", r.description) ||
+        !put("modbus_reg", num(r.reg)) || !put("modbus_data_number", num(r.data_number)) ||
+        !put("modbus_read_code", num(r.read_code)) || !put("bit_number", num(r.bit_number)) ||
+        !put("modbus_unit", r.unit) || !put("modbus_unit_type", r.unit_type) || !put("modbus_type", num(r.type)) ||
+        !put("scale_enable", num(r.scale_enable)))
+        return false;
+    if (r.scale_enable != 0) {
+        if (!put("scale_a", fixed(r.scale_a, 9)) || !put("scale_b", fixed(r.scale_b, 9)))
+            return false;
+    } else {
+        drop("scale_a");
+        drop("scale_b");
+    }
+    if (!put("filter_enable", num(r.filter_enable)))
+        return false;
+    if (r.filter_enable != 0) {
+        if (!put("filter_value", fixed(r.filter_value, 9)))
+            return false;
+    } else {
+        drop("filter_value");
+    }
+    if (!put("range", num(r.range_enable)))
+        return false;
+    if (r.range_enable != 0) {
+        if (!put("range_from", fixed(r.range_from, 3)) || !put("range_to", fixed(r.range_to, 3)))
+            return false;
+    } else {
+        drop("range_from");
+        drop("range_to");
+    }
+    return put("modbus_read_only", num(r.read_only)) && put("separate_reading", num(r.separate_reading)) &&
+           put("log_enable", num(r.log_enable));
+}
+
+void read_groups(const cfg_node_t *file, std::vector<modbus_universal_group_t> &groups)
+{
+    cfg_iter_t it;
+    cfg_children_begin(file, kFileGroups, &it);
+    while (void *item = cfg_iter_next_item(&it)) {
+        const cfg_node_t *node = static_cast<const cfg_node_t *>(item);
+        modbus_universal_group_t g;
+        sys_strlcpy(g.name, cfg_get_string(file, node, "group_name", ""), sizeof g.name);
+        g.id = static_cast<uint16_t>(cfg_get_int(file, node, "group_id", 0));
+        groups.push_back(g);
+    }
+}
+
+template <class Reader> void read_registers(const cfg_node_t *file, CModbusUniversalMap &map, Reader reader)
+{
+    cfg_iter_t it;
+    cfg_children_begin(file, kFileRegs, &it);
+    while (void *item = cfg_iter_next_item(&it)) {
+        const cfg_node_t *node = static_cast<const cfg_node_t *>(item);
+        auto get = [file, node](const char *key) { return cfg_get_value(file, node, key); };
+        modbus_universal_reg_t r; // every field is read below (the older format's filter stays off)
+        reader(get, r);
+        map.InsertRegister(r);
+    }
+}
+
+// Whether a key holds a whole number within [low; high] (a file's register must fit its field).
+bool file_int_in(const cfg_node_t *file, const cfg_node_t *node, const char *key, long long low, long long high)
+{
+    const char *v = cfg_get_value(file, node, key);
+    if (v == nullptr)
+        return true;
+    long long value = 0;
+    const char *end = v + std::strlen(v);
+    const auto r = std::from_chars(v, end, value);
+    return r.ec == std::errc() && r.ptr == end && value >= low && value <= high;
+}
+
+} // namespace
+
+const std::vector<modbus_unit_t> &ModbusUnits()
+{
+    static const std::vector<modbus_unit_t> units = {
+        {"0", ""},       {"5", "%"},     {"6", "\xC2\xB0" "C"}, {"17", "Pa"},      {"7", "hPa"},
+        {"18", "kPa"},   {"4", "mm"},    {"16", "m"},           {"8", "m/s"},      {"48", "km/h"},
+        {"9", "\xC2\xB0"}, {"10", "ppm"}, {"11", "s"},          {"15", "ohm"},     {"19", "W/m2"},
+        {"20", "klx"},   {"21", "umol/sm2"}, {"22", "0.01W/m2"}, {"24", "V"},      {"25", "mA"},
+        {"28", "g/kg"},  {"29", "kJ/kg"}, {"31", "mS/m"},
+    };
+    return units;
+}
+
+int ModbusByteOrder(int stored)
+{
+    return stored >= 1 && stored <= 3 ? stored : 0;
+}
+
+bool ModbusRegisterValid(const modbus_universal_reg_t &r)
+{
+    if (r.data_number > 1 || r.type > kModbusTypeFloat || r.read_code > kModbusReadCoil ||
+        r.bit_number > kModbusLastBit || r.decimals > kModbusMaxDecimals)
+        return false;
+    if (r.bit_number != 0 && (r.scale_enable != 0 || r.filter_enable != 0))
+        return false;
+    if ((r.read_code == kModbusReadCoil) != (r.type == kModbusTypeCoil))
+        return false;
+    if (r.read_code == kModbusReadInput && r.read_only == 0)
+        return false;
+    if (r.read_only != 0 && r.range_enable != 0)
+        return false;
+    if (r.filter_enable != 0 && !(r.filter_value >= 0.001 && r.filter_value <= 0.999))
+        return false;
+    if (r.range_enable != 0 && !(r.range_to > r.range_from))
+        return false;
+    return true;
+}
+
+const modbus_universal_group_t *CModbusUniversalMap::FindGroup(unsigned id) const
+{
+    if (id == 0)
+        return nullptr;
+    for (const modbus_universal_group_t &g : groups_)
+        if (g.id == id)
+            return &g;
+    return nullptr;
+}
+
+size_t CModbusUniversalMap::InsertRegister(modbus_universal_reg_t reg)
+{
+    if (reg.bit_number != 0) {
+        reg.scale_enable = 0;
+        reg.scale_a = 0;
+        reg.scale_b = 0;
+        reg.filter_enable = 0;
+        reg.filter_value = 0;
+    }
+    // The groups by id, looked up once per register of the walk.
+    std::unordered_map<unsigned, const char *> names;
+    names.reserve(groups_.size());
+    for (const modbus_universal_group_t &g : groups_)
+        if (g.id != 0)
+            names.emplace(g.id, g.name);
+    auto group_of = [&names](unsigned id) -> const char * {
+        const auto found = names.find(id);
+        return found != names.end() ? found->second : nullptr;
+    };
+    const char *g = group_of(reg.group_id);
+    size_t pos = 0;
+    for (; pos < regs_.size(); ++pos) {
+        const modbus_universal_reg_t &other = regs_[pos];
+        const char *h = group_of(other.group_id);
+        if (h != nullptr && g == nullptr)
+            continue;
+        if (h != nullptr) {
+            const int c = std::strcmp(g, h);
+            if (c > 0)
+                continue;
+            if (c < 0)
+                break;
+        } else if (g != nullptr) {
+            break;
+        }
+        if (string_compare_natural(reg.name, other.name, nullptr) < 0)
+            break;
+    }
+    regs_.insert(regs_.begin() + static_cast<std::ptrdiff_t>(pos), reg);
+    return pos;
+}
+
+void CModbusUniversalMap::LoadMap(const CConfigTree &keys)
+{
+    regs_.clear();
+    groups_.clear();
+    address = keys.GetInt("", "modbus_address", 1);
+    device_type = keys.GetInt("", "modbus_device_type", kModbusDeviceStandard);
+    float_order = ModbusByteOrder(keys.GetInt("", "modbus_float_bytes_order", 0));
+    int32_order = ModbusByteOrder(keys.GetInt("", "modbus_int32_bytes_order", 0));
+    const int group_count = keys.GetInt("", "group_count", 0);
+    if (group_count > static_cast<int>(kModbusMapMaxCount))
+        return;
+    for (int j = 0; j < group_count; ++j) {
+        modbus_universal_group_t g;
+        const char *name = cfg_get_value(keys.Tree(), nullptr, indexed("group_name", static_cast<unsigned>(j)).c_str());
+        sys_strlcpy(g.name, name != nullptr ? name : "", sizeof g.name);
+        g.id = static_cast<uint16_t>(keys.GetInt("", indexed("group_id", static_cast<unsigned>(j)).c_str(), 0));
+        groups_.push_back(g);
+    }
+    const int count = keys.GetInt("", "modbus_record_count", 0);
+    if (count < 1 || count > static_cast<int>(kModbusMapMaxCount))
+        return;
+    regs_.reserve(static_cast<size_t>(count));
+    for (unsigned i = 0; i < static_cast<unsigned>(count); ++i) {
+        auto get = [&keys, i](const char *key) {
+            return cfg_get_value(keys.Tree(), nullptr, indexed(key, i).c_str());
+        };
+        modbus_universal_reg_t r; // every field is read below (the older format's filter stays off)
+        r.index = i;
+        read_current(get, r, true);
+        InsertRegister(r);
+    }
+}
+
+bool CModbusUniversalMap::StoreMap(CConfigTree &keys) const
+{
+    if (keys.SetInt("", "modbus_address", address) != 0 || keys.SetInt("", "modbus_device_type", device_type) != 0 ||
+        keys.SetInt("", "modbus_float_bytes_order", float_order) != 0 ||
+        keys.SetInt("", "modbus_int32_bytes_order", int32_order) != 0)
+        return false;
+    unsigned i = 0;
+    for (const modbus_universal_reg_t &r : regs_) {
+        auto put = [&keys, i](const char *name, const std::string &text) {
+            return keys.SetString("", indexed(name, i).c_str(), text.c_str(), true) == 0;
+        };
+        auto drop = [&keys, i](const char *name) { cfg_delete_value(keys.Tree(), nullptr, indexed(name, i).c_str()); };
+        if (!write_register(r, put, drop) || !put("decimal_pos", std::to_string(r.decimals)) ||
+            !put("id_group", std::to_string(r.group_id)))
+            return false;
+        ++i;
+    }
+    if (keys.SetInt("", "modbus_record_count", static_cast<int>(i)) != 0)
+        return false;
+    unsigned j = 0;
+    for (const modbus_universal_group_t &g : groups_) {
+        if (keys.SetString("", indexed("group_name", j).c_str(), g.name, true) != 0 ||
+            keys.SetInt("", indexed("group_id", j).c_str(), g.id) != 0)
+            return false;
+        ++j;
+    }
+    return keys.SetInt("", "group_count", static_cast<int>(j)) == 0;
+}
+
+void CModbusUniversalMap::ExportMap(cfg_node_t *file) const
+{
+    cfg_clear(file);
+    cfg_set_int_at(file, kFileGeneral, "modbus_device_type", device_type);
+    cfg_set_int_at(file, kFileGeneral, "modbus_float_bytes_order", float_order);
+    cfg_set_int_at(file, kFileGeneral, "modbus_int32_bytes_order", int32_order);
+    int n = 1;
+    for (const modbus_universal_reg_t &r : regs_) {
+        char path[48];
+        std::snprintf(path, sizeof path, "%s/%d", kFileRegs, n++);
+        auto put = [file, &path](const char *key, const std::string &text) {
+            cfg_set_string_at(file, path, key, text.c_str());
+            return true;
+        };
+        auto drop = [](const char *) {};
+        write_register(r, put, drop);
+        put("id_group", std::to_string(r.group_id));
+        put("decimal_pos", std::to_string(r.decimals));
+    }
+    cfg_set_int_at(file, kFileGeneral, "modbus_record_count", static_cast<int>(regs_.size()));
+    n = 1;
+    for (const modbus_universal_group_t &g : groups_) {
+        char path[48];
+        std::snprintf(path, sizeof path, "%s/%d", kFileGroups, n++);
+        cfg_set_string_at(file, path, "group_name", g.name);
+        cfg_set_int_at(file, path, "group_id", g.id);
+    }
+    cfg_set_int_at(file, kFileGeneral, "group_count", static_cast<int>(groups_.size()));
+    cfg_set_int_at(file, kFileVersion, kFileRevision, 1);
+}
+
+void ModbusReadMapFile(const cfg_node_t *file, CModbusUniversalMap &map)
+{
+    const int type = cfg_get_int_at(file, kFileGeneral, "modbus_device_type", -1);
+    if (type == kModbusDeviceStandard || type == kModbusDeviceDa605)
+        map.device_type = type;
+    map.float_order = ModbusByteOrder(cfg_get_int_at(file, kFileGeneral, "modbus_float_bytes_order", 0));
+    map.int32_order = ModbusByteOrder(cfg_get_int_at(file, kFileGeneral, "modbus_int32_bytes_order", 0));
+    read_groups(file, map.Groups());
+    read_registers(file, map, [](auto &get, modbus_universal_reg_t &r) { read_current(get, r, true); });
+}
+
+void ModbusReadMapFileOld(const cfg_node_t *file, CModbusUniversalMap &map)
+{
+    const int type = cfg_get_int_at(file, kFileGeneral, "modbus_device_type", -1);
+    if (type == kModbusDeviceStandard || type == kModbusDeviceDa605)
+        map.device_type = type;
+    map.float_order = 0;
+    map.int32_order = 0;
+    read_groups(file, map.Groups());
+    read_registers(file, map, [](auto &get, modbus_universal_reg_t &r) { read_current(get, r, false); });
+}
+
+bool CModbusUniversalMap::ImportMap(const cfg_node_t *file)
+{
+    cfg_iter_t it;
+    cfg_children_begin(file, kFileRegs, &it);
+    if (cfg_iter_next_item(&it) == nullptr)
+        return false;
+    // Each register's whole numbers must fit their fields before they are cut to them.
+    cfg_children_begin(file, kFileRegs, &it);
+    while (void *item = cfg_iter_next_item(&it)) {
+        const cfg_node_t *node = static_cast<const cfg_node_t *>(item);
+        if (!file_int_in(file, node, "modbus_reg", 0, 65536) || !file_int_in(file, node, "id_group", 0, 65535))
+            return false;
+    }
+    CModbusUniversalMap read;
+    read.address = address;
+    read.device_type = device_type;
+    const bool current = cfg_get_int_at(file, kFileVersion, kFileRevision, 0) != 0;
+    if (current) {
+        cfg_children_begin(file, kFileRegs, &it);
+        while (void *item = cfg_iter_next_item(&it))
+            if (!file_int_in(file, static_cast<const cfg_node_t *>(item), "modbus_reg", 0, 65535))
+                return false;
+        ModbusReadMapFile(file, read);
+    } else {
+        ModbusReadMapFileOld(file, read);
+    }
+    std::set<unsigned> ids;
+    std::set<std::string> names;
+    for (const modbus_universal_group_t &g : read.Groups())
+        if (g.id == 0 || !ids.insert(g.id).second || !names.insert(g.name).second)
+            return false;
+    names.clear();
+    for (const modbus_universal_reg_t &r : read.Registers())
+        if (!ModbusRegisterValid(r) || !names.insert(r.name).second)
+            return false;
+    *this = std::move(read);
+    return true;
+}

@@ -1,0 +1,125 @@
+// The register map of a MODBUS universal device: its registers and groups as the device page
+// holds them while it is open, their order, their keys in the device key set and the register
+// map file (".vqa", a configuration tree of its own). No Qt: the fuzz target reads map files
+// and key sets through it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/cfg.h"
+
+class CConfigTree;
+
+// Read codes (register kinds).
+constexpr unsigned char kModbusReadInput = 0;
+constexpr unsigned char kModbusReadHolding = 1;
+constexpr unsigned char kModbusReadCoil = 2;
+// Value types.
+constexpr unsigned char kModbusTypeCoil = 0;
+constexpr unsigned char kModbusTypeFloat = 7;
+// Device types: a standard device, and the DA-605, which always uses float order CDAB.
+constexpr int kModbusDeviceStandard = 0;
+constexpr int kModbusDeviceDa605 = 1;
+// Byte orders 0-3: ABCD, BADC, CDAB, DCBA.
+constexpr int kModbusOrderCdab = 2;
+// Counts above this load nothing from the key set.
+constexpr unsigned kModbusMapMaxCount = 5000;
+constexpr unsigned kModbusLastBit = 32;
+constexpr unsigned kModbusMaxDecimals = 10;
+
+struct modbus_universal_reg_t {
+    uint32_t index = 0;           // the number behind its keys when loaded; 0 when added or imported
+    unsigned char data_number = 1; // addressing mode: 1 protocol address, 0 standard register number
+    uint16_t reg = 0;
+    unsigned char type = 0;        // value type 0-7
+    char name[64] = {};
+    char description[128] = {};
+    char unit[16] = {};
+    char unit_type[16] = {};
+    unsigned char decimals = 3;
+    unsigned char scale_enable = 0;
+    double scale_a = 0;
+    double scale_b = 0;
+    unsigned char read_only = 1;
+    unsigned char range_enable = 0;
+    float range_from = 0;
+    float range_to = 0;
+    unsigned char log_enable = 0;
+    uint16_t group_id = 0;
+    unsigned char bit_number = 0; // 0 the whole value, 1-32 one bit from the lowest
+    unsigned char read_code = 0;  // 0 input, 1 holding, 2 coil
+    unsigned char separate_reading = 0;
+    unsigned char filter_enable = 0;
+    double filter_value = 0;
+};
+
+struct modbus_universal_group_t {
+    char name[64] = {};
+    uint16_t id = 0;
+};
+
+// One entry of the unit table: the code kept in "modbus_unit_type" and the text shown.
+struct modbus_unit_t {
+    const char *code;
+    const char *text;
+};
+// The 23 units in the order of the unit combo.
+const std::vector<modbus_unit_t> &ModbusUnits();
+
+// A byte order as stored: 1-3 as they are, anything else 0.
+int ModbusByteOrder(int stored);
+
+// Whether a register keeps the rules the editors keep, with the ranges of its fields: bit
+// number 0-32 (a bit register unscaled and unfiltered), coils of value type 0 and value type 0
+// for coils only, input registers read only and read-only registers without a write range,
+// value type 0-7, read code 0-2, addressing mode 0 or 1, decimals 0-10, a filter coefficient
+// of 0.001-0.999 and a range whose end is above its start.
+bool ModbusRegisterValid(const modbus_universal_reg_t &reg);
+
+// The two lists of the map with the device's general settings.
+class CModbusUniversalMap {
+  public:
+    int address = 1;
+    int device_type = kModbusDeviceStandard;
+    int float_order = 0;
+    int int32_order = 0;
+
+    const std::vector<modbus_universal_reg_t> &Registers() const { return regs_; }
+    std::vector<modbus_universal_reg_t> &Registers() { return regs_; }
+    const std::vector<modbus_universal_group_t> &Groups() const { return groups_; }
+    std::vector<modbus_universal_group_t> &Groups() { return groups_; }
+
+    // The group of that id, or nullptr (also for id 0).
+    const modbus_universal_group_t *FindGroup(unsigned id) const;
+    // Puts the register at its place in map order (grouped registers by group name, then
+    // ungrouped ones; by natural name order within each); a bit register loses its scaling
+    // and filter first. Returns its position.
+    size_t InsertRegister(modbus_universal_reg_t reg);
+
+    // Fills both lists (emptied first) and the general settings from the device key set.
+    void LoadMap(const CConfigTree &keys);
+    // Writes the general settings, the registers in list order (renumbered from 0) and the
+    // groups into the key set. false when the key set refused a key (its box shown); the keys
+    // written before it stay written.
+    bool StoreMap(CConfigTree &keys) const;
+
+    // The register map file's tree (no slave address).
+    void ExportMap(cfg_node_t *file) const;
+    // Reads a map file's tree into the map, replacing both lists and the byte orders (the
+    // device type only when the file names 0 or 1). A file without registers, or one whose
+    // registers break the editors' rules or share a name, is refused whole: false, the map
+    // unchanged.
+    bool ImportMap(const cfg_node_t *file);
+
+  private:
+    std::vector<modbus_universal_reg_t> regs_;
+    std::vector<modbus_universal_group_t> groups_;
+};
+
+// The readers of a map file, current and older format, into the given map (lists appended,
+// the caller empties them); each register inserted in map order. The general settings are
+// set as the format says.
+void ModbusReadMapFile(const cfg_node_t *file, CModbusUniversalMap &map);
+void ModbusReadMapFileOld(const cfg_node_t *file, CModbusUniversalMap &map);
