@@ -1,6 +1,7 @@
 #include "devcfg/modbus_map.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include "common/convert.h"
 #include "controls/config_tree.h"
+#include "devcfg/devcfg_string_ids.h"
 
 namespace {
 
@@ -430,4 +432,207 @@ bool CModbusUniversalMap::ImportMap(const cfg_node_t *file)
             return false;
     *this = std::move(read);
     return true;
+}
+
+// ---- The register editors' checks ------------------------------------------------------------
+
+namespace {
+
+std::string trimmed(const std::string &text)
+{
+    const char *blanks = " \t\r\n";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+modbus_refusal_t refuse(unsigned message, std::string argument = std::string())
+{
+    modbus_refusal_t r;
+    r.message = message;
+    r.argument = std::move(argument);
+    return r;
+}
+
+// A whole number of digits only (the editors' number edits), within 0-max.
+bool digits_in(const std::string &text, unsigned long long max, unsigned long long *value)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *value = std::stoull(text);
+    return *value <= max;
+}
+
+} // namespace
+
+bool ModbusParseReal(const std::string &text, double *value)
+{
+    std::string t = trimmed(text);
+    for (char &c : t)
+        if (c == ',')
+            c = '.';
+    if (t.empty())
+        return false;
+    const char *p = t.c_str();
+    if (*p == '+')
+        ++p;
+    const auto r = std::from_chars(p, t.c_str() + t.size(), *value);
+    return r.ec == std::errc() && r.ptr == t.c_str() + t.size() && std::isfinite(*value);
+}
+
+modbus_refusal_t modbus_reg_edit_form_t::Accept(const CModbusUniversalMap &map, long skip,
+                                                modbus_universal_reg_t &out) const
+{
+    modbus_universal_reg_t r = out;
+    unsigned long long number = 0;
+    if (!digits_in(trimmed(reg), 65535, &number))
+        return refuse(vqxw::IDS_MODBUS_REG_NUMBER);
+    r.reg = static_cast<uint16_t>(number);
+    if (data_number != 0 && data_number != 1)
+        return refuse(vqxw::IDS_MODBUS_NO_NUMBERING);
+    r.data_number = static_cast<unsigned char>(data_number);
+    if (read_code < 0 || read_code > kModbusReadCoil)
+        return refuse(vqxw::IDS_MODBUS_NO_KIND);
+    r.read_code = static_cast<unsigned char>(read_code);
+    if (data_number == 0) {
+        if (read_code == kModbusReadCoil && (number < 1 || number > 9999))
+            return refuse(vqxw::IDS_MODBUS_COIL_RANGE);
+        if (read_code == kModbusReadInput && (number < 30001 || number > 39999))
+            return refuse(vqxw::IDS_MODBUS_INPUT_RANGE);
+        if (read_code == kModbusReadHolding && (number < 40001 || number > 49999))
+            return refuse(vqxw::IDS_MODBUS_HOLDING_RANGE);
+    }
+    if (type < 0 || type > kModbusTypeFloat)
+        return refuse(vqxw::IDS_MODBUS_NO_TYPE);
+    if (type == kModbusTypeCoil && read_code != kModbusReadCoil)
+        return refuse(vqxw::IDS_MODBUS_BIT_TYPE_FOR_REGISTER);
+    if (type != kModbusTypeCoil && read_code == kModbusReadCoil)
+        return refuse(vqxw::IDS_MODBUS_COIL_NEEDS_BIT);
+    r.type = static_cast<unsigned char>(type);
+    r.read_only = read_only ? 1 : 0;
+    r.separate_reading = separate_reading ? 1 : 0;
+    r.bit_number = 0;
+    if (bit) {
+        if (scale)
+            return refuse(vqxw::IDS_MODBUS_BIT_SCALED);
+        if (filter)
+            return refuse(vqxw::IDS_MODBUS_BIT_FILTERED);
+        unsigned long long b = 0;
+        if (!digits_in(trimmed(bit_number), kModbusLastBit, &b) || b < 1)
+            return refuse(vqxw::IDS_MODBUS_BIT_NUMBER);
+        if (type < 1 || type > 6)
+            return refuse(vqxw::IDS_MODBUS_BIT_TYPE);
+        r.bit_number = static_cast<unsigned char>(b);
+    }
+    r.scale_enable = scale ? 1 : 0;
+    r.scale_a = r.scale_b = 0;
+    if (scale) {
+        if (!ModbusParseReal(scale_a, &r.scale_a))
+            return refuse(vqxw::IDS_MODBUS_NO_SCALE);
+        if (!trimmed(scale_b).empty() && !ModbusParseReal(scale_b, &r.scale_b))
+            return refuse(vqxw::IDS_MODBUS_NO_SCALE);
+    }
+    r.filter_enable = filter ? 1 : 0;
+    r.filter_value = 0;
+    if (filter) {
+        if (trimmed(filter_value).empty())
+            return refuse(vqxw::IDS_MODBUS_NO_FILTER);
+        if (!ModbusParseReal(filter_value, &r.filter_value) || r.filter_value < 0.001 || r.filter_value > 0.999)
+            return refuse(vqxw::IDS_MODBUS_FILTER_RANGE);
+    }
+    if (scale || type == kModbusTypeFloat) {
+        unsigned long long d = 0;
+        if (!digits_in(trimmed(decimals), kModbusMaxDecimals, &d))
+            return refuse(vqxw::IDS_MODBUS_DECIMALS);
+        r.decimals = static_cast<unsigned char>(d);
+    }
+    r.range_enable = 0;
+    r.range_from = r.range_to = 0;
+    if (!read_only && range) {
+        double from = 0, to = 0;
+        if (trimmed(range_from).empty() || trimmed(range_to).empty())
+            return refuse(vqxw::IDS_MODBUS_NO_RANGE);
+        if (!ModbusParseReal(range_from, &from) || !ModbusParseReal(range_to, &to) ||
+            !(static_cast<float>(from) < static_cast<float>(to)))
+            return refuse(vqxw::IDS_MODBUS_BAD_RANGE);
+        r.range_enable = 1;
+        r.range_from = static_cast<float>(from);
+        r.range_to = static_cast<float>(to);
+    }
+    if (unit < 0 || unit >= static_cast<int>(ModbusUnits().size()))
+        return refuse(vqxw::IDS_MODBUS_NO_UNIT);
+    sys_strlcpy(r.unit, ModbusUnits()[static_cast<size_t>(unit)].text, sizeof r.unit);
+    sys_strlcpy(r.unit_type, ModbusUnits()[static_cast<size_t>(unit)].code, sizeof r.unit_type);
+    const std::string n = trimmed(name);
+    if (n.empty())
+        return refuse(vqxw::IDS_MODBUS_NO_NAME);
+    sys_strlcpy(r.name, n.c_str(), sizeof r.name);
+    sys_strlcpy(r.description, trimmed(description).c_str(), sizeof r.description);
+    r.group_id = 0;
+    for (const modbus_universal_group_t &g : map.Groups())
+        if (!group.empty() && group == g.name) {
+            r.group_id = g.id;
+            break;
+        }
+    const auto &regs = map.Registers();
+    for (size_t i = 0; i < regs.size(); ++i) {
+        if (static_cast<long>(i) == skip)
+            continue;
+        const modbus_universal_reg_t &o = regs[i];
+        if (std::strcmp(o.name, r.name) == 0)
+            return refuse(vqxw::IDS_MODBUS_NAME_TAKEN);
+        if (o.reg == r.reg && o.bit_number == r.bit_number && o.type == r.type && o.read_code == r.read_code &&
+            o.data_number == r.data_number)
+            return refuse(vqxw::IDS_MODBUS_REG_TAKEN, o.name);
+    }
+    out = r;
+    return modbus_refusal_t();
+}
+
+modbus_refusal_t ModbusScaleFromRanges(const std::string &m1, const std::string &m2, const std::string &r1,
+                                       const std::string &r2, double *a, double *b)
+{
+    double v[4];
+    const std::string *texts[4] = {&m1, &m2, &r1, &r2};
+    for (int i = 0; i < 4; ++i)
+        if (!ModbusParseReal(*texts[i], &v[i]))
+            return refuse(vqxw::IDS_MODBUS_ALL_RANGES);
+    if (v[0] == v[1] || v[2] == v[3])
+        return refuse(vqxw::IDS_MODBUS_RANGES_DIFFER);
+    *a = (v[2] - v[3]) / (v[0] - v[1]);
+    *b = v[2] - *a * v[0];
+    return modbus_refusal_t();
+}
+
+modbus_refusal_t ModbusCheckWriteValue(const modbus_universal_reg_t &reg, const std::string &text, std::string *out)
+{
+    std::string t = trimmed(text);
+    if (t.empty())
+        return refuse(vqxw::IDS_MODBUS_NO_VALUE);
+    for (char &c : t)
+        if (c == ',')
+            c = '.';
+    if (reg.range_enable != 0) {
+        double value = 0;
+        if (!ModbusParseReal(t, &value) || static_cast<float>(value) < reg.range_from ||
+            static_cast<float>(value) > reg.range_to)
+            return refuse(vqxw::IDS_MODBUS_VALUE_RANGE);
+    }
+    *out = t;
+    return modbus_refusal_t();
+}
+
+unsigned ModbusNewGroupId(const std::vector<modbus_universal_group_t> &page,
+                          const std::vector<modbus_universal_group_t> &working)
+{
+    std::set<unsigned> taken;
+    for (const modbus_universal_group_t &g : page)
+        taken.insert(g.id);
+    for (const modbus_universal_group_t &g : working)
+        taken.insert(g.id);
+    for (unsigned id = 1; id <= 65535; ++id)
+        if (taken.count(id) == 0)
+            return id;
+    return 0;
 }

@@ -123,3 +123,52 @@ class CModbusUniversalMap {
 // set as the format says.
 void ModbusReadMapFile(const cfg_node_t *file, CModbusUniversalMap &map);
 void ModbusReadMapFileOld(const cfg_node_t *file, CModbusUniversalMap &map);
+
+// ---- The register editors' checks ------------------------------------------------------------
+
+// A refusal of an editor: the message's string id (0: none) and, for 454, the other register's
+// name.
+struct modbus_refusal_t {
+    unsigned message = 0;
+    std::string argument;
+    bool ok() const { return message == 0; }
+};
+
+// The register editor's fields as typed (texts untrimmed; -1 for no choice) and its OK.
+struct modbus_reg_edit_form_t {
+    std::string reg;
+    int data_number = -1; // 0 standard numbering, 1 protocol address
+    int read_code = -1;
+    int type = -1;
+    bool read_only = true, separate_reading = true;
+    bool bit = false;
+    std::string bit_number;
+    bool scale = false;
+    std::string scale_a, scale_b;
+    bool filter = false;
+    std::string filter_value;
+    std::string decimals = "3";
+    bool range = false;
+    std::string range_from, range_to;
+    int unit = 0; // position in ModbusUnits(), -1 none
+    std::string name, description, group; // group: the name chosen, empty for none
+
+    // The checks of OK in order over the page's map (skip: the position of the register being
+    // edited, or -1); the fields into out (its index and logging untouched), the first refusal
+    // returned.
+    modbus_refusal_t Accept(const CModbusUniversalMap &map, long skip, modbus_universal_reg_t &out) const;
+};
+
+// A number typed with a comma or a point; false for an empty text or one that is no number.
+bool ModbusParseReal(const std::string &text, double *value);
+// The scaling calculator: A and B mapping the measuring range m1-m2 onto the result range
+// r1-r2 (texts as typed); 605 when one is empty, 408 when a range is empty.
+modbus_refusal_t ModbusScaleFromRanges(const std::string &m1, const std::string &m2, const std::string &r1,
+                                       const std::string &r2, double *a, double *b);
+// The value-write dialog's OK: the value trimmed with a point (into *out); 407 when empty,
+// 410 when outside the register's range.
+modbus_refusal_t ModbusCheckWriteValue(const modbus_universal_reg_t &reg, const std::string &text, std::string *out);
+// The group dialog's new id: the smallest from 1 that no group of either list has (0 when none
+// is left).
+unsigned ModbusNewGroupId(const std::vector<modbus_universal_group_t> &page,
+                          const std::vector<modbus_universal_group_t> &working);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "controls/config_tree.h"
+#include "devcfg/devcfg_string_ids.h"
 #include "devcfg/modbus_map.h"
 
 namespace {
@@ -361,4 +363,150 @@ TEST(ModbusMap, AFileThatBreaksTheRulesIsRefusedWhole)
         EXPECT_FALSE(map.ImportMap(&file.tree));
         expect_same_map(before, map);
     }
+}
+
+namespace {
+
+// A holding register as the editor would be filled for it.
+modbus_reg_edit_form_t holding_form(const char *name, const char *reg)
+{
+    modbus_reg_edit_form_t f;
+    f.name = name;
+    f.reg = reg;
+    f.data_number = 1;
+    f.read_code = kModbusReadHolding;
+    f.type = 4;
+    f.read_only = false;
+    return f;
+}
+
+} // namespace
+
+TEST(ModbusEditors, TheRegisterEditorsChecks)
+{
+    CModbusUniversalMap map;
+    map.Groups() = {make_group("Pompy", 9)};
+    modbus_universal_reg_t taken = make_reg("T1");
+    taken.reg = 100;
+    taken.read_code = kModbusReadHolding;
+    taken.type = 4;
+    taken.read_only = 0;
+    map.InsertRegister(taken);
+    struct case_t {
+        const char *what;
+        std::function<void(modbus_reg_edit_form_t &)> change;
+        unsigned message;
+        long skip = -1;
+    };
+    const case_t cases[] = {
+        {"a plain holding register", [](auto &) {}, 0},
+        {"no register", [](auto &f) { f.reg = " "; }, vqxw::IDS_MODBUS_REG_NUMBER},
+        {"a register beyond 65535", [](auto &f) { f.reg = "65536"; }, vqxw::IDS_MODBUS_REG_NUMBER},
+        {"no numbering", [](auto &f) { f.data_number = -1; }, vqxw::IDS_MODBUS_NO_NUMBERING},
+        {"no kind", [](auto &f) { f.read_code = -1; }, vqxw::IDS_MODBUS_NO_KIND},
+        {"standard holding 30001", [](auto &f) { f.data_number = 0; f.reg = "30001"; }, vqxw::IDS_MODBUS_HOLDING_RANGE},
+        {"protocol address 30001", [](auto &f) { f.reg = "30001"; }, 0},
+        {"standard input 40001",
+         [](auto &f) { f.data_number = 0; f.reg = "40001"; f.read_code = kModbusReadInput; f.read_only = true; },
+         vqxw::IDS_MODBUS_INPUT_RANGE},
+        {"standard coil 0",
+         [](auto &f) { f.data_number = 0; f.reg = "0"; f.read_code = kModbusReadCoil; f.type = 0; },
+         vqxw::IDS_MODBUS_COIL_RANGE},
+        {"no type", [](auto &f) { f.type = -1; }, vqxw::IDS_MODBUS_NO_TYPE},
+        {"1 bit for an input register",
+         [](auto &f) { f.read_code = kModbusReadInput; f.type = 0; }, vqxw::IDS_MODBUS_BIT_TYPE_FOR_REGISTER},
+        {"16 bits for a coil", [](auto &f) { f.read_code = kModbusReadCoil; }, vqxw::IDS_MODBUS_COIL_NEEDS_BIT},
+        {"a bit of a float", [](auto &f) { f.bit = true; f.bit_number = "2"; f.type = 7; }, vqxw::IDS_MODBUS_BIT_TYPE},
+        {"bit 33", [](auto &f) { f.bit = true; f.bit_number = "33"; }, vqxw::IDS_MODBUS_BIT_NUMBER},
+        {"bit 0", [](auto &f) { f.bit = true; f.bit_number = "0"; }, vqxw::IDS_MODBUS_BIT_NUMBER},
+        {"a scaled bit", [](auto &f) { f.bit = true; f.bit_number = "2"; f.scale = true; f.scale_a = "1"; },
+         vqxw::IDS_MODBUS_BIT_SCALED},
+        {"a filtered bit", [](auto &f) { f.bit = true; f.bit_number = "2"; f.filter = true; },
+         vqxw::IDS_MODBUS_BIT_FILTERED},
+        {"scaling without A", [](auto &f) { f.scale = true; f.scale_b = "1"; }, vqxw::IDS_MODBUS_NO_SCALE},
+        {"A = 10 with B empty", [](auto &f) { f.scale = true; f.scale_a = "10"; }, 0},
+        {"a filter without its coefficient", [](auto &f) { f.filter = true; }, vqxw::IDS_MODBUS_NO_FILTER},
+        {"a filter of 1", [](auto &f) { f.filter = true; f.filter_value = "1"; }, vqxw::IDS_MODBUS_FILTER_RANGE},
+        {"a filter of 0,5", [](auto &f) { f.filter = true; f.filter_value = "0,5"; }, 0},
+        {"11 decimals of a float", [](auto &f) { f.type = 7; f.decimals = "11"; }, vqxw::IDS_MODBUS_DECIMALS},
+        {"a range without its end", [](auto &f) { f.range = true; f.range_from = "1"; }, vqxw::IDS_MODBUS_NO_RANGE},
+        {"a range 5 to 5", [](auto &f) { f.range = true; f.range_from = "5"; f.range_to = "5,0"; },
+         vqxw::IDS_MODBUS_BAD_RANGE},
+        {"a range on a read-only register is dropped",
+         [](auto &f) { f.read_only = true; f.range = true; }, 0},
+        {"no unit", [](auto &f) { f.unit = -1; }, vqxw::IDS_MODBUS_NO_UNIT},
+        {"no name", [](auto &f) { f.name = "  "; }, vqxw::IDS_MODBUS_NO_NAME},
+        {"a name taken", [](auto &f) { f.name = "T1"; f.reg = "5"; }, vqxw::IDS_MODBUS_NAME_TAKEN},
+        {"a register taken", [](auto &f) { f.reg = "100"; }, vqxw::IDS_MODBUS_REG_TAKEN},
+        {"the edited register itself", [](auto &f) { f.name = "T1"; f.reg = "100"; }, 0, 0},
+        {"the same number of another type", [](auto &f) { f.reg = "100"; f.type = 3; }, 0},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.what);
+        modbus_reg_edit_form_t f = holding_form("nowy", "7");
+        f.group = "Pompy";
+        c.change(f);
+        modbus_universal_reg_t out;
+        out.log_enable = 1;
+        const modbus_refusal_t refusal = f.Accept(map, c.skip, out);
+        EXPECT_EQ(refusal.message, c.message);
+        if (c.message == vqxw::IDS_MODBUS_REG_TAKEN) {
+            EXPECT_EQ(refusal.argument, "T1");
+        }
+        if (c.message == 0) {
+            EXPECT_TRUE(ModbusRegisterValid(out)) << out.name;
+            EXPECT_EQ(out.group_id, 9);
+            EXPECT_EQ(out.log_enable, 1);
+        }
+    }
+    // The fields taken: a comma read as a point, trimmed texts, the unit's both columns.
+    modbus_reg_edit_form_t f = holding_form(" Temp ", " 40001 ");
+    f.data_number = 0;
+    f.scale = true;
+    f.scale_a = "0,1";
+    f.decimals = "2";
+    f.unit = 2;
+    f.range = true;
+    f.range_from = "-1,5";
+    f.range_to = "10";
+    modbus_universal_reg_t out;
+    ASSERT_TRUE(f.Accept(map, -1, out).ok());
+    EXPECT_EQ(std::make_tuple(std::string(out.name), out.reg, out.scale_a, out.scale_b, out.decimals,
+                              std::string(out.unit_type), out.range_from, out.data_number),
+              std::make_tuple(std::string("Temp"), 40001, 0.1, 0.0, 2, std::string("6"), -1.5f, 0));
+}
+
+TEST(ModbusEditors, TheScalingCalculatorTheValueWriteAndTheNewGroupId)
+{
+    double a = 0, b = 0;
+    ASSERT_TRUE(ModbusScaleFromRanges("4", "20", "0", "100", &a, &b).ok());
+    EXPECT_DOUBLE_EQ(a, 6.25);
+    EXPECT_DOUBLE_EQ(b, -25);
+    EXPECT_EQ(ModbusScaleFromRanges("4", "", "0", "100", &a, &b).message, vqxw::IDS_MODBUS_ALL_RANGES);
+    EXPECT_EQ(ModbusScaleFromRanges("4", "4,0", "0", "100", &a, &b).message, vqxw::IDS_MODBUS_RANGES_DIFFER);
+
+    modbus_universal_reg_t reg = make_reg("w");
+    reg.range_enable = 1;
+    reg.range_from = 0;
+    reg.range_to = 10;
+    struct write_t {
+        const char *text;
+        unsigned message;
+        const char *value;
+    };
+    const write_t writes[] = {
+        {" 10 ", 0, "10"}, {"10.5", vqxw::IDS_MODBUS_VALUE_RANGE, ""}, {"10,5", vqxw::IDS_MODBUS_VALUE_RANGE, ""},
+        {"2,5", 0, "2.5"}, {"-0.1", vqxw::IDS_MODBUS_VALUE_RANGE, ""}, {"  ", vqxw::IDS_MODBUS_NO_VALUE, ""},
+    };
+    for (const write_t &w : writes) {
+        SCOPED_TRACE(w.text);
+        std::string value;
+        EXPECT_EQ(ModbusCheckWriteValue(reg, w.text, &value).message, w.message);
+        EXPECT_EQ(value, w.value);
+    }
+
+    // Groups 1 and 2 on the page; 1 deleted in the dialog stays taken, a new one is 3.
+    const std::vector<modbus_universal_group_t> page = {make_group("a", 1), make_group("b", 2)};
+    EXPECT_EQ(ModbusNewGroupId(page, {make_group("b", 2)}), 3u);
+    EXPECT_EQ(ModbusNewGroupId({make_group("b", 2), make_group("c", 3)}, {make_group("b", 2), make_group("c", 3)}), 1u);
 }
