@@ -213,6 +213,9 @@ bool ModbusRegisterValid(const modbus_universal_reg_t &r)
     if (r.data_number > 1 || r.type > kModbusTypeFloat || r.read_code > kModbusReadCoil ||
         r.bit_number > kModbusLastBit || r.decimals > kModbusMaxDecimals)
         return false;
+    if (!std::isfinite(r.scale_a) || !std::isfinite(r.scale_b) || !std::isfinite(r.range_from) ||
+        !std::isfinite(r.range_to) || !std::isfinite(r.filter_value))
+        return false;
     if (r.bit_number != 0 && (r.scale_enable != 0 || r.filter_enable != 0))
         return false;
     if ((r.read_code == kModbusReadCoil) != (r.type == kModbusTypeCoil))
@@ -407,6 +410,13 @@ bool CModbusUniversalMap::ImportMap(const cfg_node_t *file)
         const cfg_node_t *node = static_cast<const cfg_node_t *>(item);
         if (!file_int_in(file, node, "modbus_reg", 0, 65536) || !file_int_in(file, node, "id_group", 0, 65535))
             return false;
+        for (const char *key : {"modbus_data_number", "modbus_read_code", "bit_number", "modbus_type", "decimal_pos"})
+            if (!file_int_in(file, node, key, 0, 255))
+                return false;
+        for (const char *key : {"scale_enable", "filter_enable", "range", "modbus_read_only", "separate_reading",
+                                "log_enable"})
+            if (!file_int_in(file, node, key, 0, 1))
+                return false;
     }
     CModbusUniversalMap read;
     read.address = address;

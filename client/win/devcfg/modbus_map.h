@@ -75,7 +75,7 @@ int ModbusByteOrder(int stored);
 // number 0-32 (a bit register unscaled and unfiltered), coils of value type 0 and value type 0
 // for coils only, input registers read only and read-only registers without a write range,
 // value type 0-7, read code 0-2, addressing mode 0 or 1, decimals 0-10, a filter coefficient
-// of 0.001-0.999 and a range whose end is above its start.
+// of 0.001-0.999, a range whose end is above its start, and finite reals.
 bool ModbusRegisterValid(const modbus_universal_reg_t &reg);
 
 // The two lists of the map with the device's general settings.
@@ -109,8 +109,9 @@ class CModbusUniversalMap {
     void ExportMap(cfg_node_t *file) const;
     // Reads a map file's tree into the map, replacing both lists and the byte orders (the
     // device type only when the file names 0 or 1). A file without registers, or one whose
-    // registers break the editors' rules or share a name, is refused whole: false, the map
-    // unchanged.
+    // registers break the editors' rules, hold numbers too wide for their fields or share a
+    // name, or whose groups share a name or an id (or have id 0), is refused whole: false, the
+    // map unchanged.
     bool ImportMap(const cfg_node_t *file);
 
   private:

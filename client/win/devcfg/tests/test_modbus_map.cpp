@@ -344,6 +344,10 @@ TEST(ModbusMap, AFileThatBreaksTheRulesIsRefusedWhole)
          "/modbus_reg/2\nmodbus_name b\nmodbus_type 3\nrange 1\nrange_from 0\nrange_to 5\n"},
         {"a range whose end is not above its start",
          "/modbus_reg/2\nmodbus_name b\nmodbus_read_code 1\nmodbus_read_only 0\nmodbus_type 3\nrange 1\nrange_from 5\nrange_to 5\n"},
+        {"a value type wider than its field", "/modbus_reg/2\nmodbus_name b\nmodbus_type 259\n"},
+        {"decimals wider than their field", "/modbus_reg/2\nmodbus_name b\nmodbus_type 3\ndecimal_pos 258\n"},
+        {"a flag of 2", "/modbus_reg/2\nmodbus_name b\nmodbus_type 3\nlog_enable 2\n"},
+        {"a scale of nan", "/modbus_reg/2\nmodbus_name b\nmodbus_type 3\nscale_enable 1\nscale_a nan\n"},
         {"a group of id 0", "/modbus_group/2\ngroup_name H\ngroup_id 0\n"},
         {"two groups of one id", "/modbus_group/2\ngroup_name H\ngroup_id 4\n"},
     };
