@@ -138,6 +138,8 @@ constexpr unsigned IDS_MODBUS_ALL_RANGES = 605;
 constexpr unsigned IDS_MODBUS_RANGES_DIFFER = 408;
 constexpr unsigned IDS_MODBUS_NO_VALUE = 407;
 constexpr unsigned IDS_MODBUS_VALUE_RANGE = 410;
+constexpr unsigned IDS_MODBUS_GROUP_TAKEN = 403;
+constexpr unsigned IDS_MODBUS_GROUP_DELETE = 404;
 
 // The folder's rows (devcfg_strings.cpp; the header stays free of Qt).
 struct string_row;

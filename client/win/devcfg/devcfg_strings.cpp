@@ -140,6 +140,8 @@ const string_row devcfg_rows[] = {
     {IDS_MODBUS_RANGES_DIFFER, u8"Wartości w zakresach muszą być różne"},
     {IDS_MODBUS_NO_VALUE, u8"Należy podać wartość"},
     {IDS_MODBUS_VALUE_RANGE, u8"Podana wartość jest poza zakresem"},
+    {IDS_MODBUS_GROUP_TAKEN, u8"Podana grupa już istnieje"},
+    {IDS_MODBUS_GROUP_DELETE, u8"Usunąć grupę?"},
 };
 
 } // namespace

@@ -646,3 +646,41 @@ unsigned ModbusNewGroupId(const std::vector<modbus_universal_group_t> &page,
             return id;
     return 0;
 }
+
+modbus_refusal_t CModbusGroupList::Add(const std::string &name)
+{
+    const std::string n = trimmed(name);
+    if (n.empty())
+        return modbus_refusal_t();
+    for (const modbus_universal_group_t &g : groups_)
+        if (n == g.name)
+            return refuse(vqxw::IDS_MODBUS_GROUP_TAKEN);
+    modbus_universal_group_t g;
+    sys_strlcpy(g.name, n.c_str(), sizeof g.name);
+    g.id = static_cast<uint16_t>(ModbusNewGroupId(page_, groups_));
+    if (g.id == 0)
+        return refuse(vqxw::IDS_MODBUS_GROUP_TAKEN);
+    groups_.push_back(g);
+    return modbus_refusal_t();
+}
+
+modbus_refusal_t CModbusGroupList::Rename(size_t position, const std::string &name)
+{
+    const std::string n = trimmed(name);
+    if (n.empty() || position >= groups_.size())
+        return modbus_refusal_t();
+    for (size_t i = 0; i < groups_.size(); ++i)
+        if (i != position && n == groups_[i].name)
+            return refuse(vqxw::IDS_MODBUS_GROUP_TAKEN);
+    sys_strlcpy(groups_[position].name, n.c_str(), sizeof groups_[position].name);
+    return modbus_refusal_t();
+}
+
+void CModbusGroupList::Delete(const std::string &name)
+{
+    for (auto it = groups_.begin(); it != groups_.end(); ++it)
+        if (name == it->name) {
+            groups_.erase(it);
+            return;
+        }
+}

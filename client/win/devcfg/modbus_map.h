@@ -173,3 +173,19 @@ modbus_refusal_t ModbusCheckWriteValue(const modbus_universal_reg_t &reg, const 
 // is left).
 unsigned ModbusNewGroupId(const std::vector<modbus_universal_group_t> &page,
                           const std::vector<modbus_universal_group_t> &working);
+
+// The group dialog's working copy of the page's groups. Add and Rename take the name trimmed
+// (an empty one does nothing and gives true) and cut to 63 characters; a name another group
+// has is refused with 403. Delete removes the first group of that name.
+class CModbusGroupList {
+  public:
+    explicit CModbusGroupList(const std::vector<modbus_universal_group_t> &page) : page_(page), groups_(page) {}
+    const std::vector<modbus_universal_group_t> &Groups() const { return groups_; }
+    modbus_refusal_t Add(const std::string &name);
+    modbus_refusal_t Rename(size_t position, const std::string &name);
+    void Delete(const std::string &name);
+
+  private:
+    const std::vector<modbus_universal_group_t> &page_;
+    std::vector<modbus_universal_group_t> groups_;
+};

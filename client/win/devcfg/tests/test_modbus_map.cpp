@@ -514,3 +514,35 @@ TEST(ModbusEditors, TheScalingCalculatorTheValueWriteAndTheNewGroupId)
     EXPECT_EQ(ModbusNewGroupId(page, {make_group("b", 2)}), 3u);
     EXPECT_EQ(ModbusNewGroupId({make_group("b", 2), make_group("c", 3)}, {make_group("b", 2), make_group("c", 3)}), 1u);
 }
+
+TEST(ModbusEditors, TheGroupDialogsList)
+{
+    std::vector<modbus_universal_group_t> page = {make_group("a", 1), make_group("b", 2)};
+    CModbusGroupList list(page);
+    // An id of the page's list stays taken after its group is deleted in this run.
+    list.Delete("a");
+    ASSERT_TRUE(list.Add("  c ").ok());
+    EXPECT_EQ(list.Groups().back().id, 3);
+    EXPECT_STREQ(list.Groups().back().name, "c");
+    // An id added and deleted in this run is free again at once.
+    ASSERT_TRUE(list.Add("d").ok());
+    EXPECT_EQ(list.Groups().back().id, 4);
+    list.Delete("d");
+    ASSERT_TRUE(list.Add(std::string(70, 'x')).ok());
+    EXPECT_EQ(list.Groups().back().id, 4);
+    EXPECT_EQ(std::string(list.Groups().back().name), std::string(63, 'x'));
+    EXPECT_EQ(list.Add("b").message, vqxw::IDS_MODBUS_GROUP_TAKEN);
+    EXPECT_TRUE(list.Add(" ").ok());
+    EXPECT_EQ(list.Groups().size(), 3u);
+    // Renaming keeps the id; a name of another group is refused, its own is not.
+    EXPECT_EQ(list.Rename(0, "c").message, vqxw::IDS_MODBUS_GROUP_TAKEN);
+    ASSERT_TRUE(list.Rename(0, "b").ok());
+    ASSERT_TRUE(list.Rename(0, "e").ok());
+    EXPECT_STREQ(list.Groups()[0].name, "e");
+    EXPECT_EQ(list.Groups()[0].id, 2);
+    // After OK the page takes the list; the next run gives id 1 again.
+    page = list.Groups();
+    CModbusGroupList next(page);
+    ASSERT_TRUE(next.Add("f").ok());
+    EXPECT_EQ(next.Groups().back().id, 1);
+}
