@@ -110,6 +110,36 @@ constexpr unsigned IDS_CUMULATIVE_NO_INPUT_NAME = 258;
 constexpr unsigned IDS_CUMULATIVE_INPUT_NAMES_SAME = 259;
 constexpr unsigned IDS_CUMULATIVE_SWITCH_COLUMN = 2703;
 constexpr unsigned IDS_CUMULATIVE_VARIABLE_COLUMN = 2704;
+// The MODBUS register editors and the value-write dialog.
+constexpr unsigned IDS_MODBUS_REG_NUMBER = 5330;
+constexpr unsigned IDS_MODBUS_NO_NUMBERING = 3909;
+constexpr unsigned IDS_MODBUS_NO_KIND = 3905;
+constexpr unsigned IDS_MODBUS_COIL_RANGE = 3912;
+constexpr unsigned IDS_MODBUS_INPUT_RANGE = 3913;
+constexpr unsigned IDS_MODBUS_HOLDING_RANGE = 3914;
+constexpr unsigned IDS_MODBUS_NO_TYPE = 5331;
+constexpr unsigned IDS_MODBUS_BIT_TYPE_FOR_REGISTER = 3911;
+constexpr unsigned IDS_MODBUS_COIL_NEEDS_BIT = 3910;
+constexpr unsigned IDS_MODBUS_BIT_SCALED = 4021;
+constexpr unsigned IDS_MODBUS_BIT_FILTERED = 4748;
+constexpr unsigned IDS_MODBUS_BIT_NUMBER = 671;
+constexpr unsigned IDS_MODBUS_BIT_TYPE = 672;
+constexpr unsigned IDS_MODBUS_NO_SCALE = 397;
+constexpr unsigned IDS_MODBUS_NO_FILTER = 4749;
+constexpr unsigned IDS_MODBUS_FILTER_RANGE = 5264;
+constexpr unsigned IDS_MODBUS_DECIMALS = 5436;
+constexpr unsigned IDS_MODBUS_NO_RANGE = 409;
+constexpr unsigned IDS_MODBUS_BAD_RANGE = 411;
+constexpr unsigned IDS_MODBUS_NO_UNIT = 5408;
+constexpr unsigned IDS_MODBUS_NO_NAME = 5332;
+constexpr unsigned IDS_MODBUS_NAME_TAKEN = 453;
+constexpr unsigned IDS_MODBUS_REG_TAKEN = 454;
+constexpr unsigned IDS_MODBUS_ALL_RANGES = 605;
+constexpr unsigned IDS_MODBUS_RANGES_DIFFER = 408;
+constexpr unsigned IDS_MODBUS_NO_VALUE = 407;
+constexpr unsigned IDS_MODBUS_VALUE_RANGE = 410;
+constexpr unsigned IDS_MODBUS_GROUP_TAKEN = 403;
+constexpr unsigned IDS_MODBUS_GROUP_DELETE = 404;
 
 // The folder's rows (devcfg_strings.cpp; the header stays free of Qt).
 struct string_row;
