@@ -19,6 +19,10 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
+#include "site/site.h"
+#include "site/site_config.h"
+
+#include "ui_config_wizard_finish.h"
 #include "ui_config_wizard_profiles.h"
 #include "ui_config_wizard_summary.h"
 
@@ -170,6 +174,9 @@ void ConfigWizardAddProfilePages()
     ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_EXPORT_SUMMARY, [](CDialogConfigWizard &w) {
         return std::make_unique<CDialogConfigWizardStepExportSummary>(w);
     });
+    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_FINISH, [](CDialogConfigWizard &w) {
+        return std::make_unique<CDialogConfigWizardStepFinish>(w);
+    });
 }
 
 // ---- The profile pages -----------------------------------------------------------------------
@@ -279,6 +286,44 @@ CDialogConfigWizardStepImportSummary::CDialogConfigWizardStepImportSummary(CDial
 CDialogConfigWizardStepExportSummary::CDialogConfigWizardStepExportSummary(CDialogConfigWizard &wizard)
     : CDialogConfigWizardStepSummary(wizard, IDD, true)
 {
+}
+
+// ---- The finish page -------------------------------------------------------------------------
+
+CDialogConfigWizardStepFinish::CDialogConfigWizardStepFinish(CDialogConfigWizard &wizard)
+    : CNewWizPage(IDD), wizard_(wizard), form_(new Ui::CDialogConfigWizardStepFinish)
+{
+    form_->setupUi(this);
+    connect(form_->basic_button, &QPushButton::clicked, this, &CDialogConfigWizardStepFinish::OnBasic);
+    connect(form_->advanced_button, &QPushButton::clicked, this, &CDialogConfigWizardStepFinish::OnAdvanced);
+}
+
+CDialogConfigWizardStepFinish::~CDialogConfigWizardStepFinish() = default;
+
+bool CDialogConfigWizardStepFinish::OnCreatePage()
+{
+    ConfigWizardStylePage(*this);
+    cfg_prof_band(form_->id672);
+    return true;
+}
+
+void CDialogConfigWizardStepFinish::OnSetActive()
+{
+    const bool site = wizard_.GetSite() != nullptr;
+    form_->basic_button->setEnabled(site && static_cast<bool>(SiteConfigSheets().basic));
+    form_->advanced_button->setEnabled(site && static_cast<bool>(SiteConfigSheets().advanced));
+}
+
+void CDialogConfigWizardStepFinish::OnBasic()
+{
+    if (CSite *site = wizard_.GetSite(); site != nullptr && SiteConfigSheets().basic)
+        SiteConfigSheets().basic(this, *site, wizard_.SiteConfig().Tree(), 0);
+}
+
+void CDialogConfigWizardStepFinish::OnAdvanced()
+{
+    if (CSite *site = wizard_.GetSite(); site != nullptr && SiteConfigSheets().advanced)
+        SiteConfigSheets().advanced(this, *site, wizard_.SiteConfig().Tree(), 0);
 }
 
 #include "moc_config_wizard_profiles.cpp"

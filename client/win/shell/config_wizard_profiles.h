@@ -4,6 +4,8 @@
 //   profiles written to a profile file of the user's choice;
 // - 3185 CDialogConfigWizardStepProfilesImport: a profile file (a client configuration file
 //   is one) merged into the client configuration, which is saved;
+// - 489 CDialogConfigWizardStepFinish: the set-up path's last page, where the basic and the
+//   advanced sheet of the server being set up open on the wizard's configuration copy;
 // - 603 / 685 CDialogConfigWizardStepImportSummary / ...ExportSummary: the closing pages.
 // Both profile operations work on the application's own client configuration, not on the
 // wizard's copy; only the four profile sections are read or written. The pages are registered
@@ -21,6 +23,7 @@
 class CClientConfig;
 
 namespace Ui {
+class CDialogConfigWizardStepFinish;
 class CDialogConfigWizardStepProfiles;
 class CDialogConfigWizardStepSummary;
 }
@@ -41,7 +44,7 @@ bool ConfigWizardImportProfiles(CClientConfig &config, const QString &path, QWid
 using config_wizard_profile_chooser_t = std::function<QString(QWidget *parent, bool save)>;
 void ConfigWizardSetProfileChooser(config_wizard_profile_chooser_t chooser);
 
-// Registers the profile pages and the two summaries into the wizard.
+// Registers the profile pages, the two summaries and the finish page into the wizard.
 void ConfigWizardAddProfilePages();
 
 // The two profile pages: one form, the direction fixed by the class.
@@ -115,4 +118,29 @@ class CDialogConfigWizardStepExportSummary : public CDialogConfigWizardStepSumma
 public:
     static constexpr int IDD = CONFIG_WIZARD_PAGE_EXPORT_SUMMARY;
     explicit CDialogConfigWizardStepExportSummary(CDialogConfigWizard &wizard);
+};
+
+// The finish page: no next page; the sheets change the wizard's configuration copy only, and
+// are off while no server is being set up or no sheet is registered.
+class CDialogConfigWizardStepFinish : public CNewWizPage {
+    Q_OBJECT
+public:
+    static constexpr int IDD = CONFIG_WIZARD_PAGE_FINISH;
+    static constexpr unsigned IDC_TITLE = 1958;
+
+    explicit CDialogConfigWizardStepFinish(CDialogConfigWizard &wizard);
+    ~CDialogConfigWizardStepFinish() override;
+
+    bool OnCreatePage() override;
+    void OnSetActive() override;
+    int OnWizardNext() override { return wizard_.GetNextPage(Id()); }
+    int OnWizardBack() override { return wizard_.GetPrevPage(); }
+
+    // "Konfiguracja podstawowa" (all pages) and "Konfiguracja zaawansowana".
+    void OnBasic();
+    void OnAdvanced();
+
+private:
+    CDialogConfigWizard &wizard_;
+    std::unique_ptr<Ui::CDialogConfigWizardStepFinish> form_;
 };

@@ -176,11 +176,8 @@ TEST(ConfigWizardProfiles, ImportMergesTheFileIntoTheClientAndSavesIt)
 TEST(ConfigWizardProfiles, ThePagesRunTheirPathToTheSummary)
 {
     ConfigWizardAddProfilePages();
-    // The frame's last page is the set-up path's finish page; a plain one stands in for it
-    // while this test runs, so that the profile pages are not the last of the list.
-    const config_wizard_page_maker_t finish = ConfigWizardPageMaker(CONFIG_WIZARD_PAGE_FINISH);
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_FINISH,
-                             [](CDialogConfigWizard &) { return std::make_unique<CNewWizPage>(CONFIG_WIZARD_PAGE_FINISH); });
+    // (The set-up path's finish page, registered with them, is the frame's last page, so the
+    // profile pages are not taken for the end of the wizard.)
     vqx_test::temp_dir dir("cfgprof-");
     const std::string mine = cfgprof_client(dir.path(), "vqxc.cfg", "red");
     const std::string wizard_copy = (dir.path() / "wizard.cfg").string();
@@ -250,11 +247,36 @@ TEST(ConfigWizardProfiles, ThePagesRunTheirPathToTheSummary)
         EXPECT_EQ(boxes.boxes().back().text, c.last_box);
     }
     ConfigWizardSetProfileChooser({});
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_FINISH, finish);
     // The exported file came back into the application's configuration file.
     CClientConfig saved;
     ASSERT_EQ(saved.Load(mine.c_str(), false), 0);
     EXPECT_EQ(cfgprof_value(saved.Tree(), "profiles/graph/Hala", "colour"), "red");
     EXPECT_EQ(cfgprof_value(saved.Tree(), "site/1", "path"), "local:");
     GetClientConfig()->Load(nullptr, false); // the application's file again
+}
+
+// The finish page offers the sheets only for a server being set up.
+TEST(ConfigWizardProfiles, TheFinishPageNeedsAServerForItsSheets)
+{
+    ConfigWizardAddProfilePages();
+    vqx_test::temp_dir dir("cfgprof-");
+    const std::string copy = cfgprof_client(dir.path(), "vqxc.cfg", "red");
+    CDialogConfigWizard wizard(nullptr, clientwin_test::wizard_host_without_sites(), copy);
+    bool shown = false, basic_on = true, advanced_on = true;
+    vqxw::dialog_script::run user;
+    user.look([&](vqxw::dialog &d) {
+            auto &w = static_cast<CDialogConfigWizard &>(d);
+            CNewWizPage *finish = w.FindPage(CONFIG_WIZARD_PAGE_FINISH);
+            ASSERT_NE(finish, nullptr);
+            EXPECT_EQ(finish, w.GetLastPage());
+            shown = w.ActivatePage(finish);
+            basic_on = finish->findChild<QPushButton *>(QStringLiteral("basic_button"))->isEnabled();
+            advanced_on = finish->findChild<QPushButton *>(QStringLiteral("advanced_button"))->isEnabled();
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    wizard.DoModal();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(basic_on);
+    EXPECT_FALSE(advanced_on);
 }
