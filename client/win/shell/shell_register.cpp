@@ -9,6 +9,7 @@
 #include "shell/app.h"
 #include "shell/app_commands.h"
 #include "shell/config_wizard.h"
+#include "shell/config_wizard_profiles.h"
 #include "shell/main_frame.h"
 #include "shell/server_config_link.h"
 #include "shell/shell_command_ids.h"
@@ -75,4 +76,6 @@ VQXW_FOLDER_REGISTRATION(shell)
     // server list and configuration wizard
     app_site_manager_dialog.set(shell_site_manager);
     app_config_wizard_dialog.set(shell_config_wizard);
+    // The configuration wizard's profile pages and the import and export summaries.
+    ConfigWizardAddProfilePages();
 }

@@ -123,6 +123,14 @@ constexpr unsigned IDS_SITE_MANAGER_TEMPORARY = 1379;
 constexpr unsigned IDS_SITE_MANAGER_DELETE_ASK = 1384;
 constexpr unsigned IDS_SITE_MANAGER_NO_LOCAL_KIND = 291;
 constexpr unsigned IDS_CONFIG_WIZARD_NO_LOCAL_SERVER = 2164;
+// The configuration wizard's profile pages.
+constexpr unsigned IDS_CONFIG_WIZARD_PROFILES_CHOOSE = 142;
+constexpr unsigned IDS_CONFIG_WIZARD_PROFILES_FILTER = 4071;
+constexpr unsigned IDS_CONFIG_WIZARD_PROFILES_NO_FILE = 4070;
+constexpr unsigned IDS_CONFIG_WIZARD_PROFILES_EXISTS = 4072;
+constexpr unsigned IDS_CONFIG_WIZARD_PROFILES_BAD_PATH = 4073;
+constexpr unsigned IDS_CONFIG_WIZARD_PROFILES_EXPORT_NAME = 4074;
+constexpr unsigned IDS_CONFIG_WIZARD_PROFILES_IMPORT_NAME = 4075;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -104,6 +104,14 @@ const string_row shell_rows[] = {
     {IDS_PROFILE_VIEW_NAME_EMPTY, u8"Nazwa widoku nie może być pusta. Należy wpisać nazwę (np. Widok1)."},
     {IDS_PROFILE_VIEW_REPLACE_ASK, u8"Na pewno zastąpić istniejący widok: %s?"},
     {IDS_PROFILE_VIEW_DELETE_ASK, u8"Usunąć widok:"},
+    // The configuration wizard's profile pages.
+    {IDS_CONFIG_WIZARD_PROFILES_CHOOSE, u8"Wybór pliku konfiguracyjnego"},
+    {IDS_CONFIG_WIZARD_PROFILES_FILTER, u8"Plik konfiguracji (*.cfg)|*.cfg||"},
+    {IDS_CONFIG_WIZARD_PROFILES_NO_FILE, u8"Nie wypełniono nazwy pliku"},
+    {IDS_CONFIG_WIZARD_PROFILES_EXISTS, u8"Wybrany plik już istnieje"},
+    {IDS_CONFIG_WIZARD_PROFILES_BAD_PATH, u8"Nieprawidłowa ścieżka pliku"},
+    {IDS_CONFIG_WIZARD_PROFILES_EXPORT_NAME, u8"Należy użyć innej nazwy pliku"},
+    {IDS_CONFIG_WIZARD_PROFILES_IMPORT_NAME, u8"Należy wybrać inną nazwę pliku"},
 };
 
 } // namespace

@@ -45,26 +45,30 @@ private:
     W &wizard_;
 };
 
-// Registers the stand-in pages (all but those left out) for one test, and removes them after.
+// Registers the stand-in pages (all but those left out, which have no maker while it lives)
+// for one test, and puts back the makers the program registered after.
 class wizard_flow_pages {
 public:
     explicit wizard_flow_pages(std::vector<int> left_out = {})
     {
         for (int id : config_wizard_page_order) {
-            if (id == CONFIG_WIZARD_PAGE_ACTION || std::find(left_out.begin(), left_out.end(), id) != left_out.end())
+            if (id == CONFIG_WIZARD_PAGE_ACTION)
                 continue;
-            ConfigWizardSetPageMaker(id, [id](W &w) { return std::make_unique<wizard_flow_page>(w, id); });
-            ids_.push_back(id);
+            saved_.emplace_back(id, ConfigWizardPageMaker(id));
+            if (std::find(left_out.begin(), left_out.end(), id) != left_out.end())
+                ConfigWizardSetPageMaker(id, {});
+            else
+                ConfigWizardSetPageMaker(id, [id](W &w) { return std::make_unique<wizard_flow_page>(w, id); });
         }
     }
     ~wizard_flow_pages()
     {
-        for (int id : ids_)
-            ConfigWizardSetPageMaker(id, {});
+        for (auto &[id, maker] : saved_)
+            ConfigWizardSetPageMaker(id, maker);
     }
 
 private:
-    std::vector<int> ids_;
+    std::vector<std::pair<int, config_wizard_page_maker_t>> saved_;
 };
 
 // A client configuration file with servers of these paths.

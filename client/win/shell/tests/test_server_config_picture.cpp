@@ -87,16 +87,19 @@ TEST(ServerConfigPicture, TheWizardsActionPageAndTheServerList)
             back_enabled = wizard.BackButton()->isEnabled();
         });
         // Plain pages in the places of the other paths' pages, so that every action is offered.
+        std::vector<std::pair<int, config_wizard_page_maker_t>> registered;
         for (int id : config_wizard_page_order)
-            if (id != CONFIG_WIZARD_PAGE_ACTION)
+            if (id != CONFIG_WIZARD_PAGE_ACTION) {
+                registered.emplace_back(id, ConfigWizardPageMaker(id));
                 ConfigWizardSetPageMaker(id, [id](CDialogConfigWizard &) { return std::make_unique<CNewWizPage>(id); });
+            }
         {
             CDialogConfigWizard wizard(nullptr, clientwin_test::wizard_host_without_sites(), file);
             wizard.DoModal();
         }
-        for (int id : config_wizard_page_order)
-            if (id != CONFIG_WIZARD_PAGE_ACTION)
-                ConfigWizardSetPageMaker(id, {});
+        // The program's own pages back.
+        for (auto &[id, maker] : registered)
+            ConfigWizardSetPageMaker(id, maker);
         ASSERT_TRUE(runner.shown());
         EXPECT_TRUE(vqxc_test::picture_near(band, QColor(0x1f, 0x4e, 0x8c))) << band.name().toStdString();
         EXPECT_TRUE(vqxc_test::picture_near(page, Qt::white)) << page.name().toStdString();
