@@ -122,11 +122,11 @@ bool bacnet_parse_real(const QString &text, double &value)
     return ok;
 }
 
-const bacnet_group_t *bacnet_map_t::FindGroup(unsigned id) const
+const bacnet_map_group_t *bacnet_map_t::FindGroup(unsigned id) const
 {
     if (id == 0)
         return nullptr;
-    for (const bacnet_group_t &g : groups)
+    for (const bacnet_map_group_t &g : groups)
         if (g.id == id)
             return &g;
     return nullptr;
@@ -140,14 +140,14 @@ int bacnet_map_t::FindObject(uint32_t instance, int type) const
     return -1;
 }
 
-int bacnet_map_t::InsertObject(const bacnet_object_t &object)
+int bacnet_map_t::InsertObject(const bacnet_map_object_t &object)
 {
     if (FindObject(object.instance, object.type) >= 0)
         return -1;
-    const bacnet_group_t *g = FindGroup(object.group_id);
+    const bacnet_map_group_t *g = FindGroup(object.group_id);
     size_t at = 0;
     for (; at < objects.size(); ++at) {
-        const bacnet_group_t *h = FindGroup(objects[at].group_id);
+        const bacnet_map_group_t *h = FindGroup(objects[at].group_id);
         if (h != nullptr && g == nullptr)
             continue;
         if (h != nullptr) {
@@ -168,7 +168,7 @@ int bacnet_map_t::InsertObject(const bacnet_object_t &object)
 
 bool bacnet_map_t::AnyTicked() const
 {
-    for (const bacnet_object_t &o : objects)
+    for (const bacnet_map_object_t &o : objects)
         if (o.ticked)
             return true;
     return false;
@@ -181,7 +181,7 @@ void bacnet_map_t::LoadObjects(const CConfigTree &keys)
     const int group_count = keys.GetInt("", "group_count", 0);
     if (group_count <= kBacnetMaxGroups) {
         for (int j = 0; j < group_count; ++j) {
-            bacnet_group_t g;
+            bacnet_map_group_t g;
             const char *name = bacnet_get(keys, bacnet_key("group_name", static_cast<size_t>(j)));
             g.name = bacnet_cut(name != nullptr ? name : "", 63);
             g.id = static_cast<uint16_t>(bacnet_get_int(keys, bacnet_key("group_id", static_cast<size_t>(j)), 0));
@@ -192,7 +192,7 @@ void bacnet_map_t::LoadObjects(const CConfigTree &keys)
     if (count < 1 || count > kBacnetMaxRecords)
         return;
     for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-        bacnet_object_t o;
+        bacnet_map_object_t o;
         o.decimals = 0;
         o.ticked = true;
         o.instance = cfg_get_uint(keys.Tree(), nullptr, bacnet_key("id", i).c_str(), 0);
@@ -230,7 +230,7 @@ bool bacnet_map_t::WriteObjects(CConfigTree &keys) const
         cfg_delete_value(keys.Tree(), nullptr, key.c_str());
 
     size_t i = 0;
-    for (const bacnet_object_t &o : objects) {
+    for (const bacnet_map_object_t &o : objects) {
         if (!o.ticked)
             continue;
         if (!bacnet_set(keys, bacnet_key("id", i), QString::number(o.instance)) ||
@@ -289,14 +289,14 @@ void bacnet_map_t::FillFromDevice(const std::vector<std::string> &lines)
         const std::string instance_text = line.substr(0, tabs[0]);
         const std::string type_text = line.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1);
         const unsigned instance = bacnet_text_to_uint(instance_text);
-        const int type = ConfigTextToInt(type_text.c_str());
+        const int type = static_cast<uint8_t>(ConfigTextToInt(type_text.c_str()));
         const std::string name = bacnet_cut(line.substr(tabs[1] + 1, tabs[2] - tabs[1] - 1), 63);
         const std::string description = bacnet_cut(line.substr(tabs[2] + 1, tabs[3] - tabs[2] - 1), 127);
         const std::string unit = bacnet_cut(line.substr(tabs[3] + 1), 15);
         const int known = FindObject(instance, type);
         if (known >= 0) {
             // The new name may move the object: it is put back in order.
-            bacnet_object_t o = objects[static_cast<size_t>(known)];
+            bacnet_map_object_t o = objects[static_cast<size_t>(known)];
             objects.erase(objects.begin() + known);
             o.name = name;
             o.description = description;
@@ -304,7 +304,7 @@ void bacnet_map_t::FillFromDevice(const std::vector<std::string> &lines)
             InsertObject(o);
             continue;
         }
-        bacnet_object_t o;
+        bacnet_map_object_t o;
         o.instance = instance;
         o.type = static_cast<uint8_t>(type);
         o.name = name;
@@ -320,14 +320,14 @@ void bacnet_map_t::FillFromDevice(const std::vector<std::string> &lines)
     }
 }
 
-std::vector<bacnet_row_t> bacnet_map_t::Rows(const QString &filter) const
+std::vector<bacnet_map_row_t> bacnet_map_t::Rows(const QString &filter) const
 {
-    std::vector<bacnet_row_t> rows;
-    const bacnet_group_t *current = nullptr;
+    std::vector<bacnet_map_row_t> rows;
+    const bacnet_map_group_t *current = nullptr;
     bool any_shown = false;
     for (size_t i = 0; i < objects.size(); ++i) {
-        const bacnet_object_t &o = objects[i];
-        const bacnet_group_t *g = FindGroup(o.group_id);
+        const bacnet_map_object_t &o = objects[i];
+        const bacnet_map_group_t *g = FindGroup(o.group_id);
         if (!filter.isEmpty()) {
             const bool hit = QString::fromStdString(o.name).toUpper().contains(filter) ||
                              QString::fromStdString(o.description).toUpper().contains(filter) ||
@@ -348,7 +348,7 @@ std::vector<bacnet_row_t> bacnet_map_t::Rows(const QString &filter) const
 
 // ---- The editors' and dialogs' forms ----
 
-void bacnet_edit_form_t::Load(const bacnet_object_t &o)
+void bacnet_edit_form_t::Load(const bacnet_map_object_t &o)
 {
     type = o.type;
     read_only = o.read_only;
@@ -400,9 +400,9 @@ unsigned bacnet_filter_check(const QString &text, double &value)
 
 } // namespace
 
-bacnet_check_t bacnet_edit_form_t::Apply(bacnet_object_t &object) const
+bacnet_check_t bacnet_edit_form_t::Apply(bacnet_map_object_t &object) const
 {
-    bacnet_object_t o = object;
+    bacnet_map_object_t o = object;
     o.read_only = read_only || !ReadOnlyFree();
     if (scale_enable) {
         if (a.trimmed().isEmpty())
@@ -443,13 +443,13 @@ bacnet_check_t bacnet_edit_form_t::Apply(bacnet_object_t &object) const
     return {};
 }
 
-void bacnet_edit_set_form_t::Load(const std::vector<const bacnet_object_t *> &objects)
+void bacnet_edit_set_form_t::Load(const std::vector<const bacnet_map_object_t *> &objects)
 {
     change_group = change_read_only = change_filter = change_decimals = false;
     filter_enable = false;
     coefficient.clear();
     read_only_free = true;
-    for (const bacnet_object_t *o : objects)
+    for (const bacnet_map_object_t *o : objects)
         if (!bacnet_type_writable(o->type))
             read_only_free = false;
     if (!objects.empty()) {
@@ -475,7 +475,7 @@ bacnet_check_t bacnet_edit_set_form_t::Check() const
     return {};
 }
 
-void bacnet_edit_set_form_t::ApplyTo(bacnet_object_t &o) const
+void bacnet_edit_set_form_t::ApplyTo(bacnet_map_object_t &o) const
 {
     if (change_read_only && read_only_free)
         o.read_only = read_only;
@@ -493,7 +493,7 @@ void bacnet_edit_set_form_t::ApplyTo(bacnet_object_t &o) const
     }
 }
 
-void bacnet_log_form_t::Load(const std::vector<bacnet_object_t> &objects, const std::vector<bacnet_group_t> &groups,
+void bacnet_log_form_t::Load(const std::vector<bacnet_map_object_t> &objects, const std::vector<bacnet_map_group_t> &groups,
                              int device_period)
 {
     map.objects = objects;
@@ -514,12 +514,12 @@ bool bacnet_log_form_t::SetFilter(const QString &text)
 
 void bacnet_log_form_t::SetAllShown(bool logged)
 {
-    for (const bacnet_row_t &row : map.Rows(filter))
+    for (const bacnet_map_row_t &row : map.Rows(filter))
         if (!row.header())
             map.objects[static_cast<size_t>(row.object)].log_enable = logged;
 }
 
-bacnet_check_t bacnet_log_form_t::Result(int &period_out, std::vector<bacnet_log_entry_t> &entries) const
+bacnet_check_t bacnet_log_form_t::Result(int &period_out, std::vector<bacnet_map_log_entry_t> &entries) const
 {
     int p = 0;
     if (logging) {
@@ -528,9 +528,9 @@ bacnet_check_t bacnet_log_form_t::Result(int &period_out, std::vector<bacnet_log
         if (!ok || p < 1 || p > 86400)
             return {vqxw::IDS_BACNET_LOG_PERIOD};
     }
-    std::vector<bacnet_log_entry_t> out;
+    std::vector<bacnet_map_log_entry_t> out;
     bool any = false;
-    for (const bacnet_object_t &o : map.objects) {
+    for (const bacnet_map_object_t &o : map.objects) {
         out.push_back({o.log_enable, o.instance, o.type});
         any = any || o.log_enable;
     }
@@ -541,7 +541,7 @@ bacnet_check_t bacnet_log_form_t::Result(int &period_out, std::vector<bacnet_log
     return {};
 }
 
-bacnet_check_t bacnet_check_written_value(const bacnet_object_t &object, const QString &text, QString &value_out)
+bacnet_check_t bacnet_check_written_value(const bacnet_map_object_t &object, const QString &text, QString &value_out)
 {
     QString t = text.trimmed();
     if (t.isEmpty())
@@ -556,7 +556,7 @@ bacnet_check_t bacnet_check_written_value(const bacnet_object_t &object, const Q
     return {};
 }
 
-QString bacnet_range_text(const bacnet_object_t &object)
+QString bacnet_range_text(const bacnet_map_object_t &object)
 {
     return QString::asprintf("<%.03f; %.03f>", double(object.range_from), double(object.range_to));
 }

@@ -17,7 +17,7 @@
 
 class CConfigTree;
 
-struct bacnet_object_t {
+struct bacnet_map_object_t {
     uint32_t instance = 0;
     uint8_t type = 0; // 0-5, see bacnet_type_text_id
     std::string name, description, unit;
@@ -34,7 +34,7 @@ struct bacnet_object_t {
     bool ticked = false;
 };
 
-struct bacnet_group_t {
+struct bacnet_map_group_t {
     std::string name; // up to 63 characters
     uint16_t id = 0;  // 1-65535; 0 is no group
 };
@@ -56,23 +56,23 @@ constexpr unsigned kBacnetMaxClearedIndex = 9999;
 
 // One row of the object table: a group header (object -1; group null for "Pozostałe") or an
 // object row (object = its index in the map).
-struct bacnet_row_t {
+struct bacnet_map_row_t {
     int object = -1;
-    const bacnet_group_t *group = nullptr;
+    const bacnet_map_group_t *group = nullptr;
     bool header() const { return object < 0; }
 };
 
 struct bacnet_map_t {
-    std::vector<bacnet_object_t> objects; // in map order
-    std::vector<bacnet_group_t> groups;   // in creation order
+    std::vector<bacnet_map_object_t> objects; // in map order
+    std::vector<bacnet_map_group_t> groups;   // in creation order
 
-    const bacnet_group_t *FindGroup(unsigned id) const;
+    const bacnet_map_group_t *FindGroup(unsigned id) const;
     // The index of the object of that instance and type; -1 when none.
     int FindObject(uint32_t instance, int type) const;
     // Puts the object at its place in map order (grouped objects first by the group's name
     // byte-wise, then ungrouped; the names in natural order within). The index it got; -1 and
     // nothing done when an object of the same instance and type is there.
-    int InsertObject(const bacnet_object_t &object);
+    int InsertObject(const bacnet_map_object_t &object);
     bool AnyTicked() const;
 
     // Replaces the map by the device key set's.
@@ -92,7 +92,7 @@ struct bacnet_map_t {
     // group, and a "Pozostałe" header before ungrouped objects that follow grouped ones.
     // With a filter (upper-cased), only the objects whose name, description or group name
     // upper-cased contains it.
-    std::vector<bacnet_row_t> Rows(const QString &filter = QString()) const;
+    std::vector<bacnet_map_row_t> Rows(const QString &filter = QString()) const;
 };
 
 // A form's refusal: the message (0: none).
@@ -108,13 +108,13 @@ struct bacnet_edit_form_t {
     QString a, b, coefficient, decimals, from, to;
     uint16_t group_id = 0;
 
-    void Load(const bacnet_object_t &object);
+    void Load(const bacnet_map_object_t &object);
     // The decimals edit is in use when scaling is on or the type is analog (0-2).
     bool DecimalsUsed() const;
     // The read-only box may be changed only for the writable types; else it is ticked.
     bool ReadOnlyFree() const { return bacnet_type_writable(type); }
     // The checks of OK in their order; on success the object gets the edited fields.
-    bacnet_check_t Apply(bacnet_object_t &object) const;
+    bacnet_check_t Apply(bacnet_map_object_t &object) const;
 };
 
 // The object set editor ("Edytuj  zbiór obiektów"): four lines, each with its "Zmień" box.
@@ -127,14 +127,14 @@ struct bacnet_edit_set_form_t {
     bool read_only_free = true; // false when a shown object is of a type that is not writable
 
     // The starting values of the first object; the "Zmień" boxes and the filter off.
-    void Load(const std::vector<const bacnet_object_t *> &objects);
+    void Load(const std::vector<const bacnet_map_object_t *> &objects);
     bacnet_check_t Check() const;
     // Sets the chosen lines on every object (after a successful Check).
-    void ApplyTo(bacnet_object_t &object) const;
+    void ApplyTo(bacnet_map_object_t &object) const;
 };
 
 // The logging dialog: the objects' logging flags and the period.
-struct bacnet_log_entry_t {
+struct bacnet_map_log_entry_t {
     bool logged = false;
     uint32_t instance = 0;
     uint8_t type = 0;
@@ -145,7 +145,7 @@ struct bacnet_log_form_t {
     QString period;
     QString filter; // upper-cased and trimmed
 
-    void Load(const std::vector<bacnet_object_t> &objects, const std::vector<bacnet_group_t> &groups,
+    void Load(const std::vector<bacnet_map_object_t> &objects, const std::vector<bacnet_map_group_t> &groups,
               int device_period);
     // Takes the filter edit's text; true when the filter changed (the table is refilled).
     bool SetFilter(const QString &text);
@@ -154,11 +154,11 @@ struct bacnet_log_form_t {
     // The checks of OK: 4840 for a period outside 1-86400 with logging on, 4841 when logging
     // is on and no object is logged; else the period (0 with logging off) and one entry per
     // object of the device, shown or not.
-    bacnet_check_t Result(int &period_out, std::vector<bacnet_log_entry_t> &entries) const;
+    bacnet_check_t Result(int &period_out, std::vector<bacnet_map_log_entry_t> &entries) const;
 };
 
 // The value-write dialog's OK: 407 for an empty value, 410 outside the object's write range;
 // else the value text with a point.
-bacnet_check_t bacnet_check_written_value(const bacnet_object_t &object, const QString &text, QString &value_out);
+bacnet_check_t bacnet_check_written_value(const bacnet_map_object_t &object, const QString &text, QString &value_out);
 // The range text the value-write dialog shows, "<%.03f; %.03f>".
-QString bacnet_range_text(const bacnet_object_t &object);
+QString bacnet_range_text(const bacnet_map_object_t &object);

@@ -81,7 +81,7 @@ void CDialogConfigDeviceBacnet::FillList()
         return;
     m_list->DeleteAllItems();
     int remembered = -1;
-    for (const bacnet_row_t &row : m_map.Rows()) {
+    for (const bacnet_map_row_t &row : m_map.Rows()) {
         if (row.header()) {
             const QString title = row.group != nullptr ? QString::fromStdString(row.group->name)
                                                        : vqxw::load_string(vqxw::IDS_BACNET_OTHERS);
@@ -91,7 +91,7 @@ void CDialogConfigDeviceBacnet::FillList()
                 m_list->SetItemColor(item, c, -1, 0);
             continue;
         }
-        const bacnet_object_t &o = m_map.objects[static_cast<size_t>(row.object)];
+        const bacnet_map_object_t &o = m_map.objects[static_cast<size_t>(row.object)];
         const int item = m_list->InsertItem(m_list->GetItemCount(), o.name.c_str(), -1, o.ticked ? 1 : 0);
         m_list->SetItemData(item, row.object);
         m_list->SetItemText(item, 1, o.description);
@@ -127,14 +127,14 @@ void CDialogConfigDeviceBacnet::OnTableClick(int item, bool on_check)
     const intptr_t index = m_list->GetItemData(item);
     if (index < 0 || static_cast<size_t>(index) >= m_map.objects.size())
         return;
-    bacnet_object_t &o = m_map.objects[static_cast<size_t>(index)];
+    bacnet_map_object_t &o = m_map.objects[static_cast<size_t>(index)];
     o.ticked = !o.ticked;
     m_list->SetItemCheck(item, 0, o.ticked ? 1 : 0);
 }
 
 void CDialogConfigDeviceBacnet::SetAllTicks(bool on)
 {
-    for (bacnet_object_t &o : m_map.objects)
+    for (bacnet_map_object_t &o : m_map.objects)
         o.ticked = on;
     FillList();
 }

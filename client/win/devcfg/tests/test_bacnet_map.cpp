@@ -28,9 +28,9 @@ std::string bacnet_value(const CConfigTree &keys, const char *key)
     return v != nullptr ? v : "<none>";
 }
 
-bacnet_object_t bacnet_obj(uint32_t instance, uint8_t type, const char *name, uint16_t group = 0)
+bacnet_map_object_t bacnet_obj(uint32_t instance, uint8_t type, const char *name, uint16_t group = 0)
 {
-    bacnet_object_t o;
+    bacnet_map_object_t o;
     o.instance = instance;
     o.type = type;
     o.name = name;
@@ -63,20 +63,20 @@ TEST(BacnetMap, LoadTakesEachObjectOnceWithItsTypeRules)
     ASSERT_EQ(map.objects.size(), 3u);
     ASSERT_EQ(map.groups.size(), 1u);
     EXPECT_EQ(map.groups[0].name, std::string(63, 'G'));
-    const bacnet_object_t &ai = map.objects[static_cast<size_t>(map.FindObject(7, 0))];
+    const bacnet_map_object_t &ai = map.objects[static_cast<size_t>(map.FindObject(7, 0))];
     EXPECT_TRUE(ai.read_only); // stored 0 but an analog input
     EXPECT_TRUE(ai.scale_enable);
     EXPECT_DOUBLE_EQ(ai.scale_a, 2.5);
     EXPECT_DOUBLE_EQ(ai.scale_b, -1);
     EXPECT_EQ(ai.decimals, 3);
     EXPECT_TRUE(ai.ticked);
-    const bacnet_object_t &av = map.objects[static_cast<size_t>(map.FindObject(7, 2))];
+    const bacnet_map_object_t &av = map.objects[static_cast<size_t>(map.FindObject(7, 2))];
     EXPECT_FALSE(av.read_only);
     EXPECT_TRUE(av.range_enable);
     EXPECT_FLOAT_EQ(av.range_from, -5.5f);
     EXPECT_TRUE(av.filter_enable);
     EXPECT_DOUBLE_EQ(av.filter_value, 0.25);
-    const bacnet_object_t &bv = map.objects[static_cast<size_t>(map.FindObject(4000000000u, 5))];
+    const bacnet_map_object_t &bv = map.objects[static_cast<size_t>(map.FindObject(4000000000u, 5))];
     EXPECT_TRUE(bv.read_only); // missing key: read only
     EXPECT_TRUE(bv.log_enable);
     EXPECT_EQ(map.objects[0].group_id, 3); // grouped first
@@ -120,7 +120,7 @@ TEST(BacnetMap, WriteClearsEveryEarlierObjectKeyAndWritesOnlyTicked)
                       {"path", "bacnet:10.0.0.1"}});
     bacnet_map_t map;
     map.groups = {{"Hala", 4}};
-    bacnet_object_t a = bacnet_obj(100, 2, "A", 4);
+    bacnet_map_object_t a = bacnet_obj(100, 2, "A", 4);
     a.read_only = false;
     a.scale_enable = true;
     a.scale_a = 1.5;
@@ -131,11 +131,11 @@ TEST(BacnetMap, WriteClearsEveryEarlierObjectKeyAndWritesOnlyTicked)
     a.decimals = 2;
     a.log_enable = true;
     map.InsertObject(a);
-    bacnet_object_t b = bacnet_obj(200, 3, "B");
+    bacnet_map_object_t b = bacnet_obj(200, 3, "B");
     b.filter_enable = true;
     b.filter_value = 0.3;
     map.InsertObject(b);
-    bacnet_object_t c = bacnet_obj(300, 0, "C");
+    bacnet_map_object_t c = bacnet_obj(300, 0, "C");
     c.ticked = false;
     map.InsertObject(c);
     ASSERT_TRUE(map.WriteObjects(keys));
@@ -177,14 +177,14 @@ TEST(BacnetMap, FillFromDeviceTicksOnlyOnTheFirstFillAndKeepsSettings)
         EXPECT_TRUE(o.read_only);
         EXPECT_EQ(o.decimals, 3);
     }
-    const bacnet_object_t &long_one = map.objects[static_cast<size_t>(map.FindObject(3, 5))];
+    const bacnet_map_object_t &long_one = map.objects[static_cast<size_t>(map.FindObject(3, 5))];
     EXPECT_EQ(long_one.name.size(), 63u);
     EXPECT_EQ(long_one.description.size(), 127u);
     EXPECT_EQ(long_one.unit.size(), 15u);
 
     map.objects[static_cast<size_t>(map.FindObject(2, 2))].ticked = false;
     map.FillFromDevice({"2\t2\tSetpoint\tnew text\t%", "9\t1\tOut\t\tV"});
-    const bacnet_object_t &set = map.objects[static_cast<size_t>(map.FindObject(2, 2))];
+    const bacnet_map_object_t &set = map.objects[static_cast<size_t>(map.FindObject(2, 2))];
     EXPECT_FALSE(set.ticked);
     EXPECT_EQ(set.name, "Setpoint");
     EXPECT_EQ(set.unit, "%");
@@ -198,7 +198,7 @@ TEST(BacnetMap, FillFromDeviceTicksOnlyOnTheFirstFillAndKeepsSettings)
     loaded.LoadObjects(keys);
     loaded.FillFromDevice({"1\t0\tTemp\tHall temperature\tC", "5\t3\tDoor\t\t"});
     ASSERT_EQ(loaded.objects.size(), 2u);
-    const bacnet_object_t &t = loaded.objects[static_cast<size_t>(loaded.FindObject(1, 0))];
+    const bacnet_map_object_t &t = loaded.objects[static_cast<size_t>(loaded.FindObject(1, 0))];
     EXPECT_EQ(t.name, "Temp");
     EXPECT_EQ(t.description, "Hall temperature");
     EXPECT_EQ(t.decimals, 1);
@@ -214,12 +214,12 @@ TEST(BacnetMap, RowsPutHeadersBeforeGroupsAndOthersAndFollowTheFilter)
     map.InsertObject(bacnet_obj(2, 0, "t2", 1));
     map.InsertObject(bacnet_obj(3, 0, "h1", 2));
     map.InsertObject(bacnet_obj(4, 0, "door"));
-    bacnet_object_t d = bacnet_obj(5, 3, "valve");
+    bacnet_map_object_t d = bacnet_obj(5, 3, "valve");
     d.description = "Main temp valve";
     map.InsertObject(d);
     auto shape = [&](const QString &filter) {
         std::string s;
-        for (const bacnet_row_t &r : map.Rows(filter))
+        for (const bacnet_map_row_t &r : map.Rows(filter))
             s += r.header() ? "[" + (r.group != nullptr ? r.group->name : std::string("-")) + "]"
                             : map.objects[static_cast<size_t>(r.object)].name + " ";
         return s;
@@ -259,7 +259,7 @@ TEST(BacnetEditor, OkChecksInTheirOrder)
         {"range on a binary input is dropped", 3, false, false, true, false, "", "", "", "", "", "", 0},
     };
     for (const edit_case_t &c : cases) {
-        bacnet_object_t o = bacnet_obj(1, static_cast<uint8_t>(c.type), "x");
+        bacnet_map_object_t o = bacnet_obj(1, static_cast<uint8_t>(c.type), "x");
         o.decimals = 7;
         bacnet_edit_form_t f;
         f.Load(o);
@@ -274,7 +274,7 @@ TEST(BacnetEditor, OkChecksInTheirOrder)
         f.from = QString::fromUtf8(c.from);
         f.to = QString::fromUtf8(c.to);
         f.group_id = 9;
-        const bacnet_object_t before = o;
+        const bacnet_map_object_t before = o;
         EXPECT_EQ(f.Apply(o).message, c.message) << c.name;
         if (c.message != 0) {
             EXPECT_EQ(o.group_id, before.group_id) << c.name; // refused: the object as it was
@@ -290,7 +290,7 @@ TEST(BacnetEditor, OkChecksInTheirOrder)
         }
     }
 
-    bacnet_object_t scaled = bacnet_obj(1, 2, "x");
+    bacnet_map_object_t scaled = bacnet_obj(1, 2, "x");
     bacnet_edit_form_t f;
     f.scale_enable = true;
     f.type = 2;
@@ -301,7 +301,7 @@ TEST(BacnetEditor, OkChecksInTheirOrder)
     EXPECT_DOUBLE_EQ(scaled.scale_b, 0);
 
     // Opening: a binary input without scaling has no decimals and is read only.
-    bacnet_object_t bi = bacnet_obj(1, 3, "x");
+    bacnet_map_object_t bi = bacnet_obj(1, 3, "x");
     bi.read_only = false;
     bacnet_edit_form_t g;
     g.Load(bi);
@@ -315,7 +315,7 @@ TEST(BacnetEditor, CommaFormAndRangeText)
     const std::pair<double, const char *> cases[] = {{1, "1"}, {1.5, "1,5"}, {-0.25, "-0,25"}, {0.000000001, "0,000000001"}, {100, "100"}};
     for (const auto &[v, text] : cases)
         EXPECT_EQ(bacnet_comma(v), QString::fromUtf8(text)) << v;
-    bacnet_object_t o;
+    bacnet_map_object_t o;
     o.range_from = 0;
     o.range_to = 10;
     EXPECT_EQ(bacnet_range_text(o), QStringLiteral("<0.000; 10.000>"));
@@ -323,10 +323,10 @@ TEST(BacnetEditor, CommaFormAndRangeText)
 
 TEST(BacnetEditor, SetEditorChangesOnlyTheChosenLines)
 {
-    bacnet_object_t av = bacnet_obj(1, 2, "av");
+    bacnet_map_object_t av = bacnet_obj(1, 2, "av");
     av.read_only = false;
     av.decimals = 1;
-    bacnet_object_t ao = bacnet_obj(2, 1, "ao");
+    bacnet_map_object_t ao = bacnet_obj(2, 1, "ao");
     bacnet_edit_set_form_t f;
     f.Load({&av, &ao});
     EXPECT_FALSE(f.read_only_free); // an analog output among them
@@ -362,7 +362,7 @@ TEST(BacnetEditor, SetEditorChangesOnlyTheChosenLines)
 
 TEST(BacnetLogDialog, FilterTicksShownObjectsAndOkChecksThePeriod)
 {
-    std::vector<bacnet_object_t> objects = {bacnet_obj(1, 0, "Temp hali", 0), bacnet_obj(2, 0, "Wilgotnosc", 0),
+    std::vector<bacnet_map_object_t> objects = {bacnet_obj(1, 0, "Temp hali", 0), bacnet_obj(2, 0, "Wilgotnosc", 0),
                                             bacnet_obj(3, 0, "czujnik", 1), bacnet_obj(4, 3, "drzwi", 0)};
     objects[3].description = "ATEMPorary";
     bacnet_log_form_t f;
@@ -395,7 +395,7 @@ TEST(BacnetLogDialog, FilterTicksShownObjectsAndOkChecksThePeriod)
         g.period = QString::fromUtf8(c.period);
         g.map.objects[1].log_enable = c.any_logged;
         int period = -1;
-        std::vector<bacnet_log_entry_t> entries;
+        std::vector<bacnet_map_log_entry_t> entries;
         EXPECT_EQ(g.Result(period, entries).message, c.message) << c.period;
         EXPECT_EQ(period, c.period_out) << c.period;
         if (c.message == 0) {
@@ -409,7 +409,7 @@ TEST(BacnetLogDialog, FilterTicksShownObjectsAndOkChecksThePeriod)
 
 TEST(BacnetSaveDialog, ValueIsCheckedAgainstTheObjectsRange)
 {
-    bacnet_object_t o;
+    bacnet_map_object_t o;
     o.range_enable = true;
     o.range_from = 0;
     o.range_to = 10;
