@@ -1,6 +1,7 @@
 // The start-up registration of the folder (ui/registration.h): its texts, the device list page
 // of the basic server sheet, and the pages of the device sheet by their form ids.
 #include "devcfg/devcfg_string_ids.h"
+#include "devcfg/device_bacnet_page.h"
 #include "devcfg/device_cumulative.h"
 #include "devcfg/device_gprs_pages.h"
 #include "devcfg/device_input_pages.h"
@@ -40,4 +41,6 @@ VQXW_FOLDER_REGISTRATION(devcfg)
     DeviceRegisterSmeshPages();
     // The switched measurements page of the advanced server sheet.
     DeviceRegisterCumulativePage();
+    // The BACnet device page.
+    DeviceRegisterBacnetPage();
 }

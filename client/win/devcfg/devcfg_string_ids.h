@@ -140,6 +140,34 @@ constexpr unsigned IDS_MODBUS_NO_VALUE = 407;
 constexpr unsigned IDS_MODBUS_VALUE_RANGE = 410;
 constexpr unsigned IDS_MODBUS_GROUP_TAKEN = 403;
 constexpr unsigned IDS_MODBUS_GROUP_DELETE = 404;
+// The BACnet object map, its editors and the device page.
+constexpr unsigned IDS_BACNET_TYPE_AI = 4830;
+constexpr unsigned IDS_BACNET_TYPE_AO = 4831;
+constexpr unsigned IDS_BACNET_TYPE_AV = 4812;
+constexpr unsigned IDS_BACNET_TYPE_BI = 4813;
+constexpr unsigned IDS_BACNET_TYPE_BO = 4814;
+constexpr unsigned IDS_BACNET_TYPE_BV = 4815;
+constexpr unsigned IDS_BACNET_COLUMN_NAME = 4816;
+constexpr unsigned IDS_BACNET_COLUMN_NUMBER = 4817;
+constexpr unsigned IDS_BACNET_COLUMN_TYPE = 4818;
+constexpr unsigned IDS_BACNET_COLUMN_UNIT = 4819;
+constexpr unsigned IDS_BACNET_COLUMN_RW = 5439;
+constexpr unsigned IDS_BACNET_COLUMN_DESCRIPTION = 5440;
+constexpr unsigned IDS_BACNET_NO_FILTER = 4822;
+constexpr unsigned IDS_BACNET_NONE_TICKED = 4824;
+constexpr unsigned IDS_BACNET_OTHERS = 4825;
+constexpr unsigned IDS_BACNET_NO_OPTION = 4826;
+constexpr unsigned IDS_BACNET_EDIT_TITLE = 4833;
+constexpr unsigned IDS_BACNET_ADD_TITLE = 4834;
+constexpr unsigned IDS_BACNET_NO_SCALING = 4835;
+constexpr unsigned IDS_BACNET_NO_RANGE = 4836;
+constexpr unsigned IDS_BACNET_BAD_RANGE = 4837;
+constexpr unsigned IDS_BACNET_LOG_PERIOD = 4840;
+constexpr unsigned IDS_BACNET_LOG_NONE = 4841;
+constexpr unsigned IDS_BACNET_FILTER_RANGE = 5267;
+constexpr unsigned IDS_BACNET_DECIMALS = 5441;
+constexpr unsigned IDS_BACNET_NO_VALUE = IDS_MODBUS_NO_VALUE;
+constexpr unsigned IDS_BACNET_OUT_OF_RANGE = IDS_MODBUS_VALUE_RANGE;
 
 // The folder's rows (devcfg_strings.cpp; the header stays free of Qt).
 struct string_row;

@@ -1,0 +1,173 @@
+#include "devcfg/device_bacnet_page.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QStringList>
+
+#include <algorithm>
+
+#include "controls/report_ctrl.h"
+#include "devcfg/devcfg_string_ids.h"
+#include "devcfg/device_sheet.h"
+#include "site/site.h"
+#include "site/site_config.h"
+#include "ui/message_box.h"
+#include "ui/strings.h"
+#include "ui_device_bacnet_page.h"
+
+namespace {
+
+// The table's columns: name (with the tick), description, instance, unit, type, R/W, scaling,
+// filter.
+constexpr int bacnet_page_columns = 8;
+
+// Item data of a header row.
+constexpr intptr_t bacnet_header_row = -1;
+
+} // namespace
+
+CDialogConfigDeviceBacnet::CDialogConfigDeviceBacnet(CDialogConfigDevice &sheet)
+    : CDialogConfigDeviceCommon(IDD, sheet), form_(new Ui::CDialogConfigDeviceBacnet)
+{
+    form_->setupUi(this);
+    connect(form_->id1402, &QPushButton::clicked, this, [this] { ReadObjectsFromDevice(); });
+    connect(form_->id1403, &QPushButton::clicked, this, [this] { OnTickAll(); });
+    connect(form_->id1404, &QPushButton::clicked, this, [this] { OnUntickAll(); });
+}
+
+CDialogConfigDeviceBacnet::~CDialogConfigDeviceBacnet() = default;
+
+void CDialogConfigDeviceBacnet::OnInitDialog()
+{
+    CDialogConfigDeviceCommon::OnInitDialog();
+    if (m_list == nullptr) {
+        QLabel *place = form_->id1400;
+        m_list = new CReportCtrl(this, RCS_SHOWSELALWAYS);
+        m_list->setObjectName(ControlName(IDC_LIST));
+        m_list->setFrameShape(QFrame::StyledPanel);
+        m_list->setFrameShadow(QFrame::Sunken);
+        m_list->setMinimumSize(place->minimumSize());
+        delete layout()->replaceWidget(place, m_list);
+        place->hide();
+        m_list->SetItemHeight(m_list->GetRowHeight() + 2);
+        m_list->SetProperty(3, reinterpret_cast<intptr_t>(""));
+        m_list->InsertColor(0, qRgb(216, 216, 216));
+        const unsigned titles[bacnet_page_columns] = {vqxw::IDS_BACNET_COLUMN_NAME, vqxw::IDS_BACNET_COLUMN_DESCRIPTION,
+                                                      vqxw::IDS_BACNET_COLUMN_NUMBER, vqxw::IDS_BACNET_COLUMN_UNIT,
+                                                      vqxw::IDS_BACNET_COLUMN_TYPE, vqxw::IDS_BACNET_COLUMN_RW, 0, 0};
+        const int widths[bacnet_page_columns] = {120, 120, 50, 50, 110, 37, 90, 50};
+        for (int c = 0; c < bacnet_page_columns; c++) {
+            CReportModel::structSUBITEM column;
+            column.title = titles[c] != 0 ? vqxw::load_string(titles[c]).toStdString() : std::string();
+            column.width = widths[c];
+            m_list->DefineColumn(c, column);
+            m_list->ActivateColumn(c, c);
+        }
+        // A click or a double click changes only the tick it hits; it never opens an editor.
+        m_list->SetParent([this](CReportModel::notification &n) -> intptr_t {
+            if ((n.code == RCN_CLICK || n.code == RCN_DBLCLICK) && n.item >= 0)
+                OnTableClick(n.item, n.subItem == 0 && (n.hitFlags & RCHT_ONCHECK) != 0);
+            return 0;
+        });
+    }
+    m_map.LoadObjects(DeviceSheet().DeviceKeys());
+    FillList();
+}
+
+void CDialogConfigDeviceBacnet::FillList()
+{
+    if (m_list == nullptr)
+        return;
+    m_list->DeleteAllItems();
+    int remembered = -1;
+    for (const bacnet_map_row_t &row : m_map.Rows()) {
+        if (row.header()) {
+            const QString title = row.group != nullptr ? QString::fromStdString(row.group->name)
+                                                       : vqxw::load_string(vqxw::IDS_BACNET_OTHERS);
+            const int item = m_list->InsertItem(m_list->GetItemCount(), title.toStdString().c_str(), -1, -1);
+            m_list->SetItemData(item, bacnet_header_row);
+            for (int c = 0; c < bacnet_page_columns; c++)
+                m_list->SetItemColor(item, c, -1, 0);
+            continue;
+        }
+        const bacnet_map_object_t &o = m_map.objects[static_cast<size_t>(row.object)];
+        const int item = m_list->InsertItem(m_list->GetItemCount(), o.name.c_str(), -1, o.ticked ? 1 : 0);
+        m_list->SetItemData(item, row.object);
+        m_list->SetItemText(item, 1, o.description);
+        m_list->SetItemText(item, 2, std::to_string(o.instance));
+        m_list->SetItemText(item, 3, o.unit);
+        const unsigned type_text = bacnet_type_text_id(o.type);
+        m_list->SetItemText(item, 4, type_text != 0 ? vqxw::load_string(type_text).toStdString() : std::string());
+        m_list->SetItemText(item, 5, o.read_only ? "R" : "R/W");
+        if (o.scale_enable)
+            m_list->SetItemText(item, 6, (bacnet_comma(o.scale_a) + QStringLiteral("*x+") + bacnet_comma(o.scale_b)).toStdString());
+        if (o.filter_enable)
+            m_list->SetItemText(item, 7, bacnet_comma(o.filter_value).toStdString());
+        if (remembered < 0 && !m_remembered.empty() && o.name == m_remembered)
+            remembered = item;
+    }
+    m_list->ReSort();
+    if (remembered >= 0) {
+        m_list->SelectItem(remembered, false);
+        m_list->EnsureVisible(remembered, false);
+    }
+    UpdateButtons();
+}
+
+void CDialogConfigDeviceBacnet::UpdateButtons()
+{
+    // Only the fill and tick buttons are on the page; they are always available.
+}
+
+void CDialogConfigDeviceBacnet::OnTableClick(int item, bool on_check)
+{
+    if (!on_check || m_list == nullptr || item < 0 || item >= m_list->GetItemCount())
+        return;
+    const intptr_t index = m_list->GetItemData(item);
+    if (index < 0 || static_cast<size_t>(index) >= m_map.objects.size())
+        return;
+    bacnet_map_object_t &o = m_map.objects[static_cast<size_t>(index)];
+    o.ticked = !o.ticked;
+    m_list->SetItemCheck(item, 0, o.ticked ? 1 : 0);
+}
+
+void CDialogConfigDeviceBacnet::SetAllTicks(bool on)
+{
+    for (bacnet_map_object_t &o : m_map.objects)
+        o.ticked = on;
+    FillList();
+}
+
+void CDialogConfigDeviceBacnet::ReadObjectsFromDevice()
+{
+    CSite *site = DeviceSheet().Site();
+    if (site == nullptr)
+        return;
+    QStringList lines;
+    if (!site->Config().QueryTextList(6, 0, DeviceSheet().ConnectionPath().c_str(), lines, this, true))
+        return; // the site showed its error; the list stays
+    std::vector<std::string> answer;
+    answer.reserve(static_cast<size_t>(lines.size()));
+    for (const QString &line : lines)
+        answer.push_back(line.toStdString());
+    m_map.FillFromDevice(answer);
+    FillList();
+}
+
+bool CDialogConfigDeviceBacnet::Apply()
+{
+    if (!m_map.AnyTicked()) {
+        vqxw::message_box(this, vqxw::load_string(vqxw::IDS_BACNET_NONE_TICKED), QString(), vqxw::MB_ICONWARNING);
+        UpdateButtons();
+        return false;
+    }
+    return m_map.WriteObjects(DeviceSheet().DeviceKeys());
+}
+
+void DeviceRegisterBacnetPage()
+{
+    DeviceSheetSetPageMaker(CDialogConfigDeviceBacnet::IDD, [](CDialogConfigDevice &s) { return new CDialogConfigDeviceBacnet(s); });
+}
+
+#include "moc_device_bacnet_page.cpp"
