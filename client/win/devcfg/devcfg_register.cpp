@@ -1,6 +1,10 @@
 // The start-up registration of the folder (ui/registration.h): its texts, the device list page
 // of the basic server sheet, and the pages of the device sheet by their form ids.
+#include <string>
+#include <utility>
+
 #include "devcfg/devcfg_string_ids.h"
+#include "devcfg/device_kind.h"
 #include "devcfg/device_cumulative.h"
 #include "devcfg/device_gprs_pages.h"
 #include "devcfg/device_input_pages.h"
@@ -13,6 +17,7 @@
 #include "devcfg/device_smesh_page.h"
 #include "devcfg/device_tunnel_page.h"
 #include "srvcfg/config_pages.h"
+#include "srvcfg/site_config_report.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 
@@ -40,4 +45,11 @@ VQXW_FOLDER_REGISTRATION(devcfg)
     DeviceRegisterSmeshPages();
     // The switched measurements page of the advanced server sheet.
     DeviceRegisterCumulativePage();
+    // The device kinds' display names of the configuration report.
+    site_config_report_parts_t parts = SiteConfigReportParts();
+    parts.device_kind_name = [](const char *type) {
+        const device_kind_t *kind = FindDeviceKind(type);
+        return std::string(kind != nullptr ? kind->display_name : "");
+    };
+    SiteConfigSetReportParts(std::move(parts));
 }
