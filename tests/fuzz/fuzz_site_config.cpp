@@ -54,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     (void)config.IsCalibrationEnabled();
     const unsigned next = config.NextDeviceId();
     (void)next;
+    // The report of whatever parsed: every section kind walked, never failing.
+    std::string report;
+    config.BuildReport(nullptr, &report);
+    FUZZ_CHECK(report.find("\r\n") != std::string::npos);
 
     const std::vector<std::string> names = fuzz_site_config_values(config, "device", "name");
     for (const std::string &name : names) {

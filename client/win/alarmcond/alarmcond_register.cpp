@@ -1,13 +1,17 @@
 // The start-up registration of the folder (ui/registration.h).
 #include <string>
 
+#include "alarmcond/alarm_config_texts.h"
 #include "alarmcond/alarm_event.h"
+#include "alarmcond/alarm_report.h"
 #include "alarmcond/alarm_outs_page.h"
 #include "alarmcond/alarm_sheet.h"
 #include "alarmcond/alarmcond_string_ids.h"
 #include "site/site_config.h"
+#include "site/site_texts.h"
 #include "site/var_link.h"
 #include "srvcfg/config_pages.h"
+#include "srvcfg/site_config_report.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
@@ -43,5 +47,23 @@ VQXW_FOLDER_REGISTRATION(alarmcond)
         page->SetSite(context.site);
         page->SetConfig(context.config);
         return page;
+    });
+
+    // The configuration report: its alarm lines, outputs, variable names and address texts
+    // (the device kinds come from the device configuration), and the site's report command.
+    site_config_report_parts_t parts = SiteConfigReportParts();
+    parts.var_display_name = AlarmReportVarName;
+    parts.path_text = [](CSite *, const char *path) { return GetAddressText(path).toStdString(); };
+    parts.alarm_condition = AlarmReportCondition;
+    parts.outputs_text = [](const CSiteConfig &config, const cfg_node_t *alarm) {
+        return GetAlarmOutputsText(&config, alarm);
+    };
+    SiteConfigSetReportParts(std::move(parts));
+    SiteSetConfigReportBuilder([](CSite &site, const cfg_node_t *config, std::string *text) {
+        CSiteConfig copy;
+        if (cfg_copy(copy.Tree(), config) != 0)
+            return false;
+        copy.BuildReport(&site, text);
+        return true;
     });
 }

@@ -1,10 +1,14 @@
 // The start-up registration of the folder (ui/registration.h): its texts, the device list page
 // of the basic server sheet, and the pages of the device sheet by their form ids.
+#include <string>
+#include <utility>
+
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/device_bacnet_page.h"
 #include "devcfg/device_cumulative.h"
 #include "devcfg/device_gprs_pages.h"
 #include "devcfg/device_input_pages.h"
+#include "devcfg/device_kind.h"
 #include "devcfg/device_list_page.h"
 #include "devcfg/device_model_pages.h"
 #include "devcfg/device_pages.h"
@@ -14,6 +18,7 @@
 #include "devcfg/device_smesh_page.h"
 #include "devcfg/device_tunnel_page.h"
 #include "srvcfg/config_pages.h"
+#include "srvcfg/site_config_report.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 
@@ -43,4 +48,11 @@ VQXW_FOLDER_REGISTRATION(devcfg)
     DeviceRegisterCumulativePage();
     // The BACnet device page.
     DeviceRegisterBacnetPage();
+    // The device kinds' display names of the configuration report.
+    site_config_report_parts_t parts = SiteConfigReportParts();
+    parts.device_kind_name = [](const char *type) {
+        const device_kind_t *kind = FindDeviceKind(type);
+        return std::string(kind != nullptr ? kind->display_name : "");
+    };
+    SiteConfigSetReportParts(std::move(parts));
 }

@@ -347,7 +347,7 @@ bool CSiteServerConfig::ConfigReport()
     cfg_node_t copy;
     cfg_init(&copy);
     std::string text;
-    const bool built = ReadServerConfig(&copy, true, false, parent) && builder(&copy, &text);
+    const bool built = ReadServerConfig(&copy, true, false, parent) && builder(site_, &copy, &text);
     cfg_destroy(&copy);
     if (!built)
         return false;

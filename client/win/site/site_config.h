@@ -63,9 +63,10 @@ struct site_config_sheets_t {
 void SiteSetConfigSheets(site_config_sheets_t sheets);
 const site_config_sheets_t &SiteConfigSheets();
 // The readable report of a configuration, given by the configuration helpers that build it
-// (false: none); while missing the configuration report does nothing.
+// (false: none); the site gives its variable names and device texts. While missing the
+// configuration report does nothing.
 using site_config_report_builder_t =
-    std::function<bool(const cfg_node_t *config, std::string *text)>;
+    std::function<bool(CSite &site, const cfg_node_t *config, std::string *text)>;
 void SiteSetConfigReportBuilder(site_config_report_builder_t builder);
 bool SiteConfigReportAvailable();
 // The file a save-file dialog gives (filter in the dialog's own form, the suffix a name without

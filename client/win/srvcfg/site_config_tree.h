@@ -284,6 +284,16 @@ class CSiteConfig : public CConfigTree {
     // Cancel, without a chooser or when a write is refused.
     bool CheckDirectories(const std::string &client_data_folder);
 
+    // ---- Report (site_config_report.h)
+
+    // Appends the readable report of the whole configuration to *text (Windows-1250, CR LF);
+    // site gives the variable names and the texts of devices and alarms (may be null).
+    void BuildReport(CSite *site, std::string *text);
+    // The settings line of an alarm output section (UTF-8) into *text (emptied first); false,
+    // and no line to print, for the kinds that have none.
+    static bool DescribeAlarmOutput(const cfg_node_t *tree, const cfg_node_t *output,
+                                    std::string *text);
+
   private:
     double m_gasConstant;
     double m_activationEnergy;

@@ -146,6 +146,14 @@ constexpr unsigned IDS_SRVCFG_SPECIAL_NO_MAP = 3886;
 constexpr unsigned IDS_SRVCFG_SPECIAL_NO_MAP_SERVER = 3887;
 constexpr unsigned IDS_SRVCFG_SPECIAL_BAD_MAP_SERVER = 3888;
 
+// ---- The configuration report's alarm output settings ----------------------------------------
+constexpr unsigned IDS_SRVCFG_REPORT_ON = 85;
+constexpr unsigned IDS_SRVCFG_REPORT_OFF = 86;
+constexpr unsigned IDS_SRVCFG_REPORT_BUZZER = 87;
+constexpr unsigned IDS_SRVCFG_REPORT_NONE = 88;
+constexpr unsigned IDS_SRVCFG_REPORT_RELAY = 59433;
+constexpr unsigned IDS_SRVCFG_REPORT_POSTPONE = 59434;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -141,6 +141,12 @@ const string_row srvcfg_rows[] = {
     {IDS_SRVCFG_SPECIAL_NO_MAP, u8"Nie podano pochodzenia mapy"},
     {IDS_SRVCFG_SPECIAL_NO_MAP_SERVER, u8"Nie podano adresu serwera map (tile server)"},
     {IDS_SRVCFG_SPECIAL_BAD_MAP_SERVER, u8"Adres serwera map (tile server) nie może zawierać spacji ani znaków sterujących"},
+    {IDS_SRVCFG_REPORT_ON, u8"włączony"},
+    {IDS_SRVCFG_REPORT_OFF, u8"wyłączony"},
+    {IDS_SRVCFG_REPORT_BUZZER, u8"buzer:"},
+    {IDS_SRVCFG_REPORT_NONE, u8"brak"},
+    {IDS_SRVCFG_REPORT_RELAY, u8"przekaźnik:"},
+    {IDS_SRVCFG_REPORT_POSTPONE, u8"odraczanie [s]:"},
 };
 
 } // namespace

@@ -735,7 +735,7 @@ TEST_F(CsiteLocalFile, ConfigReportWritesTheChosenFileWhole)
         EXPECT_FALSE(site->Config().ConfigReport()); // no builder yet: nothing asked
         EXPECT_TRUE(boxes.boxes().empty());
     }
-    SiteSetConfigReportBuilder([&](const cfg_node_t *config, std::string *text) {
+    SiteSetConfigReportBuilder([&](CSite &, const cfg_node_t *config, std::string *text) {
         const char *name = cfg_get_value_at(config, "device/1", "name");
         *text = report.substr(0, report.find(':') + 2) + (name != nullptr ? name : "") + "\r\n";
         return true;
