@@ -146,6 +146,19 @@ constexpr unsigned IDS_SRVCFG_SPECIAL_NO_MAP = 3886;
 constexpr unsigned IDS_SRVCFG_SPECIAL_NO_MAP_SERVER = 3887;
 constexpr unsigned IDS_SRVCFG_SPECIAL_BAD_MAP_SERVER = 3888;
 
+// ---- The user-variable wizard ----------------------------------------------------------------
+constexpr unsigned IDS_SRVCFG_UVW_NO_FUNCTION = 95;
+constexpr unsigned IDS_SRVCFG_UVW_DELETE_ARG = 2253;
+constexpr unsigned IDS_SRVCFG_UVW_TYPE_BOOL = 2250;
+constexpr unsigned IDS_SRVCFG_UVW_TYPE_UNSIGNED = 2254;
+constexpr unsigned IDS_SRVCFG_UVW_TYPE_SIGNED = 2255;
+constexpr unsigned IDS_SRVCFG_UVW_TYPE_FLOAT = 2256;
+constexpr unsigned IDS_SRVCFG_UVW_NO_TYPE = 2257;
+constexpr unsigned IDS_SRVCFG_UVW_BAD_DECIMALS = 2258;
+constexpr unsigned IDS_SRVCFG_UVW_RANGE = 277;
+constexpr unsigned IDS_SRVCFG_UVW_MAX_NOT_ABOVE_MIN = 61208;
+constexpr unsigned IDS_SRVCFG_UVW_INITIAL_RANGE = 40;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;
