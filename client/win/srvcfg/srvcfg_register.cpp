@@ -12,6 +12,7 @@
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "srvcfg/www_page.h"
+#include "srvcfg/user_var_wizard.h"
 
 VQXW_FOLDER_REGISTRATION(srvcfg)
 {
@@ -58,5 +59,17 @@ VQXW_FOLDER_REGISTRATION(srvcfg)
     });
     SrvCfgSetPageMaker(CDialogConfigSiteSQL::IDD, [](const srvcfg_page_context_t &context) {
         return new CDialogConfigSiteSQL(context.config);
+    });
+    // The user-variable wizard of the user variables page.
+    srvcfg_user_var_wizard.set([](QWidget *parent, CSite *site, CSiteConfig *config, const std::string &name,
+                                  CUserVarDef *def) {
+        CDialogConfigVarWizard wizard(parent);
+        wizard.m_varName = name;
+        wizard.m_site = site;
+        wizard.m_config = config;
+        if (wizard.DoModal() != CNewWizDialog::kFinishResult)
+            return false;
+        *def = wizard.m_def;
+        return true;
     });
 }

@@ -153,6 +153,18 @@ constexpr unsigned IDS_SRVCFG_REPORT_BUZZER = 87;
 constexpr unsigned IDS_SRVCFG_REPORT_NONE = 88;
 constexpr unsigned IDS_SRVCFG_REPORT_RELAY = 59433;
 constexpr unsigned IDS_SRVCFG_REPORT_POSTPONE = 59434;
+// ---- The user-variable wizard ----------------------------------------------------------------
+constexpr unsigned IDS_SRVCFG_UVW_NO_FUNCTION = 95;
+constexpr unsigned IDS_SRVCFG_UVW_DELETE_ARG = 2253;
+constexpr unsigned IDS_SRVCFG_UVW_TYPE_BOOL = 2250;
+constexpr unsigned IDS_SRVCFG_UVW_TYPE_UNSIGNED = 2254;
+constexpr unsigned IDS_SRVCFG_UVW_TYPE_SIGNED = 2255;
+constexpr unsigned IDS_SRVCFG_UVW_TYPE_FLOAT = 2256;
+constexpr unsigned IDS_SRVCFG_UVW_NO_TYPE = 2257;
+constexpr unsigned IDS_SRVCFG_UVW_BAD_DECIMALS = 2258;
+constexpr unsigned IDS_SRVCFG_UVW_RANGE = 277;
+constexpr unsigned IDS_SRVCFG_UVW_MAX_NOT_ABOVE_MIN = 61208;
+constexpr unsigned IDS_SRVCFG_UVW_INITIAL_RANGE = 40;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

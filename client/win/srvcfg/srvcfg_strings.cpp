@@ -147,6 +147,18 @@ const string_row srvcfg_rows[] = {
     {IDS_SRVCFG_REPORT_NONE, u8"brak"},
     {IDS_SRVCFG_REPORT_RELAY, u8"przekaźnik:"},
     {IDS_SRVCFG_REPORT_POSTPONE, u8"odraczanie [s]:"},
+    // ---- The user-variable wizard ----
+    {IDS_SRVCFG_UVW_NO_FUNCTION, u8"Podaj funkcję"},
+    {IDS_SRVCFG_UVW_DELETE_ARG, u8"Na pewno usunąć paramter:"},
+    {IDS_SRVCFG_UVW_TYPE_BOOL, u8"'bool' (zmienna logiczna)"},
+    {IDS_SRVCFG_UVW_TYPE_UNSIGNED, u8"stałoprzecinkowa bez znaku (4 bajty - tylko nieujemne)"},
+    {IDS_SRVCFG_UVW_TYPE_SIGNED, u8"stałoprzecinkowa ze znakiem (4 bajty)"},
+    {IDS_SRVCFG_UVW_TYPE_FLOAT, u8"'float' (liczba zmiennoprzecinkowa)"},
+    {IDS_SRVCFG_UVW_NO_TYPE, u8"Wybierz typ zmiennej"},
+    {IDS_SRVCFG_UVW_BAD_DECIMALS, u8"Wpisz liczbę miejsc po przecinku <0;9>"},
+    {IDS_SRVCFG_UVW_RANGE, u8"Zakres wartości powinien zawierać się w przedziale <%s; %s>"},
+    {IDS_SRVCFG_UVW_MAX_NOT_ABOVE_MIN, u8"Wartość maksymalna musi być większa od wartości minimalnej"},
+    {IDS_SRVCFG_UVW_INITIAL_RANGE, u8"Wartość początkowa powinna zawierać się w przedziale od wartości minimalej do wartości maksymalnej"},
 };
 
 } // namespace
