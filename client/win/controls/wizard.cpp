@@ -52,6 +52,17 @@ void CNewWizDialog::AddPage(CNewWizPage *page, int id) {
 }
 
 void CNewWizDialog::EnableBack(bool on) { back_->setEnabled(on); }
+
+int CNewWizDialog::PopBackHistory(std::vector<int> &history)
+{
+    if (history.empty()) {
+        EnableBack(false);
+        return -1;
+    }
+    const int page = history.back();
+    history.pop_back();
+    return page;
+}
 void CNewWizDialog::EnableNext(bool on) { next_->setEnabled(on); }
 void CNewWizDialog::EnableCancel(bool on) { cancel_->setEnabled(on); }
 

@@ -95,6 +95,9 @@ class CNewWizDialog : public vqxw::dialog {
     QPushButton *CancelButton() const { return cancel_; }
 
   protected:
+    // The page before the current one by a wizard's own back history (the pages it passed on
+    // Next): its last entry, taken off; none (-1, with Back disabled) once it is empty.
+    int PopBackHistory(std::vector<int> &history);
     // The run begins on the first page.
     void OnInitDialog() override;
     // Enter presses none of the wizard's buttons.

@@ -303,16 +303,7 @@ int CDialogConfigWizard::GetNextPage(int current)
     return next;
 }
 
-int CDialogConfigWizard::GetPrevPage()
-{
-    if (history_.empty()) {
-        EnableBack(false);
-        return -1;
-    }
-    const int id = history_.back();
-    history_.pop_back();
-    return id;
-}
+int CDialogConfigWizard::GetPrevPage() { return PopBackHistory(history_); }
 
 void CDialogConfigWizard::SetAction(config_wizard_action_t action)
 {

@@ -573,13 +573,4 @@ int CDialogConfigVarWizard::GetNextPage(int current)
     return next;
 }
 
-int CDialogConfigVarWizard::GetPrevPage()
-{
-    if (history_.empty()) {
-        EnableBack(false);
-        return -1;
-    }
-    const int page = history_.back();
-    history_.pop_back();
-    return page;
-}
+int CDialogConfigVarWizard::GetPrevPage() { return PopBackHistory(history_); }
