@@ -120,9 +120,10 @@ void CDialogConfigAlarmsGroup::FillList()
     list_->SortItems(0, true);
 }
 
-bool CDialogConfigAlarmsGroup::AddAlarm()
+bool CDialogConfigAlarmsGroup::RunGroupDialog(cfg_node_t *group)
 {
     CDialogConfigAlarmGroupAdd dialog(this);
+    dialog.m_group = group;
     dialog.m_site = m_site;
     dialog.m_config = m_config;
     if (dialog.DoModal() != vqxw::IDOK)
@@ -131,19 +132,17 @@ bool CDialogConfigAlarmsGroup::AddAlarm()
     return true;
 }
 
+bool CDialogConfigAlarmsGroup::AddAlarm()
+{
+    return RunGroupDialog(nullptr);
+}
+
 bool CDialogConfigAlarmsGroup::EditAlarm()
 {
     const std::vector<cfg_node_t *> selected = SelectedAlarms();
     if (selected.empty())
         return false;
-    CDialogConfigAlarmGroupAdd dialog(this);
-    dialog.m_group = selected.front();
-    dialog.m_site = m_site;
-    dialog.m_config = m_config;
-    if (dialog.DoModal() != vqxw::IDOK)
-        return false;
-    MarkModified();
-    return true;
+    return RunGroupDialog(selected.front());
 }
 
 bool CDialogConfigAlarmsGroup::DeleteAlarms()

@@ -49,6 +49,10 @@ public:
 protected:
     bool CanAdd() const override { return true; }
     bool CanEdit() const override { return true; }
+
+private:
+    // Runs the group dialog on `group` (a new group when null); true when the user confirmed it.
+    bool RunGroupDialog(cfg_node_t *group);
 };
 
 class CDialogConfigAlarmGroupAdd : public vqxw::dialog {

@@ -17,20 +17,26 @@
 #include "ui/strings.h"
 #include "ui_alarm_list_page.h"
 
+CReportCtrl *alarm_list_in_place(QWidget *page, QWidget *place, unsigned id, uint32_t style)
+{
+    place->hide();
+    auto *list = new CReportCtrl(page, style);
+    list->setObjectName(vqxw::dialog::ControlName(id));
+    list->setFrameShape(QFrame::StyledPanel);
+    list->setFrameShadow(QFrame::Sunken);
+    list->setMinimumSize(place->minimumSize());
+    auto *layout = static_cast<QVBoxLayout *>(page->layout());
+    layout->insertWidget(layout->indexOf(place), list, 1);
+    return list;
+}
+
 CDialogConfigAlarmsList::CDialogConfigAlarmsList(unsigned template_id, unsigned caption_id,
                                                  uint32_t list_style, QWidget *parent)
     : vqxw::window<vqxw::property_page>(template_id, parent), form_(new Ui::CDialogConfigAlarmsList)
 {
     form_->setupUi(this);
     setWindowTitle(vqxw::load_string(caption_id));
-    form_->id2685->hide();
-    list_ = new CReportCtrl(this, list_style);
-    list_->setObjectName(ControlName(IDC_LIST));
-    list_->setFrameShape(QFrame::StyledPanel);
-    list_->setFrameShadow(QFrame::Sunken);
-    list_->setMinimumSize(form_->id2685->minimumSize());
-    auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    layout->insertWidget(layout->indexOf(form_->id2685), list_, 1);
+    list_ = alarm_list_in_place(this, form_->id2685, IDC_LIST, list_style);
     list_->SetParent([this](CReportModel::notification &n) -> intptr_t {
         OnListNotify(n.code, n.keys);
         return 0;

@@ -37,6 +37,10 @@ class CSiteConfig;
 // The message a list page posts itself to show the configuration-error warning.
 constexpr unsigned WM_ALARMS_CONFIG_ERROR = 1034;
 
+// Builds a page's framed report list in front of the hidden placeholder that marks its place and size; the
+// list takes the layout's spare room.
+CReportCtrl *alarm_list_in_place(QWidget *page, QWidget *place, unsigned id, uint32_t style);
+
 class CDialogConfigAlarmsList : public vqxw::window<vqxw::property_page> {
     Q_OBJECT
 public:

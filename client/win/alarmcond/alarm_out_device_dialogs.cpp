@@ -278,19 +278,14 @@ CDialogConfigAlarmOutZT432::CDialogConfigAlarmOutZT432(QWidget *parent)
 }
 
 CDialogConfigAlarmOutZT424::CDialogConfigAlarmOutZT424(QWidget *parent)
-    : CDialogConfigAlarmOutAction({IDD, "", "ZT424", "ZT424DOUT", 0, 0}, alarmout_dout_actions, true, parent)
+    : CDialogConfigAlarmOutAction({IDD, "", "ZT424", "ZT424DOUT", 0, 0}, alarmout_dout_actions, true, parent),
+      CAlarmOutDeviceKind("ZT424", "ZT424DOUT")
 {
 }
 
-void CDialogConfigAlarmOutZT424::SetDeviceModel(const char *model)
+void CDialogConfigAlarmOutZT424::DeviceKindChanged()
 {
-    m_model = model;
     m_form.model = m_model.c_str();
-}
-
-void CDialogConfigAlarmOutZT424::SetOutputType(const char *type)
-{
-    m_type = type;
     m_form.type = m_type.c_str();
 }
 

@@ -131,23 +131,18 @@ public:
 };
 
 // The digital outputs and relays of a ZT424 ("ZT424", 16 actions) or ZT438 ("ZT438", 28).
-class CDialogConfigAlarmOutZT424 : public CDialogConfigAlarmOutAction {
+// The model is "ZT424" or "ZT438", the type written "ZT424DOUT" or "ZT438DOUT".
+class CDialogConfigAlarmOutZT424 : public CDialogConfigAlarmOutAction, public CAlarmOutDeviceKind {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 823;
     explicit CDialogConfigAlarmOutZT424(QWidget *parent = nullptr);
-    // The model ("ZT424" or "ZT438") and the type written ("ZT424DOUT" or "ZT438DOUT").
-    void SetDeviceModel(const char *model);
-    void SetOutputType(const char *type);
 
 protected:
     void OnInitDialog() override;
     void ShowNoDevice() override;
     void ShowChooseDevice() override;
-
-private:
-    std::string m_model = "ZT424";
-    std::string m_type = "ZT424DOUT";
+    void DeviceKindChanged() override;
 };
 
 class CDialogConfigAlarmOutZT420 : public CDialogConfigAlarmOut {

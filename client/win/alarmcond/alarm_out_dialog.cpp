@@ -367,7 +367,7 @@ alarm_out_sms_check_t AlarmOutCheckSmsNumbers(const std::string &text)
 }
 
 CDialogConfigAlarmOutGSM::CDialogConfigAlarmOutGSM(QWidget *parent)
-    : CDialogConfigAlarmOut(IDD, parent), form_(new Ui::CDialogConfigAlarmOutGSM)
+    : CDialogConfigAlarmOut(IDD, parent), CAlarmOutDeviceKind("GSM", "GSM"), form_(new Ui::CDialogConfigAlarmOutGSM)
 {
     form_->setupUi(this);
     ConnectButtons();

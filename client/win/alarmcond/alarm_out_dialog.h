@@ -39,6 +39,30 @@ class CDialogConfigAlarmOutSound;
 class CDialogConfigAlarmOutExec;
 } // namespace Ui
 
+// The device model and output type that a device's alarm output dialog is opened for.
+class CAlarmOutDeviceKind {
+public:
+    virtual ~CAlarmOutDeviceKind() = default;
+    void SetDeviceModel(const char *model)
+    {
+        m_model = model;
+        DeviceKindChanged();
+    }
+    void SetOutputType(const char *type)
+    {
+        m_type = type;
+        DeviceKindChanged();
+    }
+
+protected:
+    CAlarmOutDeviceKind(const char *model, const char *type) : m_model(model), m_type(type) {}
+    // Called after either has changed.
+    virtual void DeviceKindChanged() {}
+
+    std::string m_model;
+    std::string m_type;
+};
+
 class CDialogConfigAlarmOut : public vqxw::dialog, public CConfigAlarmOutHelper {
     Q_OBJECT
 public:
@@ -120,7 +144,7 @@ private:
     bool smtp_offered_ = false;
 };
 
-class CDialogConfigAlarmOutGSM : public CDialogConfigAlarmOut {
+class CDialogConfigAlarmOutGSM : public CDialogConfigAlarmOut, public CAlarmOutDeviceKind {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 371;
@@ -128,8 +152,6 @@ public:
     ~CDialogConfigAlarmOutGSM() override;
     // The "type" of the devices offered ("GSM", "ZT424", "ZT438") and the one written
     // ("GSM", "ZT424SMS", "ZT438SMS").
-    void SetDeviceModel(const char *model) { m_model = model; }
-    void SetOutputType(const char *type) { m_type = type; }
 
 protected:
     bool CanStart() override;
@@ -139,8 +161,6 @@ protected:
 
 private:
     std::unique_ptr<Ui::CDialogConfigAlarmOutGSM> form_;
-    std::string m_model = "GSM";
-    std::string m_type = "GSM";
 };
 
 class CDialogConfigAlarmOutPhone : public CDialogConfigAlarmOut {

@@ -503,14 +503,7 @@ CDialogConfigAlarmsOptions::CDialogConfigAlarmsOptions(QWidget *parent)
     QFont bold = form_->id2090->font();
     bold.setBold(true);
     form_->id2090->setFont(bold);
-    form_->id2685->hide();
-    list_ = new CReportCtrl(this, RCS_SINGLESELECT);
-    list_->setObjectName(ControlName(IDC_LIST));
-    list_->setFrameShape(QFrame::StyledPanel);
-    list_->setFrameShadow(QFrame::Sunken);
-    list_->setMinimumSize(form_->id2685->minimumSize());
-    auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    layout->insertWidget(layout->indexOf(form_->id2685), list_, 1);
+    list_ = alarm_list_in_place(this, form_->id2685, IDC_LIST, RCS_SINGLESELECT);
     list_->SetParent([this](CReportModel::notification &n) -> intptr_t {
         if (n.code == RCN_CLICK && n.item >= 0 && n.subItem == 1 && (n.hitFlags & RCHT_ONCHECK) != 0)
             ToggleOutput(list_->GetRowFromItem(n.item));

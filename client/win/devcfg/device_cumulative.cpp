@@ -342,9 +342,9 @@ CDialogConfigSiteCumulativeDevices::CDialogConfigSiteCumulativeDevices(CSiteConf
     : vqxw::property_page(IDD), form_(new Ui::CDialogConfigSiteCumulativeDevices), m_config(config), m_site(site)
 {
     form_->setupUi(this);
-    connect(form_->id1330, &QPushButton::clicked, this, [this] { EditDevice(false); });
-    connect(form_->id1331, &QPushButton::clicked, this, [this] { EditDevice(true); });
-    connect(form_->id1332, &QPushButton::clicked, this, [this] { OnDelete(); });
+    vqxw::route_device_buttons(
+        this, form_->id1330, form_->id1331, form_->id1332, [this](bool existing) { EditDevice(existing); },
+        [this] { OnDelete(); });
 }
 
 CDialogConfigSiteCumulativeDevices::~CDialogConfigSiteCumulativeDevices() = default;
@@ -380,14 +380,7 @@ void CDialogConfigSiteCumulativeDevices::OnSelectionChanged()
 
 std::string CDialogConfigSiteCumulativeDevices::GetSelectedSection() const
 {
-    if (m_list == nullptr)
-        return {};
-    const int item = m_list->GetFirstSelectedItem();
-    if (item < 0)
-        return {};
-    const intptr_t index = m_list->GetItemData(item);
-    return index >= 0 && static_cast<size_t>(index) < m_sections.size() ? m_sections[static_cast<size_t>(index)]
-                                                                         : std::string();
+    return vqxw::selected_list_section(m_list, m_sections);
 }
 
 void CDialogConfigSiteCumulativeDevices::FillList()

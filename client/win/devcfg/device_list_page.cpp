@@ -125,9 +125,9 @@ CDialogConfigSiteDevices::CDialogConfigSiteDevices(CSiteConfig *config, CSite *s
     : vqxw::property_page(IDD, parent), form_(new Ui::CDialogConfigSiteDevices), m_config(config), m_site(site)
 {
     form_->setupUi(this);
-    connect(form_->id1080, &QPushButton::clicked, this, [this] { EditDevice(false); });
-    connect(form_->id1081, &QPushButton::clicked, this, [this] { EditDevice(true); });
-    connect(form_->id1082, &QPushButton::clicked, this, [this] { OnDelete(); });
+    vqxw::route_device_buttons(
+        this, form_->id1080, form_->id1081, form_->id1082, [this](bool existing) { EditDevice(existing); },
+        [this] { OnDelete(); });
 }
 
 CDialogConfigSiteDevices::~CDialogConfigSiteDevices() = default;
@@ -187,14 +187,7 @@ void CDialogConfigSiteDevices::FillList()
 
 std::string CDialogConfigSiteDevices::GetSelectedSection() const
 {
-    if (m_list == nullptr)
-        return {};
-    const int item = m_list->GetFirstSelectedItem();
-    if (item < 0)
-        return {};
-    const intptr_t index = m_list->GetItemData(item);
-    return index >= 0 && static_cast<size_t>(index) < m_sections.size() ? m_sections[static_cast<size_t>(index)]
-                                                                         : std::string();
+    return vqxw::selected_list_section(m_list, m_sections);
 }
 
 bool CDialogConfigSiteDevices::EditDevice(bool edit)

@@ -2,6 +2,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <string>
 #include "controls/report_ctrl.h"
 #include "ui/dialog.h"
@@ -56,6 +57,26 @@ void route_device_list(CReportCtrl &list, std::function<void()> selection_change
         }
         return 0;
     });
+}
+
+void route_device_buttons(QObject *context, QPushButton *add_button, QPushButton *edit_button,
+                          QPushButton *delete_button, std::function<void(bool)> edit, std::function<void()> remove)
+{
+    QObject::connect(add_button, &QPushButton::clicked, context, [edit] { edit(false); });
+    QObject::connect(edit_button, &QPushButton::clicked, context, [edit] { edit(true); });
+    QObject::connect(delete_button, &QPushButton::clicked, context, [remove = std::move(remove)] { remove(); });
+}
+
+std::string selected_list_section(CReportCtrl *list, const std::vector<std::string> &sections)
+{
+    if (list == nullptr)
+        return {};
+    const int item = list->GetFirstSelectedItem();
+    if (item < 0)
+        return {};
+    const intptr_t index = list->GetItemData(item);
+    return index >= 0 && static_cast<size_t>(index) < sections.size() ? sections[static_cast<size_t>(index)]
+                                                                       : std::string();
 }
 
 } // namespace vqxw

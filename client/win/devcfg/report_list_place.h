@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
+#include <vector>
 
 class CReportCtrl;
 class QLabel;
 class QLayout;
+class QObject;
+class QPushButton;
 class QWidget;
 
 namespace vqxw {
@@ -25,5 +29,14 @@ void define_report_columns(CReportCtrl &list, std::span<const unsigned> titles, 
 // double click on a row to `edit(true)`, Insert to `edit(false)` and Delete to `remove`.
 void route_device_list(CReportCtrl &list, std::function<void()> selection_changed, std::function<void(bool)> edit,
                        std::function<void()> remove);
+
+// Routes a device list page's buttons: `add_button` to `edit(false)`, `edit_button` to `edit(true)` and
+// `delete_button` to `remove`, for as long as `context` lives.
+void route_device_buttons(QObject *context, QPushButton *add_button, QPushButton *edit_button,
+                          QPushButton *delete_button, std::function<void(bool)> edit, std::function<void()> remove);
+
+// The entry of `sections` that the list's selected row stands for (its item data is the index); empty when no
+// row is selected, the list is not built yet or the index is out of range.
+std::string selected_list_section(CReportCtrl *list, const std::vector<std::string> &sections);
 
 } // namespace vqxw
