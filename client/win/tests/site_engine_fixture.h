@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "client/commands.h"
+#include "common/cfg.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
+#include "site/site_config.h"
 #include "site/site_menu.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
@@ -104,6 +106,13 @@ inline std::unique_ptr<CSite> engine_site_connect_alone(vqxc_test::server_child 
         return vqxc_cmd_get_session_count(site->channel(), nullptr, &count) == 0 && count == 1;
     });
     return site;
+}
+
+// The server's configuration now, read into tree (emptied first) as the caller's own copy.
+inline bool engine_site_read_config(CSite &site, cfg_node_t *tree)
+{
+    cfg_clear(tree);
+    return site.Config().ReadServerConfig(tree, false, true, nullptr);
 }
 
 // The wait dialogs of the test find their main window in host (until engine_site_release).
