@@ -7,14 +7,18 @@
 
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/commands.h"
+#include "common/cfg.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
+#include "site/site_config.h"
 #include "site/site_menu.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
@@ -104,6 +108,13 @@ inline std::unique_ptr<CSite> engine_site_connect_alone(vqxc_test::server_child 
     return site;
 }
 
+// The server's configuration now, read into tree (emptied first) as the caller's own copy.
+inline bool engine_site_read_config(CSite &site, cfg_node_t *tree)
+{
+    cfg_clear(tree);
+    return site.Config().ReadServerConfig(tree, false, true, nullptr);
+}
+
 // The wait dialogs of the test find their main window in host (until engine_site_release).
 inline void engine_site_use_window(engine_site_host &host)
 {
@@ -121,3 +132,28 @@ inline void engine_site_release(std::unique_ptr<CSite> &site, CSiteParts &parts)
     site.reset();
     SetProgressFrameLink({});
 }
+
+// The child's rows of the site "Zaklad" with the user variable "T" (a temperature), then more.
+inline std::vector<std::array<std::string, 3>> engine_site_rows_with_t(
+    std::initializer_list<std::array<std::string, 3>> more = {})
+{
+    std::vector<std::array<std::string, 3>> rows = {{"site", "name", "Zaklad"},
+                                                    {"user_var/1", "name", "T"},
+                                                    {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|0"},
+                                                    {"user_var/1", "type", "1"}};
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+// A suite of one site of the engine child per test: its host (home folder named from prefix),
+// the site list's ids and menu parts, and the site the test connects, released after the test.
+template <class Suite> class engine_site_suite : public vqxc_test::engine_suite<Suite> {
+protected:
+    explicit engine_site_suite(const char *prefix) : host_(prefix) { engine_site_use_window(host_); }
+    ~engine_site_suite() override { engine_site_release(site_, parts_); }
+
+    engine_site_host host_;
+    engine_site_ids ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+};

@@ -37,21 +37,17 @@ namespace {
 
 using outsengine_run = vqxw::dialog_script::run;
 
-class AlarmOutsEngine : public vqxc_test::engine_suite<AlarmOutsEngine> {
+class AlarmOutsEngine : public engine_site_suite<AlarmOutsEngine> {
 public:
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},
-                  {"user_var/1", "name", "T"},
-                  {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|0"},
-                  {"user_var/1", "type", "1"}};
+        o.rows = engine_site_rows_with_t();
         return o;
     }
 
 protected:
-    AlarmOutsEngine() { engine_site_use_window(host_); }
-    ~AlarmOutsEngine() override { engine_site_release(site_, parts_); }
+    AlarmOutsEngine() : engine_site_suite("alarmouts-home-") {}
 
     // The site as the only client (the suite's own sessions end), so that the exclusive access
     // before a write asks nothing.
@@ -73,11 +69,6 @@ protected:
         ASSERT_TRUE(site_->Config().WriteServerConfig(config.Tree(), true, true, nullptr)) << server_->output();
         ASSERT_TRUE(vqx_test::wait_until([&] { return site_->IsConnected(); })) << server_->output();
     }
-
-    engine_site_host host_{"alarmouts-home-"};
-    engine_site_ids ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 // The children of parent by "name": their section paths.

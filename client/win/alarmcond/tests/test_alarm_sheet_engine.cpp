@@ -25,36 +25,23 @@
 
 namespace {
 
-class AlarmSheetEngine : public vqxc_test::engine_suite<AlarmSheetEngine> {
+class AlarmSheetEngine : public engine_site_suite<AlarmSheetEngine> {
 public:
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},
-                  {"user_var/1", "name", "T"},
-                  {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|0"},
-                  {"user_var/1", "type", "1"},
-                  {"alarm/out/20", "id", "1"},
-                  {"alarm/out/20", "name", "Mail"},
-                  {"alarm/out/20", "type", "email"},
-                  {"alarm/out/20", "email_recipient", "ktos@example.com"},
-                  {"alarm/group/30", "id", "1"},
-                  {"alarm/group/30", "name", "Hala"}};
+        o.rows = engine_site_rows_with_t({{"alarm/out/20", "id", "1"},
+                                          {"alarm/out/20", "name", "Mail"},
+                                          {"alarm/out/20", "type", "email"},
+                                          {"alarm/out/20", "email_recipient", "ktos@example.com"},
+                                          {"alarm/group/30", "id", "1"},
+                                          {"alarm/group/30", "name", "Hala"}});
         return o;
     }
 
 protected:
-    AlarmSheetEngine() { engine_site_use_window(host_); }
-    ~AlarmSheetEngine() override
-    {
-        alarm_event_dialog.clear();
-        engine_site_release(site_, parts_);
-    }
-
-    engine_site_host host_{"alarmsheet-home-"};
-    engine_site_ids ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
+    AlarmSheetEngine() : engine_site_suite("alarmsheet-home-") {}
+    ~AlarmSheetEngine() override { alarm_event_dialog.clear(); }
 };
 
 // The event dialog of the test: the alarm "Temp" on the variable T with output 1 and group 1.

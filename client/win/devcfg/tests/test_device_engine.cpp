@@ -58,8 +58,7 @@ protected:
     }
     bool read(CSiteConfig &config)
     {
-        cfg_clear(config.Tree());
-        return site_->Config().ReadServerConfig(config.Tree(), false, true, nullptr);
+        return engine_site_read_config(*site_, config.Tree());
     }
     // The list page in a sheet of its own, as the basic sheet carries it, run by the script.
     void run_page(CSiteConfig &config, vqxw::dialog_script::run outer, std::initializer_list<vqxw::dialog_script::run> inner)

@@ -35,6 +35,19 @@ void devsheet_config(CSiteConfig &c)
                     });
 }
 
+// A new device's sheet ("device/9") over the devices above, with the tests' general page.
+struct devsheet_new {
+    devsheet_new()
+    {
+        devsheet_config(config);
+        sheet.SetConfig(&config);
+        sheet.SetSectionPath("device/9");
+    }
+    devtest_general_guard general;
+    CSiteConfig config;
+    CDialogConfigDevice sheet;
+};
+
 // A look that picks the entry of a drop-down list.
 std::function<void(vqxw::dialog &)> devsheet_pick(unsigned id, const char *text)
 {
@@ -60,12 +73,8 @@ std::function<void(vqxw::dialog &)> devsheet_pages(std::vector<unsigned> &out)
 
 TEST(DeviceSheet, ForwardAppliesAndBackNeverDoes)
 {
-    devtest_general_guard general;
-    CSiteConfig config;
-    devsheet_config(config);
-    CDialogConfigDevice sheet;
-    sheet.SetConfig(&config);
-    sheet.SetSectionPath("device/9");
+    devsheet_new fresh;
+    CDialogConfigDevice &sheet = fresh.sheet;
     std::string keys_after_back = "?", path_after_back = "?";
     bool back_on_model = false, finish_on_model = false, next_on_general = false, back_on_general = true;
     int count = 0;
@@ -119,12 +128,8 @@ TEST(DeviceSheet, ForwardAppliesAndBackNeverDoes)
 
 TEST(DeviceSheet, AnotherConnectionReplacesTheConnectionPage)
 {
-    devtest_general_guard general;
-    CSiteConfig config;
-    devsheet_config(config);
-    CDialogConfigDevice sheet;
-    sheet.SetConfig(&config);
-    sheet.SetSectionPath("device/9");
+    devsheet_new fresh;
+    CDialogConfigDevice &sheet = fresh.sheet;
     std::vector<unsigned> first, second;
     vqxw::dialog_script script{
         devtest_general("K480", "Piec", DEVICE_PAGE_SERIAL, DEVICE_PAGE_WXT520)
@@ -170,12 +175,8 @@ TEST(DeviceSheet, SerialPageShowsAndBuildsItsPath)
     };
     for (const serial_case &c : cases) {
         SCOPED_TRACE(c.name);
-        devtest_general_guard general;
-        CSiteConfig config;
-        devsheet_config(config);
-        CDialogConfigDevice sheet;
-        sheet.SetConfig(&config);
-        sheet.SetSectionPath("device/9");
+        devsheet_new fresh;
+        CDialogConfigDevice &sheet = fresh.sheet;
         sheet.SetConnectionPath(c.stored);
         QString shown_port;
         bool individual = false, groups_enabled = true;
@@ -217,12 +218,8 @@ TEST(DeviceSheet, SerialPageShowsAndBuildsItsPath)
 
 TEST(DeviceSheet, TunnelThroughASerialGatewayAddsItsSettingsPage)
 {
-    devtest_general_guard general;
-    CSiteConfig config;
-    devsheet_config(config);
-    CDialogConfigDevice sheet;
-    sheet.SetConfig(&config);
-    sheet.SetSectionPath("device/9");
+    devsheet_new fresh;
+    CDialogConfigDevice &sheet = fresh.sheet;
     QStringList parents, inputs;
     std::vector<unsigned> with_gateway, after_back, with_module;
     std::string path_on_model = "?";
@@ -281,12 +278,8 @@ TEST(DeviceSheet, TunnelThroughASerialGatewayAddsItsSettingsPage)
 
 TEST(DeviceSheet, TunnelRefusesAParentWithoutInputs)
 {
-    devtest_general_guard general;
-    CSiteConfig config;
-    devsheet_config(config);
-    CDialogConfigDevice sheet;
-    sheet.SetConfig(&config);
-    sheet.SetSectionPath("device/9");
+    devsheet_new fresh;
+    CDialogConfigDevice &sheet = fresh.sheet;
     vqxw::message_box_script boxes;
     vqxw::dialog_script script{devtest_general("K480", "Piec", DEVICE_PAGE_TUNNEL, 0)
                                    .press(vqxw::ID_WIZNEXT)

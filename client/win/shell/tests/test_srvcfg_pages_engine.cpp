@@ -95,8 +95,7 @@ protected:
     }
     bool read(CSiteConfig &config)
     {
-        cfg_clear(config.Tree());
-        return site_->Config().ReadServerConfig(config.Tree(), false, true, nullptr);
+        return engine_site_read_config(*site_, config.Tree());
     }
     bool write(CSiteConfig &config)
     {

@@ -542,27 +542,22 @@ TEST_F(SiteOperationsEngine, CommentsAddedChangedAndKeptOnARefusedWrite)
 namespace {
 
 // A site of an engine with a variable alarm ("Piec": the user variable "T" above 25).
-class SiteAlarmsEngine : public vqxc_test::engine_suite<SiteAlarmsEngine> {
+class SiteAlarmsEngine : public engine_site_suite<SiteAlarmsEngine> {
 public:
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},
-                  {"user_var/1", "name", "T"},
-                  {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|0"},
-                  {"user_var/1", "type", "1"},
-                  {"alarm/action/42", "type", "var"},
-                  {"alarm/action/42", "alarm_name", "Piec"},
-                  {"alarm/action/42", "var_name", "T"},
-                  {"alarm/action/42", "var_cond", ">"},
-                  {"alarm/action/42", "var_value", "25"},
-                  {"alarm/action/42", "var_hysteresis", "0"}};
+        o.rows = engine_site_rows_with_t({{"alarm/action/42", "type", "var"},
+                                          {"alarm/action/42", "alarm_name", "Piec"},
+                                          {"alarm/action/42", "var_name", "T"},
+                                          {"alarm/action/42", "var_cond", ">"},
+                                          {"alarm/action/42", "var_value", "25"},
+                                          {"alarm/action/42", "var_hysteresis", "0"}});
         return o;
     }
 
 protected:
-    SiteAlarmsEngine() { engine_site_use_window(host_); }
-    ~SiteAlarmsEngine() override { engine_site_release(site_, parts_); }
+    SiteAlarmsEngine() : engine_site_suite("sitealarms-home-") {}
 
     // The active alarms the site's table holds, walked as the active-alarm views walk it.
     std::vector<vqx_alarm_active_rec_t> active()
@@ -576,11 +571,6 @@ protected:
         EXPECT_EQ(site_->Alarms().UnlockActiveAlarms(), 0);
         return out;
     }
-
-    engine_site_host host_{"sitealarms-home-"};
-    engine_site_ids ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 } // namespace
