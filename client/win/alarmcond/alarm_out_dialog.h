@@ -150,8 +150,8 @@ public:
     static constexpr unsigned IDD = 371;
     explicit CDialogConfigAlarmOutGSM(QWidget *parent = nullptr);
     ~CDialogConfigAlarmOutGSM() override;
-    // The "type" of the devices offered ("GSM", "ZT424", "ZT438") and the one written
-    // ("GSM", "ZT424SMS", "ZT438SMS").
+    // Its device kind (SetDeviceModel, SetOutputType): the "type" of the devices offered
+    // ("GSM", "ZT424", "ZT438") and the one written ("GSM", "ZT424SMS", "ZT438SMS").
 
 protected:
     bool CanStart() override;
