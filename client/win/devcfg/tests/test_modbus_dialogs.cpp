@@ -4,17 +4,20 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "controls/report_ctrl.h"
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/modbus_dialog_windows.h"
 #include "devcfg/modbus_dialogs.h"
@@ -573,4 +576,223 @@ TEST(ModbusRegisterEditor, GroupsAndCalculator)
     EXPECT_EQ(script.dialogs()[1].template_id, C::IDD);
     EXPECT_EQ(script.dialogs()[2].template_id, E::IDD);
     EXPECT_EQ(script.left(), 0u);
+}
+
+namespace {
+
+using S = CModbusUniversalEditSetDlg;
+
+std::vector<size_t> mbdt_positions(const CModbusUniversalMap &map, std::initializer_list<const char *> names)
+{
+    std::vector<size_t> positions;
+    for (const char *n : names)
+        positions.push_back(static_cast<size_t>(mbdt_position(map, n)));
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+} // namespace
+
+TEST(ModbusSetEditor, TableAndLockedLines)
+{
+    CModbusUniversalMap map = mbdt_map();
+    modbus_universal_reg_t bit = mbdt_reg("Bit", 21, kModbusReadHolding, 3);
+    bit.bit_number = 2;
+    map.InsertRegister(bit);
+    struct {
+        const char *name;
+        std::vector<size_t> rows;
+        std::vector<std::string> table; // column 0 and 1 of each row, "|"-joined
+        bool read_only_line, filter_line;
+    } cases[] = {
+        {"grouped then others", mbdt_positions(map, {"Temperatura", "Pompa"}),
+         {"Kocioł|", "Temperatura|10", "Pozostałe|", "Pompa|5"}, true, true},
+        {"an input register", mbdt_positions(map, {"Ciśnienie", "Pompa"}), {"Ciśnienie|20", "Pompa|5"}, false, true},
+        {"a bit register", mbdt_positions(map, {"Bit"}), {"Bit|21 bit 2"}, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog_script::run run;
+        run.look([&c](vqxw::dialog &d) {
+            CReportCtrl *list = static_cast<S &>(d).List();
+            std::vector<std::string> rows;
+            for (int i = 0; i < list->GetItemCount(); ++i)
+                rows.push_back(list->GetItemText(i, 0) + "|" + list->GetItemText(i, 1));
+            EXPECT_EQ(rows, c.table);
+            EXPECT_EQ(mbdt_on(d, S::IDC_CHANGE_READ_ONLY), c.read_only_line);
+            EXPECT_EQ(mbdt_on(d, S::IDC_CHANGE_FILTER), c.filter_line);
+            if (!c.read_only_line) {
+                EXPECT_TRUE(d.Control<QCheckBox>(S::IDC_READ_ONLY)->isChecked());
+            }
+            // Each line follows its own box; every box starts clear.
+            for (unsigned id : {S::IDC_CHANGE_UNIT, S::IDC_CHANGE_GROUP, S::IDC_CHANGE_READ_ONLY, S::IDC_CHANGE_FILTER,
+                                S::IDC_CHANGE_DECIMALS, S::IDC_FILTER})
+                EXPECT_FALSE(d.Control<QCheckBox>(id)->isChecked()) << id;
+            for (unsigned id : {S::IDC_UNIT, S::IDC_GROUP, S::IDC_GROUPS, S::IDC_READ_ONLY, S::IDC_FILTER,
+                                S::IDC_FILTER_VALUE, S::IDC_DECIMALS})
+                EXPECT_FALSE(mbdt_on(d, id)) << id;
+            d.Control<QCheckBox>(S::IDC_CHANGE_GROUP)->setChecked(true);
+            EXPECT_TRUE(mbdt_on(d, S::IDC_GROUP) && mbdt_on(d, S::IDC_GROUPS));
+            if (c.filter_line) {
+                d.Control<QCheckBox>(S::IDC_CHANGE_FILTER)->setChecked(true);
+                EXPECT_TRUE(mbdt_on(d, S::IDC_FILTER));
+                EXPECT_FALSE(mbdt_on(d, S::IDC_FILTER_VALUE));
+                d.Control<QCheckBox>(S::IDC_FILTER)->setChecked(true);
+                EXPECT_TRUE(mbdt_on(d, S::IDC_FILTER_VALUE));
+            }
+        });
+        run.press(vqxw::IDCANCEL);
+        dialog_script script{run};
+        const std::vector<modbus_universal_reg_t> before = map.Registers();
+        EXPECT_FALSE(DeviceModbusEditSet(nullptr, map, c.rows));
+        EXPECT_EQ(std::memcmp(before.data(), map.Registers().data(), before.size() * sizeof before[0]), 0);
+    }
+}
+
+TEST(ModbusSetEditor, OkChecksAndAppliesTheChosenLines)
+{
+    struct {
+        const char *name;
+        std::function<void(vqxw::dialog &)> choose;
+        unsigned message;
+        std::function<void(const CModbusUniversalMap &)> expect;
+    } cases[] = {
+        {"no line chosen", [](vqxw::dialog &) {}, vqxw::IDS_MODBUS_NO_OPTION, nullptr},
+        {"a filter without a coefficient",
+         [](vqxw::dialog &d) {
+             d.Control<QCheckBox>(S::IDC_CHANGE_FILTER)->setChecked(true);
+             d.Control<QCheckBox>(S::IDC_FILTER)->setChecked(true);
+         },
+         vqxw::IDS_MODBUS_NO_FILTER, nullptr},
+        {"a filter of 1",
+         [](vqxw::dialog &d) {
+             d.Control<QCheckBox>(S::IDC_CHANGE_FILTER)->setChecked(true);
+             d.Control<QCheckBox>(S::IDC_FILTER)->setChecked(true);
+             d.Control<QLineEdit>(S::IDC_FILTER_VALUE)->setText(QStringLiteral("1"));
+         },
+         vqxw::IDS_MODBUS_FILTER_RANGE, nullptr},
+        {"unit, group, writable, filter and decimals",
+         [](vqxw::dialog &d) {
+             for (unsigned id : {S::IDC_CHANGE_UNIT, S::IDC_CHANGE_GROUP, S::IDC_CHANGE_READ_ONLY, S::IDC_CHANGE_FILTER,
+                                 S::IDC_CHANGE_DECIMALS, S::IDC_FILTER})
+                 d.Control<QCheckBox>(id)->setChecked(true);
+             d.Control<QComboBox>(S::IDC_UNIT)->setCurrentText(QStringLiteral("kPa"));
+             d.Control<QComboBox>(S::IDC_GROUP)->setCurrentText(QStringLiteral("Pompy"));
+             d.Control<QCheckBox>(S::IDC_READ_ONLY)->setChecked(false);
+             d.Control<QLineEdit>(S::IDC_FILTER_VALUE)->setText(QStringLiteral("0,25"));
+             d.Control<QSpinBox>(S::IDC_DECIMALS)->setValue(6);
+         },
+         0,
+         [](const CModbusUniversalMap &map) {
+             for (const char *n : {"Temperatura", "Pompa"}) {
+                 SCOPED_TRACE(n);
+                 const modbus_universal_reg_t &r = map.Registers()[static_cast<size_t>(mbdt_position(map, n))];
+                 EXPECT_EQ(std::string(r.unit), "kPa");
+                 EXPECT_EQ(std::string(r.unit_type), "18");
+                 EXPECT_EQ(r.group_id, 2);
+                 EXPECT_EQ(r.read_only, 0);
+                 EXPECT_EQ(r.filter_enable, 1);
+                 EXPECT_EQ(r.filter_value, 0.25);
+                 EXPECT_EQ(r.decimals, 6);
+             }
+             // The map keeps its order: both now in "Pompy", the others after.
+             EXPECT_EQ(map.Registers()[0].group_id, 2);
+             EXPECT_EQ(map.Registers()[1].group_id, 2);
+             const modbus_universal_reg_t &other = map.Registers()[static_cast<size_t>(mbdt_position(map, "Ciśnienie"))];
+             EXPECT_EQ(other.decimals, 3);
+             EXPECT_EQ(std::string(other.unit), "");
+         }},
+        // Only the lines marked change: made read only, the write range goes with it.
+        {"read only alone",
+         [](vqxw::dialog &d) {
+             d.Control<QCheckBox>(S::IDC_CHANGE_READ_ONLY)->setChecked(true);
+             d.Control<QCheckBox>(S::IDC_READ_ONLY)->setChecked(true);
+             d.Control<QComboBox>(S::IDC_UNIT)->setCurrentText(QStringLiteral("kPa"));
+         },
+         0,
+         [](const CModbusUniversalMap &map) {
+             const modbus_universal_reg_t &t = map.Registers()[static_cast<size_t>(mbdt_position(map, "Temperatura"))];
+             EXPECT_EQ(t.read_only, 1);
+             EXPECT_EQ(t.range_enable, 0);
+             EXPECT_EQ(t.range_to, 0);
+             EXPECT_EQ(std::string(t.unit), "%");
+             EXPECT_EQ(t.group_id, 1);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CModbusUniversalMap map = mbdt_map();
+        modbus_universal_reg_t &t = map.Registers()[static_cast<size_t>(mbdt_position(map, "Temperatura"))];
+        t.range_enable = 1;
+        t.range_from = 1;
+        t.range_to = 5;
+        std::strcpy(t.unit, "%");
+        dialog_script::run run;
+        run.look(c.choose).press(vqxw::IDOK).press(vqxw::IDCANCEL);
+        dialog_script script{run};
+        vqxw::message_box_script boxes;
+        const bool ok = DeviceModbusEditSet(nullptr, map, mbdt_positions(map, {"Temperatura", "Pompa"}));
+        EXPECT_EQ(ok, c.message == 0);
+        if (c.message != 0) {
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            EXPECT_EQ(boxes.boxes()[0].text, mbdt_text(c.message));
+        } else {
+            EXPECT_TRUE(boxes.boxes().empty());
+            c.expect(map);
+        }
+    }
+}
+
+TEST(ModbusWriteDialog, ShowsTheRegisterAndChecksTheValue)
+{
+    using W = CModbusUniversalSaveDlg;
+    modbus_universal_reg_t ranged = mbdt_reg("Zadana", 40, kModbusReadHolding, kModbusTypeFloat);
+    std::strcpy(ranged.description, "Temperatura zadana");
+    ranged.range_enable = 1;
+    ranged.range_from = 0;
+    ranged.range_to = 10;
+    const modbus_universal_reg_t free_reg = mbdt_reg("Licznik", 41, kModbusReadHolding, 3);
+    struct {
+        const modbus_universal_reg_t *reg;
+        const char *typed; // nullptr: the current value left as shown
+        unsigned message;
+        const char *value;
+    } cases[] = {
+        {&ranged, "10", 0, "10"},
+        {&ranged, " 2,5 ", 0, "2.5"},
+        {&ranged, nullptr, 0, "7.5"},
+        {&ranged, "10.5", vqxw::IDS_MODBUS_VALUE_RANGE, ""},
+        {&ranged, "10,5", vqxw::IDS_MODBUS_VALUE_RANGE, ""},
+        {&ranged, "-0.1", vqxw::IDS_MODBUS_VALUE_RANGE, ""},
+        {&ranged, "  ", vqxw::IDS_MODBUS_NO_VALUE, ""},
+        {&free_reg, "123456", 0, "123456"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed != nullptr ? c.typed : "(as shown)");
+        dialog_script::run run;
+        run.look([&c](vqxw::dialog &d) {
+            EXPECT_EQ(d.Control<QLineEdit>(W::IDC_NAME)->text(), QString::fromUtf8(c.reg->name));
+            EXPECT_TRUE(d.Control<QLineEdit>(W::IDC_NAME)->isReadOnly());
+            EXPECT_EQ(d.Control<QLineEdit>(W::IDC_DESCRIPTION)->text(), QString::fromUtf8(c.reg->description));
+            EXPECT_EQ(d.Control<QLineEdit>(W::IDC_VALUE)->text(), QStringLiteral("7.5"));
+            EXPECT_EQ(d.Control<QLabel>(W::IDC_RANGE)->text(),
+                      c.reg->range_enable != 0 ? QStringLiteral("<0.000; 10.000>") : QString());
+        });
+        if (c.typed != nullptr)
+            run.fill(W::IDC_VALUE, QString::fromUtf8(c.typed));
+        run.press(vqxw::IDOK).press(vqxw::IDCANCEL);
+        dialog_script script{run};
+        vqxw::message_box_script boxes;
+        std::string value = "unchanged";
+        const bool ok = DeviceModbusWriteValue(nullptr, *c.reg, "7.5", &value);
+        EXPECT_EQ(ok, c.message == 0);
+        if (c.message != 0) {
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            EXPECT_EQ(boxes.boxes()[0].text, mbdt_text(c.message));
+            EXPECT_EQ(boxes.boxes()[0].type & 0xf0u, vqxw::MB_ICONWARNING);
+            EXPECT_EQ(value, "unchanged");
+        } else {
+            EXPECT_EQ(value, c.value);
+        }
+    }
 }
