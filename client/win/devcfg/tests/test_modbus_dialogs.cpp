@@ -766,6 +766,13 @@ TEST(ModbusWriteDialog, ShowsTheRegisterAndChecksTheValue)
         {&ranged, "-0.1", vqxw::IDS_MODBUS_VALUE_RANGE, ""},
         {&ranged, "  ", vqxw::IDS_MODBUS_NO_VALUE, ""},
         {&free_reg, "123456", 0, "123456"},
+        {&free_reg, "-5", 0, "-5"},
+        {&free_reg, "4294967295", 0, "4294967295"},
+        // Without a range nothing else would stop these.
+        {&free_reg, "2.5", vqxw::IDS_MODBUS_NOT_A_NUMBER, ""},
+        {&free_reg, "abc", vqxw::IDS_MODBUS_NOT_A_NUMBER, ""},
+        {&free_reg, "4294967296", vqxw::IDS_MODBUS_NOT_A_NUMBER, ""},
+        {&ranged, "1e", vqxw::IDS_MODBUS_VALUE_RANGE, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed != nullptr ? c.typed : "(as shown)");
