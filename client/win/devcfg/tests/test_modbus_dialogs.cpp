@@ -803,3 +803,28 @@ TEST(ModbusWriteDialog, ShowsTheRegisterAndChecksTheValue)
         }
     }
 }
+
+// "Grupy" of the set editor: a group added there can be chosen at once, and the registers
+// join it on OK.
+TEST(ModbusSetEditor, AGroupAddedThereIsChosen)
+{
+    using G = CDialogConfigDeviceModbusGroup;
+    CModbusUniversalMap map = mbdt_map();
+    const std::vector<size_t> rows = mbdt_positions(map, {"Ciśnienie", "Pompa"});
+    dialog_script::run set, groups;
+    set.check(S::IDC_CHANGE_GROUP, true)
+        .press(S::IDC_GROUPS)
+        .look([](vqxw::dialog &d) {
+            auto *combo = d.Control<QComboBox>(S::IDC_GROUP);
+            ASSERT_EQ(combo->count(), 4);
+            combo->setCurrentText(QStringLiteral("Zawory"));
+        })
+        .press(vqxw::IDOK);
+    groups.fill(G::IDC_NAME, QStringLiteral("Zawory")).press(G::IDC_ADD).press(vqxw::IDOK);
+    dialog_script script{set, groups};
+    ASSERT_TRUE(DeviceModbusEditSet(nullptr, map, rows));
+    EXPECT_EQ(mbdt_groups_text(map.Groups()), "Kocioł:1 Pompy:2 Zawory:3");
+    for (const char *n : {"Ciśnienie", "Pompa"})
+        EXPECT_EQ(map.Registers()[static_cast<size_t>(mbdt_position(map, n))].group_id, 3) << n;
+    EXPECT_EQ(map.Registers()[static_cast<size_t>(mbdt_position(map, "Temperatura"))].group_id, 1);
+}
