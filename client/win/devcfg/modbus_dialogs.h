@@ -14,7 +14,8 @@ class QWidget;
 // The register editor. editing: an existing register (title "Edytuj rejestr"), else a new one or
 // a copy ("Dodaj rejestr"); edited: the position of that register in map (left out of the
 // uniqueness checks), -1 when adding or copying. reg holds the fields shown (a default register
-// for an empty new one) and, on OK, every field the editor sets. The group dialog it opens may
+// for an empty new one: one without a name, when not editing, starts with nothing chosen) and,
+// on OK, every field the editor sets. The group dialog it opens may
 // change map's groups, which stay changed even when the editor is then cancelled.
 bool DeviceModbusEditRegister(QWidget *parent, bool editing, CModbusUniversalMap &map, long edited,
                               modbus_universal_reg_t &reg);

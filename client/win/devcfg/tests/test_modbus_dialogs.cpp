@@ -217,7 +217,7 @@ TEST(ModbusScaleCalculator, RangesGiveTheFactors)
 
 namespace {
 
-using E = CModbusUniversalEditDlg;
+using mbdt_edit = CModbusUniversalEditDlg;
 
 modbus_universal_reg_t mbdt_reg(const char *name, uint16_t number, unsigned char read_code, unsigned char type)
 {
@@ -294,71 +294,71 @@ TEST(ModbusRegisterEditor, OpensWithTheRegistersFieldsOrAsNew)
         {"a new register", false, modbus_universal_reg_t(),
          [](vqxw::dialog &d) {
              EXPECT_EQ(d.windowTitle(), QStringLiteral("Dodaj rejestr"));
-             EXPECT_FALSE(d.Control<QRadioButton>(E::IDC_STANDARD)->isChecked());
-             EXPECT_FALSE(d.Control<QRadioButton>(E::IDC_PROTOCOL)->isChecked());
-             EXPECT_EQ(d.Control<QLineEdit>(E::IDC_REGISTER)->text(), QString());
-             EXPECT_EQ(d.Control<QComboBox>(E::IDC_KIND)->currentIndex(), -1);
-             EXPECT_EQ(d.Control<QComboBox>(E::IDC_TYPE)->currentIndex(), -1);
-             EXPECT_EQ(d.Control<QComboBox>(E::IDC_TYPE)->count(), 8);
-             EXPECT_EQ(d.Control<QComboBox>(E::IDC_UNIT)->currentIndex(), 0);
-             EXPECT_EQ(d.Control<QComboBox>(E::IDC_UNIT)->count(), 23);
-             EXPECT_EQ(d.Control<QComboBox>(E::IDC_GROUP)->currentIndex(), -1);
-             EXPECT_EQ(d.Control<QComboBox>(E::IDC_GROUP)->count(), 3);
-             EXPECT_TRUE(d.Control<QCheckBox>(E::IDC_READ_ONLY)->isChecked());
-             EXPECT_TRUE(d.Control<QCheckBox>(E::IDC_SEPARATE)->isChecked());
-             for (unsigned id : {E::IDC_SCALE, E::IDC_FILTER, E::IDC_BIT, E::IDC_RANGE})
+             EXPECT_FALSE(d.Control<QRadioButton>(mbdt_edit::IDC_STANDARD)->isChecked());
+             EXPECT_FALSE(d.Control<QRadioButton>(mbdt_edit::IDC_PROTOCOL)->isChecked());
+             EXPECT_EQ(d.Control<QLineEdit>(mbdt_edit::IDC_REGISTER)->text(), QString());
+             EXPECT_EQ(d.Control<QComboBox>(mbdt_edit::IDC_KIND)->currentIndex(), -1);
+             EXPECT_EQ(d.Control<QComboBox>(mbdt_edit::IDC_TYPE)->currentIndex(), -1);
+             EXPECT_EQ(d.Control<QComboBox>(mbdt_edit::IDC_TYPE)->count(), 8);
+             EXPECT_EQ(d.Control<QComboBox>(mbdt_edit::IDC_UNIT)->currentIndex(), 0);
+             EXPECT_EQ(d.Control<QComboBox>(mbdt_edit::IDC_UNIT)->count(), 23);
+             EXPECT_EQ(d.Control<QComboBox>(mbdt_edit::IDC_GROUP)->currentIndex(), -1);
+             EXPECT_EQ(d.Control<QComboBox>(mbdt_edit::IDC_GROUP)->count(), 3);
+             EXPECT_TRUE(d.Control<QCheckBox>(mbdt_edit::IDC_READ_ONLY)->isChecked());
+             EXPECT_TRUE(d.Control<QCheckBox>(mbdt_edit::IDC_SEPARATE)->isChecked());
+             for (unsigned id : {mbdt_edit::IDC_SCALE, mbdt_edit::IDC_FILTER, mbdt_edit::IDC_BIT, mbdt_edit::IDC_RANGE})
                  EXPECT_FALSE(d.Control<QCheckBox>(id)->isChecked()) << id;
-             for (unsigned id : {E::IDC_A, E::IDC_B, E::IDC_CALC, E::IDC_FILTER_VALUE, E::IDC_BIT_NUMBER, E::IDC_RANGE,
-                                 E::IDC_FROM, E::IDC_TO, E::IDC_DECIMALS})
+             for (unsigned id : {mbdt_edit::IDC_A, mbdt_edit::IDC_B, mbdt_edit::IDC_CALC, mbdt_edit::IDC_FILTER_VALUE, mbdt_edit::IDC_BIT_NUMBER, mbdt_edit::IDC_RANGE,
+                                 mbdt_edit::IDC_FROM, mbdt_edit::IDC_TO, mbdt_edit::IDC_DECIMALS})
                  EXPECT_FALSE(mbdt_on(d, id)) << id;
              // Neither scaled nor float: the decimals are emptied.
-             EXPECT_EQ(d.Control<QSpinBox>(E::IDC_DECIMALS)->cleanText(), QString());
+             EXPECT_EQ(d.Control<QSpinBox>(mbdt_edit::IDC_DECIMALS)->cleanText(), QString());
          }},
         {"an existing register", true, scaled,
          [](vqxw::dialog &d) {
              EXPECT_EQ(d.windowTitle(), QStringLiteral("Edytuj rejestr"));
-             EXPECT_TRUE(d.Control<QRadioButton>(E::IDC_STANDARD)->isChecked());
-             EXPECT_EQ(d.Control<QLineEdit>(E::IDC_REGISTER)->text(), QStringLiteral("40007"));
-             EXPECT_EQ(d.Control<QComboBox>(E::IDC_KIND)->currentIndex(), kModbusReadHolding);
-             EXPECT_EQ(d.Control<QComboBox>(E::IDC_TYPE)->currentText(), QStringLiteral("16 bitów ze znakiem"));
-             EXPECT_EQ(d.Control<QLineEdit>(E::IDC_NAME)->text(), QStringLiteral("Przepływ"));
-             EXPECT_EQ(d.Control<QLineEdit>(E::IDC_DESCRIPTION)->text(), QStringLiteral("Zasilanie"));
-             EXPECT_EQ(d.Control<QComboBox>(E::IDC_UNIT)->currentText(), QStringLiteral("kPa"));
-             EXPECT_EQ(d.Control<QComboBox>(E::IDC_GROUP)->currentText(), QStringLiteral("Pompy"));
-             EXPECT_EQ(d.Control<QLineEdit>(E::IDC_A)->text(), QStringLiteral("0,25"));
-             EXPECT_EQ(d.Control<QLineEdit>(E::IDC_B)->text(), QStringLiteral("-2"));
-             EXPECT_EQ(d.Control<QLineEdit>(E::IDC_FILTER_VALUE)->text(), QStringLiteral("0,5"));
-             EXPECT_EQ(d.Control<QLineEdit>(E::IDC_FROM)->text(), QStringLiteral("1.500"));
-             EXPECT_EQ(d.Control<QLineEdit>(E::IDC_TO)->text(), QStringLiteral("20.000"));
-             EXPECT_EQ(d.Control<QSpinBox>(E::IDC_DECIMALS)->value(), 2);
-             EXPECT_FALSE(d.Control<QCheckBox>(E::IDC_READ_ONLY)->isChecked());
-             EXPECT_FALSE(d.Control<QCheckBox>(E::IDC_SEPARATE)->isChecked());
-             for (unsigned id : {E::IDC_A, E::IDC_B, E::IDC_CALC, E::IDC_FILTER_VALUE, E::IDC_RANGE, E::IDC_FROM,
-                                 E::IDC_TO, E::IDC_DECIMALS, E::IDC_READ_ONLY, E::IDC_TYPE, E::IDC_BIT})
+             EXPECT_TRUE(d.Control<QRadioButton>(mbdt_edit::IDC_STANDARD)->isChecked());
+             EXPECT_EQ(d.Control<QLineEdit>(mbdt_edit::IDC_REGISTER)->text(), QStringLiteral("40007"));
+             EXPECT_EQ(d.Control<QComboBox>(mbdt_edit::IDC_KIND)->currentIndex(), kModbusReadHolding);
+             EXPECT_EQ(d.Control<QComboBox>(mbdt_edit::IDC_TYPE)->currentText(), QStringLiteral("16 bitów ze znakiem"));
+             EXPECT_EQ(d.Control<QLineEdit>(mbdt_edit::IDC_NAME)->text(), QStringLiteral("Przepływ"));
+             EXPECT_EQ(d.Control<QLineEdit>(mbdt_edit::IDC_DESCRIPTION)->text(), QStringLiteral("Zasilanie"));
+             EXPECT_EQ(d.Control<QComboBox>(mbdt_edit::IDC_UNIT)->currentText(), QStringLiteral("kPa"));
+             EXPECT_EQ(d.Control<QComboBox>(mbdt_edit::IDC_GROUP)->currentText(), QStringLiteral("Pompy"));
+             EXPECT_EQ(d.Control<QLineEdit>(mbdt_edit::IDC_A)->text(), QStringLiteral("0,25"));
+             EXPECT_EQ(d.Control<QLineEdit>(mbdt_edit::IDC_B)->text(), QStringLiteral("-2"));
+             EXPECT_EQ(d.Control<QLineEdit>(mbdt_edit::IDC_FILTER_VALUE)->text(), QStringLiteral("0,5"));
+             EXPECT_EQ(d.Control<QLineEdit>(mbdt_edit::IDC_FROM)->text(), QStringLiteral("1.500"));
+             EXPECT_EQ(d.Control<QLineEdit>(mbdt_edit::IDC_TO)->text(), QStringLiteral("20.000"));
+             EXPECT_EQ(d.Control<QSpinBox>(mbdt_edit::IDC_DECIMALS)->value(), 2);
+             EXPECT_FALSE(d.Control<QCheckBox>(mbdt_edit::IDC_READ_ONLY)->isChecked());
+             EXPECT_FALSE(d.Control<QCheckBox>(mbdt_edit::IDC_SEPARATE)->isChecked());
+             for (unsigned id : {mbdt_edit::IDC_A, mbdt_edit::IDC_B, mbdt_edit::IDC_CALC, mbdt_edit::IDC_FILTER_VALUE, mbdt_edit::IDC_RANGE, mbdt_edit::IDC_FROM,
+                                 mbdt_edit::IDC_TO, mbdt_edit::IDC_DECIMALS, mbdt_edit::IDC_READ_ONLY, mbdt_edit::IDC_TYPE, mbdt_edit::IDC_BIT})
                  EXPECT_TRUE(mbdt_on(d, id)) << id;
-             EXPECT_FALSE(mbdt_on(d, E::IDC_BIT_NUMBER));
+             EXPECT_FALSE(mbdt_on(d, mbdt_edit::IDC_BIT_NUMBER));
          }},
         // A copy shows its source under the adding title; an input register's read only is
         // fixed, and with it the write range.
         {"a copy of a bit of an input register", false, bit,
          [](vqxw::dialog &d) {
              EXPECT_EQ(d.windowTitle(), QStringLiteral("Dodaj rejestr"));
-             EXPECT_TRUE(d.Control<QRadioButton>(E::IDC_PROTOCOL)->isChecked());
-             EXPECT_EQ(d.Control<QLineEdit>(E::IDC_NAME)->text(), QStringLiteral("Alarm"));
-             EXPECT_TRUE(d.Control<QCheckBox>(E::IDC_BIT)->isChecked());
-             EXPECT_EQ(d.Control<QLineEdit>(E::IDC_BIT_NUMBER)->text(), QStringLiteral("4"));
-             EXPECT_TRUE(mbdt_on(d, E::IDC_BIT_NUMBER));
-             EXPECT_TRUE(d.Control<QCheckBox>(E::IDC_READ_ONLY)->isChecked());
-             EXPECT_FALSE(mbdt_on(d, E::IDC_READ_ONLY));
-             EXPECT_FALSE(mbdt_on(d, E::IDC_RANGE));
-             EXPECT_EQ(d.Control<QComboBox>(E::IDC_GROUP)->currentIndex(), -1);
+             EXPECT_TRUE(d.Control<QRadioButton>(mbdt_edit::IDC_PROTOCOL)->isChecked());
+             EXPECT_EQ(d.Control<QLineEdit>(mbdt_edit::IDC_NAME)->text(), QStringLiteral("Alarm"));
+             EXPECT_TRUE(d.Control<QCheckBox>(mbdt_edit::IDC_BIT)->isChecked());
+             EXPECT_EQ(d.Control<QLineEdit>(mbdt_edit::IDC_BIT_NUMBER)->text(), QStringLiteral("4"));
+             EXPECT_TRUE(mbdt_on(d, mbdt_edit::IDC_BIT_NUMBER));
+             EXPECT_TRUE(d.Control<QCheckBox>(mbdt_edit::IDC_READ_ONLY)->isChecked());
+             EXPECT_FALSE(mbdt_on(d, mbdt_edit::IDC_READ_ONLY));
+             EXPECT_FALSE(mbdt_on(d, mbdt_edit::IDC_RANGE));
+             EXPECT_EQ(d.Control<QComboBox>(mbdt_edit::IDC_GROUP)->currentIndex(), -1);
          }},
         {"a coil", true, map.Registers()[static_cast<size_t>(mbdt_position(map, "Pompa"))],
          [](vqxw::dialog &d) {
-             EXPECT_EQ(d.Control<QComboBox>(E::IDC_TYPE)->currentText(), QStringLiteral("1 bit (Coil)"));
-             for (unsigned id : {E::IDC_TYPE, E::IDC_BIT, E::IDC_SEPARATE})
+             EXPECT_EQ(d.Control<QComboBox>(mbdt_edit::IDC_TYPE)->currentText(), QStringLiteral("1 bit (Coil)"));
+             for (unsigned id : {mbdt_edit::IDC_TYPE, mbdt_edit::IDC_BIT, mbdt_edit::IDC_SEPARATE})
                  EXPECT_FALSE(mbdt_on(d, id)) << id;
-             EXPECT_TRUE(mbdt_on(d, E::IDC_READ_ONLY));
+             EXPECT_TRUE(mbdt_on(d, mbdt_edit::IDC_READ_ONLY));
          }},
     };
     for (auto &c : cases) {
@@ -369,7 +369,7 @@ TEST(ModbusRegisterEditor, OpensWithTheRegistersFieldsOrAsNew)
         modbus_universal_reg_t reg = c.reg;
         EXPECT_FALSE(DeviceModbusEditRegister(nullptr, c.editing, map, c.editing ? 0 : -1, reg));
         EXPECT_EQ(std::string(reg.name), c.reg.name);
-        EXPECT_EQ(script.dialogs().at(0).template_id, E::IDD);
+        EXPECT_EQ(script.dialogs().at(0).template_id, mbdt_edit::IDD);
     }
 }
 
@@ -378,41 +378,41 @@ TEST(ModbusRegisterEditor, EnablingFollowsTheChoices)
     CModbusUniversalMap map = mbdt_map();
     dialog_script::run run;
     run.look([](vqxw::dialog &d) {
-        auto *kind = d.Control<QComboBox>(E::IDC_KIND);
-        auto *type = d.Control<QComboBox>(E::IDC_TYPE);
+        auto *kind = d.Control<QComboBox>(mbdt_edit::IDC_KIND);
+        auto *type = d.Control<QComboBox>(mbdt_edit::IDC_TYPE);
         auto check = [&d](unsigned id) { return d.Control<QCheckBox>(id); };
         // Coil: the value type is forced, the bit and separate reading cleared and fixed.
-        check(E::IDC_BIT)->setChecked(true);
+        check(mbdt_edit::IDC_BIT)->setChecked(true);
         kind->setCurrentIndex(kModbusReadCoil);
         EXPECT_EQ(type->currentIndex(), kModbusTypeCoil);
         EXPECT_FALSE(type->isEnabled());
-        EXPECT_FALSE(check(E::IDC_BIT)->isChecked());
-        EXPECT_FALSE(check(E::IDC_SEPARATE)->isChecked());
-        EXPECT_FALSE(mbdt_on(d, E::IDC_BIT) || mbdt_on(d, E::IDC_SEPARATE) || mbdt_on(d, E::IDC_BIT_NUMBER));
+        EXPECT_FALSE(check(mbdt_edit::IDC_BIT)->isChecked());
+        EXPECT_FALSE(check(mbdt_edit::IDC_SEPARATE)->isChecked());
+        EXPECT_FALSE(mbdt_on(d, mbdt_edit::IDC_BIT) || mbdt_on(d, mbdt_edit::IDC_SEPARATE) || mbdt_on(d, mbdt_edit::IDC_BIT_NUMBER));
         // Holding: all free again; writable gives the range its box.
         kind->setCurrentIndex(kModbusReadHolding);
-        EXPECT_TRUE(type->isEnabled() && mbdt_on(d, E::IDC_BIT) && mbdt_on(d, E::IDC_SEPARATE) &&
-                    mbdt_on(d, E::IDC_READ_ONLY));
-        check(E::IDC_READ_ONLY)->setChecked(false);
-        EXPECT_TRUE(mbdt_on(d, E::IDC_RANGE));
-        EXPECT_FALSE(mbdt_on(d, E::IDC_FROM));
-        check(E::IDC_RANGE)->setChecked(true);
-        EXPECT_TRUE(mbdt_on(d, E::IDC_FROM) && mbdt_on(d, E::IDC_TO));
+        EXPECT_TRUE(type->isEnabled() && mbdt_on(d, mbdt_edit::IDC_BIT) && mbdt_on(d, mbdt_edit::IDC_SEPARATE) &&
+                    mbdt_on(d, mbdt_edit::IDC_READ_ONLY));
+        check(mbdt_edit::IDC_READ_ONLY)->setChecked(false);
+        EXPECT_TRUE(mbdt_on(d, mbdt_edit::IDC_RANGE));
+        EXPECT_FALSE(mbdt_on(d, mbdt_edit::IDC_FROM));
+        check(mbdt_edit::IDC_RANGE)->setChecked(true);
+        EXPECT_TRUE(mbdt_on(d, mbdt_edit::IDC_FROM) && mbdt_on(d, mbdt_edit::IDC_TO));
         // Input: read only forced, the range with it.
         kind->setCurrentIndex(kModbusReadInput);
-        EXPECT_TRUE(check(E::IDC_READ_ONLY)->isChecked());
-        EXPECT_FALSE(mbdt_on(d, E::IDC_READ_ONLY) || mbdt_on(d, E::IDC_RANGE) || mbdt_on(d, E::IDC_FROM));
+        EXPECT_TRUE(check(mbdt_edit::IDC_READ_ONLY)->isChecked());
+        EXPECT_FALSE(mbdt_on(d, mbdt_edit::IDC_READ_ONLY) || mbdt_on(d, mbdt_edit::IDC_RANGE) || mbdt_on(d, mbdt_edit::IDC_FROM));
         // Decimals: with scaling or a float value.
         type->setCurrentIndex(kModbusTypeFloat);
-        EXPECT_TRUE(mbdt_on(d, E::IDC_DECIMALS));
+        EXPECT_TRUE(mbdt_on(d, mbdt_edit::IDC_DECIMALS));
         type->setCurrentIndex(3);
-        EXPECT_FALSE(mbdt_on(d, E::IDC_DECIMALS));
-        check(E::IDC_SCALE)->setChecked(true);
-        EXPECT_TRUE(mbdt_on(d, E::IDC_DECIMALS) && mbdt_on(d, E::IDC_A) && mbdt_on(d, E::IDC_CALC));
-        check(E::IDC_FILTER)->setChecked(true);
-        EXPECT_TRUE(mbdt_on(d, E::IDC_FILTER_VALUE));
-        check(E::IDC_BIT)->setChecked(true);
-        EXPECT_TRUE(mbdt_on(d, E::IDC_BIT_NUMBER));
+        EXPECT_FALSE(mbdt_on(d, mbdt_edit::IDC_DECIMALS));
+        check(mbdt_edit::IDC_SCALE)->setChecked(true);
+        EXPECT_TRUE(mbdt_on(d, mbdt_edit::IDC_DECIMALS) && mbdt_on(d, mbdt_edit::IDC_A) && mbdt_on(d, mbdt_edit::IDC_CALC));
+        check(mbdt_edit::IDC_FILTER)->setChecked(true);
+        EXPECT_TRUE(mbdt_on(d, mbdt_edit::IDC_FILTER_VALUE));
+        check(mbdt_edit::IDC_BIT)->setChecked(true);
+        EXPECT_TRUE(mbdt_on(d, mbdt_edit::IDC_BIT_NUMBER));
     });
     run.press(vqxw::IDCANCEL);
     dialog_script script{run};
@@ -467,20 +467,20 @@ TEST(ModbusRegisterEditor, OkChecksWhatWasTyped)
         const typed_t &t = c.typed;
         dialog_script::run run;
         if (t.numbering >= 0)
-            run.check(t.numbering == 0 ? E::IDC_STANDARD : E::IDC_PROTOCOL, true);
-        run.fill(E::IDC_REGISTER, QString::fromUtf8(t.reg));
-        mbdt_choose(run, E::IDC_KIND, t.kind);
-        mbdt_choose(run, E::IDC_TYPE, t.type);
-        run.check(E::IDC_READ_ONLY, false)
-            .fill(E::IDC_NAME, QString::fromUtf8(t.name))
-            .check(E::IDC_BIT, t.bit)
-            .fill(E::IDC_BIT_NUMBER, QString::fromUtf8(t.bit_number))
-            .check(E::IDC_SCALE, t.scale)
-            .fill(E::IDC_A, QString::fromUtf8(t.a))
-            .fill(E::IDC_B, QString::fromUtf8(t.b))
+            run.check(t.numbering == 0 ? mbdt_edit::IDC_STANDARD : mbdt_edit::IDC_PROTOCOL, true);
+        run.fill(mbdt_edit::IDC_REGISTER, QString::fromUtf8(t.reg));
+        mbdt_choose(run, mbdt_edit::IDC_KIND, t.kind);
+        mbdt_choose(run, mbdt_edit::IDC_TYPE, t.type);
+        run.check(mbdt_edit::IDC_READ_ONLY, false)
+            .fill(mbdt_edit::IDC_NAME, QString::fromUtf8(t.name))
+            .check(mbdt_edit::IDC_BIT, t.bit)
+            .fill(mbdt_edit::IDC_BIT_NUMBER, QString::fromUtf8(t.bit_number))
+            .check(mbdt_edit::IDC_SCALE, t.scale)
+            .fill(mbdt_edit::IDC_A, QString::fromUtf8(t.a))
+            .fill(mbdt_edit::IDC_B, QString::fromUtf8(t.b))
             .look([&t](vqxw::dialog &d) {
                 if (t.decimals >= 0)
-                    d.Control<QSpinBox>(E::IDC_DECIMALS)->setValue(t.decimals);
+                    d.Control<QSpinBox>(mbdt_edit::IDC_DECIMALS)->setValue(t.decimals);
             })
             .press(vqxw::IDOK)
             .press(vqxw::IDCANCEL);
@@ -546,18 +546,18 @@ TEST(ModbusRegisterEditor, GroupsAndCalculator)
     CModbusUniversalMap map = mbdt_map();
     const long at = mbdt_position(map, "Temperatura");
     dialog_script::run editor, groups, calc;
-    editor.press(E::IDC_GROUPS)
+    editor.press(mbdt_edit::IDC_GROUPS)
         .look([](vqxw::dialog &d) {
-            auto *combo = d.Control<QComboBox>(E::IDC_GROUP);
+            auto *combo = d.Control<QComboBox>(mbdt_edit::IDC_GROUP);
             ASSERT_EQ(combo->count(), 4);
             EXPECT_EQ(combo->itemText(3), QStringLiteral("Zawory"));
             EXPECT_EQ(combo->currentText(), QStringLiteral("Kocioł"));
         })
-        .check(E::IDC_SCALE, true)
-        .press(E::IDC_CALC)
+        .check(mbdt_edit::IDC_SCALE, true)
+        .press(mbdt_edit::IDC_CALC)
         .look([](vqxw::dialog &d) {
-            EXPECT_EQ(d.Control<QLineEdit>(E::IDC_A)->text(), QStringLiteral("6,25"));
-            EXPECT_EQ(d.Control<QLineEdit>(E::IDC_B)->text(), QStringLiteral("-25"));
+            EXPECT_EQ(d.Control<QLineEdit>(mbdt_edit::IDC_A)->text(), QStringLiteral("6,25"));
+            EXPECT_EQ(d.Control<QLineEdit>(mbdt_edit::IDC_B)->text(), QStringLiteral("-25"));
         })
         .press(vqxw::IDCANCEL);
     groups.fill(G::IDC_NAME, QStringLiteral("Zawory")).press(G::IDC_ADD).press(vqxw::IDOK);
@@ -574,13 +574,13 @@ TEST(ModbusRegisterEditor, GroupsAndCalculator)
     // Recorded as they end: the inner dialogs first.
     EXPECT_EQ(script.dialogs()[0].template_id, G::IDD);
     EXPECT_EQ(script.dialogs()[1].template_id, C::IDD);
-    EXPECT_EQ(script.dialogs()[2].template_id, E::IDD);
+    EXPECT_EQ(script.dialogs()[2].template_id, mbdt_edit::IDD);
     EXPECT_EQ(script.left(), 0u);
 }
 
 namespace {
 
-using S = CModbusUniversalEditSetDlg;
+using mbdt_set = CModbusUniversalEditSetDlg;
 
 std::vector<size_t> mbdt_positions(const CModbusUniversalMap &map, std::initializer_list<const char *> names)
 {
@@ -614,31 +614,31 @@ TEST(ModbusSetEditor, TableAndLockedLines)
         SCOPED_TRACE(c.name);
         dialog_script::run run;
         run.look([&c](vqxw::dialog &d) {
-            CReportCtrl *list = static_cast<S &>(d).List();
+            CReportCtrl *list = static_cast<mbdt_set &>(d).List();
             std::vector<std::string> rows;
             for (int i = 0; i < list->GetItemCount(); ++i)
                 rows.push_back(list->GetItemText(i, 0) + "|" + list->GetItemText(i, 1));
             EXPECT_EQ(rows, c.table);
-            EXPECT_EQ(mbdt_on(d, S::IDC_CHANGE_READ_ONLY), c.read_only_line);
-            EXPECT_EQ(mbdt_on(d, S::IDC_CHANGE_FILTER), c.filter_line);
+            EXPECT_EQ(mbdt_on(d, mbdt_set::IDC_CHANGE_READ_ONLY), c.read_only_line);
+            EXPECT_EQ(mbdt_on(d, mbdt_set::IDC_CHANGE_FILTER), c.filter_line);
             if (!c.read_only_line) {
-                EXPECT_TRUE(d.Control<QCheckBox>(S::IDC_READ_ONLY)->isChecked());
+                EXPECT_TRUE(d.Control<QCheckBox>(mbdt_set::IDC_READ_ONLY)->isChecked());
             }
             // Each line follows its own box; every box starts clear.
-            for (unsigned id : {S::IDC_CHANGE_UNIT, S::IDC_CHANGE_GROUP, S::IDC_CHANGE_READ_ONLY, S::IDC_CHANGE_FILTER,
-                                S::IDC_CHANGE_DECIMALS, S::IDC_FILTER})
+            for (unsigned id : {mbdt_set::IDC_CHANGE_UNIT, mbdt_set::IDC_CHANGE_GROUP, mbdt_set::IDC_CHANGE_READ_ONLY, mbdt_set::IDC_CHANGE_FILTER,
+                                mbdt_set::IDC_CHANGE_DECIMALS, mbdt_set::IDC_FILTER})
                 EXPECT_FALSE(d.Control<QCheckBox>(id)->isChecked()) << id;
-            for (unsigned id : {S::IDC_UNIT, S::IDC_GROUP, S::IDC_GROUPS, S::IDC_READ_ONLY, S::IDC_FILTER,
-                                S::IDC_FILTER_VALUE, S::IDC_DECIMALS})
+            for (unsigned id : {mbdt_set::IDC_UNIT, mbdt_set::IDC_GROUP, mbdt_set::IDC_GROUPS, mbdt_set::IDC_READ_ONLY, mbdt_set::IDC_FILTER,
+                                mbdt_set::IDC_FILTER_VALUE, mbdt_set::IDC_DECIMALS})
                 EXPECT_FALSE(mbdt_on(d, id)) << id;
-            d.Control<QCheckBox>(S::IDC_CHANGE_GROUP)->setChecked(true);
-            EXPECT_TRUE(mbdt_on(d, S::IDC_GROUP) && mbdt_on(d, S::IDC_GROUPS));
+            d.Control<QCheckBox>(mbdt_set::IDC_CHANGE_GROUP)->setChecked(true);
+            EXPECT_TRUE(mbdt_on(d, mbdt_set::IDC_GROUP) && mbdt_on(d, mbdt_set::IDC_GROUPS));
             if (c.filter_line) {
-                d.Control<QCheckBox>(S::IDC_CHANGE_FILTER)->setChecked(true);
-                EXPECT_TRUE(mbdt_on(d, S::IDC_FILTER));
-                EXPECT_FALSE(mbdt_on(d, S::IDC_FILTER_VALUE));
-                d.Control<QCheckBox>(S::IDC_FILTER)->setChecked(true);
-                EXPECT_TRUE(mbdt_on(d, S::IDC_FILTER_VALUE));
+                d.Control<QCheckBox>(mbdt_set::IDC_CHANGE_FILTER)->setChecked(true);
+                EXPECT_TRUE(mbdt_on(d, mbdt_set::IDC_FILTER));
+                EXPECT_FALSE(mbdt_on(d, mbdt_set::IDC_FILTER_VALUE));
+                d.Control<QCheckBox>(mbdt_set::IDC_FILTER)->setChecked(true);
+                EXPECT_TRUE(mbdt_on(d, mbdt_set::IDC_FILTER_VALUE));
             }
         });
         run.press(vqxw::IDCANCEL);
@@ -660,27 +660,27 @@ TEST(ModbusSetEditor, OkChecksAndAppliesTheChosenLines)
         {"no line chosen", [](vqxw::dialog &) {}, vqxw::IDS_MODBUS_NO_OPTION, nullptr},
         {"a filter without a coefficient",
          [](vqxw::dialog &d) {
-             d.Control<QCheckBox>(S::IDC_CHANGE_FILTER)->setChecked(true);
-             d.Control<QCheckBox>(S::IDC_FILTER)->setChecked(true);
+             d.Control<QCheckBox>(mbdt_set::IDC_CHANGE_FILTER)->setChecked(true);
+             d.Control<QCheckBox>(mbdt_set::IDC_FILTER)->setChecked(true);
          },
          vqxw::IDS_MODBUS_NO_FILTER, nullptr},
         {"a filter of 1",
          [](vqxw::dialog &d) {
-             d.Control<QCheckBox>(S::IDC_CHANGE_FILTER)->setChecked(true);
-             d.Control<QCheckBox>(S::IDC_FILTER)->setChecked(true);
-             d.Control<QLineEdit>(S::IDC_FILTER_VALUE)->setText(QStringLiteral("1"));
+             d.Control<QCheckBox>(mbdt_set::IDC_CHANGE_FILTER)->setChecked(true);
+             d.Control<QCheckBox>(mbdt_set::IDC_FILTER)->setChecked(true);
+             d.Control<QLineEdit>(mbdt_set::IDC_FILTER_VALUE)->setText(QStringLiteral("1"));
          },
          vqxw::IDS_MODBUS_FILTER_RANGE, nullptr},
         {"unit, group, writable, filter and decimals",
          [](vqxw::dialog &d) {
-             for (unsigned id : {S::IDC_CHANGE_UNIT, S::IDC_CHANGE_GROUP, S::IDC_CHANGE_READ_ONLY, S::IDC_CHANGE_FILTER,
-                                 S::IDC_CHANGE_DECIMALS, S::IDC_FILTER})
+             for (unsigned id : {mbdt_set::IDC_CHANGE_UNIT, mbdt_set::IDC_CHANGE_GROUP, mbdt_set::IDC_CHANGE_READ_ONLY, mbdt_set::IDC_CHANGE_FILTER,
+                                 mbdt_set::IDC_CHANGE_DECIMALS, mbdt_set::IDC_FILTER})
                  d.Control<QCheckBox>(id)->setChecked(true);
-             d.Control<QComboBox>(S::IDC_UNIT)->setCurrentText(QStringLiteral("kPa"));
-             d.Control<QComboBox>(S::IDC_GROUP)->setCurrentText(QStringLiteral("Pompy"));
-             d.Control<QCheckBox>(S::IDC_READ_ONLY)->setChecked(false);
-             d.Control<QLineEdit>(S::IDC_FILTER_VALUE)->setText(QStringLiteral("0,25"));
-             d.Control<QSpinBox>(S::IDC_DECIMALS)->setValue(6);
+             d.Control<QComboBox>(mbdt_set::IDC_UNIT)->setCurrentText(QStringLiteral("kPa"));
+             d.Control<QComboBox>(mbdt_set::IDC_GROUP)->setCurrentText(QStringLiteral("Pompy"));
+             d.Control<QCheckBox>(mbdt_set::IDC_READ_ONLY)->setChecked(false);
+             d.Control<QLineEdit>(mbdt_set::IDC_FILTER_VALUE)->setText(QStringLiteral("0,25"));
+             d.Control<QSpinBox>(mbdt_set::IDC_DECIMALS)->setValue(6);
          },
          0,
          [](const CModbusUniversalMap &map) {
@@ -705,9 +705,9 @@ TEST(ModbusSetEditor, OkChecksAndAppliesTheChosenLines)
         // Only the lines marked change: made read only, the write range goes with it.
         {"read only alone",
          [](vqxw::dialog &d) {
-             d.Control<QCheckBox>(S::IDC_CHANGE_READ_ONLY)->setChecked(true);
-             d.Control<QCheckBox>(S::IDC_READ_ONLY)->setChecked(true);
-             d.Control<QComboBox>(S::IDC_UNIT)->setCurrentText(QStringLiteral("kPa"));
+             d.Control<QCheckBox>(mbdt_set::IDC_CHANGE_READ_ONLY)->setChecked(true);
+             d.Control<QCheckBox>(mbdt_set::IDC_READ_ONLY)->setChecked(true);
+             d.Control<QComboBox>(mbdt_set::IDC_UNIT)->setCurrentText(QStringLiteral("kPa"));
          },
          0,
          [](const CModbusUniversalMap &map) {
@@ -812,10 +812,10 @@ TEST(ModbusSetEditor, AGroupAddedThereIsChosen)
     CModbusUniversalMap map = mbdt_map();
     const std::vector<size_t> rows = mbdt_positions(map, {"Ciśnienie", "Pompa"});
     dialog_script::run set, groups;
-    set.check(S::IDC_CHANGE_GROUP, true)
-        .press(S::IDC_GROUPS)
+    set.check(mbdt_set::IDC_CHANGE_GROUP, true)
+        .press(mbdt_set::IDC_GROUPS)
         .look([](vqxw::dialog &d) {
-            auto *combo = d.Control<QComboBox>(S::IDC_GROUP);
+            auto *combo = d.Control<QComboBox>(mbdt_set::IDC_GROUP);
             ASSERT_EQ(combo->count(), 4);
             combo->setCurrentText(QStringLiteral("Zawory"));
         })
