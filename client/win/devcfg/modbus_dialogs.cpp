@@ -71,7 +71,12 @@ CDialogConfigDeviceModbusGroup::CDialogConfigDeviceModbusGroup(const std::vector
     form_->setupUi(this);
     ConnectButtons();
     form_->id1502->setMaxLength(63);
+    // One column as wide as the list, whole rows selected, a line under each row.
+    form_->id1501->setHeaderLabels({vqxw::load_string(vqxw::IDS_MODBUS_GROUP_COLUMN)});
     form_->id1501->header()->setStretchLastSection(true);
+    form_->id1501->setStyleSheet(QStringLiteral("QTreeView::item { border-bottom: 1px solid palette(mid); }"
+                                                "QTreeView::item:selected { background: palette(highlight);"
+                                                " color: palette(highlighted-text); }"));
     connect(form_->id1503, &QPushButton::clicked, this, &CDialogConfigDeviceModbusGroup::OnAdd);
     connect(form_->id1504, &QPushButton::clicked, this, &CDialogConfigDeviceModbusGroup::OnRename);
     connect(form_->id1505, &QPushButton::clicked, this, &CDialogConfigDeviceModbusGroup::OnDelete);
