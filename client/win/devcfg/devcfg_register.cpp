@@ -11,6 +11,7 @@
 #include "devcfg/device_kind.h"
 #include "devcfg/device_list_page.h"
 #include "devcfg/device_model_pages.h"
+#include "devcfg/device_modbus_page.h"
 #include "devcfg/device_pages.h"
 #include "devcfg/device_serial_page.h"
 #include "devcfg/device_settings_pages.h"
@@ -48,6 +49,8 @@ VQXW_FOLDER_REGISTRATION(devcfg)
     DeviceRegisterCumulativePage();
     // The BACnet device page.
     DeviceRegisterBacnetPage();
+    // The MODBUS universal device page.
+    DeviceRegisterModbusPage();
     // The device kinds' display names of the configuration report.
     site_config_report_parts_t parts = SiteConfigReportParts();
     parts.device_kind_name = [](const char *type) {
