@@ -3,11 +3,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -28,6 +26,7 @@
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/device_sheet.h"
 #include "devcfg/modbus_dialogs.h"
+#include "devcfg/modbus_register_table.h"
 #include "device/device_host.h"
 #include "ui/ddx.h"
 #include "ui/dialog.h"
@@ -47,54 +46,6 @@ constexpr intptr_t modbus_header_row = -1;
 
 // The file errors the import and export pass over: the file is not there.
 constexpr int modbus_file_not_found = 2;
-
-QImage modbus_page_image(int index)
-{
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    switch (index) {
-    case CDialogConfigDeviceModbus::IMAGE_GROUP: // a yellow folder
-        p.setPen(QColor(150, 110, 0));
-        p.setBrush(QColor(240, 200, 60));
-        p.drawRect(1, 4, 13, 9);
-        p.drawRect(1, 2, 5, 2);
-        break;
-    case CDialogConfigDeviceModbus::IMAGE_READ_ONLY: // a blue "R" plate
-        p.setPen(QColor(0, 40, 120));
-        p.setBrush(QColor(90, 140, 220));
-        p.drawRect(2, 2, 11, 11);
-        p.setPen(QPen(Qt::white, 2));
-        p.drawLine(5, 4, 5, 11);
-        p.drawLine(5, 4, 9, 4);
-        p.drawLine(9, 4, 9, 7);
-        p.drawLine(5, 7, 9, 7);
-        p.drawLine(6, 8, 10, 11);
-        break;
-    default: // a writable register: a green plate with a pen stroke
-        p.setPen(QColor(0, 90, 0));
-        p.setBrush(QColor(70, 180, 70));
-        p.drawRect(2, 2, 11, 11);
-        p.setPen(QPen(Qt::white, 2));
-        p.drawLine(4, 11, 11, 4);
-        break;
-    }
-    return image;
-}
-
-// The text of a register's type column: the coil text for coils, else the value type's text.
-QString modbus_type_text(const modbus_universal_reg_t &r)
-{
-    static const unsigned ids[] = {vqxw::IDS_MODBUS_TYPE_U8,  vqxw::IDS_MODBUS_TYPE_S8,  vqxw::IDS_MODBUS_TYPE_U16,
-                                   vqxw::IDS_MODBUS_TYPE_S16, vqxw::IDS_MODBUS_TYPE_U32, vqxw::IDS_MODBUS_TYPE_S32,
-                                   vqxw::IDS_MODBUS_TYPE_FLOAT};
-    if (r.read_code == kModbusReadCoil)
-        return vqxw::load_string(vqxw::IDS_MODBUS_TYPE_COIL);
-    if (r.type >= 1 && r.type <= 7)
-        return vqxw::load_string(ids[r.type - 1]);
-    return QString();
-}
 
 // The file dialogs' filter from the string table's "name|pattern|...||" form.
 QString modbus_file_filter()
@@ -119,8 +70,6 @@ CDialogConfigDeviceModbus::CDialogConfigDeviceModbus(CDialogConfigDevice &sheet)
 {
     form_->setupUi(this);
     form_->id1005->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), form_->id1005));
-    for (int i = IMAGE_GROUP; i <= IMAGE_WRITABLE; i++)
-        m_images.add(modbus_page_image(i));
     connect(form_->id1001, &QPushButton::clicked, this, [this] { AddRegister(nullptr); });
     connect(form_->id1002, &QPushButton::clicked, this, [this] {
         if (m_list == nullptr)
@@ -163,7 +112,7 @@ void CDialogConfigDeviceModbus::OnInitDialog()
         place->hide();
         m_list->SetItemHeight(m_list->GetRowHeight() + 2);
         m_list->InsertColor(0, qRgb(216, 216, 216));
-        m_list->SetImageList(&m_images, nullptr, nullptr);
+        m_list->SetImageList(&ModbusTableImages(), nullptr, nullptr);
         const unsigned titles[modbus_page_columns] = {
             vqxw::IDS_MODBUS_COLUMN_NAME,    vqxw::IDS_MODBUS_COLUMN_REGISTER, vqxw::IDS_MODBUS_COLUMN_UNIT,
             vqxw::IDS_MODBUS_COLUMN_TYPE,    vqxw::IDS_MODBUS_COLUMN_SCALE_A,  vqxw::IDS_MODBUS_COLUMN_SCALE_B,
@@ -283,14 +232,9 @@ void CDialogConfigDeviceModbus::FillList()
         }
         const int item = m_list->InsertItem(m_list->GetItemCount(), r.name, -1, -1);
         m_list->SetItemData(item, static_cast<intptr_t>(i));
-        char number[32];
-        if (r.bit_number != 0)
-            std::snprintf(number, sizeof number, "%d bit %d", r.reg, r.bit_number);
-        else
-            std::snprintf(number, sizeof number, "%d", r.reg);
-        m_list->SetItemText(item, 1, number);
+        m_list->SetItemText(item, 1, ModbusRegisterText(r));
         m_list->SetItemText(item, 2, r.unit);
-        m_list->SetItemText(item, 3, modbus_type_text(r).toStdString());
+        m_list->SetItemText(item, 3, ModbusRegisterTypeText(r).toStdString());
         if (r.scale_enable != 0) {
             m_list->SetItemText(item, 4, bacnet_comma(r.scale_a).toStdString());
             m_list->SetItemText(item, 5, bacnet_comma(r.scale_b).toStdString());

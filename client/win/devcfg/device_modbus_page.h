@@ -15,7 +15,7 @@
 
 #include "devcfg/device_page.h"
 #include "devcfg/modbus_map.h"
-#include "ui/draw_surface.h"
+#include "devcfg/modbus_register_table.h"
 #include "ui/slot.h"
 
 class CReportCtrl;
@@ -30,8 +30,9 @@ public:
     static constexpr unsigned IDC_LIST = 1000, IDC_ADD = 1001, IDC_COPY = 1002, IDC_EDIT = 1003, IDC_DELETE = 1004,
                               IDC_ADDRESS = 1005, IDC_DEVICE_TYPE = 1006, IDC_INT32_ORDER = 1007,
                               IDC_FLOAT_ORDER = 1008, IDC_IMPORT = 1009, IDC_EXPORT = 1010;
-    // The images of the table: a group header, a read-only and a writable register.
-    enum { IMAGE_GROUP = 0, IMAGE_READ_ONLY = 1, IMAGE_WRITABLE = 2 };
+    // The images of the table (the register table's): a group header, a read-only and a
+    // writable register.
+    enum { IMAGE_GROUP = kModbusImageGroup, IMAGE_READ_ONLY = kModbusImageReadOnly, IMAGE_WRITABLE = kModbusImageWritable };
 
     explicit CDialogConfigDeviceModbus(CDialogConfigDevice &sheet);
     ~CDialogConfigDeviceModbus() override;
@@ -72,7 +73,6 @@ private:
 
     std::unique_ptr<Ui::CDialogConfigDeviceModbus> form_;
     CReportCtrl *m_list = nullptr;
-    vqxw::image_list m_images{16, 16, "modbus"};
     std::string m_remembered; // the name of the register to select after a refill
     QString m_address;
 };

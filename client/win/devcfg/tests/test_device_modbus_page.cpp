@@ -4,6 +4,7 @@
 // read back (a file that breaks the map's rules, or none at all, refused with the map kept).
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/device_modbus_page.h"
 #include "devcfg/device_sheet.h"
+#include "devcfg/modbus_dialog_windows.h"
 #include "devmodel_page_run.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/message_box.h"
@@ -64,7 +66,8 @@ struct mbpage_sheet_t {
 
 mbpage_seen_t mbpage_run(mbpage_sheet_t &on, const devmodel_keys_t &stored,
                          const std::function<void(CDialogConfigDeviceModbus &)> &look,
-                         std::initializer_list<int> answers = {})
+                         std::initializer_list<int> answers = {},
+                         std::vector<vqxw::dialog_script::run> inner = {})
 {
     CDialogConfigDevice &sheet = on.held.sheet;
     sheet.SetConfig(&on.config);
@@ -82,11 +85,16 @@ mbpage_seen_t mbpage_run(mbpage_sheet_t &on, const devmodel_keys_t &stored,
     });
     run.press(vqxw::ID_WIZFINISH).press(vqxw::IDCANCEL);
     vqxw::dialog_script script{run};
+    for (vqxw::dialog_script::run &r : inner)
+        script.push(std::move(r));
     vqxw::message_box_script boxes(answers);
     mbpage_seen_t seen;
     seen.result = sheet.DoModal();
-    if (!script.dialogs().empty())
-        seen.missing = script.dialogs()[0].missing.join(QLatin1Char(','));
+    for (const auto &shown : script.dialogs()) {
+        seen.missing += shown.missing.join(QLatin1Char(','));
+        if (shown.unanswered)
+            seen.missing += QStringLiteral(" unanswered ") + shown.dialog;
+    }
     seen.boxes = boxes.boxes();
     return seen;
 }
@@ -427,4 +435,110 @@ TEST(DeviceModbusPage, ExportChecksThePageFirst)
     ASSERT_EQ(seen.boxes.size(), 2u);
     for (const auto &box : seen.boxes)
         EXPECT_EQ(box.text.toStdString(), mbpage_text(vqxw::IDS_MODBUS_NO_REGISTERS));
+}
+
+TEST(DeviceModbusPage, EditorsChangeTheMapAndTheChangedRegisterStaysSelected)
+{
+    using edit = CModbusUniversalEditDlg;
+    using set = CModbusUniversalEditSetDlg;
+    auto combo = [](unsigned id, int index) {
+        return [id, index](vqxw::dialog &d) { d.Control<QComboBox>(id)->setCurrentIndex(index); };
+    };
+    struct case_t {
+        const char *name;
+        std::vector<const char *> selected; // rows selected before the button
+        unsigned button;
+        std::vector<vqxw::dialog_script::run> editor;
+        const char *selected_after; // the selected row's name after, "" none
+        devmodel_keys_t keys;       // written by "Zakończ" ("<none>": missing)
+    };
+    std::vector<case_t> cases;
+    // A new register: holding register 20, unsigned 16-bit, read separately.
+    cases.push_back({"add", {"P"}, CDialogConfigDeviceModbus::IDC_ADD,
+                     {vqxw::dialog_script::run()
+                          .check(edit::IDC_PROTOCOL, true)
+                          .fill(edit::IDC_REGISTER, QStringLiteral("20"))
+                          .look(combo(edit::IDC_KIND, kModbusReadHolding))
+                          .look(combo(edit::IDC_TYPE, 3))
+                          .fill(edit::IDC_NAME, QStringLiteral("Nowy"))
+                          .check(edit::IDC_SEPARATE, true)
+                          .press(vqxw::IDOK)},
+                     "Nowy",
+                     {{"modbus_record_count", "6"}, {"modbus_name4", "Nowy"}, {"modbus_reg4", "20"},
+                      {"modbus_read_code4", "1"}, {"separate_reading4", "1"}, {"log_enable4", "0"},
+                      {"modbus_name5", "Pompa"}}});
+    // A copy of T1 under another name: every field of T1, its group too.
+    cases.push_back({"copy", {"T1"}, CDialogConfigDeviceModbus::IDC_COPY,
+                     {vqxw::dialog_script::run()
+                          .fill(edit::IDC_NAME, QStringLiteral("T3"))
+                          .fill(edit::IDC_REGISTER, QStringLiteral("13"))
+                          .press(vqxw::IDOK)},
+                     "T3",
+                     {{"modbus_record_count", "6"}, {"modbus_name3", "T3"}, {"modbus_reg3", "13"},
+                      {"modbus_type3", "4"}, {"modbus_read_only3", "0"}, {"scale_b3", "-2.500000000"},
+                      {"scale_a3", "0.100000000"}, {"id_group3", "1"}, {"log_enable3", "0"}}});
+    // P renamed: it keeps its logging and moves to its place among the others by name.
+    cases.push_back({"edit", {"P"}, CDialogConfigDeviceModbus::IDC_EDIT,
+                     {vqxw::dialog_script::run()
+                          .fill(edit::IDC_NAME, QStringLiteral("Ciśnienie"))
+                          .look(combo(edit::IDC_GROUP, 0))
+                          .press(vqxw::IDOK)},
+                     "Ciśnienie",
+                     {{"modbus_record_count", "5"}, {"modbus_name2", "Alarm"}, {"modbus_name3", "Ciśnienie"},
+                      {"log_enable3", "1"}, {"id_group3", "0"}, {"filter_value3", "0.500000000"}}});
+    // Two registers with the filter line on: both filtered, nothing selected after.
+    cases.push_back({"set", {"T1", "T2"}, CDialogConfigDeviceModbus::IDC_EDIT,
+                     {vqxw::dialog_script::run()
+                          .check(set::IDC_CHANGE_FILTER, true)
+                          .check(set::IDC_FILTER, true)
+                          .fill(set::IDC_FILTER_VALUE, QStringLiteral("0,3"))
+                          .press(vqxw::IDOK)},
+                     "",
+                     {{"modbus_name1", "T1"}, {"filter_enable1", "1"}, {"filter_value1", "0.300000000"},
+                      {"modbus_name2", "T2"}, {"filter_enable2", "1"}, {"filter_value2", "0.300000000"}}});
+    // With a bit register among them the filter line cannot be chosen; the group line moves
+    // both into "Hala", where they take their places by name after P.
+    cases.push_back({"set with a bit register", {"Alarm", "T2"}, CDialogConfigDeviceModbus::IDC_EDIT,
+                     {vqxw::dialog_script::run()
+                          .check(set::IDC_CHANGE_FILTER, true)
+                          .check(set::IDC_FILTER, true)
+                          .check(set::IDC_CHANGE_GROUP, true)
+                          .look(combo(set::IDC_GROUP, 2))
+                          .press(vqxw::IDOK)},
+                     "",
+                     {{"modbus_name0", "Alarm"}, {"id_group0", "2"}, {"filter_enable0", "0"},
+                      {"modbus_name1", "P"}, {"modbus_name2", "T2"}, {"id_group2", "2"}, {"filter_enable2", "0"},
+                      {"modbus_name3", "T1"}}});
+    // The editor cancelled: nothing changes, the selection stays.
+    cases.push_back({"cancelled", {"T1"}, CDialogConfigDeviceModbus::IDC_EDIT,
+                     {vqxw::dialog_script::run().fill(edit::IDC_NAME, QStringLiteral("X")).press(vqxw::IDCANCEL)},
+                     "T1",
+                     {{"modbus_record_count", "5"}, {"modbus_name1", "T1"}}});
+    for (case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        devmodel_keys_t stored = mbpage_stored;
+        stored.push_back({"log_enable1", "1"});
+        mbpage_sheet_t held;
+        std::string selected_after = "?";
+        const mbpage_seen_t seen = mbpage_run(
+            held, stored,
+            [&](CDialogConfigDeviceModbus &page) {
+                CReportCtrl *list = page.List();
+                list->ClearSelection();
+                for (const char *name : c.selected)
+                    for (int row = 0; row < list->GetRowCount(); row++)
+                        if (list->GetItemText(list->GetItemFromRow(row), 0) == name)
+                            list->SelectItems(row, row, true, true, false, true);
+                page.Control<QPushButton>(c.button)->click();
+                const std::vector<size_t> now = page.SelectedRegisters();
+                selected_after = now.size() == 1 ? page.m_map.Registers()[now[0]].name : now.empty() ? "" : "many";
+            },
+            {}, std::move(c.editor));
+        EXPECT_TRUE(seen.missing.isEmpty()) << seen.missing.toStdString();
+        EXPECT_TRUE(seen.boxes.empty()) << seen.boxes[0].text.toStdString();
+        EXPECT_EQ(seen.result, vqxw::IDOK);
+        EXPECT_EQ(selected_after, c.selected_after);
+        for (const auto &[key, value] : c.keys)
+            EXPECT_EQ(devtest_value(held.held.sheet.DeviceKeys(), "", key), value) << key;
+    }
 }

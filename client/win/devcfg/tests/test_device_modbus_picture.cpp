@@ -72,16 +72,16 @@ TEST(DeviceModbusPicture, GroupHeaderRowsAndASelectedRegister)
         header_area = header.width() * header.height();
         header_grey = vqxc_test::picture_count(shot, header, [&](QColor c) { return vqxc_test::picture_near(c, grey, 6); });
         header_icon = vqxc_test::picture_count(shot, cell(2, 0), [](QColor c) {
-            return vqxc_test::picture_near(c, QColor(240, 200, 60), 20);
+            return vqxc_test::picture_near(c, QColor(240, 200, 80), 20);
         });
         const QColor highlight = list->palette().color(QPalette::Highlight);
         const QRect chosen = cell(3, 5);
         selected_area = chosen.width() * chosen.height();
         selected = vqxc_test::picture_count(shot, chosen, [&](QColor c) { return vqxc_test::picture_near(c, highlight, 12); });
         read_only_icon = vqxc_test::picture_count(shot, cell(1, 7), [](QColor c) {
-            return vqxc_test::picture_near(c, QColor(90, 140, 220), 20);
+            return vqxc_test::picture_near(c, QColor(160, 160, 160), 12);
         });
-        auto green = [](QColor c) { return vqxc_test::picture_near(c, QColor(70, 180, 70), 20); };
+        auto green = [](QColor c) { return vqxc_test::picture_near(c, QColor(80, 190, 90), 20); };
         writable_icon = vqxc_test::picture_count(shot, cell(3, 7), green);
         read_only_green = vqxc_test::picture_count(shot, cell(4, 7), green);
         d.hide();
