@@ -74,7 +74,11 @@ CDialogConfigDeviceModbus::CDialogConfigDeviceModbus(CDialogConfigDevice &sheet)
     connect(form_->id1002, &QPushButton::clicked, this, [this] {
         if (m_list == nullptr)
             return;
-        const int item = m_list->GetFirstSelectedItem();
+        // The first selected row as the table shows them.
+        int item = -1;
+        for (int selected : m_list->SelectedList())
+            if (item < 0 || m_list->GetRowFromItem(selected) < m_list->GetRowFromItem(item))
+                item = selected;
         const intptr_t data = item >= 0 ? m_list->GetItemData(item) : modbus_header_row;
         if (data < 0 || static_cast<size_t>(data) >= m_map.Registers().size()) {
             UpdateButtons();

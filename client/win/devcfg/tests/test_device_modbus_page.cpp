@@ -197,17 +197,20 @@ TEST(DeviceModbusPage, ButtonsFollowTheSelectedRegisters)
     };
     mbpage_sheet_t held;
     std::vector<std::string> seen_buttons;
-    mbpage_run(held, mbpage_stored, [&](CDialogConfigDeviceModbus &page) {
+    const mbpage_seen_t seen = mbpage_run(held, mbpage_stored, [&](CDialogConfigDeviceModbus &page) {
         for (const case_t &c : cases) {
             mbpage_select(page, c.selected);
             seen_buttons.push_back(mbpage_buttons(page));
         }
-        // "Kopiuj" and "Edytuj" on a header row change nothing.
-        mbpage_select(page, {"Hala"});
+        // "Kopiuj" with a header row first in the table (though selected last) and "Edytuj" on
+        // a header row alone open no editor and change nothing.
+        mbpage_select(page, {"T2", "Hala"});
         page.Control<QPushButton>(CDialogConfigDeviceModbus::IDC_COPY)->click();
+        mbpage_select(page, {"Hala"});
         page.EditSelected();
         EXPECT_EQ(page.m_map.Registers().size(), 5u);
     });
+    EXPECT_TRUE(seen.missing.isEmpty()) << seen.missing.toStdString();
     ASSERT_EQ(seen_buttons.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); i++)
         EXPECT_EQ(seen_buttons[i], cases[i].buttons) << i;
