@@ -28,6 +28,7 @@
 #include "devcfg/device_input_pages.h"
 #include "devcfg/device_list_page.h"
 #include "devcfg/device_modbus_page.h"
+#include "devcfg/modbus_dialog_windows.h"
 #include "devcfg/device_settings_pages.h"
 #include "devcfg/device_tunnel_page.h"
 #include "devcfg_engine_support.h"
@@ -430,7 +431,7 @@ TEST_F(DeviceConfigEngine, ModelPageKeysReachTheEngine)
 }
 
 // A MODBUS universal device made on its page: the map read from a register map file through the
-// page, slave address 3. The restarted engine polls the test's libmodbus slave on a free port
+// page, a register added with the register editor, slave address 3. The restarted engine polls the test's libmodbus slave on a free port
 // and the site's variables table shows the registers' values: holding register 0 scaled by 0.1
 // and input register 5 as it is.
 TEST_F(DeviceConfigEngine, ModbusPageDevicePollsTheSlave)
@@ -452,12 +453,6 @@ TEST_F(DeviceConfigEngine, ModbusPageDevicePollsTheSlave)
         t.scale_enable = 1;
         t.scale_a = 0.1;
         map.InsertRegister(t);
-        modbus_universal_reg_t counter;
-        std::strcpy(counter.name, "Licznik");
-        counter.reg = 5;
-        counter.read_code = kModbusReadInput;
-        counter.type = 3;
-        map.InsertRegister(counter);
         cfg_node_t tree;
         cfg_init(&tree);
         map.ExportMap(&tree);
@@ -479,7 +474,18 @@ TEST_F(DeviceConfigEngine, ModbusPageDevicePollsTheSlave)
                       page->Control<QLineEdit>(CDialogConfigDeviceModbus::IDC_ADDRESS)->setText(QStringLiteral("3"));
                   })
                   .press(CDialogConfigDeviceModbus::IDC_IMPORT)
-                  .press(vqxw::ID_WIZFINISH)});
+                  .press(CDialogConfigDeviceModbus::IDC_ADD)
+                  .press(vqxw::ID_WIZFINISH),
+              // The register editor: input register 5 by its protocol address, unsigned 16-bit.
+              vqxw::dialog_script::run()
+                  .check(CModbusUniversalEditDlg::IDC_PROTOCOL, true)
+                  .fill(CModbusUniversalEditDlg::IDC_REGISTER, QStringLiteral("5"))
+                  .look([](vqxw::dialog &d) {
+                      d.Control<QComboBox>(CModbusUniversalEditDlg::IDC_KIND)->setCurrentIndex(kModbusReadInput);
+                      d.Control<QComboBox>(CModbusUniversalEditDlg::IDC_TYPE)->setCurrentIndex(3);
+                  })
+                  .fill(CModbusUniversalEditDlg::IDC_NAME, QStringLiteral("Licznik"))
+                  .press(vqxw::IDOK)});
     device_modbus_map_file_dialog.clear();
     ASSERT_TRUE(write(config)) << server_->output();
     std::string list;
