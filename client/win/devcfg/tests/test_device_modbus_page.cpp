@@ -370,15 +370,20 @@ TEST(DeviceModbusPage, MapFileRoundTripAndRefusedFiles)
         text.replace(at, 13, "modbus_type 3");
         std::ofstream(bad) << text;
     }
+    // A file the reader cannot take: a value longer than any it reads.
+    const std::filesystem::path unreadable = dir.path() / "dlugi.vqa";
+    std::ofstream(unreadable) << "/modbus_reg/1\nmodbus_name " << std::string(3000, 'x') << "\n";
     struct case_t {
         const char *name;
         std::filesystem::path path;
         bool read;
+        unsigned message; // of the refusal
     };
     const case_t cases[] = {
-        {"the exported file", file, true},
-        {"a coil of a 16-bit type", bad, false},
-        {"no file", dir.path() / "brak.vqa", false},
+        {"the exported file", file, true, 0},
+        {"a coil of a 16-bit type", bad, false, vqxw::IDS_MODBUS_FILE_NO_MAP},
+        {"no file", dir.path() / "brak.vqa", false, vqxw::IDS_MODBUS_FILE_NO_MAP},
+        {"unreadable", unreadable, false, vqxw::IDS_CONFIG_READ_ERROR},
     };
     for (const case_t &c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,7 +416,14 @@ TEST(DeviceModbusPage, MapFileRoundTripAndRefusedFiles)
             EXPECT_EQ(devtest_value(held.held.sheet.DeviceKeys(), "", "modbus_record_count"), "5");
         } else {
             ASSERT_EQ(seen.boxes.size(), 1u);
-            EXPECT_EQ(seen.boxes[0].text.toStdString(), mbpage_text(vqxw::IDS_MODBUS_FILE_NO_MAP));
+            if (c.message == vqxw::IDS_CONFIG_READ_ERROR)
+                EXPECT_NE(seen.boxes[0].text.toStdString().find(
+                              vqxw::format_text(vqxw::load_string(c.message), QString::fromStdString(c.path.string()))
+                                  .toStdString()),
+                          std::string::npos)
+                    << seen.boxes[0].text.toStdString();
+            else
+                EXPECT_EQ(seen.boxes[0].text.toStdString(), mbpage_text(c.message));
             ASSERT_EQ(rows.size(), 1u);
             EXPECT_EQ(rows[0].substr(0, rows[0].find('|')), "Własny");
             EXPECT_FALSE(float_locked);
