@@ -160,6 +160,7 @@ constexpr unsigned IDS_MODBUS_COLUMN_TYPE = 5337;
 constexpr unsigned IDS_MODBUS_COLUMN_RW = 5410;
 constexpr unsigned IDS_MODBUS_COLUMN_DESCRIPTION = 5344;
 constexpr unsigned IDS_MODBUS_NO_OPTION = 4729;
+constexpr unsigned IDS_MODBUS_NOT_A_NUMBER = 5447;
 // The BACnet object map, its editors and the device page.
 constexpr unsigned IDS_BACNET_TYPE_AI = 4830;
 constexpr unsigned IDS_BACNET_TYPE_AO = 4831;

@@ -161,6 +161,7 @@ const string_row devcfg_rows[] = {
     {IDS_MODBUS_COLUMN_RW, u8"R/W"},
     {IDS_MODBUS_COLUMN_DESCRIPTION, u8"Opis"},
     {IDS_MODBUS_NO_OPTION, u8"Należy wybrać przynajmniej jedną opcję"},
+    {IDS_MODBUS_NOT_A_NUMBER, u8"Podana wartość nie jest liczbą"},
     {IDS_BACNET_TYPE_AI, u8"wejście analogowe"},
     {IDS_BACNET_TYPE_AO, u8"wyjście analogowe"},
     {IDS_BACNET_TYPE_AV, u8"wartość analogowa"},

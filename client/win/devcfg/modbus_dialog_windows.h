@@ -188,6 +188,10 @@ private:
     unsigned m_group_at_open = 0;
 };
 
+// Whether a value the write dialog checked is a number the register takes: a real when it is
+// scaled or of value type float, else a whole number of 32 bits (signed or not).
+bool ModbusWriteValueIsNumber(const modbus_universal_reg_t &reg, const std::string &value);
+
 namespace Ui {
 class CModbusUniversalSaveDlg;
 }

@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "devcfg/bacnet_map.h"
@@ -671,10 +673,24 @@ void CModbusUniversalSaveDlg::OnInitDialog()
     vqxw::dialog::OnInitDialog();
 }
 
+bool ModbusWriteValueIsNumber(const modbus_universal_reg_t &reg, const std::string &value)
+{
+    bool ok = false;
+    if (reg.scale_enable != 0 || reg.type == kModbusTypeFloat) {
+        double real = 0;
+        return ModbusParseReal(value, &real);
+    }
+    const qlonglong number = QString::fromStdString(value).toLongLong(&ok);
+    return ok && number >= INT32_MIN && number <= static_cast<qlonglong>(UINT32_MAX);
+}
+
 void CModbusUniversalSaveDlg::OnOK()
 {
     std::string value;
-    const modbus_refusal_t r = ModbusCheckWriteValue(m_reg, mbdlg_text(form_->id1573->text()), &value);
+    modbus_refusal_t r = ModbusCheckWriteValue(m_reg, mbdlg_text(form_->id1573->text()), &value);
+    // A text that is no number of the register's kind would be written as something else.
+    if (r.ok() && !ModbusWriteValueIsNumber(m_reg, value))
+        r.message = vqxw::IDS_MODBUS_NOT_A_NUMBER;
     if (!r.ok()) {
         mbdlg_refuse(this, r, vqxw::MB_OK | vqxw::MB_ICONWARNING);
         return;

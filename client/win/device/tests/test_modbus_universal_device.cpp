@@ -244,6 +244,70 @@ TEST(MbuLoader, CountsAndLoggingPeriod)
     }
 }
 
+// The write of an entry: the dialog's starting text from the current-data record by value type
+// and decimals, and the record written from the dialog's text (a real for a scaled or float
+// entry, else 32 bits).
+TEST(MbuLoader, WriteValueTextAndRecord)
+{
+    const struct {
+        uint8_t type, decimals, scale, is_float;
+        uint32_t raw;
+        double value;
+        const char *shown;
+    } shown[] = {{1, 3, 0, 0, 0x1FF, 0, "255"},   {2, 3, 0, 0, 0xFF, 0, "-1"},
+                 {3, 3, 0, 0, 0x1FFFF, 0, "65535"}, {4, 3, 0, 0, 0x8000, 0, "-32768"},
+                 {5, 3, 0, 0, 0xFFFFFFFF, 0, "4294967295"}, {6, 3, 0, 0, 0xFFFFFFFE, 0, "-2"},
+                 {7, 2, 0, 1, 0, 21.456, "21.46"}, {3, 0, 1, 1, 7, 12.25, "12"}};
+    for (const auto &c : shown) {
+        mbu_entry_t e{};
+        e.index = 4;
+        e.type = c.type;
+        e.decimal_pos = c.decimals;
+        e.scale_enable = c.scale;
+        vqxc_mbu_data_t data{};
+        list_init(&data.values, true);
+        auto *v = static_cast<vqxc_mbu_value_t *>(calloc(1, sizeof(vqxc_mbu_value_t)));
+        v->index = 4;
+        v->raw = c.raw;
+        v->value = c.value;
+        v->is_float = c.is_float;
+        list_append(&data.values, v);
+        EXPECT_EQ(MbuWriteValueText(e, &data).toStdString(), c.shown) << c.shown;
+        e.index = 5; // no value of its own
+        EXPECT_TRUE(MbuWriteValueText(e, &data).isEmpty());
+        vqxc_modbus_universal_data_free(&data);
+    }
+    const struct {
+        uint8_t type, scale;
+        const char *text;
+        bool ok;
+        uint8_t is_float;
+        uint32_t raw;
+        double value;
+    } written[] = {{3, 0, "250", true, 0, 250, 0},        {6, 0, "-2", true, 0, 0xFFFFFFFE, 0},
+                   {5, 0, "4294967295", true, 0, 0xFFFFFFFF, 0}, {5, 0, "4294967296", false, 0, 0, 0},
+                   {3, 0, "2.5", false, 0, 0, 0},         {7, 0, "-1.25", true, 1, 0, -1.25},
+                   {3, 1, "12.5", true, 1, 0, 12.5},      {7, 0, "x", false, 0, 0, 0}};
+    for (const auto &c : written) {
+        mbu_entry_t e{};
+        e.index = 9;
+        e.reg = 40;
+        e.bit_number = 0;
+        e.type = c.type;
+        e.scale_enable = c.scale;
+        vqxc_mbu_value_t v;
+        ASSERT_EQ(MbuBuildWriteValue(e, QString::fromLatin1(c.text), &v), c.ok) << c.text;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(v.is_float, c.is_float) << c.text;
+        EXPECT_EQ(v.raw, c.raw) << c.text;
+        EXPECT_EQ(v.value, c.value) << c.text;
+        EXPECT_EQ(v.index, 9u);
+        EXPECT_EQ(v.reg, 40);
+        EXPECT_EQ(v.valid, 1);
+    }
+}
+
 namespace {
 
 // Device 1 "Rejestry" reads the slave's holding registers 10-13 ("b" and "x9" writable);
