@@ -431,7 +431,9 @@ TEST_F(DeviceConfigEngine, ModelPageKeysReachTheEngine)
 }
 
 // A MODBUS universal device made on its page: the map read from a register map file through the
-// page, a register added with the register editor, slave address 3. The restarted engine polls the test's libmodbus slave on a free port
+// page, a register added with the register editor, slave address 3, on the path the TCP/IP
+// connection page writes ("inet:" host "/" port). The restarted engine polls the test's
+// libmodbus slave on a free port
 // and the site's variables table shows the registers' values: holding register 0 scaled by 0.1
 // and input register 5 as it is.
 TEST_F(DeviceConfigEngine, ModbusPageDevicePollsTheSlave)
@@ -440,7 +442,7 @@ TEST_F(DeviceConfigEngine, ModbusPageDevicePollsTheSlave)
     slave.set_holding(0, 215);
     slave.set_input(5, 1234);
     ASSERT_EQ(slave.start_tcp(), 0) << slave.error();
-    const std::string path = "inet:tcp/127.0.0.1/" + std::to_string(slave.port());
+    const std::string path = "inet:127.0.0.1/" + std::to_string(slave.port());
 
     vqx_test::temp_dir dir("mbpage-engine");
     const std::string file = (dir.path() / "sterownik.vqa").string();
