@@ -13,6 +13,7 @@
 #include "devcfg/device_kind.h"
 #include "devcfg/device_list_page.h"
 #include "devcfg/device_model_pages.h"
+#include "devcfg/device_modbus_page.h"
 #include "devcfg/device_pages.h"
 #include "devcfg/device_serial_page.h"
 #include "devcfg/device_settings_pages.h"
@@ -95,6 +96,8 @@ VQXW_FOLDER_REGISTRATION(devcfg)
             *value = QString::fromStdString(text);
             return true;
         });
+    // The MODBUS universal device page.
+    DeviceRegisterModbusPage();
     // The device kinds' display names of the configuration report.
     site_config_report_parts_t parts = SiteConfigReportParts();
     parts.device_kind_name = [](const char *type) {

@@ -189,6 +189,25 @@ constexpr unsigned IDS_BACNET_FILTER_RANGE = 5267;
 constexpr unsigned IDS_BACNET_DECIMALS = 5441;
 constexpr unsigned IDS_BACNET_NO_VALUE = IDS_MODBUS_NO_VALUE;
 constexpr unsigned IDS_BACNET_OUT_OF_RANGE = IDS_MODBUS_VALUE_RANGE;
+// The MODBUS device page: its table, checks and map files, the value types and byte orders.
+constexpr unsigned IDS_MODBUS_COLUMN_SCALE_A = 199;
+constexpr unsigned IDS_MODBUS_COLUMN_SCALE_B = 200;
+constexpr unsigned IDS_MODBUS_COLUMN_FILTER = 4750;
+constexpr unsigned IDS_MODBUS_DELETE_QUESTION = 1450;
+constexpr unsigned IDS_MODBUS_NO_REGISTERS = 1447;
+constexpr unsigned IDS_MODBUS_ADDRESS_RANGE = 5329;
+constexpr unsigned IDS_MODBUS_NO_DEVICE_TYPE = 400;
+constexpr unsigned IDS_MODBUS_NO_FLOAT_ORDER = 3919;
+constexpr unsigned IDS_MODBUS_NO_INT32_ORDER = 5269;
+constexpr unsigned IDS_MODBUS_FILE_FILTER = 202;
+constexpr unsigned IDS_MODBUS_FILE_TITLE = 61240;
+constexpr unsigned IDS_MODBUS_FILE_NO_MAP = 402;
+constexpr unsigned IDS_MODBUS_ORDER_ABCD = 3915;
+constexpr unsigned IDS_MODBUS_ORDER_BADC = 3916;
+constexpr unsigned IDS_MODBUS_ORDER_CDAB = 3917;
+constexpr unsigned IDS_MODBUS_ORDER_DCBA = 3918;
+constexpr unsigned IDS_MODBUS_DEVICE_STANDARD = 398;
+constexpr unsigned IDS_MODBUS_DEVICE_DA605 = 399;
 
 // The folder's rows (devcfg_strings.cpp; the header stays free of Qt).
 struct string_row;

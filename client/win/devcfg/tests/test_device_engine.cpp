@@ -4,24 +4,31 @@
 // the module renamed, its tunnelled device's path following; the module, an alarm output's
 // device, deleted after its questions with the whole cascade, which the engine's configuration
 // read back no longer has. Devices made with their model pages (named inputs, settings) reach the
-// engine with the pages' keys. With a second session logged in, the basic sheet's OK asks for exclusive
-// access: No writes nothing, Yes (once the other session has left) writes the sheet's device.
+// engine with the pages' keys. A MODBUS universal device made on its page polls a libmodbus
+// slave of the test, its registers' values reaching the site's variables. With a second session
+// logged in, the basic sheet's OK asks for exclusive access: No writes nothing, Yes (once the other session has left) writes the sheet's device.
 // On the engine loaded into this process ("local_internal:") a ZT652 sensor added on the page, and
 // another through the basic sheet as the program opens it, reach the engine's device list the
 // same way, each after the engine's restart in this process.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/pbuf.h"
 #include "controls/report_ctrl.h"
 #include "devcfg/device_input_pages.h"
 #include "devcfg/device_list_page.h"
+#include "devcfg/device_modbus_page.h"
+#include "devcfg/modbus_dialog_windows.h"
 #include "devcfg/device_settings_pages.h"
 #include "devcfg/device_tunnel_page.h"
 #include "devcfg_engine_support.h"
@@ -30,6 +37,7 @@
 #include "site/site_config.h"
 #include "site/site_menu.h"
 #include "site/site_string_ids.h"
+#include "site/var_link.h"
 #include "srvcfg/config_site_link.h"
 #include "srvcfg/site_sheet.h"
 #include "site_engine_fixture.h"
@@ -37,6 +45,7 @@
 #include "ui/strings.h"
 #include "client/commands.h"
 #include "client/inprocess.h"
+#include "modbus_slave.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -419,6 +428,108 @@ TEST_F(DeviceConfigEngine, ModelPageKeysReachTheEngine)
     EXPECT_TRUE(back.DeleteDevice("Regulator"));
     ASSERT_TRUE(write(back)) << server_->output();
     EXPECT_TRUE(vqx_test::wait_until([&] { return device_list().find("Wejścia") == std::string::npos; }));
+}
+
+// A MODBUS universal device made on its page: the map read from a register map file through the
+// page, a register added with the register editor, slave address 3, on the path the TCP/IP
+// connection page writes ("inet:" host "/" port). The restarted engine polls the test's
+// libmodbus slave on a free port
+// and the site's variables table shows the registers' values: holding register 0 scaled by 0.1
+// and input register 5 as it is.
+TEST_F(DeviceConfigEngine, ModbusPageDevicePollsTheSlave)
+{
+    vqx_test::modbus_slave slave(3);
+    slave.set_holding(0, 215);
+    slave.set_input(5, 1234);
+    ASSERT_EQ(slave.start_tcp(), 0) << slave.error();
+    const std::string path = "inet:127.0.0.1/" + std::to_string(slave.port());
+
+    vqx_test::temp_dir dir("mbpage-engine");
+    const std::string file = (dir.path() / "sterownik.vqa").string();
+    {
+        CModbusUniversalMap map;
+        modbus_universal_reg_t t;
+        std::strcpy(t.name, "T");
+        t.read_code = kModbusReadHolding;
+        t.type = 4;
+        t.scale_enable = 1;
+        t.scale_a = 0.1;
+        map.InsertRegister(t);
+        cfg_node_t tree;
+        cfg_init(&tree);
+        map.ExportMap(&tree);
+        ASSERT_EQ(cfg_save(&tree, file.c_str()), 0);
+        cfg_destroy(&tree);
+    }
+    device_modbus_map_file_dialog.set([&](QWidget *, bool, const QString &) { return QString::fromStdString(file); });
+
+    devtest_general_guard general;
+    CSiteConfig config;
+    ASSERT_NO_FATAL_FAILURE(connect_and_read(config));
+    run_page(config, vqxw::dialog_script::run().press(CDialogConfigSiteDevices::IDC_ADD),
+             {devtest_general("MODBUS_UNIVERSAL", "Sterownik", 0, CDialogConfigDeviceModbus::IDD, path.c_str())
+                  .press(vqxw::ID_WIZNEXT)
+                  .look([](vqxw::dialog &d) {
+                      // By the page: the stand-in general page has a control of that id too.
+                      auto *page = d.findChild<CDialogConfigDeviceModbus *>();
+                      ASSERT_NE(page, nullptr);
+                      page->Control<QLineEdit>(CDialogConfigDeviceModbus::IDC_ADDRESS)->setText(QStringLiteral("3"));
+                  })
+                  .press(CDialogConfigDeviceModbus::IDC_IMPORT)
+                  .press(CDialogConfigDeviceModbus::IDC_ADD)
+                  .press(vqxw::ID_WIZFINISH),
+              // The register editor: input register 5 by its protocol address, unsigned 16-bit.
+              vqxw::dialog_script::run()
+                  .check(CModbusUniversalEditDlg::IDC_PROTOCOL, true)
+                  .fill(CModbusUniversalEditDlg::IDC_REGISTER, QStringLiteral("5"))
+                  .look([](vqxw::dialog &d) {
+                      d.Control<QComboBox>(CModbusUniversalEditDlg::IDC_KIND)->setCurrentIndex(kModbusReadInput);
+                      d.Control<QComboBox>(CModbusUniversalEditDlg::IDC_TYPE)->setCurrentIndex(3);
+                  })
+                  .fill(CModbusUniversalEditDlg::IDC_NAME, QStringLiteral("Licznik"))
+                  .press(vqxw::IDOK)});
+    device_modbus_map_file_dialog.clear();
+    ASSERT_TRUE(write(config)) << server_->output();
+    std::string list;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        list = device_list();
+        return listed(list, "Sterownik", "MODBUS_UNIVERSAL", path);
+    })) << list << server_->output();
+
+    // The values as the site's table holds them (4 bytes, little-endian): a float for the scaled
+    // register, the number for the other.
+    auto value = [this](const char *name, uint32_t *word) {
+        vqxc_vars_t *vars = site_->GetVariables();
+        if (vars == nullptr || !LockSiteVariables(vars))
+            return false;
+        const vqxc::var_entry *v = vqxc_vars_find(vars, name);
+        const bool valid = v != nullptr && v->valid;
+        if (valid)
+            *word = vqx::get_le32(v->value);
+        UnlockSiteVariables(vars);
+        return valid;
+    };
+    uint32_t t = 0, counter = 0;
+    float tf = 0;
+    EXPECT_TRUE(vqx_test::wait_until([&] {
+        QCoreApplication::processEvents();
+        if (!value("Sterownik/T", &t) || !value("Sterownik/Licznik", &counter))
+            return false;
+        std::memcpy(&tf, &t, sizeof tf);
+        return tf > 21.49f && tf < 21.51f && counter == 1234u;
+    })) << tf << " " << counter << " " << server_->output();
+    EXPECT_GT(slave.requests().size(), 0u);
+
+    // Gone again, for the suite's other cases.
+    CSiteConfig back;
+    ASSERT_TRUE(read(back));
+    const cfg_node_t *made = back.FindDevice("Sterownik");
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(cfg_get_value(back.Tree(), made, "modbus_address"), "3");
+    EXPECT_STREQ(cfg_get_value(back.Tree(), made, "modbus_record_count"), "2");
+    EXPECT_TRUE(back.DeleteDevice("Sterownik"));
+    ASSERT_TRUE(write(back)) << server_->output();
+    EXPECT_TRUE(vqx_test::wait_until([&] { return device_list().find("Sterownik") == std::string::npos; }));
 }
 
 // The engine inside the client takes the written configuration too: it restarts in this process
