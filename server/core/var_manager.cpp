@@ -13,6 +13,7 @@
 #include "common/formula.h"
 #include "common/list.h"
 #include "common/log.h"
+#include "common/numtext.h"
 #include "common/sys/time.h"
 #include "core/services.h"
 #include "db/buffered.h"
@@ -97,12 +98,12 @@ std::string var_number_text(const vqxs_var_t *v) {
     int decimals = info.size() >= 4 && info[2] == '.' && info[3] >= '0' && info[3] <= '9'
                        ? info[3] - '0'
                        : -1;
+    // The formula's own number form ('.'), whatever the thread's language.
     if (!info.empty() && info[0] == 'f') {
-        std::snprintf(buf, sizeof buf, "%.*f", decimals < 0 ? 3 : decimals,
-                      vqxs_var_get_double(v));
+        numtext_fixed(buf, sizeof buf, vqxs_var_get_double(v), decimals < 0 ? 3 : decimals);
         return buf;
     }
-    std::snprintf(buf, sizeof buf, "%.*f", decimals < 0 ? 0 : decimals, vqxs_var_get_double(v));
+    numtext_fixed(buf, sizeof buf, vqxs_var_get_double(v), decimals < 0 ? 0 : decimals);
     return buf;
 }
 
@@ -191,10 +192,11 @@ std::string var_expand(vqxs_vars_t *t, vqxs_var_manager_t *m, const vqxs_var_t *
                 continue;
             }
             double value = fname[1] == 'A' ? avg : fname[2] == 'I' ? lo : hi;
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "(%.05lf)", value);
+            char number[64];
+            numtext_fixed(number, sizeof number, value, 5);
+            const std::string buf = std::string("(") + number + ")";
             text.replace(pos, close + 1 - pos, buf);
-            pos += std::strlen(buf);
+            pos += buf.size();
         }
     }
     return text;

@@ -79,6 +79,18 @@ bool shell_site_variable_infos(CSite *site, std::vector<srvcfg_variable_t> *out)
     });
 }
 
+// The variables whose measurement tables the site's local cache catalogue holds: the names
+// after "<site>/" of its data tables, in the catalogue's order.
+std::vector<std::string> shell_cached_variables(CSite *site)
+{
+    const std::string prefix = site->GetName().toStdString() + "/";
+    std::vector<std::string> names;
+    for (std::string &table : site->LogData().GetTableNames(VQXDB_TYPE_DATA, prefix))
+        if (table.size() > prefix.size())
+            names.push_back(table.substr(prefix.size()));
+    return names;
+}
+
 } // namespace
 
 void ShellSetServerConfigWindows()
@@ -105,6 +117,7 @@ void ShellSetServerConfigWindows()
         return site->Config().GetOdbcSources(*out) == 0;
     };
     link.test_odbc = [](CSite *site, const char *const settings[6]) { return site->Config().TestOdbc(settings); };
+    link.cached_variables = shell_cached_variables;
     link.odbc_admin_program = [] {
         CApp *app = GetApp();
         if (app == nullptr)

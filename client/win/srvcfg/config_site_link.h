@@ -62,7 +62,8 @@ struct srvcfg_site_link_t {
     // The server's test of ODBC settings (data source, user, password, database, server
     // address, table prefix): 0 when it could open and close the database.
     std::function<int(CSite *site, const char *const settings[6])> test_odbc;
-    // The variables that have measurement tables of the site in the local cache database.
+    // The variables that have measurement tables of the site in the local cache database (the
+    // names after "<site>/" of its data tables, in the catalogue's order).
     std::function<std::vector<std::string>(CSite *site)> cached_variables;
     // The ODBC administrator program named in the client's settings file (empty: none); the
     // ODBC page starts it without a shell.

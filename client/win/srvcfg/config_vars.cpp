@@ -63,7 +63,8 @@ std::vector<std::string> SrvCfgHistoryTables(CSite *site, const std::string &pre
 
 std::string SrvCfgVarDisplayName(CSite *site, const std::string &name, bool use_alias)
 {
-    return vars_link().display_name ? vars_link().display_name(site, name, use_alias) : name;
+    // Without a site there are no display names to look up: the name as it is.
+    return site != nullptr && vars_link().display_name ? vars_link().display_name(site, name, use_alias) : name;
 }
 
 std::string SrvCfgResolveAlias(const std::string &name)

@@ -51,7 +51,8 @@ struct srvcfg_vars_link_t {
 };
 
 // Registration (start-up, user-interface thread); tests set their own. A missing function
-// answers as for a site that is not connected: no table, no name, no tables, names as given.
+// answers as for a site that is not connected: no table, no name, no tables, names as given;
+// so does every function for no site.
 void SrvCfgSetVarsLink(srvcfg_vars_link_t link);
 bool SrvCfgSiteVariables(CSite *site, std::vector<srvcfg_site_var_t> *out);
 std::string SrvCfgSiteName(CSite *site);

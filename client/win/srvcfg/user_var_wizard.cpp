@@ -11,7 +11,9 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -553,6 +555,15 @@ void CDialogConfigVarWizard::OnInitDialog()
         AddPage(var.get(), CDialogConfigVarWizardStepVar::IDD);
         AddPage(log.get(), CDialogConfigVarWizardStepLog::IDD);
     }
+    // The frame holds the largest step whole, and every step fills the frame (the base shows a
+    // step at its own size, which would cut the longer steps' bottom off).
+    const std::array<CNewWizPage *, 4> steps{type.get(), function.get(), var.get(), log.get()};
+    QSize size = Placeholder()->minimumSize();
+    for (CNewWizPage *page : steps)
+        size = size.expandedTo(page->sizeHint());
+    Placeholder()->setMinimumSize(size);
+    for (CNewWizPage *page : steps)
+        page->resize(size);
     CNewWizDialog::OnInitDialog();
 }
 

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/status.h"
 #include "common/byteorder.h"
+#include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "db/buffered.h"
 #include "db/infostr.h"
@@ -383,6 +385,37 @@ TEST_F(VarManagerDb, LogTimesHistoryFunctionsAndLoggedRows) {
     ASSERT_EQ(vqxdb_name_time_get(&db_rec_, VQXS_VAR_LOG_TABLE, "var_log:u1", &stored, true), 0);
     EXPECT_EQ(uint32_t(stored), u->last_log_time);
     EXPECT_EQ(u->last_log_time, kVarT0 - kVarT0 % 600);
+}
+
+// The manager's thread runs with the user's language, whose numbers may have a decimal comma;
+// the values put into a formula keep the formula's '.', so the formula still computes.
+TEST_F(VarManagerDb, FormulasComputeUnderALanguageWithADecimalComma) {
+    struct thread_locale {
+        ~thread_locale() { uselocale(LC_GLOBAL_LOCALE); }
+    } restore;
+    if (sys_thread_set_language(1) != 0)
+        GTEST_SKIP() << "locale pl_PL.UTF-8 is missing (scripts/install-deps generates it)";
+    const char *info = "f||||4|0|0|0|0|0";
+    write("site/src", info, kVarT0 - 120, 2.5f);
+    make("t", "x3.1", 15.5, VQXS_VAR_KIND_USER);
+    make("src", info, 1.25, VQXS_VAR_KIND_USER);
+    struct {
+        const char *formula;
+        std::vector<vqxs_var_symbol_t> symbols;
+        double value;
+    } const cases[] = {
+        {"X1*1.8+32", {{"X1", "t"}}, 59.9},
+        {"F*2", {{"F", "src"}}, 2.5},
+        {"HAV(F;10)*2", {{"F", "src"}}, 5.0},
+    };
+    for (const auto &c : cases)
+        computed(c.formula, c.formula, c.symbols);
+    ASSERT_EQ(vqxs_var_manager_step(&m_), 0);
+    for (const auto &c : cases) {
+        vqxs_var_t *v = vqxs_var_find(&t_, c.formula);
+        ASSERT_TRUE(v->valid) << c.formula << " " << v->formula_expansion;
+        EXPECT_NEAR(vqxs_var_get_double(v), c.value, 1e-4) << c.formula;
+    }
 }
 
 } // namespace
