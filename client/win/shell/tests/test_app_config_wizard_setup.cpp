@@ -6,6 +6,12 @@
 // connects to the engine. Under Xvfb the summary is grabbed ("config_wizard_setup_summary.png"
 // beside the test program) and checked: the picture's band in its colour, the summary's text and
 // the warning drawn.
+//
+// In a program folder without a client configuration (the server's file only closes the
+// engine's listening port): a server with devices run inside the client, its name given on the
+// basic sheet in its name mode, no devices and no further users; the summary's "Dalej >" puts
+// the "local_internal:" entry in the client configuration and starts the engine in this process,
+// and "Zakończ" writes the configuration the sheet made to it.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -13,6 +19,7 @@
 #include <QRadioButton>
 #include <QWindow>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,9 +30,11 @@
 #include "shell/config_wizard_setup.h"
 #include "shell/main_frame.h"
 #include "shell/shell_command_ids.h"
+#include "client/inprocess.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "srvcfg/site_connection_dialog.h"
+#include "srvcfg/site_sheet.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "ui/password_hash.h"
@@ -173,5 +182,126 @@ TEST(AppConfigWizardSetup, ARemoteServerAddedThroughTheWizardConnects)
     EXPECT_EQ(added->path(), remote);
     EXPECT_TRUE(app_engine_wait([&] { return added->IsConnected(true); })) << server.output();
     EXPECT_TRUE(start.site->IsConnected(true));
+    app->ExitInstance();
+}
+
+TEST(AppConfigWizardInProcess, AServerInTheClientIsSetUpInAnEmptyFolder)
+{
+    vqx_test::temp_dir dir("clapp-wizinproc-");
+    const std::filesystem::path prog = dir.path() / "prog";
+    const std::filesystem::path marks = dir.path() / "marks";
+    std::filesystem::create_directories(prog);
+    std::filesystem::create_directories(marks);
+    {
+        cfg_node_t engine;
+        cfg_init(&engine);
+        cfg_set_int_at(&engine, "access", "local_port", 0);
+        ASSERT_EQ(cfg_save(&engine, (prog / "vqxs.cfg").string().c_str()), 0);
+        cfg_destroy(&engine);
+    }
+    vqxc_engine_library_set((std::filesystem::path(vqx_test::program_dir()) / VQXC_TEST_ENGINE).string().c_str());
+    struct engine_reset {
+        ~engine_reset() { vqxc_engine_library_set(nullptr); }
+    } reset;
+    no_service_runner no_service;
+    CApp *app = GetApp();
+    CAppHooks &h = app->Hooks();
+    h.service_runner = &no_service;
+    const QString program = QString::fromStdString((prog / "vqxcwin").string());
+    h.program_path = [program] { return program; };
+    h.user_name = [] { return QStringLiteral("tester"); };
+    const QString mark_dir = QString::fromStdString(marks.string());
+    h.mark_dir = [mark_dir] { return mark_dir; };
+    h.set_working_dir = [](const QString &) { return true; };
+    h.ask_language = [] { return QStringLiteral("pl"); };
+    h.run_wizard = [] {};
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
+        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
+    }
+    ASSERT_TRUE(GetSiteList()->Sites().empty());
+    const std::string client_file = (prog / "vqxc.cfg").string();
+    const std::string server_file = app->ServerConfigPath().toStdString();
+
+    std::vector<int> pages;
+    bool quick_first = false, change_off = false;
+    auto page = [&](vqxw::dialog &d) {
+        CNewWizPage *p = static_cast<W &>(d).GetActivePage();
+        pages.push_back(p != nullptr ? p->Id() : 0);
+    };
+    run wizard;
+    wizard
+        .look([&](vqxw::dialog &d) {
+            quick_first = d.Control<QRadioButton>(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_QUICK_START])->isChecked();
+            change_off = !d.Control<QRadioButton>(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_CHANGE_SERVER])->isEnabled();
+        })
+        .check(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_ADD_SERVER], true)
+        .press(W::IDC_NEXT)
+        .look(page)
+        .press(W::IDC_NEXT) // a server with devices attached
+        .look(page)
+        .look([](vqxw::dialog &d) {
+            // The kind page's own radio (the type page has one of the same id).
+            static_cast<W &>(d).GetActivePage()->Control<QRadioButton>(CDialogConfigWizardStepServer::kRadio[1])->setChecked(true);
+        })
+        .press(W::IDC_NEXT)
+        .look(page)
+        .press(W::IDC_NEXT) // applied: the engine starts here
+        .look(page)
+        .press(CDialogConfigWizardStepServerGeneral::IDC_GENERAL)
+        .press(W::IDC_NEXT)
+        .look(page)
+        .press(W::IDC_NEXT) // 2161: No
+        .look(page)
+        .press(W::IDC_NEXT) // 2162: No
+        .look(page)
+        .press(W::IDC_FINISH);
+    run sheet;
+    sheet.fill(CDialogConfigSiteName::IDC_ALIAS, QStringLiteral("Szklarnia")).press(vqxw::IDOK);
+    {
+        vqxw::dialog_script script{wizard, sheet};
+        vqxw::message_box_script boxes{vqxw::IDNO, vqxw::IDNO};
+        EXPECT_TRUE(app->MainFrame()->OnCommand(vqxw::ID_CONFIG_WIZARD));
+        EXPECT_EQ(script.left(), 0u);
+        ASSERT_EQ(script.dialogs().size(), 2u);
+        EXPECT_EQ(script.dialogs()[0].template_id, CDialogConfigSite::IDD);
+        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDOK);
+        EXPECT_EQ(script.dialogs()[1].template_id, W::IDD);
+        EXPECT_EQ(script.dialogs()[1].result, CNewWizDialog::kFinishResult);
+        std::vector<QString> asked;
+        for (const auto &b : boxes.boxes())
+            asked.push_back(b.text);
+        EXPECT_EQ(asked, (std::vector<QString>{vqxw::load_string(vqxw::IDS_CONFIG_WIZARD_NO_DEVICES_ASK),
+                                               vqxw::load_string(vqxw::IDS_CONFIG_WIZARD_USERS_ASK)}));
+    }
+    EXPECT_TRUE(quick_first);
+    EXPECT_TRUE(change_off);
+    EXPECT_EQ(pages, (std::vector<int>{CONFIG_WIZARD_PAGE_TYPE, CONFIG_WIZARD_PAGE_SERVER,
+                                       CONFIG_WIZARD_PAGE_SERVER_SUMMARY, CONFIG_WIZARD_PAGE_SERVER_GENERAL,
+                                       CONFIG_WIZARD_PAGE_DEVICES, CONFIG_WIZARD_PAGE_USERS,
+                                       CONFIG_WIZARD_PAGE_FINISH}));
+    // The client's one server runs in this process and is connected.
+    {
+        CClientConfig saved;
+        ASSERT_EQ(saved.Load(client_file.c_str(), false), 0);
+        const std::vector<cfg_node_t *> sections = SiteListSections(saved.Tree());
+        ASSERT_EQ(sections.size(), 1u);
+        EXPECT_STREQ(cfg_get_value(saved.Tree(), sections[0], "path"), "local_internal:");
+    }
+    ASSERT_EQ(GetSiteList()->Sites().size(), 1u);
+    CSite *local = GetSiteList()->Sites().front();
+    EXPECT_TRUE(local->IsInProcess());
+    EXPECT_TRUE(app_engine_wait([&] { return local->IsConnected(true); }));
+    // The engine's configuration file holds the name given on the sheet.
+    std::string alias;
+    EXPECT_TRUE(app_engine_wait([&] {
+        cfg_node_t t;
+        cfg_init(&t);
+        const char *v = cfg_load(&t, server_file.c_str()) == 0 ? cfg_get_value_at(&t, "site", "alias") : nullptr;
+        alias = v != nullptr ? v : "";
+        cfg_destroy(&t);
+        return alias == "Szklarnia";
+    })) << alias;
     app->ExitInstance();
 }
