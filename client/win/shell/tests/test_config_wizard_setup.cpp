@@ -87,6 +87,9 @@ public:
     {
         ConfigWizardAddSetupPages();
         ConfigWizardAddProfilePages();
+        // The mushroom house's page only where a test puts a stand-in for it.
+        saved_mushroom_ = ConfigWizardPageMaker(CONFIG_WIZARD_PAGE_MUSHROOM_DEVICES);
+        ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_MUSHROOM_DEVICES, {});
         file = (dir_.path() / "vqxc.cfg").string();
         CClientConfig c;
         EXPECT_EQ(c.Load(file.c_str(), false), 0);
@@ -120,6 +123,7 @@ public:
     ~cfgset_rig()
     {
         SiteSetConfigSheets(saved_sheets_);
+        ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_MUSHROOM_DEVICES, saved_mushroom_);
         cfg_destroy(&server);
         cfg_destroy(&written);
     }
@@ -150,6 +154,18 @@ public:
 private:
     vqx_test::temp_dir dir_;
     site_config_sheets_t saved_sheets_;
+    config_wizard_page_maker_t saved_mushroom_;
+};
+
+// A stand-in for the mushroom house's page.
+class cfgset_mushroom_page : public CNewWizPage {
+public:
+    explicit cfgset_mushroom_page(W &wizard) : CNewWizPage(CONFIG_WIZARD_PAGE_MUSHROOM_DEVICES), wizard_(wizard) {}
+    int OnWizardNext() override { return wizard_.GetNextPage(Id()); }
+    int OnWizardBack() override { return wizard_.GetPrevPage(); }
+
+private:
+    W &wizard_;
 };
 
 // The rows of an account of the server configuration.
@@ -177,6 +193,7 @@ TEST(ConfigWizardSetup, TheServerChoiceTakesTheChosenOrTheOnlyServer)
         QString box;
         const char *path;
         int type_radio; // the type page's checked radio, 0 none
+        bool mushroom_page = false;
     };
     const choice_case cases[] = {
         {"one server without a name, none selected", {{"local:"}}, -1, CONFIG_WIZARD_PAGE_TYPE, QString(), "local:", 2258},
@@ -185,10 +202,16 @@ TEST(ConfigWizardSetup, TheServerChoiceTakesTheChosenOrTheOnlyServer)
         {"the remote one of two selected", {{"local:", "Hala"}, {"inet:tcp/192.0.2.1", "Biuro"}}, 1,
          CONFIG_WIZARD_PAGE_SERVER_VIEWER, QString(), "inet:tcp/192.0.2.1", 0},
         {"a demonstration server", {{"demo:", "Pokaz"}}, 0, CONFIG_WIZARD_PAGE_TYPE, QString(), "demo:", 2261},
+        {"with the mushroom house's page", {{"local_internal:", "Hala"}}, -1, CONFIG_WIZARD_PAGE_TYPE, QString(),
+         "local_internal:", 2258, true},
     };
     for (const choice_case &c : cases) {
         SCOPED_TRACE(c.name);
         cfgset_rig rig(c.sites);
+        if (c.mushroom_page) {
+            ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_MUSHROOM_DEVICES,
+                                     [](W &w) { return std::make_unique<cfgset_mushroom_page>(w); });
+        }
         W wizard(nullptr, rig.host(), rig.file);
         QStringList names, addresses;
         int page = 0, checked = 0;
@@ -237,8 +260,8 @@ TEST(ConfigWizardSetup, TheServerChoiceTakesTheChosenOrTheOnlyServer)
         EXPECT_EQ(checked, c.type_radio);
         if (page == CONFIG_WIZARD_PAGE_TYPE) {
             EXPECT_FALSE(demo_enabled);
-            // The mushroom house's page is not registered here.
-            EXPECT_FALSE(mushroom_enabled);
+            // "Pieczarkarnia" leads through the mushroom house's page: offered only with it.
+            EXPECT_EQ(mushroom_enabled, c.mushroom_page);
         }
     }
 }
