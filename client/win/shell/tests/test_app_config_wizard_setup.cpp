@@ -12,6 +12,10 @@
 // basic sheet in its name mode, no devices and no further users; the summary's "Dalej >" puts
 // the "local_internal:" entry in the client configuration and starts the engine in this process,
 // and "Zakończ" writes the configuration the sheet made to it.
+//
+// The quick start in such a folder with a service manager that knows no local service: the
+// summary's "Dalej >" puts the "local:" entry in the client configuration, and with no service
+// to connect to the wizard stays on the summary with message 2164.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -303,5 +307,74 @@ TEST(AppConfigWizardInProcess, AServerInTheClientIsSetUpInAnEmptyFolder)
         cfg_destroy(&t);
         return alias == "Szklarnia";
     })) << alias;
+    app->ExitInstance();
+}
+
+TEST(AppConfigWizardLocalService, TheQuickStartWithoutAServiceStaysOnTheSummary)
+{
+    vqx_test::temp_dir dir("clapp-wizsvc-");
+    const std::filesystem::path prog = dir.path() / "prog";
+    const std::filesystem::path marks = dir.path() / "marks";
+    std::filesystem::create_directories(prog);
+    std::filesystem::create_directories(marks);
+    no_service_runner no_service;
+    CApp *app = GetApp();
+    CAppHooks &h = app->Hooks();
+    h.service_runner = &no_service;
+    const QString program = QString::fromStdString((prog / "vqxcwin").string());
+    h.program_path = [program] { return program; };
+    h.user_name = [] { return QStringLiteral("tester"); };
+    const QString mark_dir = QString::fromStdString(marks.string());
+    h.mark_dir = [mark_dir] { return mark_dir; };
+    h.set_working_dir = [](const QString &) { return true; };
+    h.ask_language = [] { return QStringLiteral("pl"); };
+    h.run_wizard = [] {};
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
+        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
+    }
+    ASSERT_TRUE(GetSiteList()->Sites().empty());
+    const std::string client_file = (prog / "vqxc.cfg").string();
+
+    std::vector<int> pages;
+    QString summary;
+    auto page = [&](vqxw::dialog &d) {
+        CNewWizPage *p = static_cast<W &>(d).GetActivePage();
+        pages.push_back(p != nullptr ? p->Id() : 0);
+    };
+    run wizard;
+    wizard.press(W::IDC_NEXT) // "szybki start", chosen for a client without servers
+        .look(page)
+        .look([&](vqxw::dialog &d) {
+            summary = static_cast<W &>(d)
+                          .GetActivePage()
+                          ->Control<QLabel>(CDialogConfigWizardStepServerSummary::IDC_TEXT)
+                          ->text();
+        })
+        .press(W::IDC_NEXT) // the service cannot be reached
+        .look(page)
+        .press(vqxw::IDCANCEL);
+    std::vector<QString> shown;
+    {
+        vqxw::dialog_script script{wizard};
+        // Every question about starting the service answered No.
+        vqxw::message_box_script boxes{vqxw::IDNO, vqxw::IDNO, vqxw::IDNO, vqxw::IDNO, vqxw::IDNO, vqxw::IDNO};
+        EXPECT_TRUE(app->MainFrame()->OnCommand(vqxw::ID_CONFIG_WIZARD));
+        EXPECT_EQ(script.left(), 0u);
+        for (const auto &b : boxes.boxes())
+            shown.push_back(b.text);
+    }
+    EXPECT_EQ(pages, (std::vector<int>{CONFIG_WIZARD_PAGE_SERVER_SUMMARY, CONFIG_WIZARD_PAGE_SERVER_SUMMARY}));
+    EXPECT_EQ(summary, QStringLiteral("Typ instalacji:\nKlient + serwer jako usługa\n"));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), vqxw::load_string(vqxw::IDS_CONFIG_WIZARD_NO_LOCAL_SERVER));
+    // The client's one server is the local service, connected at start.
+    CClientConfig saved;
+    ASSERT_EQ(saved.Load(client_file.c_str(), false), 0);
+    const std::vector<cfg_node_t *> sections = SiteListSections(saved.Tree());
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_STREQ(cfg_get_value(saved.Tree(), sections[0], "path"), "local:");
+    EXPECT_EQ(cfg_get_int(saved.Tree(), sections[0], "connect", -1), SITE_CONNECT_AT_START);
     app->ExitInstance();
 }
