@@ -131,6 +131,17 @@ constexpr unsigned IDS_CONFIG_WIZARD_PROFILES_EXISTS = 4072;
 constexpr unsigned IDS_CONFIG_WIZARD_PROFILES_BAD_PATH = 4073;
 constexpr unsigned IDS_CONFIG_WIZARD_PROFILES_EXPORT_NAME = 4074;
 constexpr unsigned IDS_CONFIG_WIZARD_PROFILES_IMPORT_NAME = 4075;
+// The configuration wizard's server set-up pages.
+constexpr unsigned IDS_CONFIG_WIZARD_NO_SERVER_CHOSEN = 355;
+constexpr unsigned IDS_CONFIG_WIZARD_NO_REMOTE_SERVER = 2514;
+constexpr unsigned IDS_CONFIG_WIZARD_NO_DEVICES_ASK = 2161;
+constexpr unsigned IDS_CONFIG_WIZARD_USERS_ASK = 2162;
+constexpr unsigned IDS_CONFIG_WIZARD_CONNECTION_ASK = 2163;
+constexpr unsigned IDS_CONFIG_WIZARD_ADD_DEVICES = 2762;
+constexpr unsigned IDS_CONFIG_WIZARD_SETUP_TYPE = 2148;
+constexpr unsigned IDS_CONFIG_WIZARD_KIND_IN_CLIENT = 2149;
+constexpr unsigned IDS_CONFIG_WIZARD_KIND_SERVICE = 2150;
+constexpr unsigned IDS_CONFIG_WIZARD_KIND_REMOTE = 2151;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

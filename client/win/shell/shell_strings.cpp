@@ -112,6 +112,17 @@ const string_row shell_rows[] = {
     {IDS_CONFIG_WIZARD_PROFILES_BAD_PATH, u8"Nieprawidłowa ścieżka pliku"},
     {IDS_CONFIG_WIZARD_PROFILES_EXPORT_NAME, u8"Należy użyć innej nazwy pliku"},
     {IDS_CONFIG_WIZARD_PROFILES_IMPORT_NAME, u8"Należy wybrać inną nazwę pliku"},
+    // The configuration wizard's server set-up pages.
+    {IDS_CONFIG_WIZARD_NO_SERVER_CHOSEN, u8"Nie wybrano serwera"},
+    {IDS_CONFIG_WIZARD_NO_REMOTE_SERVER, u8"Nie skonfigurowano połączenia dla zdalnego serwera"},
+    {IDS_CONFIG_WIZARD_NO_DEVICES_ASK, u8"Do konfiguracji nie zostały dodane żadne urządzenia. Czy program będzie obsługiwał dołączone urządzenia?"},
+    {IDS_CONFIG_WIZARD_USERS_ASK, u8"Zaleca się konfigurowanie przynajmniej jednego użytkownika, który nie jest administratorem programu. Pomoże to zarządzać programem w bardziej bezpieczny sposób.\nCzy skonfigurować konta użytkowników?"},
+    {IDS_CONFIG_WIZARD_CONNECTION_ASK, u8"Konfiguracja serwera zawiera konta użytkowników\nCzy skonfigurować sposób połączenia przy uruchomieniu programu?"},
+    {IDS_CONFIG_WIZARD_ADD_DEVICES, u8"Do konfiguracji należy dodać obsługiwane urządzenia."},
+    {IDS_CONFIG_WIZARD_SETUP_TYPE, u8"Typ instalacji:"},
+    {IDS_CONFIG_WIZARD_KIND_IN_CLIENT, u8"Bezpośrednia obsługa lokalnego serwera"},
+    {IDS_CONFIG_WIZARD_KIND_SERVICE, u8"Klient + serwer jako usługa"},
+    {IDS_CONFIG_WIZARD_KIND_REMOTE, u8"Tylko klient (podłączenie do zdalnego serwera)"},
 };
 
 } // namespace
