@@ -10,6 +10,7 @@
 #include "shell/app_commands.h"
 #include "shell/config_wizard.h"
 #include "shell/config_wizard_profiles.h"
+#include "shell/config_wizard_transfer.h"
 #include "shell/main_frame.h"
 #include "shell/server_config_link.h"
 #include "shell/shell_command_ids.h"
@@ -78,4 +79,6 @@ VQXW_FOLDER_REGISTRATION(shell)
     app_config_wizard_dialog.set(shell_config_wizard);
     // The configuration wizard's profile pages and the import and export summaries.
     ConfigWizardAddProfilePages();
+    // The configuration wizard's import and export pages.
+    ConfigWizardAddTransferPages();
 }

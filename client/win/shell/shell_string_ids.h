@@ -131,6 +131,16 @@ constexpr unsigned IDS_CONFIG_WIZARD_PROFILES_EXISTS = 4072;
 constexpr unsigned IDS_CONFIG_WIZARD_PROFILES_BAD_PATH = 4073;
 constexpr unsigned IDS_CONFIG_WIZARD_PROFILES_EXPORT_NAME = 4074;
 constexpr unsigned IDS_CONFIG_WIZARD_PROFILES_IMPORT_NAME = 4075;
+// The configuration wizard's import and export pages.
+constexpr unsigned IDS_CONFIG_WIZARD_EMPTY_FOLDER = 2512;
+constexpr unsigned IDS_CONFIG_WIZARD_CLIENT_FILTER = 188;
+constexpr unsigned IDS_CONFIG_WIZARD_SERVER_FILTER = 189;
+constexpr unsigned IDS_CONFIG_WIZARD_DATABASE_FILTER = 190;
+constexpr unsigned IDS_CONFIG_WIZARD_IMPORT_ASK = 206;
+constexpr unsigned IDS_CONFIG_WIZARD_EXPORT_ASK = 391;
+constexpr unsigned IDS_CONFIG_WIZARD_EXPORT_NO_CHOICE = 66;
+constexpr unsigned IDS_CONFIG_WIZARD_EXPORT_CLIENT_ONLY = 64;
+constexpr unsigned IDS_CONFIG_WIZARD_EXPORT_SERVER = 65;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -112,6 +112,18 @@ const string_row shell_rows[] = {
     {IDS_CONFIG_WIZARD_PROFILES_BAD_PATH, u8"Nieprawidłowa ścieżka pliku"},
     {IDS_CONFIG_WIZARD_PROFILES_EXPORT_NAME, u8"Należy użyć innej nazwy pliku"},
     {IDS_CONFIG_WIZARD_PROFILES_IMPORT_NAME, u8"Należy wybrać inną nazwę pliku"},
+    // The configuration wizard's import and export pages.
+    {IDS_CONFIG_WIZARD_EMPTY_FOLDER, u8"Nazwa folderu nie może być pusta"},
+    {IDS_CONFIG_WIZARD_CLIENT_FILTER, u8"Plik konfiguracji klienta (%s)|%s||"},
+    {IDS_CONFIG_WIZARD_SERVER_FILTER, u8"Plik konfiguracji (%s)|%s|%s|%s||"},
+    {IDS_CONFIG_WIZARD_DATABASE_FILTER, u8"Plik bazy danych (%s)|%s||"},
+    {IDS_CONFIG_WIZARD_IMPORT_ASK,
+     u8"UWAGA! Przejście do następnego kroku spowoduje import wszystkich wybranych danych.\nZastosować zmiany?"},
+    {IDS_CONFIG_WIZARD_EXPORT_ASK, u8"UWAGA! Przejście do następnego kroku spowoduje eksport danych.\nKontynuować?"},
+    {IDS_CONFIG_WIZARD_EXPORT_NO_CHOICE, u8"Należy zaznaczyć przynajmniej jedną opcję lub wybrać 'Anuluj'"},
+    {IDS_CONFIG_WIZARD_EXPORT_CLIENT_ONLY,
+     u8"Zostanie wykonana kopia konfiguracji lokalnego klienta. Nie wykryto lokalnego serwera."},
+    {IDS_CONFIG_WIZARD_EXPORT_SERVER, u8"Zostanie wykonana kopia danych serwera %s."},
 };
 
 } // namespace
