@@ -10,6 +10,7 @@
 #include "shell/app_commands.h"
 #include "shell/config_wizard.h"
 #include "shell/config_wizard_profiles.h"
+#include "shell/config_wizard_mushroom.h"
 #include "shell/config_wizard_transfer.h"
 #include "shell/main_frame.h"
 #include "shell/server_config_link.h"
@@ -81,4 +82,6 @@ VQXW_FOLDER_REGISTRATION(shell)
     ConfigWizardAddProfilePages();
     // The configuration wizard's import and export pages.
     ConfigWizardAddTransferPages();
+    // The configuration wizard's mushroom-house devices.
+    ConfigWizardAddMushroomPage();
 }

@@ -141,6 +141,12 @@ constexpr unsigned IDS_CONFIG_WIZARD_EXPORT_ASK = 391;
 constexpr unsigned IDS_CONFIG_WIZARD_EXPORT_NO_CHOICE = 66;
 constexpr unsigned IDS_CONFIG_WIZARD_EXPORT_CLIENT_ONLY = 64;
 constexpr unsigned IDS_CONFIG_WIZARD_EXPORT_SERVER = 65;
+// The configuration wizard's mushroom-house devices.
+constexpr unsigned IDS_CONFIG_WIZARD_MUSHROOM_CONVERTER = 2206;
+constexpr unsigned IDS_CONFIG_WIZARD_MUSHROOM_CONVERTER_N = 2208;
+constexpr unsigned IDS_CONFIG_WIZARD_MUSHROOM_METEO = 2291;
+constexpr unsigned IDS_CONFIG_WIZARD_MUSHROOM_METEO_N = 2292;
+constexpr unsigned IDS_CONFIG_WIZARD_MUSHROOM_HALL = 2207;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -124,6 +124,12 @@ const string_row shell_rows[] = {
     {IDS_CONFIG_WIZARD_EXPORT_CLIENT_ONLY,
      u8"Zostanie wykonana kopia konfiguracji lokalnego klienta. Nie wykryto lokalnego serwera."},
     {IDS_CONFIG_WIZARD_EXPORT_SERVER, u8"Zostanie wykonana kopia danych serwera %s."},
+    // The configuration wizard's mushroom-house devices.
+    {IDS_CONFIG_WIZARD_MUSHROOM_CONVERTER, u8"Konwerter"},
+    {IDS_CONFIG_WIZARD_MUSHROOM_CONVERTER_N, u8"Konwerter%d"},
+    {IDS_CONFIG_WIZARD_MUSHROOM_METEO, u8"Meteo"},
+    {IDS_CONFIG_WIZARD_MUSHROOM_METEO_N, u8"Meteo %d"},
+    {IDS_CONFIG_WIZARD_MUSHROOM_HALL, u8"Hala %d"},
 };
 
 } // namespace
