@@ -70,6 +70,26 @@ bool cfg_xfer_same(const QString &a, const QString &b)
     return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
+// Whether path is folder or lies inside it.
+bool cfg_xfer_inside(const QString &path, const QString &folder)
+{
+    const QString inner = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString outer = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return inner == outer || inner.startsWith(outer + QLatin1Char('/'));
+}
+
+// Whether the folder is a tree of its own, whose subfolders may go: an installation without its
+// own data folder keeps everything in one folder (the program's), where they are the others.
+bool cfg_xfer_own_tree(const QString &folder, const config_wizard_transfer_host_t &host)
+{
+    if (folder.isEmpty())
+        return false;
+    for (const QString &other : {host.data_dir, host.etc_dir, host.backup_dir, host.screens_dir, host.cache_dir})
+        if (!other.isEmpty() && other != folder && cfg_xfer_inside(other, folder))
+            return false;
+    return !cfg_xfer_same(folder, host.data_dir);
+}
+
 void cfg_xfer_box(QWidget *parent, unsigned id, unsigned type = vqxw::MB_OK)
 {
     vqxw::message_box(parent, vqxw::load_string(id), QString(), type);
@@ -341,7 +361,9 @@ void CDialogConfigWizard::SetExportChoices(bool client, bool server, bool databa
 
 void CDialogConfigWizard::ClearUserScreens()
 {
-    cfg_xfer_delete_subfolders(ConfigWizardTransferHost().screens_dir);
+    const config_wizard_transfer_host_t host = ConfigWizardTransferHost();
+    if (cfg_xfer_own_tree(host.screens_dir, host))
+        cfg_xfer_delete_subfolders(host.screens_dir);
 }
 
 bool CDialogConfigWizard::CopyUserScreens()
@@ -386,7 +408,8 @@ bool CDialogConfigWizard::ApplyImport()
             }
         }
         // The client's caches belong to the database that is gone.
-        cfg_xfer_delete_subfolders(host.cache_dir);
+        if (cfg_xfer_own_tree(host.cache_dir, host))
+            cfg_xfer_delete_subfolders(host.cache_dir);
     }
     if (m_importServer != 0) {
         const std::string path = cfg_xfer_local(host.etc_dir) + "/" + cfg_xfer_server_file;
@@ -400,7 +423,7 @@ bool CDialogConfigWizard::ApplyImport()
     }
     // The screens come with the client configuration, and only when its folder has them.
     if (m_importClient != 0 && QFileInfo(m_userScreensSource).isDir() &&
-        !cfg_xfer_same(m_userScreensSource, host.screens_dir)) {
+        !cfg_xfer_same(m_userScreensSource, host.screens_dir) && cfg_xfer_own_tree(host.screens_dir, host)) {
         ClearUserScreens();
         if (!CopyUserScreens())
             vqxw::message_box(this, vqxw::load_string(vqxw::IDS_BACKUP_SCREENS_FAILED), QString(),

@@ -600,3 +600,54 @@ TEST_F(ConfigWizardTransfer, RefusalsKeepThePageAndTheInstallation)
     }
     EXPECT_TRUE(fs::is_empty(out));
 }
+
+// An installation that keeps everything in one folder (the program's): the import replaces the
+// files, and deletes no subfolder of that folder (its screens and caches are no trees of their
+// own there; the backup lies in it too).
+TEST_F(ConfigWizardTransfer, AnInstallationInOneFolderKeepsItsFolders)
+{
+    wzx_install a("wzx-one-src-");
+    a.fill("Zaklad", "hala", 0);
+    vqx_test::temp_dir one("wzx-one-");
+    const fs::path root = one.path();
+    wzx_write(root / "lib" / "x.so", "library");
+    wzx_write(root / "vqxs.cfg", "/site\nname Stary\n");
+    fs::copy_file(a.client(), root / "vqxc.cfg");
+    // The source folder: A's files side by side, as an export leaves them.
+    const fs::path src = root.parent_path() / (root.filename().string() + "-src");
+    fs::create_directories(src);
+    fs::copy_file(a.client(), src / "vqxc.cfg");
+    fs::copy_file(a.server(), src / "vqxs.cfg");
+    fs::copy_file(a.cache() / "cache_fdb.dat", src / "cache_fdb.dat");
+    fs::copy(a.screens(), src / "user_screens", fs::copy_options::recursive);
+    wzx_install b("wzx-one-host-");
+    config_wizard_transfer_host_t h = b.host();
+    const QString r = QString::fromStdString(root.string());
+    h.data_dir = h.etc_dir = h.screens_dir = h.cache_dir = h.backup_dir = r;
+    h.backup = [r, root](const QString &folder, bool config, bool database) {
+        app_backup_env_t env;
+        env.backup_dir = env.etc_dir = env.screens_dir = env.cache_dir = r;
+        env.client_config = QString::fromStdString((root / "vqxc.cfg").string());
+        return app_backup_config(env, folder, config, database);
+    };
+    ConfigWizardSetTransferHost([h] { return h; });
+    CDialogConfigWizard wizard(nullptr, clientwin_test::wizard_host_without_sites(), (root / "vqxc.cfg").string());
+    wizard.SetImportSource(true, QString::fromStdString(src.string()));
+    wizard.SetUserScreensSource(QString::fromStdString(src.string()));
+    wizard.SetImportServer(true);
+    wizard.SetDatabaseSource(QString::fromStdString((src / "cache_fdb.dat").string()));
+    ASSERT_EQ(cfg_load(wizard.SiteConfig().Tree(), (src / "vqxs.cfg").c_str()), 0);
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(wizard.ApplyImport());
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
+    EXPECT_TRUE(fs::exists(root / "lib" / "x.so"));
+    EXPECT_FALSE(fs::exists(root / "1"));
+    EXPECT_EQ(wzx_config_text(root / "vqxs.cfg"), wzx_config_text(a.server()));
+    EXPECT_TRUE(wzx_same_file(root / "cache_fdb.dat", src / "cache_fdb.dat"));
+    int backups = 0;
+    for (const auto &e : fs::directory_iterator(root))
+        if (e.path().filename().string().rfind("backup_", 0) == 0)
+            ++backups;
+    EXPECT_EQ(backups, 1);
+    fs::remove_all(src);
+}
