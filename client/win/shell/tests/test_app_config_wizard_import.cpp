@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
@@ -115,6 +116,7 @@ TEST(AppConfigWizardImport, TheMenuExportsAndLeadsToTheImportOfTheExportedFolder
     // boxes are off).
     int export_end = 0;
     bool server_box_on = true;
+    QString info;
     {
         vqxw::message_box_script boxes{vqxw::IDYES};
         vqxw::dialog_script script{
@@ -122,10 +124,9 @@ TEST(AppConfigWizardImport, TheMenuExportsAndLeadsToTheImportOfTheExportedFolder
                 .check(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_EXPORT], true)
                 .press(CDialogConfigWizard::IDC_NEXT)
                 .look([&](vqxw::dialog &d) {
-                    server_box_on = static_cast<CDialogConfigWizard &>(d)
-                                        .GetActivePage()
-                                        ->Control<QWidget>(CDialogConfigWizardStepExportData::IDC_SERVER)
-                                        ->isEnabled();
+                    CNewWizPage *page = static_cast<CDialogConfigWizard &>(d).GetActivePage();
+                    server_box_on = page->Control<QWidget>(CDialogConfigWizardStepExportData::IDC_SERVER)->isEnabled();
+                    info = page->Control<QLabel>(CDialogConfigWizardStepExportData::IDC_INFO)->text();
                 })
                 .look(appimp_on_page(CDialogConfigWizardStepExportData::IDC_CLIENT, true))
                 .press(CDialogConfigWizard::IDC_NEXT)
@@ -139,6 +140,7 @@ TEST(AppConfigWizardImport, TheMenuExportsAndLeadsToTheImportOfTheExportedFolder
         ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.boxes().back().text.toStdString();
     }
     EXPECT_FALSE(server_box_on);
+    EXPECT_EQ(info, QStringLiteral("Zostanie wykonana kopia konfiguracji lokalnego klienta. Nie wykryto lokalnego serwera."));
     EXPECT_EQ(export_end, CONFIG_WIZARD_PAGE_EXPORT_SUMMARY);
     EXPECT_EQ(vqx_test::read_file(out / "vqxc.cfg"), vqx_test::read_file(app->ClientConfigPath().toStdString()));
     EXPECT_FALSE(fs::exists(out / "cache_fdb.dat"));

@@ -651,3 +651,42 @@ TEST_F(ConfigWizardTransfer, AnInstallationInOneFolderKeepsItsFolders)
     EXPECT_EQ(backups, 1);
     fs::remove_all(src);
 }
+
+// A backup folder without any of the files: no row is ticked, and "Dalej >" still makes the
+// backup, leaves the configuration as it was (nothing stopped), rebuilds the server list and
+// shows the summary.
+TEST_F(ConfigWizardTransfer, AFolderWithoutTheFilesImportsNothing)
+{
+    wzx_install b("wzx-empty-");
+    b.fill("Inny", "stary", 5);
+    vqx_test::temp_dir empty("wzx-emptysrc-");
+    const auto client = vqx_test::read_file(b.client());
+    const auto screens = wzx_tree(b.screens());
+    bool any_ticked = true;
+    int summary = 0;
+    vqxw::message_box_script boxes{vqxw::IDYES};
+    wzx_run(b, {run()
+                    .check(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_IMPORT], true)
+                    .press(CDialogConfigWizard::IDC_NEXT)
+                    .look(wzx_click(CDialogConfigWizardStepImport::IDC_CHOOSE))
+                    .press(CDialogConfigWizard::IDC_NEXT)
+                    .look([&](vqxw::dialog &d) {
+                        CNewWizPage *page = static_cast<CDialogConfigWizard &>(d).GetActivePage();
+                        any_ticked = false;
+                        for (unsigned id : CDialogConfigWizardStepImportDir::kCheck)
+                            any_ticked = any_ticked || page->Control<QCheckBox>(id)->isChecked();
+                    })
+                    .press(CDialogConfigWizard::IDC_NEXT)
+                    .look([&](vqxw::dialog &d) { summary = wzx_page(d); })
+                    .press(CDialogConfigWizard::IDC_FINISH),
+                wzx_choose_folder(empty.path())});
+    EXPECT_FALSE(any_ticked);
+    EXPECT_EQ(summary, CONFIG_WIZARD_PAGE_IMPORT_SUMMARY);
+    EXPECT_EQ(vqx_test::read_file(b.client()), client);
+    EXPECT_EQ(wzx_tree(b.screens()), screens);
+    EXPECT_TRUE(fs::exists(b.cache() / "view_cache"));
+    EXPECT_EQ(b.closed, 0);
+    EXPECT_EQ(b.loaded_sites, std::vector<std::string>{"Inny"});
+    ASSERT_TRUE(fs::is_directory(b.backups()));
+    EXPECT_FALSE(fs::is_empty(b.backups()));
+}
