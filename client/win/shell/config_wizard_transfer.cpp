@@ -421,9 +421,11 @@ bool CDialogConfigWizard::ApplyImport()
             return false;
         }
     }
-    // The screens come with the client configuration, and only when its folder has them.
+    // The screens come with the client configuration, and only when its folder has them; a
+    // source inside the screens (or holding them) would be deleted by the clearing.
     if (m_importClient != 0 && QFileInfo(m_userScreensSource).isDir() &&
-        !cfg_xfer_same(m_userScreensSource, host.screens_dir) && cfg_xfer_own_tree(host.screens_dir, host)) {
+        !cfg_xfer_same(m_userScreensSource, host.screens_dir) && cfg_xfer_own_tree(host.screens_dir, host) &&
+        !cfg_xfer_inside(m_userScreensSource, host.screens_dir) && !cfg_xfer_inside(host.screens_dir, m_userScreensSource)) {
         ClearUserScreens();
         if (!CopyUserScreens())
             vqxw::message_box(this, vqxw::load_string(vqxw::IDS_BACKUP_SCREENS_FAILED), QString(),

@@ -295,6 +295,7 @@ TEST_F(ConfigWizardTransfer, AnExportedInstallationImportsIntoASecondOne)
     QString info;
     std::vector<int> export_pages;
     bool server_box_on = false;
+    QString chooser_start;
     {
         vqxw::message_box_script boxes{vqxw::IDYES};
         const int result = wzx_run(
@@ -315,7 +316,12 @@ TEST_F(ConfigWizardTransfer, AnExportedInstallationImportsIntoASecondOne)
                     .press(CDialogConfigWizard::IDC_NEXT)
                     .look([&](vqxw::dialog &d) { export_pages.push_back(wzx_page(d)); })
                     .press(CDialogConfigWizard::IDC_FINISH),
-                wzx_choose_folder(out)});
+                run()
+                    .look([&](vqxw::dialog &d) {
+                        chooser_start = d.Control<QLineEdit>(QString::fromLatin1(CPathDialog::kPathEdit))->text();
+                    })
+                    .fill(QString::fromLatin1(CPathDialog::kPathEdit), QString::fromStdString(out.string()))
+                    .press(vqxw::IDOK)});
         EXPECT_EQ(result, CNewWizDialog::kFinishResult);
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, wzx_text(391));
@@ -324,6 +330,8 @@ TEST_F(ConfigWizardTransfer, AnExportedInstallationImportsIntoASecondOne)
                                               CONFIG_WIZARD_PAGE_EXPORT_SUMMARY}));
     EXPECT_EQ(info, QStringLiteral("Zostanie wykonana kopia danych serwera Zaklad (lokalny)."));
     EXPECT_TRUE(server_box_on);
+    // The folder chooser starts in the backup folder while the field is empty.
+    EXPECT_EQ(chooser_start, QString::fromStdString(a.backups().string()));
     EXPECT_EQ(a.closed, 0);
     ASSERT_TRUE(fs::exists(out / "vqxc.cfg"));
     ASSERT_TRUE(fs::exists(out / "vqxs.cfg"));
@@ -689,4 +697,25 @@ TEST_F(ConfigWizardTransfer, AFolderWithoutTheFilesImportsNothing)
     EXPECT_EQ(b.loaded_sites, std::vector<std::string>{"Inny"});
     ASSERT_TRUE(fs::is_directory(b.backups()));
     EXPECT_FALSE(fs::is_empty(b.backups()));
+}
+
+// A client configuration whose screens lie inside this installation's screens (a copy kept
+// there): the screens are not cleared, so the source is not lost; the configuration comes in.
+TEST_F(ConfigWizardTransfer, ScreensFromInsideTheScreensAreNotCleared)
+{
+    wzx_install b("wzx-inside-");
+    b.fill("Inny", "stary", 5);
+    const fs::path kept = b.screens() / "kopia";
+    wzx_write(kept / "vqxc.cfg", vqx_test::read_file(b.client()));
+    wzx_write(kept / "user_screens" / "7" / "nowy.xml", "<screen/>");
+    const auto screens = wzx_tree(b.screens());
+    ConfigWizardSetTransferHost([&b] { return b.host(); });
+    CDialogConfigWizard wizard(nullptr, clientwin_test::wizard_host_without_sites(), b.client().string());
+    wizard.SetUserScreensSource(QString::fromStdString(kept.string()));
+    wizard.SetImportedClientText(vqx_test::read_file(kept / "vqxc.cfg"));
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(wizard.ApplyImport());
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(wzx_tree(b.screens()), screens);
+    EXPECT_EQ(b.loaded_sites, std::vector<std::string>{"Inny"});
 }
