@@ -22,6 +22,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,31 @@ public:
     int m_importDatabase = 0;
     QString m_databaseSource;
 
+    // Import and export of a whole installation (config_wizard_transfer.cpp).
+    void SetImportSource(bool from_folder, const QString &folder);
+    bool IsImportFromFolder() const { return m_importFromFolder != 0; }
+    const QString &GetImportFolder() const { return m_importFolder; }
+    // A non-empty folder: the client configuration is imported, its screens from
+    // <folder>/user_screens; empty: neither.
+    void SetUserScreensSource(const QString &folder);
+    // A non-empty path: the database is imported from it; empty: not.
+    void SetDatabaseSource(const QString &path);
+    void SetImportServer(bool on) { m_importServer = on ? 1 : 0; }
+    void SetExportChoices(bool client, bool server, bool database);
+    void SetExportFolder(const QString &folder) { m_exportFolder = folder; }
+    // The import chosen on the files page; false after the box that says why.
+    bool ApplyImport();
+    // The export into m_exportFolder; false after the backup's box.
+    bool ApplyExport();
+    // The two halves of replacing the user screens.
+    void ClearUserScreens();
+    bool CopyUserScreens();
+    // The content of the client configuration file the files page read (none: the file was
+    // not there, or no client configuration is imported), kept apart from the configuration
+    // copy until the import is applied: the copy keeps the file it was loaded from.
+    const std::optional<std::string> &ImportedClientText() const { return imported_client_; }
+    void SetImportedClientText(std::optional<std::string> text) { imported_client_ = std::move(text); }
+
 protected:
     void OnInitDialog() override;
 
@@ -193,6 +219,7 @@ private:
     std::unique_ptr<std::string> site_path_;
     bool connect_retry_ = false;
     std::vector<int> history_;
+    std::optional<std::string> imported_client_;
 };
 
 // The action page (601, "WYBÓR AKCJI").

@@ -11,6 +11,8 @@
 #include "shell/config_wizard.h"
 #include "shell/config_wizard_profiles.h"
 #include "shell/config_wizard_setup.h"
+#include "shell/config_wizard_mushroom.h"
+#include "shell/config_wizard_transfer.h"
 #include "shell/main_frame.h"
 #include "shell/server_config_link.h"
 #include "shell/shell_command_ids.h"
@@ -81,4 +83,8 @@ VQXW_FOLDER_REGISTRATION(shell)
     ConfigWizardAddProfilePages();
     // The configuration wizard's server set-up pages.
     ConfigWizardAddSetupPages();
+    // The configuration wizard's import and export pages.
+    ConfigWizardAddTransferPages();
+    // The configuration wizard's mushroom-house devices.
+    ConfigWizardAddMushroomPage();
 }

@@ -142,6 +142,22 @@ constexpr unsigned IDS_CONFIG_WIZARD_SETUP_TYPE = 2148;
 constexpr unsigned IDS_CONFIG_WIZARD_KIND_IN_CLIENT = 2149;
 constexpr unsigned IDS_CONFIG_WIZARD_KIND_SERVICE = 2150;
 constexpr unsigned IDS_CONFIG_WIZARD_KIND_REMOTE = 2151;
+// The configuration wizard's import and export pages.
+constexpr unsigned IDS_CONFIG_WIZARD_EMPTY_FOLDER = 2512;
+constexpr unsigned IDS_CONFIG_WIZARD_CLIENT_FILTER = 188;
+constexpr unsigned IDS_CONFIG_WIZARD_SERVER_FILTER = 189;
+constexpr unsigned IDS_CONFIG_WIZARD_DATABASE_FILTER = 190;
+constexpr unsigned IDS_CONFIG_WIZARD_IMPORT_ASK = 206;
+constexpr unsigned IDS_CONFIG_WIZARD_EXPORT_ASK = 391;
+constexpr unsigned IDS_CONFIG_WIZARD_EXPORT_NO_CHOICE = 66;
+constexpr unsigned IDS_CONFIG_WIZARD_EXPORT_CLIENT_ONLY = 64;
+constexpr unsigned IDS_CONFIG_WIZARD_EXPORT_SERVER = 65;
+// The configuration wizard's mushroom-house devices.
+constexpr unsigned IDS_CONFIG_WIZARD_MUSHROOM_CONVERTER = 2206;
+constexpr unsigned IDS_CONFIG_WIZARD_MUSHROOM_CONVERTER_N = 2208;
+constexpr unsigned IDS_CONFIG_WIZARD_MUSHROOM_METEO = 2291;
+constexpr unsigned IDS_CONFIG_WIZARD_MUSHROOM_METEO_N = 2292;
+constexpr unsigned IDS_CONFIG_WIZARD_MUSHROOM_HALL = 2207;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

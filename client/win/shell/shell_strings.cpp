@@ -123,6 +123,24 @@ const string_row shell_rows[] = {
     {IDS_CONFIG_WIZARD_KIND_IN_CLIENT, u8"Bezpośrednia obsługa lokalnego serwera"},
     {IDS_CONFIG_WIZARD_KIND_SERVICE, u8"Klient + serwer jako usługa"},
     {IDS_CONFIG_WIZARD_KIND_REMOTE, u8"Tylko klient (podłączenie do zdalnego serwera)"},
+    // The configuration wizard's import and export pages.
+    {IDS_CONFIG_WIZARD_EMPTY_FOLDER, u8"Nazwa folderu nie może być pusta"},
+    {IDS_CONFIG_WIZARD_CLIENT_FILTER, u8"Plik konfiguracji klienta (%s)|%s||"},
+    {IDS_CONFIG_WIZARD_SERVER_FILTER, u8"Plik konfiguracji (%s)|%s|%s|%s||"},
+    {IDS_CONFIG_WIZARD_DATABASE_FILTER, u8"Plik bazy danych (%s)|%s||"},
+    {IDS_CONFIG_WIZARD_IMPORT_ASK,
+     u8"UWAGA! Przejście do następnego kroku spowoduje import wszystkich wybranych danych.\nZastosować zmiany?"},
+    {IDS_CONFIG_WIZARD_EXPORT_ASK, u8"UWAGA! Przejście do następnego kroku spowoduje eksport danych.\nKontynuować?"},
+    {IDS_CONFIG_WIZARD_EXPORT_NO_CHOICE, u8"Należy zaznaczyć przynajmniej jedną opcję lub wybrać 'Anuluj'"},
+    {IDS_CONFIG_WIZARD_EXPORT_CLIENT_ONLY,
+     u8"Zostanie wykonana kopia konfiguracji lokalnego klienta. Nie wykryto lokalnego serwera."},
+    {IDS_CONFIG_WIZARD_EXPORT_SERVER, u8"Zostanie wykonana kopia danych serwera %s."},
+    // The configuration wizard's mushroom-house devices.
+    {IDS_CONFIG_WIZARD_MUSHROOM_CONVERTER, u8"Konwerter"},
+    {IDS_CONFIG_WIZARD_MUSHROOM_CONVERTER_N, u8"Konwerter%d"},
+    {IDS_CONFIG_WIZARD_MUSHROOM_METEO, u8"Meteo"},
+    {IDS_CONFIG_WIZARD_MUSHROOM_METEO_N, u8"Meteo %d"},
+    {IDS_CONFIG_WIZARD_MUSHROOM_HALL, u8"Hala %d"},
 };
 
 } // namespace
