@@ -320,9 +320,53 @@ void finish_group(vqxdb_buffers *b, const std::vector<std::shared_ptr<flush_tick
     b->ticket_cond.notify_all();
 }
 
+// A flush written by its caller at once, past the queue of table flushes: of every entry (prefix
+// NULL: the close's, a copy's, past an exclusive operation, force) or of the entries whose names
+// start with prefix (a caller that holds the handle's lock already). One group write, the
+// missing tables made together. Holding the handle's lock, it finds no records out of the
+// buffer (a writer holds that lock while it has any), so it returns with every record of its
+// entries buffered at its call written or back in the buffer.
+int direct_flush(vqxdb_t *db, const char *prefix, bool force) {
+    if (prefix == nullptr) sys_log_debug(nullptr, vqxdb_log_tag, "table buffer flush start");
+    int rc = vqxdb_lock(db, force);
+    if (rc != 0) return rc;
+    rc = sys_mutex_lock(&db->buffer_mutex);
+    if (rc != 0) {
+        vqxdb_unlock(db);
+        return rc;
+    }
+    vqxdb_buffers *b = db->buffers;
+    std::vector<group_item> items;
+    int failure = 0;
+    if (b != nullptr) {
+        try {
+            auto it = prefix != nullptr
+                          ? b->entries.lower_bound(entry_key{opt(prefix), std::nullopt, INT_MIN})
+                          : b->entries.begin();
+            // The names with the prefix are one run of the map's order.
+            for (; it != b->entries.end() && has_prefix(it->second->name, prefix); ++it)
+                if (it->second->records.count != 0) take_item(b, it->second.get(), items);
+        } catch (const std::bad_alloc &) {
+            failure = SYS_ERROR_NOT_ENOUGH_MEMORY; // what was taken is written, the rest kept
+        }
+    }
+    sys_mutex_unlock(&db->buffer_mutex);
+    rc = b != nullptr ? write_items(db, b, items, force) : 0;
+    int urc = vqxdb_unlock(db);
+    for (const group_item &item : items)
+        if (item.rc != 0) failure = item.rc;
+    if (prefix == nullptr) sys_log_debug(nullptr, vqxdb_log_tag, "table buffer flush end");
+    if (rc != 0) return rc;
+    return failure != 0 ? failure : urc;
+}
+
 // A flush of the entries whose names start with prefix, written together with those of every
 // other flush queued meanwhile.
 int group_flush(vqxdb_t *db, const char *prefix) {
+    // A caller that holds the handle's lock (a command's work under the cache lock: the copy
+    // before a delete, the user event after it) writes its tables itself. The leader of the
+    // queued flushes may be waiting for that very lock, and a wait on a ticket would never end.
+    if (vqxdb_lock_held(db)) return direct_flush(db, prefix, false);
     std::shared_ptr<flush_ticket> mine;
     try {
         mine = std::make_shared<flush_ticket>();
@@ -403,40 +447,6 @@ int group_flush(vqxdb_t *db, const char *prefix) {
         if (group[k] == mine && brc == 0) result = results[k];
     finish_group(b, group, results);
     return result;
-}
-
-// A flush of every entry (the close's, a copy's), past an exclusive operation: one group write
-// of all of them, their missing tables made together. Holding the handle's lock, it finds no
-// records out of the buffer (a writer holds that lock while it has any), so it returns with
-// every record buffered at its call written or back in the buffer.
-int full_flush(vqxdb_t *db) {
-    sys_log_debug(nullptr, vqxdb_log_tag, "table buffer flush start");
-    int rc = vqxdb_lock(db, true);
-    if (rc != 0) return rc;
-    rc = sys_mutex_lock(&db->buffer_mutex);
-    if (rc != 0) {
-        vqxdb_unlock(db);
-        return rc;
-    }
-    vqxdb_buffers *b = db->buffers;
-    std::vector<group_item> items;
-    int failure = 0;
-    if (b != nullptr) {
-        try {
-            for (auto &kv : b->entries)
-                if (kv.second->records.count != 0) take_item(b, kv.second.get(), items);
-        } catch (const std::bad_alloc &) {
-            failure = SYS_ERROR_NOT_ENOUGH_MEMORY; // what was taken is written, the rest kept
-        }
-    }
-    sys_mutex_unlock(&db->buffer_mutex);
-    rc = b != nullptr ? write_items(db, b, items, true) : 0;
-    int urc = vqxdb_unlock(db);
-    for (const group_item &item : items)
-        if (item.rc != 0) failure = item.rc;
-    sys_log_debug(nullptr, vqxdb_log_tag, "table buffer flush end");
-    if (rc != 0) return rc;
-    return failure != 0 ? failure : urc;
 }
 
 const uint8_t *cell_of(const void *record) {
@@ -591,7 +601,7 @@ int vqxdb_buffer_append(vqxdb_t *db, int type, const char *name, const char *inf
 int vqxdb_buffer_flush(vqxdb_t *db, const char *prefix) {
     if (!db->opened) return 0;
     if (prefix != nullptr) return group_flush(db, prefix);
-    return full_flush(db);
+    return direct_flush(db, nullptr, true);
 }
 
 int vqxdb_buffer_auto_flush(vqxdb_t *db, int age) {

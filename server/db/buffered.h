@@ -5,7 +5,8 @@
 // Ownership: the buffer collection belongs to the handle (vqxdb_t.buffers); entries keep copies
 // of the records given to them. Locks: the buffer mutex guards the collection and is released
 // around every list append; a caller may hold the handle's lock while buffering (handle's lock
-// first, buffer mutex second).
+// first, buffer mutex second) and while flushing: a table flush of such a caller writes its
+// tables at once instead of queueing behind a leader that may be waiting for that lock.
 #pragma once
 
 #include <cstdint>

@@ -269,15 +269,52 @@ void vqxdb_table_list_free(vqxdb_t *db) {
     }
 }
 
+namespace {
+
+// The handles whose lock the calling thread holds, with the depth it took them to.
+thread_local std::vector<std::pair<const vqxdb_t *, uint32_t>> t_held_locks;
+
+} // namespace
+
 int vqxdb_lock(vqxdb_t *db, bool force) {
     if (db->ops == nullptr || db->ops->lock == nullptr) return 0;
     if (!force && (db->exclusive_depth > 0 || db->update_pending)) return SYS_ERROR_BUSY;
-    return db->ops->lock(db);
+    int rc = db->ops->lock(db);
+    if (rc != 0) return rc;
+    for (auto &held : t_held_locks) {
+        if (held.first == db) {
+            held.second++;
+            return 0;
+        }
+    }
+    try {
+        t_held_locks.emplace_back(db, 1u);
+    } catch (const std::bad_alloc &) {
+        db->ops->unlock(db);
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    return 0;
 }
 
 int vqxdb_unlock(vqxdb_t *db) {
     if (db->ops == nullptr || db->ops->unlock == nullptr) return 0;
-    return db->ops->unlock(db);
+    int rc = db->ops->unlock(db);
+    if (rc != 0) return rc;
+    for (size_t k = 0; k < t_held_locks.size(); k++) {
+        if (t_held_locks[k].first != db) continue;
+        if (--t_held_locks[k].second == 0) {
+            t_held_locks[k] = t_held_locks.back();
+            t_held_locks.pop_back();
+        }
+        break;
+    }
+    return 0;
+}
+
+bool vqxdb_lock_held(const vqxdb_t *db) {
+    for (const auto &held : t_held_locks)
+        if (held.first == db) return true;
+    return false;
 }
 
 int vqxdb_copy_file(vqxdb_t *db, const char *destination) {

@@ -310,6 +310,9 @@ vqxdb_table_t *vqxdb_table_new(int type, const char *name, const char *info);
 // Lock and exclusive operations.
 int vqxdb_lock(vqxdb_t *db, bool force);
 int vqxdb_unlock(vqxdb_t *db);
+// Whether the calling thread holds the handle's lock (taken with vqxdb_lock, not yet released):
+// a flush of such a caller must not wait for another thread that needs the lock.
+bool vqxdb_lock_held(const vqxdb_t *db);
 int vqxdb_copy_file(vqxdb_t *db, const char *destination);
 int vqxdb_check_file(vqxdb_t *db, int arg);
 

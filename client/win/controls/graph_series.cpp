@@ -347,7 +347,8 @@ uint32_t GetSeriesDisplayUnit(const vqxdb_info_t *info)
 
 std::string GetSeriesUnitName(uint32_t unit, const vqxdb_info_t *info)
 {
-    if (unit != 0) return unit_name(unit, !ControlsLatinUnitNames());
+    // The degree sign in every interface language but Chinese, as the other unit names have it.
+    if (unit != 0) return unit_name(unit, ControlsLatinUnitNames());
     return info != nullptr ? std::string(info->unit) : std::string();
 }
 

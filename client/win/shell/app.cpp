@@ -475,6 +475,9 @@ int CApp::ExitInstance(int framework_result) {
         QCoreApplication::instance()->removeEventFilter(this);
         filter_installed_ = false;
     }
+    // The local service's control goes with the instance that made it from the hooks' runner:
+    // asked afterwards, the application asks the hooks' runner of that time.
+    service_.reset();
     return framework_result;
 }
 

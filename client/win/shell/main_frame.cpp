@@ -814,14 +814,16 @@ void CMainFrame::SetStatusText(const QString &text, bool error)
         return;
     XPaneInfo &pane = status_bar_->GetPane(0);
     status_error_ = error;
+    // The text's colour in both looks of the pane (enabled and disabled) on the bar's own
+    // background: red and bold for problems, else the button text's colour.
     if (error) {
         pane.SetWeight(700);
-        pane.SetColors(255, 255);
+        pane.SetTextColors(255, 255);
     } else {
         pane.SetWeight(400);
         const QColor c = QApplication::palette().color(QPalette::ButtonText);
-        const int64_t rgb = c.red() | (c.green() << 8) | (c.blue() << 16);
-        pane.SetColors(rgb, rgb);
+        const auto rgb = static_cast<uint32_t>(c.red() | (c.green() << 8) | (c.blue() << 16));
+        pane.SetTextColors(rgb, rgb);
     }
     pane.SetText(text);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -489,4 +490,55 @@ TEST(BufferedGroupTest, FullFlushWritesEveryTableInOneTransaction) {
         if (!c.at_close) vqxdb_close(&db);
         sys_fake_clock_remove();
     }
+}
+
+// A table flush of a caller that holds the handle's lock (the copy before a delete of cached
+// data, the user event after it) while a device's flush leads and waits for that lock: the
+// holder writes its own tables at once, and the leader writes the device's once the lock is
+// free. Queued behind the leader, the holder would wait for it for ever.
+TEST(BufferedGroupTest, FlushUnderTheHandlesLockPassesALeaderWaitingForIt) {
+    vqxdb_t db;
+    std::vector<std::string> names;
+    open_device_site(&db, 1, &names);
+    if (HasFatalFailure()) return;
+    auto r = memdb::data_record(1700000100, 7);
+    ASSERT_EQ(0, vqxdb_data_append(&db, "user_event", kInfo, r.data(), true));
+    EXPECT_FALSE(vqxdb_lock_held(&db));
+
+    std::atomic<bool> locked{false}, flushed{false};
+    int holder_rc = -1, device_rc = -1;
+    size_t stored_at_return = 0, device_stored_at_return = 0;
+    std::thread holder([&] {
+        EXPECT_EQ(0, vqxdb_lock(&db, true));
+        EXPECT_TRUE(vqxdb_lock_held(&db));
+        locked = true;
+        // The device's flush leads and queues for the lock.
+        EXPECT_TRUE(vqx_test::wait_until([&] { return sys_mutex_waiters(memdb::lock_of(&db)) == 1; }));
+        holder_rc = vqxdb_buffer_flush(&db, "user_event");
+        stored_at_return = memdb::records("", VQXDB_TYPE_DATA, "user_event").size();
+        device_stored_at_return = memdb::records("", VQXDB_TYPE_DATA, "dev0/a").size();
+        flushed = true;
+        vqxdb_unlock(&db);
+        EXPECT_FALSE(vqxdb_lock_held(&db));
+    });
+    EXPECT_TRUE(vqx_test::wait_until([&] { return locked.load(); }));
+    EXPECT_FALSE(vqxdb_lock_held(&db)); // the other thread's
+    std::thread device([&] { device_rc = vqxdb_buffer_flush(&db, "dev0"); });
+    if (!vqx_test::wait_until([&] { return flushed.load(); })) {
+        // Both threads wait for each other: nothing can end them.
+        ADD_FAILURE() << "the flush under the handle's lock waits for the leader that waits for the lock";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    holder.join();
+    device.join();
+    EXPECT_EQ(0, holder_rc);
+    EXPECT_EQ(1u, stored_at_return);
+    EXPECT_EQ(0u, device_stored_at_return); // the leader's, after the lock is free
+    EXPECT_EQ(0, device_rc);
+    for (const std::string &name : names)
+        EXPECT_EQ(1u, memdb::records("", VQXDB_TYPE_DATA, name).size()) << name;
+    EXPECT_EQ(0u, vqxdb_buffer_flushes_queued(&db));
+    vqxdb_close(&db);
+    sys_fake_clock_remove();
 }

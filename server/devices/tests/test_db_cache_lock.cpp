@@ -2,15 +2,21 @@
 // cache file of their own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/status.h"
 #include "common/sys/error.h"
+#include "common/sys/sync.h"
+#include "db/buffered.h"
+#include "db/fdb/fdb.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
@@ -146,6 +152,56 @@ TEST_F(DataCacheLock, SaveRangeCopiesOnlyTheRangeOfOneTable) {
     EXPECT_NE(last_error_text().find("cannot open data file for writing"), std::string::npos)
         << last_error_text();
     EXPECT_FALSE(fs::exists(bad));
+}
+
+// A delete's save while a device's flush waits for the cache lock: the device's flush leads the
+// queued table flushes and waits for the lock the delete holds; the save flushes the table it
+// copies under that lock and must not queue behind the leader, else each waits for the other
+// for ever (the engine stalled so in a delete of several tables while a device logged).
+TEST_F(DataCacheLock, SaveUnderTheExclusiveLockPassesADeviceFlushWaitingForIt) {
+    // The device's newest record waits in the table's buffer.
+    uint8_t rec[259] = {};
+    const int32_t t = 600;
+    memcpy(rec, &t, 4);
+    snprintf(reinterpret_cast<char *>(rec + 4), 255, "tekst %d", t);
+    ASSERT_EQ(vqxs_db_write(&db_, VQXDB_TYPE_TEXT, "Zaklad/Piec", sizeof rec, rec, true, false), 0);
+    sys_mutex_t *lock = &static_cast<vqxdb_fdb_t *>(db_.context)->lock;
+    const std::string file = (dir_.path() / "old_Piec.fdb").string();
+    std::atomic<bool> locked{false}, saved{false};
+    int save_rc = -1, device_rc = -1;
+    std::thread command([&] {
+        EXPECT_EQ(vqxs_db_cache_lock(&db_, VQXS_DB_LOCK_EXCLUSIVE), 0);
+        locked = true;
+        EXPECT_TRUE(vqx_test::wait_until([&] { return sys_mutex_waiters(lock) >= 1; }));
+        save_rc = vqxs_db_save_range(&db_, file.c_str(), "Zaklad/Piec", VQXDB_TYPE_TEXT, 0,
+                                     INT32_MAX);
+        saved = true;
+        EXPECT_EQ(vqxs_db_cache_unlock(&db_), 0);
+    });
+    EXPECT_TRUE(vqx_test::wait_until([&] { return locked.load(); }));
+    std::thread device([&] { device_rc = vqxdb_buffer_flush(&db_, "Zaklad/"); });
+    if (!vqx_test::wait_until([&] { return saved.load(); })) {
+        // Both threads wait for each other: nothing can end them.
+        ADD_FAILURE() << "the save under the cache lock waits for the flush that waits for the lock";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    command.join();
+    device.join();
+    EXPECT_EQ(save_rc, 0) << last_error_text();
+    EXPECT_EQ(device_rc, 0);
+    // The save wrote the buffered record first: the archive has all six.
+    vqxdb_t archive;
+    vqxdb_init(&archive);
+    vqxdb_open_options_t o;
+    vqxdb_open_options_init(&o);
+    ASSERT_EQ(vqxdb_open(&archive, ("fdb:" + file).c_str(), 0, &o, 0), 0);
+    vqxdb_table_t *table = vqxdb_table_find(&archive, VQXDB_TYPE_TEXT, "Zaklad/Piec");
+    ASSERT_NE(table, nullptr);
+    uint32_t n = 0;
+    EXPECT_EQ(vqxdb_table_count_range(&archive, table, 0, INT32_MAX, &n), 0);
+    EXPECT_EQ(n, 6u);
+    vqxdb_close(&archive);
 }
 
 } // namespace

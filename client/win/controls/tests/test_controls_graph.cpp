@@ -266,7 +266,8 @@ TEST_F(GraphDraw, LayoutValues)
         } else {
             // The axis' column ends at the plot's left edge.
             const CGraphAxis *a = m.m_series.Axes().front();
-            const int width = static_cast<int>(a->label.size()) * 6;
+            // 6 pixels a character of the label (its unit "°C" is UTF-8).
+            const int width = static_cast<int>(QString::fromStdString(a->label).size()) * 6;
             EXPECT_EQ(a->label_left, 6);
             EXPECT_EQ(a->label_right, 6 + width);
             EXPECT_EQ(a->tick_pos, 6 + width + 3);

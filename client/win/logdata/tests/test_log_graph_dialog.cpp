@@ -540,7 +540,7 @@ TEST_F(GraphDialogTest, ALoadedAxisRangeIsShownInThePreferredUnit)
     EXPECT_EQ(shown_min, QStringLiteral("14,0"));
     ASSERT_EQ(d.m_series.Axes().size(), 1u);
     EXPECT_EQ(unit.toStdString(), d.m_series.Axes()[0]->unit_name);
-    EXPECT_EQ(unit, QStringLiteral("F"));
+    EXPECT_EQ(unit, QStringLiteral("°F"));
     EXPECT_EQ(start, kT0);
     EXPECT_EQ(d.m_profileName, QStringLiteral("Stary"));
     // Back in the stored unit: 0.0 and 100.0 °C.

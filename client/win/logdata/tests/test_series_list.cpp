@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,13 @@ struct series_separator {
     ~series_separator() { GetClientConfig()->SetDecimalSeparator(saved); }
 };
 
-// Unit names with the degree sign, as the client shows them outside a Chinese interface.
+// The unit names of an interface language: the application's answer outside a Chinese
+// interface (Latin names, with the degree sign) unless the test says otherwise.
 struct series_degree_names {
-    series_degree_names()
+    explicit series_degree_names(bool latin = true)
     {
         controls_host_t h;
-        h.latin_unit_names = [] { return false; };
+        h.latin_unit_names = [latin] { return latin; };
         ControlsSetHost(h);
     }
     ~series_degree_names() { ControlsSetHost({}); }
@@ -281,7 +283,7 @@ TEST_F(SeriesFile, AnOpenAlarmPeriodIsKeptUntilItEnds)
     EXPECT_EQ(end, kT0 + 4000);
 }
 
-// The statistics of the Part's example (20.0 °C twice: 200 in every cell, the mean kinetic
+// The statistics of a small example (20.0 °C twice: 200 in every cell, the mean kinetic
 // temperature too), a series with invalid readings left out, only invalid readings, and the
 // texts with the client's separator.
 TEST(SeriesStatistics, StatisticsAndTheirTexts)
@@ -367,4 +369,39 @@ TEST(SeriesStatistics, FixedDecimalsAndUnits)
     std::strcpy(info.unit, "%");
     EXPECT_EQ(GetSeriesUnitName(0, &info), "%");
     EXPECT_EQ(GetSeriesUnitName(1, &info), "°C");
+}
+
+// The unit of a series and its axis label: the degree sign in every interface language but
+// Chinese (the answer the application gives the controls), and with no application yet; the
+// info's own unit text where the quantity has no unit code.
+TEST(SeriesStatistics, UnitNamesHaveTheDegreeSignOutsideAChineseInterface)
+{
+    struct {
+        const char *name;
+        int latin; // the application's answer; -1: no application
+        const char *celsius, *fahrenheit, *label;
+    } const cases[] = {
+        {"Polish interface", 1, "°C", "°F", "t [°C]"},
+        {"Chinese interface", 0, "C", "F", "t [C]"},
+        {"no application", -1, "°C", "°F", "t [°C]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<series_degree_names> names;
+        if (c.latin >= 0) names.emplace(c.latin == 1);
+        vqxdb_info_t info{};
+        EXPECT_EQ(GetSeriesUnitName(1, &info), c.celsius);
+        EXPECT_EQ(GetSeriesUnitName(3, &info), c.fahrenheit);
+        std::strcpy(info.unit, "%");
+        EXPECT_EQ(GetSeriesUnitName(0, &info), "%");
+        // A temperature series' axis.
+        ASSERT_EQ(vqxdb_info_parse(&info, logdata_test::kTempInfo), 0);
+        CGraphSeriesList list;
+        CGraphSeries series;
+        series.info = info;
+        list.AssignAxis(&series);
+        ASSERT_NE(series.axis, nullptr);
+        EXPECT_EQ(series.axis->label, c.label);
+        EXPECT_EQ(series.axis->unit_name, c.celsius);
+    }
 }

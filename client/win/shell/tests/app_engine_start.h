@@ -1,9 +1,9 @@
 // The real application object of a test started against an engine child with the test's
 // devices, as main.cpp starts it (the program's folder and its marks in a temporary folder, the
 // hooks that would ask or look outside answered, no local service): the client configuration
-// holds one site ("Demo") on the child, connected at start as "adm". A test that starts it runs
-// alone in its process (the application object is the program's one), and ends it with
-// app->ExitInstance(). With the waits of such a test (the application's events run meanwhile),
+// holds one site ("Demo") on the child, connected at start as "adm". The application object is
+// the program's one: a test ends it with app->ExitInstance(), or leaves that to the end of the
+// start object, which also gives the application its hooks back. With the waits of such a test (the application's events run meanwhile),
 // the site menu's entry of a device command and the views of a class in the main frame; under
 // Xvfb, the screen with a view's frame in front.
 #pragma once
@@ -192,6 +192,17 @@ public:
         : server(options), dir(prefix)
     {
     }
+    // The application object outlives the test: one the test did not end (it stopped early, or
+    // left the end to this object) is ended here, with its sites and its local service's
+    // control, and its hooks go back to what they were, so that nothing of it (the runner of
+    // the local service above all) points into this object when a later test of the same
+    // process reaches the application.
+    ~app_engine_start()
+    {
+        if (app == nullptr) return;
+        if (app->MainFrame() != nullptr) app->ExitInstance();
+        app->Hooks() = saved_hooks_;
+    }
     app_engine_start(const app_engine_start &) = delete;
     app_engine_start &operator=(const app_engine_start &) = delete;
 
@@ -217,6 +228,7 @@ public:
         }
 
         app = GetApp();
+        saved_hooks_ = app->Hooks();
         CAppHooks &h = app->Hooks();
         h.service_runner = &no_service_;
         const QString program = QString::fromStdString((prog / "vqxcwin").string());
@@ -245,6 +257,7 @@ public:
 
 private:
     no_service_runner no_service_;
+    CAppHooks saved_hooks_;
 };
 
 } // namespace clientwin_test

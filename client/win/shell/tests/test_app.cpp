@@ -27,6 +27,7 @@
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+#include "fake_service_runner.h"
 #include "no_service_runner.h"
 #include "vqx_test.h"
 
@@ -113,6 +114,7 @@ TEST_F(clapp_app, StartsAndEndsInOrder) {
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_NE(app->MainFrame(), nullptr);
     EXPECT_TRUE(app->SingleInstance()->HoldsMark());
+    EXPECT_NE(app->LocalService(), nullptr);
     {
         // Wait dialogs run over the main window, which knows of them meanwhile.
         CDialogProgress dialog;
@@ -138,6 +140,14 @@ TEST_F(clapp_app, StartsAndEndsInOrder) {
     EXPECT_EQ(app->MainFrame(), nullptr);
     EXPECT_FALSE(app->SingleInstance()->HoldsMark());
     EXPECT_FALSE(GetAppWarning()->Show(warning_id, false));
+    // The local service's control went with the instance: asked now, the application asks the
+    // runner its hooks hold, not the one it was started with (which may be gone).
+    EXPECT_EQ(app->LocalService(), nullptr);
+    fake_service_runner running;
+    running.words = {"active"};
+    app->Hooks().service_runner = &running;
+    EXPECT_TRUE(app->IsHostRunning());
+    EXPECT_EQ(running.queries.size(), 1u);
 }
 
 TEST_F(clapp_app, StartStopsAtTheFailingStep) {

@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -26,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolBar>
 #include <memory>
 #include <string>
@@ -193,6 +196,25 @@ TEST_F(MainFrameTest, StatusBarCountsProblems)
         EXPECT_EQ(frame->StatusIsError(), r.error);
         const QFont font = frame->StatusBar()->GetPane(0).label()->font();
         EXPECT_EQ(font.bold(), r.error);
+        // Painted in either look: the text in red or in the button text's colour, on the
+        // bar's background (not a bar of the text's colour).
+        const QColor face = QApplication::palette().color(QPalette::Button);
+        const QColor ink = r.error ? QColor(255, 0, 0) : QApplication::palette().color(QPalette::ButtonText);
+        for (bool enabled : {true, false}) {
+            SCOPED_TRACE(enabled ? "enabled" : "disabled");
+            QImage shot(1200, 24, QImage::Format_RGB32);
+            shot.fill(Qt::white);
+            {
+                QPainter p(&shot);
+                frame->StatusBar()->GetPane(0).Paint(p, shot.rect(), enabled);
+            }
+            EXPECT_EQ(shot.pixelColor(shot.width() - 4, shot.height() / 2), face);
+            int inked = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    inked += shot.pixelColor(x, y) == ink ? 1 : 0;
+            EXPECT_GT(inked, 20);
+        }
     }
     // The same revision is not counted again.
     const int calls = host->count_calls;

@@ -223,20 +223,22 @@ TEST_F(SiteLogDataEngine, DeletingARangeNeedsTheAdministratorAndArchivesTheData)
         auto view_owner = std::make_unique<CViewLogData>(*doc);
         CViewLogData &view = *view_owner;
         view.OnInitialUpdate();
-        // One table, its humidity: a delete of several tables while the device logs has been
-        // seen to stall the engine on a loaded two-core machine (the second table's archive
-        // opened, then no answer), which is not this test's case.
-        int humidity = -1;
+        // Every table, while the device logs: the temperature and the humidity at least, so
+        // that the engine archives one table while the device's records wait to be written.
         ASSERT_TRUE(vqx_test::wait_until([&] {
             view.Refresh();
             CReportCtrl *rows = view.PageList(0);
-            for (int row = 0; rows != nullptr && row < rows->GetRowCount() && humidity < 0; ++row)
-                if (rows->GetItemText(row, 0).find("Piec/RH") != std::string::npos) humidity = row;
-            return humidity >= 0;
+            bool temperature = false, humidity = false;
+            for (int row = 0; rows != nullptr && row < rows->GetRowCount(); ++row) {
+                const std::string name = rows->GetItemText(row, 0);
+                temperature = temperature || name.find("Piec/T") != std::string::npos;
+                humidity = humidity || name.find("Piec/RH") != std::string::npos;
+            }
+            return temperature && humidity;
         })) << login;
         view.SelectPage(0);
         CReportCtrl *list = view.PageList(0);
-        list->SelectItem(humidity, false);
+        list->SelectAll();
         ASSERT_TRUE(view.CommandEnabled(CViewLogData::kCmdDelete));
 
         // 3222 Yes; the range dialog: everything, 304 Yes; then 305 or the server's refusal.
@@ -250,6 +252,7 @@ TEST_F(SiteLogDataEngine, DeletingARangeNeedsTheAdministratorAndArchivesTheData)
         view.RunCommand(CViewLogData::kCmdDelete);
         ASSERT_EQ(script.dialogs().size(), 1u) << login;
         EXPECT_EQ(script.dialogs()[0].template_id, CDialogLogDataRemove::IDD);
+        EXPECT_TRUE(listed.contains(QStringLiteral("Piec/T"))) << listed.toStdString();
         EXPECT_TRUE(listed.contains(QStringLiteral("Piec/RH"))) << listed.toStdString();
         const auto shown = boxes.boxes();
         ASSERT_EQ(shown.size(), 3u) << login;
@@ -259,8 +262,10 @@ TEST_F(SiteLogDataEngine, DeletingARangeNeedsTheAdministratorAndArchivesTheData)
         if (admin) {
             EXPECT_EQ(shown[2].text, vqxw::load_string(vqxw::IDS_LOGDATA_DELETED))
                 << shown[2].text.toStdString() << "\n" << server_->output();
-            // The archived file of the table deleted, with the records the server held.
-            ASSERT_EQ(archived.size(), 1u) << server_->output();
+            // One archived file per table deleted (every row was selected), each with the
+            // records the server held.
+            ASSERT_EQ(archived.size(), static_cast<size_t>(list->GetItemCount())) << server_->output();
+            EXPECT_GE(archived.size(), 2u);
             for (const auto &file : archived)
                 EXPECT_GE(site_ldtest_count(file, server_->dir() / "isql"), 2) << file;
         } else {
