@@ -168,6 +168,9 @@ constexpr unsigned IDS_BACNET_FILTER_RANGE = 5267;
 constexpr unsigned IDS_BACNET_DECIMALS = 5441;
 constexpr unsigned IDS_BACNET_NO_VALUE = IDS_MODBUS_NO_VALUE;
 constexpr unsigned IDS_BACNET_OUT_OF_RANGE = IDS_MODBUS_VALUE_RANGE;
+constexpr unsigned IDS_BACNET_COLUMN_SCALE = 4843;
+constexpr unsigned IDS_BACNET_COLUMN_FILTER = 4823;
+constexpr unsigned IDS_BACNET_COLUMN_LOG = 5443;
 
 // The folder's rows (devcfg_strings.cpp; the header stays free of Qt).
 struct string_row;

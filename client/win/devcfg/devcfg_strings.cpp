@@ -167,6 +167,9 @@ const string_row devcfg_rows[] = {
     {IDS_BACNET_LOG_NONE, u8"Nie zaznaczono żadnego obiektu do rejestracji"},
     {IDS_BACNET_FILTER_RANGE, u8"Współczynnik filtrowania powinien zawierać się w przedziale od 0,001 do 0,999"},
     {IDS_BACNET_DECIMALS, u8"Należy wybrać liczbę miejsc po przecinku w zakresie od 0 do 10"},
+    {IDS_BACNET_COLUMN_SCALE, u8"Skal."},
+    {IDS_BACNET_COLUMN_FILTER, u8"Filtr"},
+    {IDS_BACNET_COLUMN_LOG, u8"Rej."},
 };
 
 } // namespace
