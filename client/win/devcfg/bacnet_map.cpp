@@ -215,7 +215,7 @@ void bacnet_map_t::LoadObjects(const CConfigTree &keys)
     }
 }
 
-bool bacnet_map_t::WriteObjects(CConfigTree &keys) const
+void bacnet_map_t::ClearObjectKeys(CConfigTree &keys)
 {
     // One walk collects the object keys of the indexes that may be in use; they go after it.
     std::vector<std::string> stale;
@@ -228,6 +228,11 @@ bool bacnet_map_t::WriteObjects(CConfigTree &keys) const
         }
     for (const std::string &key : stale)
         cfg_delete_value(keys.Tree(), nullptr, key.c_str());
+}
+
+bool bacnet_map_t::WriteObjects(CConfigTree &keys) const
+{
+    ClearObjectKeys(keys);
 
     size_t i = 0;
     for (const bacnet_map_object_t &o : objects) {

@@ -81,6 +81,9 @@ struct bacnet_map_t {
     // object keys of every earlier index. False when the tree's setter refused a text (its
     // box shown); what was written before stays.
     bool WriteObjects(CConfigTree &keys) const;
+    // The first step of WriteObjects: removes the object keys of every index up to
+    // kBacnetMaxClearedIndex, as "%u" writes it, in one walk over the keys there are.
+    static void ClearObjectKeys(CConfigTree &keys);
 
     // Takes the device's answer to the object list query, one object a line: instance, type,
     // name, description and unit separated by tabs (a line with fewer than four is skipped).
