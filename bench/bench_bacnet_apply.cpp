@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "common/cfg.h"
@@ -75,7 +76,8 @@ template <void (*Clear)(CConfigTree &)> void BM_BacnetApplyClear(benchmark::Stat
 
 void bacapply_bench_clear_map(CConfigTree &keys)
 {
-    bacnet_map_t::ClearObjectKeys(keys);
+    if (!bacnet_map_t::ClearObjectKeys(keys))
+        std::abort();
 }
 
 } // namespace
