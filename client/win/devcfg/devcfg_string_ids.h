@@ -140,6 +140,27 @@ constexpr unsigned IDS_MODBUS_NO_VALUE = 407;
 constexpr unsigned IDS_MODBUS_VALUE_RANGE = 410;
 constexpr unsigned IDS_MODBUS_GROUP_TAKEN = 403;
 constexpr unsigned IDS_MODBUS_GROUP_DELETE = 404;
+// The MODBUS register editors' titles, value types and register table.
+constexpr unsigned IDS_MODBUS_EDIT_TITLE = 2233;
+constexpr unsigned IDS_MODBUS_ADD_TITLE = 2234;
+constexpr unsigned IDS_MODBUS_OTHERS = 2754;
+constexpr unsigned IDS_MODBUS_GROUP_COLUMN = 401;
+constexpr unsigned IDS_MODBUS_TYPE_COIL = 5412;
+constexpr unsigned IDS_MODBUS_TYPE_U8 = 5322;
+constexpr unsigned IDS_MODBUS_TYPE_S8 = 5323;
+constexpr unsigned IDS_MODBUS_TYPE_U16 = 5324;
+constexpr unsigned IDS_MODBUS_TYPE_S16 = 5325;
+constexpr unsigned IDS_MODBUS_TYPE_U32 = 5326;
+constexpr unsigned IDS_MODBUS_TYPE_S32 = 5327;
+constexpr unsigned IDS_MODBUS_TYPE_FLOAT = 5328;
+constexpr unsigned IDS_MODBUS_COLUMN_NAME = 5333;
+constexpr unsigned IDS_MODBUS_COLUMN_REGISTER = 5336;
+constexpr unsigned IDS_MODBUS_COLUMN_UNIT = 201;
+constexpr unsigned IDS_MODBUS_COLUMN_TYPE = 5337;
+constexpr unsigned IDS_MODBUS_COLUMN_RW = 5410;
+constexpr unsigned IDS_MODBUS_COLUMN_DESCRIPTION = 5344;
+constexpr unsigned IDS_MODBUS_NO_OPTION = 4729;
+constexpr unsigned IDS_MODBUS_NOT_A_NUMBER = 5447;
 // The BACnet object map, its editors and the device page.
 constexpr unsigned IDS_BACNET_TYPE_AI = 4830;
 constexpr unsigned IDS_BACNET_TYPE_AO = 4831;

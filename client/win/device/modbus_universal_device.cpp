@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,8 @@
 
 vqxw::slot<bool(QWidget *, const QString &, CDeviceModbusUniversal &, vqxc_mbu_logging_t &)>
     modbus_universal_log_dialog{"modbus_universal_log_dialog"};
+vqxw::slot<bool(QWidget *, const mbu_entry_t &, const QString &, QString *)> modbus_universal_write_dialog{
+    "modbus_universal_write_dialog"};
 
 namespace {
 
@@ -342,3 +346,67 @@ bool CDeviceModbusUniversal::EditLogSettings()
 void DeviceRegisterModbusUniversal() { DeviceFactoryRegister(kTypeCode, make_modbus_universal); }
 
 void DeviceUnregisterModbusUniversal() { DeviceFactoryRegister(kTypeCode, nullptr); }
+
+QString MbuWriteValueText(const mbu_entry_t &entry, const vqxc_mbu_data_t *data)
+{
+    if (data == nullptr)
+        return QString();
+    list_node_t *at = list_first(&data->values);
+    while (at != nullptr) {
+        const auto *v = static_cast<const vqxc_mbu_value_t *>(list_next(&data->values, &at));
+        if (v == nullptr || v->index != entry.index)
+            continue;
+        if (v->is_float != 0)
+            return QString::asprintf("%.*f", static_cast<int>(entry.decimal_pos), v->value);
+        switch (entry.type) {
+        case 1: return QString::number(v->raw & 0xFFu);
+        case 2: return QString::number(static_cast<int8_t>(v->raw & 0xFFu));
+        case 3: return QString::number(v->raw & 0xFFFFu);
+        case 4: return QString::number(static_cast<int16_t>(v->raw & 0xFFFFu));
+        case 6: return QString::number(static_cast<int32_t>(v->raw));
+        default: return QString::number(v->raw);
+        }
+    }
+    return QString();
+}
+
+bool MbuBuildWriteValue(const mbu_entry_t &entry, const QString &text, vqxc_mbu_value_t *value)
+{
+    *value = vqxc_mbu_value_t{};
+    bool ok = false;
+    if (entry.scale_enable != 0 || entry.type == 7) {
+        value->value = text.trimmed().toDouble(&ok); // the C form: the dialog gives a point
+        if (!ok || !std::isfinite(value->value))
+            return false;
+        value->is_float = 1;
+    } else {
+        const qlonglong number = text.trimmed().toLongLong(&ok);
+        if (!ok || number < INT32_MIN || number > static_cast<qlonglong>(UINT32_MAX))
+            return false;
+        value->raw = static_cast<uint32_t>(number);
+    }
+    value->index = entry.index;
+    value->reg = entry.reg;
+    value->bit = entry.bit_number;
+    value->valid = 1;
+    return true;
+}
+
+bool CDeviceModbusUniversal::WriteEntryValue(QWidget *parent, const mbu_entry_t &entry)
+{
+    if (entry.read_only != 0 || !modbus_universal_write_dialog.available())
+        return false;
+    if (!CheckCommunication())
+        return false;
+    QString current;
+    Lock();
+    if (device_ != nullptr && device_->record() != nullptr && device_->record_size() >= sizeof(vqxc_mbu_data_t))
+        current = MbuWriteValueText(entry, static_cast<const vqxc_mbu_data_t *>(device_->record()));
+    Unlock();
+    QString text;
+    if (!modbus_universal_write_dialog(parent, entry, current, &text))
+        return false;
+    // The dialog has checked the text; one that is still no number is not written.
+    vqxc_mbu_value_t value;
+    return MbuBuildWriteValue(entry, text, &value) && WriteRegister(value);
+}

@@ -83,6 +83,21 @@ extern vqxw::slot<bool(QWidget *parent, const QString &title, CDeviceModbusUnive
                        vqxc_mbu_logging_t &request)>
     modbus_universal_log_dialog;
 
+// The value-write dialog of an entry that is not read only: the entry, its current value as
+// text; on OK *value is the checked text to write (a point for decimals); true on OK.
+extern vqxw::slot<bool(QWidget *parent, const mbu_entry_t &entry, const QString &current, QString *value)>
+    modbus_universal_write_dialog;
+
+// The write dialog's starting text: the value of data's entry of the entry's index ("%.0<d>f"
+// with the entry's decimals for a float value; else by the value type: 1 and 3 the low byte or
+// 16 bits unsigned, 2 and 4 signed, 6 the 32 bits signed, any other unsigned); empty when data
+// has no such entry (or is null).
+QString MbuWriteValueText(const mbu_entry_t &entry, const vqxc_mbu_data_t *data);
+// The value record of a write: a real (the float flag set) when the entry is scaled or of value
+// type 7, else an integer of 32 bits (a negative one as its two's complement); the index,
+// register, bit number and the valid flag from the entry. false when the text is no such number.
+bool MbuBuildWriteValue(const mbu_entry_t &entry, const QString &text, vqxc_mbu_value_t *value);
+
 // Command numbers of the class.
 enum : int {
     MBU_CMD_COMM_SETTINGS = 1901,
@@ -99,6 +114,10 @@ public:
     bool EditLogSettings();
     // Function 1001 with the register-write record; true when the request succeeded.
     bool WriteRegister(const vqxc_mbu_value_t &value);
+    // The data view's write of one entry: nothing for a read-only entry; without communication
+    // the error box; else the write dialog with the entry's current value, and on OK the value
+    // written (WriteRegister). True when a value was written.
+    bool WriteEntryValue(QWidget *parent, const mbu_entry_t &entry);
 
 protected:
     void LoadEntries(const cfg_node_t *config, const cfg_node_t *node) override;

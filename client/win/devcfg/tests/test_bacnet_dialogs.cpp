@@ -19,6 +19,7 @@
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/device_bacnet_page.h"
 #include "devcfg/device_sheet.h"
+#include "devcfg/modbus_dialog_windows.h"
 #include "devmodel_page_run.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/message_box.h"
@@ -120,8 +121,8 @@ std::function<void(vqxw::dialog &)> bacdlgt_expect(std::vector<bacdlgt_state_t> 
     };
 }
 
-using E = CDialogBacnetEdit;
-using S = CDialogBacnetEditSet;
+using bacdlgt_E = CDialogBacnetEdit;
+using bacdlgt_S = CDialogBacnetEditSet;
 
 } // namespace
 
@@ -140,41 +141,70 @@ TEST(BacnetDialogs, PageEditOpensTheEditorsAndWritesWhatTheyReturn)
         {"one writable object: scaling on, decimals changed",
          bacdlgt_edit({1}),
          {run()
-              .look(bacdlgt_expect({{E::IDC_INSTANCE, true, -1, "7"},
-                                    {E::IDC_READ_ONLY, true, 0, nullptr},
-                                    {E::IDC_A, false, -1, ""},
-                                    {E::IDC_CALCULATE, false, -1, nullptr},
-                                    {E::IDC_RANGE, true, 0, nullptr},
-                                    {E::IDC_FROM, false, -1, ""},
-                                    {E::IDC_DECIMALS, true, -1, "3"}}))
+              .look(bacdlgt_expect({{bacdlgt_E::IDC_INSTANCE, true, -1, "7"},
+                                    {bacdlgt_E::IDC_READ_ONLY, true, 0, nullptr},
+                                    {bacdlgt_E::IDC_A, false, -1, ""},
+                                    {bacdlgt_E::IDC_CALCULATE, false, -1, nullptr},
+                                    {bacdlgt_E::IDC_RANGE, true, 0, nullptr},
+                                    {bacdlgt_E::IDC_FROM, false, -1, ""},
+                                    {bacdlgt_E::IDC_DECIMALS, true, -1, "3"}}))
               .look([](vqxw::dialog &d) {
                   EXPECT_EQ(d.windowTitle(), vqxw::load_string(vqxw::IDS_BACNET_EDIT_TITLE));
-                  EXPECT_EQ(bacdlgt_control<QComboBox>(d, E::IDC_TYPE)->currentText(),
+                  EXPECT_EQ(bacdlgt_control<QComboBox>(d, bacdlgt_E::IDC_TYPE)->currentText(),
                             vqxw::load_string(vqxw::IDS_BACNET_TYPE_AV));
-                  EXPECT_FALSE(bacdlgt_control<QComboBox>(d, E::IDC_TYPE)->isEnabled());
-                  EXPECT_EQ(bacdlgt_control<QComboBox>(d, E::IDC_GROUP)->currentText(), QStringLiteral("Hala"));
+                  EXPECT_FALSE(bacdlgt_control<QComboBox>(d, bacdlgt_E::IDC_TYPE)->isEnabled());
+                  EXPECT_EQ(bacdlgt_control<QComboBox>(d, bacdlgt_E::IDC_GROUP)->currentText(), QStringLiteral("Hala"));
               })
-              .check(E::IDC_SCALE, true)
-              .look(bacdlgt_expect({{E::IDC_A, true, -1, ""}, {E::IDC_CALCULATE, true, -1, nullptr}}))
-              .fill(E::IDC_A, QStringLiteral("2,5"))
-              .fill(E::IDC_DECIMALS, QStringLiteral("4"))
-              .check(E::IDC_RANGE, true)
-              .fill(E::IDC_FROM, QStringLiteral("-1"))
-              .fill(E::IDC_TO, QStringLiteral("40,5"))
+              .check(bacdlgt_E::IDC_SCALE, true)
+              .look(bacdlgt_expect({{bacdlgt_E::IDC_A, true, -1, ""}, {bacdlgt_E::IDC_CALCULATE, true, -1, nullptr}}))
+              .fill(bacdlgt_E::IDC_A, QStringLiteral("2,5"))
+              .fill(bacdlgt_E::IDC_DECIMALS, QStringLiteral("4"))
+              .check(bacdlgt_E::IDC_RANGE, true)
+              .fill(bacdlgt_E::IDC_FROM, QStringLiteral("-1"))
+              .fill(bacdlgt_E::IDC_TO, QStringLiteral("40,5"))
               .press(vqxw::IDOK)},
          {QStringLiteral("CDialogBacnetEdit")},
          {},
          {{"id0", "7"}, {"scale_enable0", "1"}, {"scale_a0", "2.500000000"}, {"scale_b0", "0.000000000"},
           {"double_dec_pos0", "4"}, {"range0", "1"}, {"range_from0", "-1.000"}, {"range_to0", "40.500"},
           {"bacnet_read_only0", "0"}, {"id_group0", "1"}}},
+        {"the editor's group dialog adds a group that stays; the calculator gives A and B",
+         bacdlgt_edit({1}),
+         {run()
+              .check(bacdlgt_E::IDC_SCALE, true)
+              .press(bacdlgt_E::IDC_GROUPS)
+              .look([](vqxw::dialog &d) {
+                  auto *combo = bacdlgt_control<QComboBox>(d, bacdlgt_E::IDC_GROUP);
+                  EXPECT_EQ(combo->count(), 3);
+                  EXPECT_EQ(combo->itemText(2), QStringLiteral("Biuro"));
+                  EXPECT_EQ(combo->currentText(), QStringLiteral("Hala"));
+              })
+              .press(bacdlgt_E::IDC_CALCULATE)
+              .look(bacdlgt_expect({{bacdlgt_E::IDC_A, true, -1, "6,25"}, {bacdlgt_E::IDC_B, true, -1, "-25"}}))
+              .press(vqxw::IDOK),
+          run()
+              .fill(CDialogConfigDeviceModbusGroup::IDC_NAME, QStringLiteral("Biuro"))
+              .press(CDialogConfigDeviceModbusGroup::IDC_ADD)
+              .press(vqxw::IDOK),
+          run()
+              .fill(CModbusUniversalCalcHelpDlg::IDC_MEASURE_FROM, QStringLiteral("4"))
+              .fill(CModbusUniversalCalcHelpDlg::IDC_MEASURE_TO, QStringLiteral("20"))
+              .fill(CModbusUniversalCalcHelpDlg::IDC_RESULT_FROM, QStringLiteral("0"))
+              .fill(CModbusUniversalCalcHelpDlg::IDC_RESULT_TO, QStringLiteral("100"))
+              .press(vqxw::IDOK)},
+         {QStringLiteral("CDialogConfigDeviceModbusGroup"), QStringLiteral("CModbusUniversalCalcHelpDlg"),
+          QStringLiteral("CDialogBacnetEdit")},
+         {},
+         {{"group_count", "2"}, {"group_name1", "Biuro"}, {"id_group0", "1"}, {"scale_a0", "6.250000000"},
+          {"scale_b0", "-25.000000000"}}},
         {"a binary input: read only and no decimals, which stay as they were",
          bacdlgt_edit({4}),
          {run()
-              .look(bacdlgt_expect({{E::IDC_READ_ONLY, false, 1, nullptr},
-                                    {E::IDC_RANGE, false, 0, nullptr},
-                                    {E::IDC_DECIMALS, false, -1, ""}}))
-              .check(E::IDC_FILTER, true)
-              .fill(E::IDC_COEFFICIENT, QStringLiteral("0,25"))
+              .look(bacdlgt_expect({{bacdlgt_E::IDC_READ_ONLY, false, 1, nullptr},
+                                    {bacdlgt_E::IDC_RANGE, false, 0, nullptr},
+                                    {bacdlgt_E::IDC_DECIMALS, false, -1, ""}}))
+              .check(bacdlgt_E::IDC_FILTER, true)
+              .fill(bacdlgt_E::IDC_COEFFICIENT, QStringLiteral("0,25"))
               .press(vqxw::IDOK)},
          {QStringLiteral("CDialogBacnetEdit")},
          {},
@@ -182,14 +212,14 @@ TEST(BacnetDialogs, PageEditOpensTheEditorsAndWritesWhatTheyReturn)
           {"filter_value2", "0.250000000"}}},
         {"a refused OK keeps the editor, Cancel changes nothing",
          bacdlgt_edit({1}),
-         {run().check(E::IDC_SCALE, true).press(vqxw::IDOK).press(vqxw::IDCANCEL)},
+         {run().check(bacdlgt_E::IDC_SCALE, true).press(vqxw::IDOK).press(vqxw::IDCANCEL)},
          {QStringLiteral("CDialogBacnetEdit")},
          {vqxw::IDS_BACNET_NO_SCALING},
          {{"scale_enable0", "0"}, {"scale_a0", "<none>"}}},
         {"the ungrouped object put into the group moves before the others",
          bacdlgt_edit({3}),
          {run()
-              .look([](vqxw::dialog &d) { bacdlgt_control<QComboBox>(d, E::IDC_GROUP)->setCurrentIndex(1); })
+              .look([](vqxw::dialog &d) { bacdlgt_control<QComboBox>(d, bacdlgt_E::IDC_GROUP)->setCurrentIndex(1); })
               .press(vqxw::IDOK)},
          {QStringLiteral("CDialogBacnetEdit")},
          {},
@@ -197,13 +227,13 @@ TEST(BacnetDialogs, PageEditOpensTheEditorsAndWritesWhatTheyReturn)
         {"two objects: the set editor, read only fixed by the analog input",
          bacdlgt_edit({1, 3}),
          {run()
-              .look(bacdlgt_expect({{S::IDC_CHANGE_READ_ONLY, false, 0, nullptr},
-                                    {S::IDC_READ_ONLY, false, 1, nullptr},
-                                    {S::IDC_GROUP, false, -1, nullptr},
-                                    {S::IDC_FILTER, false, 0, nullptr},
-                                    {S::IDC_DECIMALS, false, -1, "3"}}))
+              .look(bacdlgt_expect({{bacdlgt_S::IDC_CHANGE_READ_ONLY, false, 0, nullptr},
+                                    {bacdlgt_S::IDC_READ_ONLY, false, 1, nullptr},
+                                    {bacdlgt_S::IDC_GROUP, false, -1, nullptr},
+                                    {bacdlgt_S::IDC_FILTER, false, 0, nullptr},
+                                    {bacdlgt_S::IDC_DECIMALS, false, -1, "3"}}))
               .look([](vqxw::dialog &d) {
-                  auto *list = d.findChild<CReportCtrl *>(vqxw::dialog::ControlName(S::IDC_LIST));
+                  auto *list = d.findChild<CReportCtrl *>(vqxw::dialog::ControlName(bacdlgt_S::IDC_LIST));
                   ASSERT_NE(list, nullptr);
                   std::vector<std::string> rows;
                   for (int i = 0; i < list->GetItemCount(); i++)
@@ -211,11 +241,11 @@ TEST(BacnetDialogs, PageEditOpensTheEditorsAndWritesWhatTheyReturn)
                   EXPECT_EQ(rows, (std::vector<std::string>{"|", "7|R/W", "|", "8|R"}));
               })
               .press(vqxw::IDOK)
-              .check(S::IDC_CHANGE_DECIMALS, true)
-              .fill(S::IDC_DECIMALS, QStringLiteral("6"))
-              .check(S::IDC_CHANGE_FILTER, true)
-              .check(S::IDC_FILTER, true)
-              .fill(S::IDC_COEFFICIENT, QStringLiteral("0,5"))
+              .check(bacdlgt_S::IDC_CHANGE_DECIMALS, true)
+              .fill(bacdlgt_S::IDC_DECIMALS, QStringLiteral("6"))
+              .check(bacdlgt_S::IDC_CHANGE_FILTER, true)
+              .check(bacdlgt_S::IDC_FILTER, true)
+              .fill(bacdlgt_S::IDC_COEFFICIENT, QStringLiteral("0,5"))
               .press(vqxw::IDOK)},
          {QStringLiteral("CDialogBacnetEditSet")},
          {vqxw::IDS_BACNET_NO_OPTION},
@@ -226,8 +256,8 @@ TEST(BacnetDialogs, PageEditOpensTheEditorsAndWritesWhatTheyReturn)
         {"the set editor's group line moves both objects into the group",
          bacdlgt_edit({3, 4}),
          {run()
-              .check(S::IDC_CHANGE_GROUP, true)
-              .look([](vqxw::dialog &d) { bacdlgt_control<QComboBox>(d, S::IDC_GROUP)->setCurrentIndex(1); })
+              .check(bacdlgt_S::IDC_CHANGE_GROUP, true)
+              .look([](vqxw::dialog &d) { bacdlgt_control<QComboBox>(d, bacdlgt_S::IDC_GROUP)->setCurrentIndex(1); })
               .press(vqxw::IDOK)},
          {QStringLiteral("CDialogBacnetEditSet")},
          {},
