@@ -1,11 +1,18 @@
-// On a virtual X display: the BACnet object editor over an analog value of the group "Hala"
-// with scaling and the filter on ("bacnet_edit_picture.png", beside the test program): the
-// object's name, its group and the factors are drawn in their controls; the write range is
-// off, so its edits are empty.
+// On a virtual X display, the BACnet windows (pictures beside the test program): the object
+// editor over an analog value of the group "Hala" with scaling and the filter on
+// ("bacnet_edit_picture.png"): the object's name, its group and the factors are drawn in their
+// controls; the write range is off, so its edits are empty. The logging dialog, the set editor
+// and the value-write dialog ("bacnet_log_picture.png", "bacnet_edit_set_picture.png",
+// "bacnet_save_picture.png").
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+
+#include <vector>
+
+#include "controls/report_ctrl.h"
 
 #include "devcfg/bacnet_dialogs.h"
 #include "devcfg_picture_support.h"
@@ -68,4 +75,87 @@ TEST(BacnetEditPicture, AnalogValueWithScalingAndFilter)
     EXPECT_EQ(from_dark, 0);
     EXPECT_FALSE(from_enabled);
     EXPECT_TRUE(a_enabled);
+}
+
+// The logging dialog with a group's header row and two objects, one logged: the header drawn
+// on the table's grey, the logged object's tick darker than the other's; the set editor over
+// two objects with its bold note; the value-write dialog with the object's range.
+TEST(BacnetEditPicture, LoggingSetAndValueDialogs)
+{
+    if (!vqxc_test::picture_in_process())
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+
+    std::vector<bacnet_map_object_t> objects(2);
+    objects[0].instance = 1;
+    objects[0].name = "Temperatura hali";
+    objects[0].description = "Czujnik pod sufitem";
+    objects[0].group_id = 1;
+    objects[0].log_enable = true;
+    objects[1].instance = 3;
+    objects[1].type = 2;
+    objects[1].name = "Nastawa";
+    objects[1].description = "Temperatura zadana";
+    objects[1].group_id = 1;
+    objects[1].read_only = false;
+    objects[1].range_enable = true;
+    objects[1].range_from = 5;
+    objects[1].range_to = 30;
+    const std::vector<bacnet_map_group_t> groups = {{"Hala", 1}};
+
+    int grey = 0, grey_area = 1, ticked_dark = 0, clear_dark = -1, note_dark = 0, range_dark = 0;
+    auto show = [](vqxw::dialog &d) {
+        d.setWindowModality(Qt::NonModal);
+        d.move(40, 40);
+        d.show();
+        return vqxc_test::picture_serve([&] { return d.isVisible(); });
+    };
+    vqxw::dialog_script script{
+        vqxw::dialog_script::run().look([&](vqxw::dialog &d) {
+            if (!show(d))
+                return;
+            const QImage shot = devpic_settled_grab("bacnet_log_picture.png");
+            auto *list = d.findChild<CReportCtrl *>(vqxw::dialog::ControlName(CDialogBacnetLog::IDC_LIST));
+            ASSERT_NE(list, nullptr);
+            auto cell = [&](int row, int column) {
+                return devpic_global(list->viewport(),
+                                     list->GetSubItemRect(row, column, 0).intersected(list->viewport()->rect()));
+            };
+            const QRect header = cell(0, 2);
+            grey_area = header.width() * header.height();
+            grey = vqxc_test::picture_count(shot, header, [](QColor c) { return vqxc_test::picture_near(c, QColor(216, 216, 216), 6); });
+            ticked_dark = vqxc_test::picture_count(shot, cell(1, 1), devpic_dark);
+            clear_dark = vqxc_test::picture_count(shot, cell(2, 1), devpic_dark);
+            d.hide();
+        }),
+        vqxw::dialog_script::run().look([&](vqxw::dialog &d) {
+            if (!show(d))
+                return;
+            const QImage shot = devpic_settled_grab("bacnet_edit_set_picture.png");
+            for (QLabel *label : d.findChildren<QLabel *>())
+                if (label->text().startsWith(QStringLiteral("Uwaga")))
+                    note_dark = vqxc_test::picture_count(shot, devpic_global(label), devpic_dark);
+            d.hide();
+        }),
+        vqxw::dialog_script::run().look([&](vqxw::dialog &d) {
+            if (!show(d))
+                return;
+            const QImage shot = devpic_settled_grab("bacnet_save_picture.png");
+            range_dark = vqxc_test::picture_count(shot, devpic_global(d.Control<QWidget>(CDialogBacnetSave::IDC_RANGE)), devpic_dark);
+            d.hide();
+        })};
+    CDialogBacnetLog log(QStringLiteral("Centrala"), objects, groups, 60);
+    log.DoModal();
+    bacnet_map_t map;
+    map.groups = groups;
+    map.objects = objects;
+    CDialogBacnetEditSet set({0, 1}, map);
+    set.DoModal();
+    CDialogBacnetSave save(objects[1], QStringLiteral("21,5"));
+    save.DoModal();
+
+    EXPECT_GT(grey, grey_area / 3) << grey << " of " << grey_area;
+    EXPECT_GT(ticked_dark, clear_dark) << ticked_dark << " " << clear_dark;
+    EXPECT_GT(note_dark, 100);
+    EXPECT_GT(range_dark, 20);
 }
