@@ -133,9 +133,11 @@ void CDialogConfigDeviceBacnet::OnEdit()
 {
     if (m_list == nullptr)
         return;
-    // The objects of the selected rows in the rows' order, header rows skipped.
+    // The objects of the selected rows in the rows' order (the table may be sorted by a
+    // column), header rows skipped.
     std::vector<int> items = m_list->SelectedList();
-    std::sort(items.begin(), items.end());
+    std::sort(items.begin(), items.end(),
+              [this](int a, int b) { return m_list->GetRowFromItem(a) < m_list->GetRowFromItem(b); });
     std::vector<int> objects;
     for (int item : items) {
         if (item < 0 || item >= m_list->GetItemCount())
