@@ -176,10 +176,11 @@ TEST(BacnetMap, ClearingLeavesWhatDeletingEveryIndexLeaves)
         const char *name;
         int objects;     // all fourteen keys of indexes 0..objects-1
         bool section;    // a section "sub" with a key "id3"
-    } cases[] = {{"few stale among many others", 1, false},
-                 {"most keys stale", 300, false},
-                 {"most keys stale beside a section", 300, true},
-                 {"nothing stale", 0, false}};
+        bool few;        // two stale keys of high indexes besides
+    } cases[] = {{"few stale among many others", 0, false, true},
+                 {"most keys stale", 300, false, false},
+                 {"most keys stale beside a section", 300, true, false},
+                 {"nothing stale", 0, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         CConfigTree mine, plain;
@@ -193,6 +194,9 @@ TEST(BacnetMap, ClearingLeavesWhatDeletingEveryIndexLeaves)
                 }
             if (c.section) {
                 ASSERT_EQ(cfg_set_string_at(keys->Tree(), "sub", "id3", "5"), 0);
+            }
+            if (c.few) {
+                bacnet_put(*keys, {{"id9999", "1"}, {"scale_a17", "1"}});
             }
         }
         ASSERT_TRUE(bacnet_map_t::ClearObjectKeys(mine));
