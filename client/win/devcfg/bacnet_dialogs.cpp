@@ -20,6 +20,7 @@
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/modbus_dialogs.h"
 #include "devcfg/modbus_map.h"
+#include "devcfg/modbus_register_table.h"
 #include "devcfg/report_list_place.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -72,7 +73,8 @@ void bacdlg_header(CReportCtrl &list, const bacnet_map_group_t *group, int colum
 {
     const QString title =
         group != nullptr ? QString::fromStdString(group->name) : vqxw::load_string(vqxw::IDS_BACNET_OTHERS);
-    const int item = list.InsertItem(list.GetItemCount(), title.toStdString().c_str(), -1, -1);
+    const int item =
+        list.InsertItem(list.GetItemCount(), title.toStdString().c_str(), group != nullptr ? kModbusImageGroup : -1, -1);
     list.SetItemData(item, bacdlg_header_row);
     for (int c = 0; c < columns; c++)
         list.SetItemColor(item, c, -1, 0);
@@ -86,6 +88,8 @@ CReportCtrl *bacdlg_list(vqxw::dialog &owner, QLabel *place, unsigned id, uint32
     list->SetItemHeight(list->GetRowHeight() + 2);
     list->InsertColor(0, bacdlg_header_colour);
     vqxw::define_report_columns(*list, titles, widths);
+    // The group, read-only and writable images of the MODBUS map's tables.
+    list->SetImageList(&ModbusTableImages(), nullptr, nullptr);
     return list;
 }
 
@@ -327,7 +331,7 @@ void CDialogBacnetEditSet::FillList()
         const unsigned type_text = bacnet_type_text_id(o.type);
         m_list->SetItemText(item, 2, type_text != 0 ? vqxw::load_string(type_text).toStdString() : std::string());
         m_list->SetItemText(item, 3, o.unit);
-        m_list->SetItemText(item, 4, o.read_only ? "R" : "R/W");
+        m_list->SetItemImage(item, 4, o.read_only ? kModbusImageReadOnly : kModbusImageWritable);
         m_list->SetItemText(item, 5, o.description);
     }
 }

@@ -11,6 +11,7 @@
 #include "devcfg/bacnet_dialogs.h"
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/device_sheet.h"
+#include "devcfg/modbus_register_table.h"
 #include "site/site.h"
 #include "site/site_config.h"
 #include "ui/message_box.h"
@@ -67,6 +68,8 @@ void CDialogConfigDeviceBacnet::OnInitDialog()
             m_list->DefineColumn(c, column);
             m_list->ActivateColumn(c, c);
         }
+        // The group, read-only and writable images of the MODBUS map's tables.
+        m_list->SetImageList(&ModbusTableImages(), nullptr, nullptr);
         // A click or a double click changes only the tick it hits; it never opens an editor.
         m_list->SetParent([this](CReportModel::notification &n) -> intptr_t {
             if ((n.code == RCN_CLICK || n.code == RCN_DBLCLICK) && n.item >= 0)
@@ -90,7 +93,8 @@ void CDialogConfigDeviceBacnet::FillList()
         if (row.header()) {
             const QString title = row.group != nullptr ? QString::fromStdString(row.group->name)
                                                        : vqxw::load_string(vqxw::IDS_BACNET_OTHERS);
-            const int item = m_list->InsertItem(m_list->GetItemCount(), title.toStdString().c_str(), -1, -1);
+            const int item = m_list->InsertItem(m_list->GetItemCount(), title.toStdString().c_str(),
+                                                row.group != nullptr ? kModbusImageGroup : -1, -1);
             m_list->SetItemData(item, bacnet_header_row);
             for (int c = 0; c < bacnet_page_columns; c++)
                 m_list->SetItemColor(item, c, -1, 0);
@@ -104,7 +108,7 @@ void CDialogConfigDeviceBacnet::FillList()
         m_list->SetItemText(item, 3, o.unit);
         const unsigned type_text = bacnet_type_text_id(o.type);
         m_list->SetItemText(item, 4, type_text != 0 ? vqxw::load_string(type_text).toStdString() : std::string());
-        m_list->SetItemText(item, 5, o.read_only ? "R" : "R/W");
+        m_list->SetItemImage(item, 5, o.read_only ? kModbusImageReadOnly : kModbusImageWritable);
         if (o.scale_enable)
             m_list->SetItemText(item, 6, (bacnet_comma(o.scale_a) + QStringLiteral("*x+") + bacnet_comma(o.scale_b)).toStdString());
         if (o.filter_enable)

@@ -20,6 +20,7 @@
 #include "devcfg/device_bacnet_page.h"
 #include "devcfg/device_sheet.h"
 #include "devcfg/modbus_dialog_windows.h"
+#include "devcfg/modbus_register_table.h"
 #include "devmodel_page_run.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/message_box.h"
@@ -33,6 +34,17 @@ const devmodel_keys_t bacdlgt_stored = {
     {"bacnet_record_count", "3"}, {"id0", "7"},      {"type0", "2"},       {"bacnet_read_only0", "0"},
     {"id_group0", "1"},           {"id1", "8"},      {"type1", "0"},       {"id2", "9"},
     {"type2", "3"},               {"group_count", "1"}, {"group_name0", "Hala"}, {"group_id0", "1"}};
+
+// The R/W column's image as its text: "R" read only, "R/W" writable, empty for none.
+std::string bacdlgt_rw(const CReportCtrl &list, int item, int column)
+{
+    CReportModel::structITEMINFO info;
+    info.nMask = RCIF_IMAGE;
+    info.iItem = item;
+    info.iSubItem = column;
+    list.GetItem(info);
+    return info.iImage == kModbusImageReadOnly ? "R" : info.iImage == kModbusImageWritable ? "R/W" : "";
+}
 
 template <class T> T *bacdlgt_control(vqxw::dialog &d, unsigned id)
 {
@@ -237,7 +249,7 @@ TEST(BacnetDialogs, PageEditOpensTheEditorsAndWritesWhatTheyReturn)
                   ASSERT_NE(list, nullptr);
                   std::vector<std::string> rows;
                   for (int i = 0; i < list->GetItemCount(); i++)
-                      rows.push_back(list->GetItemText(i, 1) + "|" + list->GetItemText(i, 4));
+                      rows.push_back(list->GetItemText(i, 1) + "|" + bacdlgt_rw(*list, i, 4));
                   EXPECT_EQ(rows, (std::vector<std::string>{"|", "7|R/W", "|", "8|R"}));
               })
               .press(vqxw::IDOK)
