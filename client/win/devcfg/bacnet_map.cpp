@@ -2,7 +2,11 @@
 
 #include <charconv>
 #include <cstring>
+#include <algorithm>
+#include <iterator>
 #include <set>
+#include <string_view>
+#include <utility>
 
 #include "common/cfg.h"
 #include "common/convert.h"
@@ -48,23 +52,25 @@ bool bacnet_set_int(CConfigTree &keys, const std::string &key, long long value)
 }
 
 // True when key is one of the object keys followed by an index of at most limit, written as
-// "%u" writes it (no sign, no leading zero).
+// "%u" writes it (no sign, no leading zero). The name before the trailing digits is looked up
+// by its length first: the walk of the apply asks this of every key of the set.
 bool bacnet_is_object_key(const char *key, unsigned limit)
 {
-    for (const char *name : bacnet_object_keys) {
-        const size_t n = std::strlen(name);
-        if (std::strncmp(key, name, n) != 0)
-            continue;
-        const char *digits = key + n;
-        const size_t len = std::strlen(digits);
-        if (len == 0 || len > 5 || (digits[0] == '0' && len > 1))
-            continue;
-        unsigned index = 0;
-        const auto [end, ec] = std::from_chars(digits, digits + len, index);
-        if (ec == std::errc() && end == digits + len && index <= limit)
-            return true;
-    }
-    return false;
+    const size_t len = std::strlen(key);
+    size_t digits = len;
+    while (digits > 0 && key[digits - 1] >= '0' && key[digits - 1] <= '9')
+        --digits;
+    const size_t count = len - digits;
+    if (count == 0 || count > 5 || (key[digits] == '0' && count > 1))
+        return false;
+    unsigned index = 0;
+    for (size_t i = digits; i < len; ++i)
+        index = index * 10 + static_cast<unsigned>(key[i] - '0');
+    if (index > limit)
+        return false;
+    static const std::vector<std::string_view> names(std::begin(bacnet_object_keys), std::end(bacnet_object_keys));
+    const std::string_view prefix(key, digits);
+    return std::find(names.begin(), names.end(), prefix) != names.end();
 }
 
 // A decimal instance number; 0 when the text starts with none or it passes 32 bits.
@@ -215,19 +221,55 @@ void bacnet_map_t::LoadObjects(const CConfigTree &keys)
     }
 }
 
-bool bacnet_map_t::WriteObjects(CConfigTree &keys) const
+bool bacnet_map_t::ClearObjectKeys(CConfigTree &keys)
 {
-    // One walk collects the object keys of the indexes that may be in use; they go after it.
-    std::vector<std::string> stale;
+    // One walk sorts the keys into those that go and those that stay.
+    std::vector<std::pair<std::string, std::string>> kept;
+    size_t stale = 0;
     cfg_iter_t it;
     if (cfg_root_values_begin(keys.Tree(), &it))
-        while (cfg_iter_next(&it) != nullptr) {
+        while (const char *value = cfg_iter_next(&it)) {
             const char *key = cfg_iter_key(&it);
-            if (key != nullptr && bacnet_is_object_key(key, kBacnetMaxClearedIndex))
-                stale.emplace_back(key);
+            if (key == nullptr)
+                continue;
+            if (bacnet_is_object_key(key, kBacnetMaxClearedIndex))
+                ++stale;
+            else
+                kept.emplace_back(key, value);
         }
-    for (const std::string &key : stale)
-        cfg_delete_value(keys.Tree(), nullptr, key.c_str());
+    if (stale == 0)
+        return true;
+    cfg_iter_t sections;
+    const bool has_sections = cfg_node_children_begin(keys.Tree(), keys.Tree(), &sections) &&
+                              cfg_iter_next(&sections) != nullptr;
+    if (has_sections || stale <= kept.size()) {
+        // Few to go (or sections beside the keys): each is deleted.
+        std::vector<std::string> gone;
+        gone.reserve(stale);
+        if (cfg_root_values_begin(keys.Tree(), &it))
+            while (cfg_iter_next(&it) != nullptr) {
+                const char *key = cfg_iter_key(&it);
+                if (key != nullptr && bacnet_is_object_key(key, kBacnetMaxClearedIndex))
+                    gone.emplace_back(key);
+            }
+        for (const std::string &key : gone)
+            cfg_delete_value(keys.Tree(), nullptr, key.c_str());
+        return true;
+    }
+    // Most keys go: the set is emptied and the others put back, which costs far less than
+    // taking the object keys out of the ordered table one by one. They were in the set, so
+    // only a want of memory can refuse one; the set is the sheet's working copy.
+    cfg_clear(keys.Tree());
+    for (const auto &[key, value] : kept)
+        if (cfg_set_string(keys.Tree(), nullptr, key.c_str(), value.c_str()) != 0)
+            return false;
+    return true;
+}
+
+bool bacnet_map_t::WriteObjects(CConfigTree &keys) const
+{
+    if (!ClearObjectKeys(keys))
+        return false;
 
     size_t i = 0;
     for (const bacnet_map_object_t &o : objects) {

@@ -81,6 +81,10 @@ struct bacnet_map_t {
     // object keys of every earlier index. False when the tree's setter refused a text (its
     // box shown); what was written before stays.
     bool WriteObjects(CConfigTree &keys) const;
+    // The first step of WriteObjects: removes the object keys of every index up to
+    // kBacnetMaxClearedIndex, as "%u" writes it, found in one walk over the keys there are.
+    // False only when memory ran out putting back the other keys (the set is then incomplete).
+    static bool ClearObjectKeys(CConfigTree &keys);
 
     // Takes the device's answer to the object list query, one object a line: instance, type,
     // name, description and unit separated by tabs (a line with fewer than four is skipped).

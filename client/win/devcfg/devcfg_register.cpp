@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "devcfg/devcfg_string_ids.h"
+#include "devcfg/bacnet_dialogs.h"
 #include "devcfg/device_bacnet_page.h"
 #include "devcfg/device_cumulative.h"
 #include "devcfg/device_gprs_pages.h"
@@ -98,6 +99,8 @@ VQXW_FOLDER_REGISTRATION(devcfg)
         });
     // The MODBUS universal device page.
     DeviceRegisterModbusPage();
+    // The BACnet device's logging and value-write dialogs.
+    DeviceRegisterBacnetDialogs();
     // The device kinds' display names of the configuration report.
     site_config_report_parts_t parts = SiteConfigReportParts();
     parts.device_kind_name = [](const char *type) {

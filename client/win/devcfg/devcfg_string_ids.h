@@ -208,6 +208,9 @@ constexpr unsigned IDS_MODBUS_ORDER_CDAB = 3917;
 constexpr unsigned IDS_MODBUS_ORDER_DCBA = 3918;
 constexpr unsigned IDS_MODBUS_DEVICE_STANDARD = 398;
 constexpr unsigned IDS_MODBUS_DEVICE_DA605 = 399;
+constexpr unsigned IDS_BACNET_COLUMN_SCALE = 4843;
+constexpr unsigned IDS_BACNET_COLUMN_FILTER = 4823;
+constexpr unsigned IDS_BACNET_COLUMN_LOG = 5443;
 
 // The folder's rows (devcfg_strings.cpp; the header stays free of Qt).
 struct string_row;

@@ -205,6 +205,9 @@ const string_row devcfg_rows[] = {
     {IDS_MODBUS_ORDER_DCBA, u8"DCBA (Little endian)"},
     {IDS_MODBUS_DEVICE_STANDARD, u8"Standardowe urządzenie modbus"},
     {IDS_MODBUS_DEVICE_DA605, u8"TOVRAN DA-605"},
+    {IDS_BACNET_COLUMN_SCALE, u8"Skal."},
+    {IDS_BACNET_COLUMN_FILTER, u8"Filtr"},
+    {IDS_BACNET_COLUMN_LOG, u8"Rej."},
 };
 
 } // namespace

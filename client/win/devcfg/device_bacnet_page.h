@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devcfg/bacnet_map.h"
 #include "devcfg/device_page.h"
@@ -21,7 +22,7 @@ class CDialogConfigDeviceBacnet : public CDialogConfigDeviceCommon {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 4620;
-    static constexpr unsigned IDC_LIST = 1400, IDC_FILL = 1402, IDC_TICK_ALL = 1403,
+    static constexpr unsigned IDC_LIST = 1400, IDC_EDIT = 1401, IDC_FILL = 1402, IDC_TICK_ALL = 1403,
                               IDC_UNTICK_ALL = 1404;
     explicit CDialogConfigDeviceBacnet(CDialogConfigDevice &sheet);
     ~CDialogConfigDeviceBacnet() override;
@@ -34,6 +35,10 @@ public:
     void OnUntickAll() { SetAllTicks(false); }
     void FillList();
     void UpdateButtons();
+    // "Edytuj": the object editor for one selected object, the set editor for several.
+    void OnEdit();
+    void EditObject(int object);
+    void EditObjectSet(const std::vector<int> &objects);
 
 protected:
     void OnInitDialog() override;

@@ -13,8 +13,10 @@
 #include "common/convert.h"
 #include "device/device_string_ids.h"
 
-vqxw::slot<bool(QWidget *, const QString &, vqxc_bacnet_logging_t &)> bacnet_log_dialog{
+vqxw::slot<bool(QWidget *, const CDeviceBacnet &, vqxc_bacnet_logging_t &)> bacnet_log_dialog{
     "bacnet_log_dialog"};
+vqxw::slot<bool(QWidget *, const bacnet_object_t &, const QString &, QString &)> bacnet_save_dialog{
+    "bacnet_save_dialog"};
 
 namespace {
 
@@ -183,13 +185,39 @@ bool CDeviceBacnet::WriteValue(const vqxc_bacnet_value_t &value)
                        nullptr, 0) == 1;
 }
 
+bool CDeviceBacnet::AskAndWriteValue(QWidget *parent, const bacnet_object_t &object, const QString &current)
+{
+    if (object.read_only || !bacnet_save_dialog.available())
+        return false;
+    QString text;
+    if (!bacnet_save_dialog(parent, object, current, text))
+        return false;
+    bool ok = false;
+    const double number = text.toDouble(&ok); // the C form, as the dialog gives it
+    if (!ok)
+        return false;
+    vqxc_bacnet_value_t value{};
+    value.instance = object.id;
+    value.type = object.type;
+    if (object.type == 5) {
+        value.kind = VQXC_BACNET_KIND_BOOLEAN;
+        value.raw = number != 0 ? 1 : 0;
+        value.value = value.raw;
+    } else {
+        value.kind = VQXC_BACNET_KIND_REAL;
+        value.value = number;
+    }
+    value.valid = 1;
+    return WriteValue(value);
+}
+
 bool CDeviceBacnet::EditLogSettings()
 {
     if (!bacnet_log_dialog.available())
         return false;
     vqxc_bacnet_logging_t list{};
     list_init(&list.items, true);
-    if (!bacnet_log_dialog(nullptr, GetDisplayName(), list)) {
+    if (!bacnet_log_dialog(nullptr, *this, list)) {
         vqxc_bacnet_logging_free(&list);
         return false;
     }

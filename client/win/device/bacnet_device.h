@@ -21,9 +21,17 @@
 #include "records/bacnet_record.h"
 #include "ui/slot.h"
 
-// The logging dialog: fills list (empty when given) and answers true on OK.
-extern vqxw::slot<bool(QWidget *parent, const QString &title, vqxc_bacnet_logging_t &list)>
+class CDeviceBacnet;
+struct bacnet_object_t;
+
+// The logging dialog over the device's objects, groups and logging period (its title the
+// device's display name): fills list (empty when given) and answers true on OK.
+extern vqxw::slot<bool(QWidget *parent, const CDeviceBacnet &device, vqxc_bacnet_logging_t &list)>
     bacnet_log_dialog;
+// The value-write dialog for a writable object, current its value as text: answers true on OK
+// with value the checked text (a point for decimals).
+extern vqxw::slot<bool(QWidget *parent, const bacnet_object_t &object, const QString &current, QString &value)>
+    bacnet_save_dialog;
 
 struct bacnet_object_t {
     uint32_t id = 0;
@@ -63,6 +71,11 @@ public:
     void LoadConfig() { Reload(); }
     bool RefreshNames();
     bool WriteValue(const vqxc_bacnet_value_t &value);
+    // The data view's write of an object that is not read only: the value-write dialog with
+    // current as its starting text, then the value written (1001) as a real for the analog
+    // value, as 0 or 1 for the binary one. False when the dialog is missing or cancelled, the
+    // object is read only or the write failed.
+    bool AskAndWriteValue(QWidget *parent, const bacnet_object_t &object, const QString &current);
     bool EditLogSettings();
 
 protected:

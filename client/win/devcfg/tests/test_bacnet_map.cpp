@@ -3,6 +3,7 @@
 // the logging dialog and the value-write dialog.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,6 +162,58 @@ TEST(BacnetMap, WriteClearsEveryEarlierObjectKeyAndWritesOnlyTicked)
     EXPECT_FLOAT_EQ(back.objects[0].range_to, 2.5f);
     EXPECT_DOUBLE_EQ(back.objects[1].filter_value, 0.3);
     EXPECT_EQ(back.FindObject(300, 0), -1);
+}
+
+// The clearing leaves what deleting the fourteen keys of every index up to 9999 one by one
+// leaves, whether it deletes the few stale keys or empties the set and puts the others back,
+// and with a section beside the keys.
+TEST(BacnetMap, ClearingLeavesWhatDeletingEveryIndexLeaves)
+{
+    const char *const names[] = {"id",     "type",     "scale_enable", "scale_a",          "scale_b",
+                                 "filter_enable", "filter_value", "range", "range_from", "range_to",
+                                 "bacnet_read_only", "log_enable", "double_dec_pos", "id_group"};
+    const struct {
+        const char *name;
+        int objects;     // all fourteen keys of indexes 0..objects-1
+        bool section;    // a section "sub" with a key "id3"
+        bool few;        // two stale keys of high indexes besides
+    } cases[] = {{"few stale among many others", 0, false, true},
+                 {"most keys stale", 300, false, false},
+                 {"most keys stale beside a section", 300, true, false},
+                 {"nothing stale", 0, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CConfigTree mine, plain;
+        for (CConfigTree *keys : {&mine, &plain}) {
+            bacnet_put(*keys, {{"id", "42"}, {"name", "X"}, {"path", "bacnet:1"}, {"id10000", "1"}, {"id007", "2"},
+                               {"idx1", "3"}, {"type", "BACNET"}, {"log_period", "60"}, {"id_group", "4"},
+                               {"group_name0", "Hala"}, {"group_id0", "1"}, {"bacnet_record_count", "9"}});
+            for (int i = 0; i < c.objects; ++i)
+                for (const char *n : names) {
+                    ASSERT_EQ(cfg_set_string(keys->Tree(), nullptr, (std::string(n) + std::to_string(i)).c_str(), "7"), 0);
+                }
+            if (c.section) {
+                ASSERT_EQ(cfg_set_string_at(keys->Tree(), "sub", "id3", "5"), 0);
+            }
+            if (c.few) {
+                bacnet_put(*keys, {{"id9999", "1"}, {"scale_a17", "1"}});
+            }
+        }
+        ASSERT_TRUE(bacnet_map_t::ClearObjectKeys(mine));
+        for (unsigned i = 0; i <= kBacnetMaxClearedIndex; ++i)
+            for (const char *n : names)
+                cfg_delete_value(plain.Tree(), nullptr, (std::string(n) + std::to_string(i)).c_str());
+        char *mine_text = nullptr, *plain_text = nullptr;
+        ASSERT_EQ(cfg_to_text(mine.Tree(), &mine_text), 0);
+        ASSERT_EQ(cfg_to_text(plain.Tree(), &plain_text), 0);
+        EXPECT_STREQ(mine_text, plain_text);
+        EXPECT_EQ(bacnet_value(mine, "id007"), "2");
+        if (c.section) {
+            EXPECT_STREQ(cfg_get_value_at(mine.Tree(), "sub", "id3"), "5");
+        }
+        std::free(mine_text);
+        std::free(plain_text);
+    }
 }
 
 TEST(BacnetMap, FillFromDeviceTicksOnlyOnTheFirstFillAndKeepsSettings)

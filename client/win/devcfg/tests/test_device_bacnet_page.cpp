@@ -12,6 +12,7 @@
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/device_bacnet_page.h"
 #include "devcfg/device_sheet.h"
+#include "devcfg/modbus_register_table.h"
 #include "devmodel_page_run.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/message_box.h"
@@ -24,6 +25,17 @@ const devmodel_keys_t bacnet_page_stored = {
     {"id_group0", "1"},           {"id1", "8"},     {"type1", "0"},     {"scale_enable1", "1"},
     {"scale_a1", "1.5"},          {"scale_b1", "2"}, {"id2", "9"},      {"type2", "3"},
     {"id40", "1"},                {"group_count", "1"}, {"group_name0", "Hala"}, {"group_id0", "1"}};
+
+// The R/W column's image as its text: "R" read only, "R/W" writable, empty for none.
+std::string bacnet_page_rw(const CReportCtrl &list, int item, int column)
+{
+    CReportModel::structITEMINFO info;
+    info.nMask = RCIF_IMAGE;
+    info.iItem = item;
+    info.iSubItem = column;
+    list.GetItem(info);
+    return info.iImage == kModbusImageReadOnly ? "R" : info.iImage == kModbusImageWritable ? "R/W" : "";
+}
 
 struct bacnet_page_case_t {
     const char *name;
@@ -60,7 +72,7 @@ TEST(DeviceBacnetPage, TickButtonsAndFinishWriteTheTickedObjects)
                 ASSERT_NE(list, nullptr);
                 for (int i = 0; i < list->GetItemCount(); i++)
                     rows.push_back(list->GetItemText(i, 0) + "|" + list->GetItemText(i, 2) + "|" +
-                                   list->GetItemText(i, 4) + "|" + list->GetItemText(i, 5) + "|" +
+                                   list->GetItemText(i, 4) + "|" + bacnet_page_rw(*list, i, 5) + "|" +
                                    list->GetItemText(i, 6));
                 for (unsigned b : c.buttons)
                     page->Control<QPushButton>(b)->click();

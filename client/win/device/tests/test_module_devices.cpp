@@ -158,7 +158,7 @@ TEST_F(ModuleDevices, ClassesTablesAndEnabling)
     asc105_settings_dialog.set([](QWidget *, CSite *, QByteArray &) { return false; });
     dwk_settings_dialog.set([](QWidget *, CSite *, QByteArray &) { return false; });
     cpower50_settings_dialog.set([](QWidget *, CSite *, vqxc_cpower50_settings_t &) { return false; });
-    bacnet_log_dialog.set([](QWidget *, const QString &, vqxc_bacnet_logging_t &) { return false; });
+    bacnet_log_dialog.set([](QWidget *, const CDeviceBacnet &, vqxc_bacnet_logging_t &) { return false; });
 
     struct row_t {
         const char *model;
@@ -443,9 +443,9 @@ TEST_F(ModuleDevices, BacnetNamesValuesAndLogging)
 
     bool ok = false;
     uint32_t items = 0;
-    bacnet_log_dialog.set([&](QWidget *, const QString &title, vqxc_bacnet_logging_t &list) {
+    bacnet_log_dialog.set([&](QWidget *, const CDeviceBacnet &shown, vqxc_bacnet_logging_t &list) {
         EXPECT_EQ(list_count(&list.items), 0u);
-        EXPECT_TRUE(title.contains(QStringLiteral("Stanowisko")));
+        EXPECT_TRUE(shown.GetDisplayName().contains(QStringLiteral("Stanowisko")));
         auto *item = static_cast<vqxc_bacnet_log_item_t *>(calloc(1, sizeof(vqxc_bacnet_log_item_t)));
         item->enable = 1;
         item->instance = 9;

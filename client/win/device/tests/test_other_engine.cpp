@@ -728,7 +728,7 @@ TEST_F(OtherEngine, BacnetRoundTrips)
 
     // Logging: the set point on, the hall temperature off, every 120 s.
     const uint32_t reloads = device->ReloadCount();
-    bacnet_log_dialog.set([&](QWidget *, const QString &, vqxc_bacnet_logging_t &list) {
+    bacnet_log_dialog.set([&](QWidget *, const CDeviceBacnet &, vqxc_bacnet_logging_t &list) {
         list.log_period = 120;
         const vqxc_bacnet_log_item_t items[] = {{0, 1, 0}, {1, 3, 2}};
         for (const auto &item : items) {
