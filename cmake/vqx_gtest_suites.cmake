@@ -10,38 +10,55 @@ function(vqx_gtest_suites program output workdir label)
   if(ARGC GREATER 4)
     string(REPLACE "," ";" serial_suites "${ARGV4}")
   endif()
-  set(json_file "${output}.json")
-  file(REMOVE "${json_file}")
+  # The plain listing, read line by line: "<suite>." then "  <case>" for each of its cases
+  # (a typed or parameterized one followed by "  # <its parameter>"). Reading GoogleTest's
+  # JSON listing instead took about six seconds for the whole tree before the first test could
+  # start (CMake parses the whole document again for every value it reads from it), on one
+  # processor while the others waited.
   execute_process(
-    COMMAND "${program}" --gtest_list_tests "--gtest_output=json:${json_file}"
+    COMMAND "${program}" --gtest_list_tests
     WORKING_DIRECTORY "${workdir}"
     TIMEOUT 120
     RESULT_VARIABLE rc
     OUTPUT_VARIABLE out
-    ERROR_VARIABLE out)
-  if(NOT rc EQUAL 0 OR NOT EXISTS "${json_file}")
-    message(FATAL_ERROR "Listing the tests of ${program} failed (${rc}):\n${out}")
+    ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "Listing the tests of ${program} failed (${rc}):\n${out}${err}")
   endif()
-  file(READ "${json_file}" json)
-  file(REMOVE "${json_file}")
+  # The parameters' texts may hold anything (a ";" would split a line): they go first.
+  string(REGEX REPLACE "  # [^\n]*" "" out "${out}")
+  string(REPLACE ";" "" out "${out}")
+  string(REPLACE "\n" ";" lines "${out}")
+
+  # The suites in the program's order, with the count of their enabled cases.
+  set(suites "")
+  set(suite "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^  (.+)$")
+      set(case "${CMAKE_MATCH_1}")
+      if(suite STREQUAL "")
+        message(FATAL_ERROR "Listing the tests of ${program}: a case before any suite:\n${out}")
+      endif()
+      if(NOT suite MATCHES "^DISABLED_|/DISABLED_" AND NOT case MATCHES "^DISABLED_")
+        math(EXPR enabled_${suite_index} "${enabled_${suite_index}} + 1")
+      endif()
+    elseif(line MATCHES "^([^ ].*)\\.$")
+      set(suite "${CMAKE_MATCH_1}")
+      list(LENGTH suites suite_index)
+      list(APPEND suites "${suite}")
+      set(enabled_${suite_index} 0)
+    elseif(NOT line STREQUAL "")
+      message(FATAL_ERROR "Listing the tests of ${program}: unexpected line \"${line}\"")
+    endif()
+  endforeach()
 
   set(script "")
-  string(JSON n_suites LENGTH "${json}" testsuites)
+  list(LENGTH suites n_suites)
   if(n_suites GREATER 0)
     math(EXPR last_suite "${n_suites} - 1")
     foreach(i RANGE ${last_suite})
-      string(JSON suite GET "${json}" testsuites ${i} name)
-      string(JSON n_cases LENGTH "${json}" testsuites ${i} testsuite)
-      set(enabled 0)
-      if(n_cases GREATER 0)
-        math(EXPR last_case "${n_cases} - 1")
-        foreach(j RANGE ${last_case})
-          string(JSON case GET "${json}" testsuites ${i} testsuite ${j} name)
-          if(NOT suite MATCHES "^DISABLED_|/DISABLED_" AND NOT case MATCHES "^DISABLED_")
-            math(EXPR enabled "${enabled} + 1")
-          endif()
-        endforeach()
-      endif()
+      list(GET suites ${i} suite)
+      set(enabled ${enabled_${i}})
       # Each case had 300 s when it ran alone; a suite gets that for its first
       # case and 30 s for each further one.
       set(timeout 300)
