@@ -108,6 +108,20 @@ look_t opwin_page(unsigned id)
     };
 }
 
+// The button of the sheet's page in front clicked (pages share button ids: the sheet's own
+// search could find another page's button).
+look_t opwin_click(unsigned id)
+{
+    return [id](vqxw::dialog &d) {
+        vqxw::property_page *page = static_cast<vqxw::property_sheet &>(d).GetActivePage();
+        ASSERT_NE(page, nullptr);
+        auto *button = page->Control<QAbstractButton>(id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isEnabled()) << id;
+        button->click();
+    };
+}
+
 // The menu entry of the command, as the user opens its menu and chooses it.
 bool opwin_menu(CApp &app, unsigned id)
 {
@@ -171,15 +185,15 @@ protected:
             {"device/2", "id", "2"},
             {"device/2", "name", "Odbiornik"},
             {"device/2", "type", "ZT516"},
-            {"device/2", "path", "inet:127.0.0.1/9"},
+            {"device/2", "path", "serial:/dev/vqx-none"},
             {"device/3", "id", "3"},
             {"device/3", "name", "Przekaznik"},
             {"device/3", "type", "ZT821"},
-            {"device/3", "path", "inet:127.0.0.1/9"},
+            {"device/3", "path", "serial:/dev/vqx-none"},
             {"device/4", "id", "4"},
             {"device/4", "name", "Wejscia"},
             {"device/4", "type", "ZT416"},
-            {"device/4", "path", "inet:127.0.0.1/9"},
+            {"device/4", "path", "serial:/dev/vqx-none"},
             {"device/4", "input1", "Piec"},
             {"device/5", "id", "5"},
             {"device/5", "name", "Modul"},
@@ -262,7 +276,7 @@ TEST_F(AppOperatorWindows, TheUserVariablesAddLeadsThroughTheWizardToTheFunction
     run sheet;
     sheet.look(opwin_page(CConfigVarsUser::IDD))
         .look([&](vqxw::dialog &d) { t_listed = opwin_shows(&d, QStringLiteral("user/T")) || opwin_shows(&d, QStringLiteral("T")); })
-        .press(CConfigVarsPage::IDC_ADD)
+        .look(opwin_click(CConfigVarsPage::IDC_ADD))
         .press(vqxw::IDCANCEL);
     run wiz;
     wiz.look([&](vqxw::dialog &d) { type_page = static_cast<CNewWizDialog &>(d).GetActivePage()->Id(); })
@@ -277,8 +291,9 @@ TEST_F(AppOperatorWindows, TheUserVariablesAddLeadsThroughTheWizardToTheFunction
         .press(vqxw::IDCANCEL);
     const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, wiz});
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].template_id, CDialogConfigSiteAdvanced::IDD);
-    EXPECT_EQ(shown[1].template_id, CDialogConfigVarWizard::IDD);
+    // In the order they closed: the inner one first.
+    EXPECT_EQ(shown[0].template_id, CDialogConfigVarWizard::IDD);
+    EXPECT_EQ(shown[1].template_id, CDialogConfigSiteAdvanced::IDD);
     EXPECT_TRUE(t_listed);
     EXPECT_EQ(type_page, CDialogConfigVarWizardStepType::IDD);
     EXPECT_EQ(function_page, CDialogConfigVarWizardStepFunction::IDD);
@@ -289,12 +304,12 @@ TEST_F(AppOperatorWindows, TheAliasesAddOpensTheAliasDialogOnTheSiteVariables)
 {
     opwin_seen alias;
     run sheet;
-    sheet.look(opwin_page(CConfigVarsAlias::IDD)).press(CConfigVarsPage::IDC_ADD).press(vqxw::IDCANCEL);
+    sheet.look(opwin_page(CConfigVarsAlias::IDD)).look(opwin_click(CConfigVarsPage::IDC_ADD)).press(vqxw::IDCANCEL);
     run dialog;
     dialog.look(opwin_record(&alias, QStringLiteral("T"))).press(vqxw::IDCANCEL);
     const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, dialog});
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].template_id, CDialogConfigVarAlias::IDD);
+    EXPECT_EQ(shown[0].template_id, CDialogConfigVarAlias::IDD);
     EXPECT_TRUE(alias.marked) << alias.texts.join('|').toStdString();
 }
 
@@ -302,7 +317,7 @@ TEST_F(AppOperatorWindows, TheBindingsAddOpensTheBindingDialogOnAWritableVariabl
 {
     opwin_seen binding;
     run sheet;
-    sheet.look(opwin_page(CConfigVarsModified::IDD)).press(CConfigVarsPage::IDC_ADD).press(vqxw::IDCANCEL);
+    sheet.look(opwin_page(CConfigVarsModified::IDD)).look(opwin_click(CConfigVarsPage::IDC_ADD)).press(vqxw::IDCANCEL);
     run dialog;
     dialog.look(opwin_record(&binding, QStringLiteral("user/T"))).press(vqxw::IDCANCEL);
     std::vector<QString> boxes;
@@ -310,7 +325,7 @@ TEST_F(AppOperatorWindows, TheBindingsAddOpensTheBindingDialogOnAWritableVariabl
     // The user variable is writable: the dialog opens, not the box that all are bound.
     for (const QString &b : boxes) ADD_FAILURE() << b.toStdString();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].template_id, CDialogConfigModifiedVarsEdit::IDD);
+    EXPECT_EQ(shown[0].template_id, CDialogConfigModifiedVarsEdit::IDD);
     EXPECT_TRUE(binding.marked) << binding.texts.join('|').toStdString();
 }
 
@@ -320,8 +335,8 @@ TEST_F(AppOperatorWindows, TheModbusTcpPageOpensItsBindingDialogAndTheBulkAdd)
     run sheet;
     sheet.look(opwin_page(CDialogConfigSiteMBS::IDD))
         .check(CDialogConfigSiteMBS::IDC_ENABLE, true)
-        .press(CDialogConfigSiteMBS::IDC_ADD)
-        .press(CDialogConfigSiteMBS::IDC_BULK)
+        .look(opwin_click(CDialogConfigSiteMBS::IDC_ADD))
+        .look(opwin_click(CDialogConfigSiteMBS::IDC_BULK))
         .press(vqxw::IDCANCEL);
     run one;
     one.look(opwin_record(&reg, QStringLiteral("T"))).press(vqxw::IDCANCEL);
@@ -329,8 +344,8 @@ TEST_F(AppOperatorWindows, TheModbusTcpPageOpensItsBindingDialogAndTheBulkAdd)
     many.look(opwin_record(&bulk, QStringLiteral("T"))).press(vqxw::IDCANCEL);
     const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, one, many});
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[1].template_id, CDialogConfigMBSReg::IDD);
-    EXPECT_EQ(shown[2].template_id, CDialogConfigMBSVars::IDD);
+    EXPECT_EQ(shown[0].template_id, CDialogConfigMBSReg::IDD);
+    EXPECT_EQ(shown[1].template_id, CDialogConfigMBSVars::IDD);
     EXPECT_TRUE(reg.marked) << reg.texts.join('|').toStdString();
     EXPECT_TRUE(bulk.marked) << bulk.texts.join('|').toStdString();
 }
@@ -341,13 +356,13 @@ TEST_F(AppOperatorWindows, TheOdbcPageOpensTheVariableChoice)
     run sheet;
     sheet.look(opwin_page(CDialogConfigSiteODBC::IDD))
         .check(CDialogConfigSiteODBC::IDC_ENABLE, true)
-        .press(CDialogConfigSiteODBC::IDC_VARIABLES)
+        .look(opwin_click(CDialogConfigSiteODBC::IDC_VARIABLES))
         .press(vqxw::IDCANCEL);
     run dialog;
     dialog.check(CDialogConfigODBCVars::IDC_ALL, false).look(opwin_record(&vars, QStringLiteral("T"))).press(vqxw::IDCANCEL);
     const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, dialog});
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].template_id, CDialogConfigODBCVars::IDD);
+    EXPECT_EQ(shown[0].template_id, CDialogConfigODBCVars::IDD);
     EXPECT_TRUE(vars.marked) << vars.texts.join('|').toStdString();
 }
 
@@ -355,12 +370,12 @@ TEST_F(AppOperatorWindows, TheSwitchedMeasurementsPageOpensItsSetDialog)
 {
     opwin_seen set;
     run sheet;
-    sheet.look(opwin_page(CDialogConfigSiteCumulativeDevices::IDD)).press(1330).press(vqxw::IDCANCEL);
+    sheet.look(opwin_page(CDialogConfigSiteCumulativeDevices::IDD)).look(opwin_click(1330)).press(vqxw::IDCANCEL);
     run dialog;
     dialog.look(opwin_record(&set, QStringLiteral("Przekaznik"))).press(vqxw::IDCANCEL);
     const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, dialog});
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].template_id, CDialogConfigCumulativeDevicesSelection::IDD);
+    EXPECT_EQ(shown[0].template_id, CDialogConfigCumulativeDevicesSelection::IDD);
     EXPECT_TRUE(set.marked) << set.texts.join('|').toStdString();
 }
 
@@ -378,7 +393,7 @@ TEST_F(AppOperatorWindows, TheModbusPageOpensTheRegisterEditorItsGroupsCalculato
     opwin_seen editor, groups, calc, set;
     std::vector<std::string> rows;
     run basic;
-    basic.look(DeviceRow("Sterownik")).press(CDialogConfigSiteDevices::IDC_EDIT).press(vqxw::IDCANCEL);
+    basic.look(DeviceRow("Sterownik")).look(opwin_click(CDialogConfigSiteDevices::IDC_EDIT)).press(vqxw::IDCANCEL);
     run device;
     device
         .look([&](vqxw::dialog &d) {
@@ -392,7 +407,7 @@ TEST_F(AppOperatorWindows, TheModbusPageOpensTheRegisterEditorItsGroupsCalculato
             for (int row = 0; row < list->GetRowCount(); row++)
                 rows.push_back(list->GetItemText(list->GetItemFromRow(row), 0));
         })
-        .press(CDialogConfigDeviceModbus::IDC_ADD)
+        .look(opwin_click(CDialogConfigDeviceModbus::IDC_ADD))
         .look([&](vqxw::dialog &d) {
             // The two registers selected (the group's row is not a register).
             auto &s = static_cast<vqxw::property_sheet &>(d);
@@ -405,7 +420,7 @@ TEST_F(AppOperatorWindows, TheModbusPageOpensTheRegisterEditorItsGroupsCalculato
                 if (text == "T1" || text == "T2") list->SelectItems(row, row, true, true, false, false);
             }
         })
-        .press(CDialogConfigDeviceModbus::IDC_EDIT)
+        .look(opwin_click(CDialogConfigDeviceModbus::IDC_EDIT))
         .press(vqxw::IDCANCEL);
     run reg;
     reg.look(opwin_record(&editor, QStringLiteral("Kotłownia")))
@@ -452,7 +467,7 @@ TEST_F(AppOperatorWindows, TheDeviceListOpensTheModelPagesOfItsDevices)
         bool found = false;
         QStringList texts;
         run basic;
-        basic.look(DeviceRow(c.device)).press(CDialogConfigSiteDevices::IDC_EDIT).press(vqxw::IDCANCEL);
+        basic.look(DeviceRow(c.device)).look(opwin_click(CDialogConfigSiteDevices::IDC_EDIT)).press(vqxw::IDCANCEL);
         run device;
         device
             .look([&](vqxw::dialog &d) {
