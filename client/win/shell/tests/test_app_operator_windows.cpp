@@ -173,12 +173,14 @@ protected:
             {"device/1", "modbus_reg0", "0"},
             {"device/1", "modbus_read_code0", "3"},
             {"device/1", "modbus_type0", "4"},
-            {"device/1", "modbus_group0", "1"},
+            {"device/1", "id_group0", "1"},
+            {"device/1", "modbus_read_only0", "0"},
             {"device/1", "modbus_name1", "T2"},
             {"device/1", "modbus_reg1", "1"},
             {"device/1", "modbus_read_code1", "3"},
             {"device/1", "modbus_type1", "4"},
-            {"device/1", "modbus_group1", "1"},
+            {"device/1", "id_group1", "1"},
+            {"device/1", "modbus_read_only1", "0"},
             {"device/1", "group_count", "1"},
             {"device/1", "group_name0", "Kotłownia"},
             {"device/1", "group_id0", "1"},
@@ -319,10 +321,10 @@ TEST_F(AppOperatorWindows, TheBindingsAddOpensTheBindingDialogOnAWritableVariabl
     run sheet;
     sheet.look(opwin_page(CConfigVarsModified::IDD)).look(opwin_click(CConfigVarsPage::IDC_ADD)).press(vqxw::IDCANCEL);
     run dialog;
-    dialog.look(opwin_record(&binding, QStringLiteral("user/T"))).press(vqxw::IDCANCEL);
+    dialog.look(opwin_record(&binding, QStringLiteral("Sterownik/T1"))).press(vqxw::IDCANCEL);
     std::vector<QString> boxes;
     const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, dialog}, &boxes);
-    // The user variable is writable: the dialog opens, not the box that all are bound.
+    // The controller's registers are writable: the dialog opens, not the box that all are bound.
     for (const QString &b : boxes) ADD_FAILURE() << b.toStdString();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].template_id, CDialogConfigModifiedVarsEdit::IDD);
@@ -417,7 +419,7 @@ TEST_F(AppOperatorWindows, TheModbusPageOpensTheRegisterEditorItsGroupsCalculato
             list->ClearSelection();
             for (int row = 0; row < list->GetRowCount(); row++) {
                 const std::string text = list->GetItemText(list->GetItemFromRow(row), 0);
-                if (text == "T1" || text == "T2") list->SelectItems(row, row, true, true, false, false);
+                if (text == "T1" || text == "T2") list->SelectItems(row, row, true, true, false, true);
             }
         })
         .look(opwin_click(CDialogConfigDeviceModbus::IDC_EDIT))
