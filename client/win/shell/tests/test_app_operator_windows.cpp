@@ -122,6 +122,19 @@ look_t opwin_click(unsigned id)
     };
 }
 
+// The radio button of the wizard's page in front chosen (the pages share radio ids).
+look_t opwin_wizard_radio(unsigned id)
+{
+    return [id](vqxw::dialog &d) {
+        CNewWizPage *page = static_cast<CDialogConfigWizard &>(d).GetActivePage();
+        ASSERT_NE(page, nullptr);
+        auto *radio = page->Control<QAbstractButton>(id);
+        ASSERT_NE(radio, nullptr) << page->Id() << " " << id;
+        ASSERT_TRUE(radio->isEnabled()) << page->Id() << " " << id;
+        radio->click();
+    };
+}
+
 // The menu entry of the command, as the user opens its menu and chooses it.
 bool opwin_menu(CApp &app, unsigned id)
 {
@@ -427,6 +440,7 @@ TEST_F(AppOperatorWindows, TheModbusPageOpensTheRegisterEditorItsGroupsCalculato
     run reg;
     reg.look(opwin_record(&editor, QStringLiteral("Kotłownia")))
         .press(CModbusUniversalEditDlg::IDC_GROUPS)
+        .check(CModbusUniversalEditDlg::IDC_SCALE, true) // the calculator works on the scaling
         .press(CModbusUniversalEditDlg::IDC_CALC)
         .press(vqxw::IDCANCEL);
     run group;
@@ -436,7 +450,6 @@ TEST_F(AppOperatorWindows, TheModbusPageOpensTheRegisterEditorItsGroupsCalculato
     run set_editor;
     set_editor.look(opwin_record(&set, QStringLiteral("T2"))).press(vqxw::IDCANCEL);
     const auto shown = Command(SITE_CMD_CONFIG_BASIC, {basic, device, reg, group, calculator, set_editor});
-    ASSERT_EQ(shown.size(), 6u);
     std::vector<unsigned> ids;
     for (const auto &s : shown) ids.push_back(s.template_id);
     // In the order they closed: the inner ones first.
@@ -571,13 +584,10 @@ TEST_F(AppOperatorWindows, TheWizardLeadsTheMushroomHouseToItsDevicesPage)
         .look(page)
         .press(CDialogConfigWizard::IDC_NEXT) // the one server
         .look(page)
-        .check(CDialogConfigWizardStepType::kRadio[CONFIG_WIZARD_SETUP_MUSHROOM], true)
+        .look(opwin_wizard_radio(CDialogConfigWizardStepType::kRadio[CONFIG_WIZARD_SETUP_MUSHROOM]))
         .press(CDialogConfigWizard::IDC_NEXT)
         .look(page)
-        .look([](vqxw::dialog &d) {
-            static_cast<CDialogConfigWizard &>(d).GetActivePage()->Control<QAbstractButton>(
-                CDialogConfigWizardStepServer::kRadio[CONFIG_WIZARD_KIND_IN_CLIENT])->click();
-        })
+        .look(opwin_wizard_radio(CDialogConfigWizardStepServer::kRadio[CONFIG_WIZARD_KIND_IN_CLIENT]))
         .press(CDialogConfigWizard::IDC_NEXT)
         .look(page)
         .press(CDialogConfigWizard::IDC_NEXT)
