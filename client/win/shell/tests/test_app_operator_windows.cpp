@@ -579,10 +579,8 @@ TEST_F(AppOperatorWindows, TheWizardLeadsTheMushroomHouseToItsDevicesPage)
     };
     QStringList texts;
     run wizard;
-    wizard.check(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_CHANGE_SERVER], true)
+    wizard.check(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_ADD_SERVER], true)
         .press(CDialogConfigWizard::IDC_NEXT)
-        .look(page)
-        .press(CDialogConfigWizard::IDC_NEXT) // the one server
         .look(page)
         .look(opwin_wizard_radio(CDialogConfigWizardStepType::kRadio[CONFIG_WIZARD_SETUP_MUSHROOM]))
         .press(CDialogConfigWizard::IDC_NEXT)
@@ -601,7 +599,7 @@ TEST_F(AppOperatorWindows, TheWizardLeadsTheMushroomHouseToItsDevicesPage)
     ASSERT_TRUE(opwin_menu(App(), vqxw::ID_CONFIG_WIZARD));
     EXPECT_EQ(script.left(), 0u);
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
-    EXPECT_EQ(pages, (std::vector<int>{CONFIG_WIZARD_PAGE_SITE, CONFIG_WIZARD_PAGE_TYPE, CONFIG_WIZARD_PAGE_SERVER,
+    EXPECT_EQ(pages, (std::vector<int>{CONFIG_WIZARD_PAGE_TYPE, CONFIG_WIZARD_PAGE_SERVER,
                                        CONFIG_WIZARD_PAGE_SERVER_SUMMARY, CONFIG_WIZARD_PAGE_SERVER_GENERAL,
                                        CONFIG_WIZARD_PAGE_MUSHROOM_DEVICES}));
     EXPECT_FALSE(texts.isEmpty());
