@@ -201,6 +201,8 @@ protected:
             {"device/2", "name", "Odbiornik"},
             {"device/2", "type", "ZT516"},
             {"device/2", "path", "serial:/dev/vqx-none"},
+            {"device/2", "address0", "1234"}, // the logger it serves, sending to it directly
+            {"device/2", "prev0", "0"},
             {"device/3", "id", "3"},
             {"device/3", "name", "Przekaznik"},
             {"device/3", "type", "ZT821"},
@@ -473,7 +475,7 @@ TEST_F(AppOperatorWindows, TheDeviceListOpensTheModelPagesOfItsDevices)
         unsigned page;
         const char *marker; // a text of the page from the device's keys; null: none looked for
     } cases[] = {
-        {"Odbiornik", CDialogConfigDeviceZT516::IDD, nullptr},
+        {"Odbiornik", CDialogConfigDeviceZT516::IDD, "1234"},
         {"Wejscia", CDialogConfigDeviceZT416::IDD, "Piec"},
         {"Modul", CDialogConfigDeviceZT432::IDD, "23"},
     };
@@ -499,7 +501,9 @@ TEST_F(AppOperatorWindows, TheDeviceListOpensTheModelPagesOfItsDevices)
         EXPECT_EQ(shown[0].template_id, CDialogConfigDevice::IDD);
         EXPECT_TRUE(found);
         if (c.marker != nullptr) {
-            EXPECT_TRUE(texts.contains(QString::fromUtf8(c.marker))) << texts.join('|').toStdString();
+            bool shown_marker = false;
+            for (const QString &t : texts) shown_marker = shown_marker || t.contains(QString::fromUtf8(c.marker));
+            EXPECT_TRUE(shown_marker) << texts.join('|').toStdString();
         }
     }
 }
@@ -578,6 +582,7 @@ TEST_F(AppOperatorWindows, TheWizardLeadsTheMushroomHouseToItsDevicesPage)
         pages.push_back(p != nullptr ? p->Id() : 0);
     };
     QStringList texts;
+    bool count_shown = false, zt652_shown = false;
     run wizard;
     wizard.check(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_ADD_SERVER], true)
         .press(CDialogConfigWizard::IDC_NEXT)
@@ -592,7 +597,12 @@ TEST_F(AppOperatorWindows, TheWizardLeadsTheMushroomHouseToItsDevicesPage)
         .look(page)
         .press(CDialogConfigWizard::IDC_NEXT)
         .look(page)
-        .look([&](vqxw::dialog &d) { texts = opwin_texts(static_cast<CDialogConfigWizard &>(d).GetActivePage()); })
+        .look([&](vqxw::dialog &d) {
+            CNewWizPage *p = static_cast<CDialogConfigWizard &>(d).GetActivePage();
+            texts = opwin_texts(p);
+            count_shown = p->Control<QWidget>(CDialogConfigWizardStepMushroomDevices::IDC_COUNT) != nullptr;
+            zt652_shown = p->Control<QWidget>(CDialogConfigWizardStepMushroomDevices::IDC_ZT652) != nullptr;
+        })
         .press(vqxw::IDCANCEL);
     vqxw::dialog_script script{wizard};
     vqxw::message_box_script boxes;
@@ -602,7 +612,11 @@ TEST_F(AppOperatorWindows, TheWizardLeadsTheMushroomHouseToItsDevicesPage)
     EXPECT_EQ(pages, (std::vector<int>{CONFIG_WIZARD_PAGE_TYPE, CONFIG_WIZARD_PAGE_SERVER,
                                        CONFIG_WIZARD_PAGE_SERVER_SUMMARY, CONFIG_WIZARD_PAGE_SERVER_GENERAL,
                                        CONFIG_WIZARD_PAGE_MUSHROOM_DEVICES}));
-    EXPECT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(count_shown);
+    EXPECT_TRUE(zt652_shown);
+    EXPECT_TRUE(texts.contains(QStringLiteral("ZT652")) || texts.join('|').contains(QStringLiteral("ZT-652")) ||
+                texts.join('|').contains(QStringLiteral("652")))
+        << texts.join('|').toStdString();
 }
 
 } // namespace
