@@ -89,13 +89,8 @@ QStringList opwin_texts(QWidget *w)
     return out;
 }
 
-// Whether some text of the window holds marker.
-bool opwin_shows(QWidget *w, const QString &marker)
-{
-    for (const QString &t : opwin_texts(w))
-        if (t.contains(marker)) return true;
-    return false;
-}
+// Whether the window shows marker as one of its texts (a list's item, a field, a label).
+bool opwin_shows(QWidget *w, const QString &marker) { return opwin_texts(w).contains(marker); }
 
 // The sheet turned to the page of form id.
 look_t opwin_page(unsigned id)
@@ -286,13 +281,12 @@ protected:
 
 TEST_F(AppOperatorWindows, TheUserVariablesAddLeadsThroughTheWizardToTheFunctionStep)
 {
-    opwin_seen wizard;
     int type_page = 0, function_page = 0;
     QString full_name;
     bool t_listed = false;
     run sheet;
     sheet.look(opwin_page(CConfigVarsUser::IDD))
-        .look([&](vqxw::dialog &d) { t_listed = opwin_shows(&d, QStringLiteral("user/T")) || opwin_shows(&d, QStringLiteral("T")); })
+        .look([&](vqxw::dialog &d) { t_listed = opwin_shows(&d, QStringLiteral("T")); })
         .look(opwin_click(CConfigVarsPage::IDC_ADD))
         .press(vqxw::IDCANCEL);
     run wiz;
@@ -304,7 +298,6 @@ TEST_F(AppOperatorWindows, TheUserVariablesAddLeadsThroughTheWizardToTheFunction
         })
         .press(vqxw::ID_WIZNEXT)
         .look([&](vqxw::dialog &d) { function_page = static_cast<CNewWizDialog &>(d).GetActivePage()->Id(); })
-        .look(opwin_record(&wizard, QStringLiteral("Suma")))
         .press(vqxw::IDCANCEL);
     const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, wiz});
     ASSERT_EQ(shown.size(), 2u);
@@ -323,7 +316,7 @@ TEST_F(AppOperatorWindows, TheAliasesAddOpensTheAliasDialogOnTheSiteVariables)
     run sheet;
     sheet.look(opwin_page(CConfigVarsAlias::IDD)).look(opwin_click(CConfigVarsPage::IDC_ADD)).press(vqxw::IDCANCEL);
     run dialog;
-    dialog.look(opwin_record(&alias, QStringLiteral("T"))).press(vqxw::IDCANCEL);
+    dialog.look(opwin_record(&alias, QStringLiteral("Sterownik/T1"))).press(vqxw::IDCANCEL);
     const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, dialog});
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].template_id, CDialogConfigVarAlias::IDD);
@@ -356,9 +349,9 @@ TEST_F(AppOperatorWindows, TheModbusTcpPageOpensItsBindingDialogAndTheBulkAdd)
         .look(opwin_click(CDialogConfigSiteMBS::IDC_BULK))
         .press(vqxw::IDCANCEL);
     run one;
-    one.look(opwin_record(&reg, QStringLiteral("T"))).press(vqxw::IDCANCEL);
+    one.look(opwin_record(&reg, QStringLiteral("Sterownik/T1"))).press(vqxw::IDCANCEL);
     run many;
-    many.look(opwin_record(&bulk, QStringLiteral("T"))).press(vqxw::IDCANCEL);
+    many.look(opwin_record(&bulk, QStringLiteral("Sterownik/T1"))).press(vqxw::IDCANCEL);
     const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, one, many});
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].template_id, CDialogConfigMBSReg::IDD);
@@ -376,7 +369,7 @@ TEST_F(AppOperatorWindows, TheOdbcPageOpensTheVariableChoice)
         .look(opwin_click(CDialogConfigSiteODBC::IDC_VARIABLES))
         .press(vqxw::IDCANCEL);
     run dialog;
-    dialog.check(CDialogConfigODBCVars::IDC_ALL, false).look(opwin_record(&vars, QStringLiteral("T"))).press(vqxw::IDCANCEL);
+    dialog.check(CDialogConfigODBCVars::IDC_ALL, false).look(opwin_record(&vars, QStringLiteral("Sterownik/T1"))).press(vqxw::IDCANCEL);
     const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, dialog});
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].template_id, CDialogConfigODBCVars::IDD);
