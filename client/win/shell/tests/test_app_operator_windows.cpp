@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <filesystem>
 #include <memory>
@@ -57,6 +58,8 @@
 #include "ui/property_sheet.h"
 #include "ui/strings.h"
 #include "app_engine_start.h"
+#include "picture_support.h"
+#include "shown_dialog_look.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -142,6 +145,21 @@ bool opwin_menu(CApp &app, unsigned id)
     return true;
 }
 
+// Under Xvfb: the dialog shown beside its script, the screen grabbed as name (beside the test
+// program, for a person to look at) and checked to hold the dialog's text drawn (dark pixels of
+// its labels and lists). Nothing without a picture display.
+void opwin_shot(vqxw::dialog &d, const std::string &name)
+{
+    if (!vqxc_test::picture_in_process()) return;
+    const vqxc_test::shown_beside_script shown(d, QPoint(40, 40));
+    EXPECT_TRUE(shown.exposed()) << name;
+    const QImage shot = vqxc_test::picture_grab_screen(name.c_str());
+    ASSERT_FALSE(shot.isNull()) << name;
+    const QRect on_screen = QRect(d.mapToGlobal(QPoint(0, 0)), d.size()).intersected(shot.rect());
+    const int ink = vqxc_test::picture_count(shot, on_screen, [](QColor c) { return c.lightness() < 100; });
+    EXPECT_GT(ink, 300) << name;
+}
+
 // One window reached: its template id, its class, whether it showed the marker.
 struct opwin_seen {
     unsigned id = 0;
@@ -156,6 +174,7 @@ look_t opwin_record(opwin_seen *seen, const QString &marker)
         seen->id = d.TemplateId();
         seen->texts = opwin_texts(&d);
         seen->marked = opwin_shows(&d, marker);
+        opwin_shot(d, "opwin_" + std::to_string(seen->id) + ".png");
     };
 }
 
@@ -163,6 +182,7 @@ class AppOperatorWindows : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        if (vqxc_test::picture_in_process()) vqxc_test::picture_fixed_look();
         vqxc_test::server_options options;
         options.rows = {
             {"site", "name", "Zaklad"},
@@ -297,7 +317,10 @@ TEST_F(AppOperatorWindows, TheUserVariablesAddLeadsThroughTheWizardToTheFunction
             full_name = d.Control<QLabel>(CDialogConfigVarWizardStepType::IDC_FULL_NAME)->text();
         })
         .press(vqxw::ID_WIZNEXT)
-        .look([&](vqxw::dialog &d) { function_page = static_cast<CNewWizDialog &>(d).GetActivePage()->Id(); })
+        .look([&](vqxw::dialog &d) {
+            function_page = static_cast<CNewWizDialog &>(d).GetActivePage()->Id();
+            opwin_shot(d, "opwin_user_var_function.png");
+        })
         .press(vqxw::IDCANCEL);
     const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, wiz});
     ASSERT_EQ(shown.size(), 2u);
@@ -487,6 +510,7 @@ TEST_F(AppOperatorWindows, TheDeviceListOpensTheModelPagesOfItsDevices)
                 ASSERT_TRUE(s.SetActivePage(at));
                 found = true;
                 texts = opwin_texts(s.GetPage(at));
+                opwin_shot(d, "opwin_page_" + std::to_string(c.page) + ".png");
             })
             .press(vqxw::IDCANCEL);
         const auto shown = Command(SITE_CMD_CONFIG_BASIC, {basic, device});
@@ -535,6 +559,7 @@ TEST_F(AppOperatorWindows, TheWizardExportsTheProfilesToTheTypedFile)
             CNewWizPage *p = static_cast<CDialogConfigWizard &>(d).GetActivePage();
             page = p->Id();
             title = p->Control<QLabel>(CDialogConfigWizardStepProfiles::IDC_TITLE)->text();
+            opwin_shot(d, "opwin_wizard_profiles_export.png");
         })
         .fill(CDialogConfigWizardStepProfiles::IDC_PATH, QString::fromStdString(file.string()))
         .press(CDialogConfigWizard::IDC_NEXT)
@@ -595,6 +620,7 @@ TEST_F(AppOperatorWindows, TheWizardLeadsTheMushroomHouseToItsDevicesPage)
             texts = opwin_texts(p);
             count_shown = p->Control<QWidget>(CDialogConfigWizardStepMushroomDevices::IDC_COUNT) != nullptr;
             zt652_shown = p->Control<QWidget>(CDialogConfigWizardStepMushroomDevices::IDC_ZT652) != nullptr;
+            opwin_shot(d, "opwin_wizard_mushroom.png");
         })
         .press(vqxw::IDCANCEL);
     vqxw::dialog_script script{wizard};
