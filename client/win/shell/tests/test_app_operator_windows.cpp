@@ -1,13 +1,17 @@
 // The real application object started once offscreen against an engine child whose starting
 // configuration holds the demo site "Zaklad": a user variable "T", a MODBUS controller
-// "Sterownik" with two registers in the group "Kotłownia", a radio receiver, a ZT821 relay
-// module, a named-input logger and an address-only module. Each test reaches one kind of window
-// only through the program's own menus, commands and buttons, as an operator would: the site
-// menu's "Konfiguracja zaawansowana" and "Konfiguracja podstawowa", their pages' buttons, the
-// device list's "Edytuj", the site's configuration report and the main menu's "Kreator
-// konfiguracji". Every window is checked to be the one expected and to show something of the
-// site's data, then left with "Anuluj" (the configuration on the engine stays as it was) or
-// with OK where its outcome is cheap to check.
+// "Sterownik" with two writable registers in the group "Kotłownia", a radio receiver serving
+// logger 1234, a ZT821 relay module, a named-input logger and an address-only module. Each test
+// reaches one kind of window only through the program's own menus, commands and buttons, as an
+// operator would: the site menu's "Konfiguracja zaawansowana" and "Konfiguracja podstawowa",
+// their pages' buttons, the device list's "Edytuj", the site's configuration report and the main
+// menu's "Kreator konfiguracji". Every window is checked to be the one expected and to show an
+// item of the site's data (its variables, devices, groups, keys), then left with "Anuluj" (the
+// engine's configuration stays as it was); the report and the profile export are written and
+// their files read. The mushroom-house page comes last: it is reached only on a server of this
+// computer, so the wizard's new server runs in the client. Under Xvfb (opwinapp_picture) each
+// window is grabbed beside its script ("opwin_*.png" beside the test program) and checked to
+// hold its text drawn.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -413,13 +417,6 @@ TEST_F(AppOperatorWindows, TheSwitchedMeasurementsPageOpensItsSetDialog)
 }
 
 // ---- The device sheet -----------------------------------------------------------------------
-
-// The device sheet of the named device turned to its page of form id, looked at, cancelled.
-struct opwin_device_page {
-    unsigned page_id = 0;
-    bool found = false;
-    QStringList texts;
-};
 
 TEST_F(AppOperatorWindows, TheModbusPageOpensTheRegisterEditorItsGroupsCalculatorAndTheSetEditor)
 {
