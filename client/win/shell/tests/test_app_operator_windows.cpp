@@ -1,0 +1,638 @@
+// The real application object started once offscreen against an engine child whose starting
+// configuration holds the demo site "Zaklad": a user variable "T", a MODBUS controller
+// "Sterownik" with two writable registers in the group "Kotłownia", a radio receiver serving
+// logger 1234, a ZT821 relay module, a named-input logger and an address-only module. Each test
+// reaches one kind of window only through the program's own menus, commands and buttons, as an
+// operator would: the site menu's "Konfiguracja zaawansowana" and "Konfiguracja podstawowa",
+// their pages' buttons, the device list's "Edytuj", the site's configuration report and the main
+// menu's "Kreator konfiguracji". Every window is checked to be the one expected and to show an
+// item of the site's data (its variables, devices, groups, keys), then left with "Anuluj" (the
+// engine's configuration stays as it was); the report and the profile export are written and
+// their files read. The mushroom-house page comes last: it is reached only on a server of this
+// computer, so the wizard's new server runs in the client. Under Xvfb (opwinapp_picture) each
+// window is grabbed beside its script ("opwin_*.png" beside the test program) and checked to
+// hold its text drawn.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/report_ctrl.h"
+#include "devcfg/device_cumulative.h"
+#include "devcfg/device_input_pages.h"
+#include "devcfg/device_list_page.h"
+#include "devcfg/device_modbus_page.h"
+#include "devcfg/device_settings_pages.h"
+#include "devcfg/device_sheet.h"
+#include "devcfg/device_smesh_page.h"
+#include "devcfg/modbus_dialog_windows.h"
+#include "shell/app.h"
+#include "shell/config_wizard.h"
+#include "shell/config_wizard_mushroom.h"
+#include "shell/config_wizard_profiles.h"
+#include "shell/config_wizard_setup.h"
+#include "shell/main_frame.h"
+#include "shell/shell_command_ids.h"
+#include "client/inprocess.h"
+#include "common/cfg.h"
+#include "site/site.h"
+#include "site/site_config.h"
+#include "site/site_menu.h"
+#include "srvcfg/advanced_sheet.h"
+#include "srvcfg/config_vars_pages.h"
+#include "srvcfg/mbs_page.h"
+#include "srvcfg/odbc_page.h"
+#include "srvcfg/site_sheet.h"
+#include "srvcfg/srvcfg_string_ids.h"
+#include "srvcfg/user_var_wizard.h"
+#include "srvcfg/var_alias_dialog.h"
+#include "srvcfg/var_binding_dialog.h"
+#include "ui/message_box.h"
+#include "ui/property_sheet.h"
+#include "ui/strings.h"
+#include "app_engine_start.h"
+#include "picture_support.h"
+#include "shown_dialog_look.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace clientwin_test;
+using run = vqxw::dialog_script::run;
+using look_t = std::function<void(vqxw::dialog &)>;
+
+// Every text a window shows: its labels, edits, buttons, lists' items and tables' cells.
+QStringList opwin_texts(QWidget *w)
+{
+    QStringList out;
+    for (QWidget *c : w->findChildren<QWidget *>()) {
+        if (auto *l = qobject_cast<QLabel *>(c)) out << l->text();
+        if (auto *e = qobject_cast<QLineEdit *>(c)) out << e->text();
+        if (auto *b = qobject_cast<QAbstractButton *>(c)) out << b->text();
+        if (auto *box = qobject_cast<QComboBox *>(c))
+            for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+        if (auto *tree = qobject_cast<QTreeWidget *>(c)) {
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                for (int col = 0; col < tree->columnCount(); ++col) out << (*it)->text(col);
+        }
+        if (auto *report = qobject_cast<CReportCtrl *>(c))
+            for (int row = 0; row < report->GetRowCount(); ++row)
+                for (int col = 0; col < report->GetColumnCount(); ++col)
+                    out << QString::fromStdString(report->GetItemText(report->GetItemFromRow(row), col));
+    }
+    return out;
+}
+
+// Whether the window shows marker as one of its texts (a list's item, a field, a label).
+bool opwin_shows(QWidget *w, const QString &marker) { return opwin_texts(w).contains(marker); }
+
+// The sheet turned to the page of form id.
+look_t opwin_page(unsigned id)
+{
+    return [id](vqxw::dialog &d) {
+        auto &s = static_cast<vqxw::property_sheet &>(d);
+        const int at = s.FindPage(id);
+        ASSERT_GE(at, 0) << id;
+        ASSERT_TRUE(s.SetActivePage(at)) << id;
+    };
+}
+
+// The button of the sheet's page in front clicked (pages share button ids: the sheet's own
+// search could find another page's button).
+look_t opwin_click(unsigned id)
+{
+    return [id](vqxw::dialog &d) {
+        vqxw::property_page *page = static_cast<vqxw::property_sheet &>(d).GetActivePage();
+        ASSERT_NE(page, nullptr);
+        auto *button = page->Control<QAbstractButton>(id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isEnabled()) << id;
+        button->click();
+    };
+}
+
+// The radio button of the wizard's page in front chosen (the pages share radio ids).
+look_t opwin_wizard_radio(unsigned id)
+{
+    return [id](vqxw::dialog &d) {
+        CNewWizPage *page = static_cast<CDialogConfigWizard &>(d).GetActivePage();
+        ASSERT_NE(page, nullptr);
+        auto *radio = page->Control<QAbstractButton>(id);
+        ASSERT_NE(radio, nullptr) << page->Id() << " " << id;
+        ASSERT_TRUE(radio->isEnabled()) << page->Id() << " " << id;
+        radio->click();
+    };
+}
+
+// The menu entry of the command, as the user opens its menu and chooses it.
+bool opwin_menu(CApp &app, unsigned id)
+{
+    QAction *action = app.MainFrame()->CommandAction(static_cast<int>(id));
+    if (action == nullptr) return false;
+    for (QObject *owner : action->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(owner)) emit menu->aboutToShow();
+    if (!action->isEnabled()) return false;
+    action->trigger();
+    return true;
+}
+
+// Under Xvfb: the dialog shown beside its script, the screen grabbed as name (beside the test
+// program, for a person to look at) and checked to hold the dialog's text drawn (dark pixels of
+// its labels and lists). Nothing without a picture display.
+void opwin_shot(vqxw::dialog &d, const std::string &name)
+{
+    if (!vqxc_test::picture_in_process()) return;
+    const vqxc_test::shown_beside_script shown(d, QPoint(40, 40));
+    EXPECT_TRUE(shown.exposed()) << name;
+    const QImage shot = vqxc_test::picture_grab_screen(name.c_str());
+    ASSERT_FALSE(shot.isNull()) << name;
+    const QRect on_screen = QRect(d.mapToGlobal(QPoint(0, 0)), d.size()).intersected(shot.rect());
+    const int ink = vqxc_test::picture_count(shot, on_screen, [](QColor c) { return c.lightness() < 100; });
+    EXPECT_GT(ink, 300) << name;
+}
+
+// One window reached: its template id, its class, whether it showed the marker.
+struct opwin_seen {
+    unsigned id = 0;
+    bool marked = false;
+    QStringList texts;
+};
+
+// A look that records the dialog and whether it shows marker.
+look_t opwin_record(opwin_seen *seen, const QString &marker)
+{
+    return [seen, marker](vqxw::dialog &d) {
+        seen->id = d.TemplateId();
+        seen->texts = opwin_texts(&d);
+        seen->marked = opwin_shows(&d, marker);
+        opwin_shot(d, "opwin_" + std::to_string(seen->id) + ".png");
+    };
+}
+
+class AppOperatorWindows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (vqxc_test::picture_in_process()) vqxc_test::picture_fixed_look();
+        vqxc_test::server_options options;
+        options.rows = {
+            {"site", "name", "Zaklad"},
+            {"site", "alias", "Zaklad"},
+            {"user_var/1", "name", "T"},
+            {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|0"},
+            {"user_var/1", "type", "1"},
+            // The controller: two holding registers of one group.
+            {"device/1", "id", "1"},
+            {"device/1", "name", "Sterownik"},
+            {"device/1", "type", "MODBUS_UNIVERSAL"},
+            {"device/1", "path", "inet:127.0.0.1/9"},
+            {"device/1", "modbus_address", "17"},
+            {"device/1", "modbus_record_count", "2"},
+            {"device/1", "modbus_name0", "T1"},
+            {"device/1", "modbus_reg0", "0"},
+            {"device/1", "modbus_read_code0", "3"},
+            {"device/1", "modbus_type0", "4"},
+            {"device/1", "id_group0", "1"},
+            {"device/1", "modbus_read_only0", "0"},
+            {"device/1", "modbus_name1", "T2"},
+            {"device/1", "modbus_reg1", "1"},
+            {"device/1", "modbus_read_code1", "3"},
+            {"device/1", "modbus_type1", "4"},
+            {"device/1", "id_group1", "1"},
+            {"device/1", "modbus_read_only1", "0"},
+            {"device/1", "group_count", "1"},
+            {"device/1", "group_name0", "Kotłownia"},
+            {"device/1", "group_id0", "1"},
+            {"device/2", "id", "2"},
+            {"device/2", "name", "Odbiornik"},
+            {"device/2", "type", "ZT516"},
+            {"device/2", "path", "serial:/dev/vqx-none"},
+            {"device/2", "address0", "1234"}, // the logger it serves, sending to it directly
+            {"device/2", "prev0", "0"},
+            {"device/3", "id", "3"},
+            {"device/3", "name", "Przekaznik"},
+            {"device/3", "type", "ZT821"},
+            {"device/3", "path", "serial:/dev/vqx-none"},
+            {"device/4", "id", "4"},
+            {"device/4", "name", "Wejscia"},
+            {"device/4", "type", "ZT416"},
+            {"device/4", "path", "serial:/dev/vqx-none"},
+            {"device/4", "input1", "Piec"},
+            {"device/5", "id", "5"},
+            {"device/5", "name", "Modul"},
+            {"device/5", "type", "ZT432"},
+            {"device/5", "path", "inet:127.0.0.1/9"},
+            {"device/5", "address", "23"},
+        };
+        start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
+        start_->Start();
+        started_ = !::testing::Test::HasFatalFailure() && start_->site != nullptr;
+    }
+    static void TearDownTestSuite() { start_.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(started_) << (start_ ? start_->server.output() : std::string());
+        ASSERT_TRUE(app_engine_wait([] { return start_->site->IsConnected(true); })) << start_->server.output();
+    }
+
+    static CApp &App() { return *start_->app; }
+    static CSite &Site() { return *start_->site; }
+
+    // The site command run with the runs given (the first the command's own sheet); every
+    // dialog run answered, no message box shown unless boxes is given.
+    static std::vector<vqxw::dialog_script::shown> Command(int site_command, std::vector<run> runs,
+                                                           std::vector<QString> *boxes_shown = nullptr)
+    {
+        const int id = app_engine_site_command_id(Site(), site_command);
+        EXPECT_NE(id, 0) << site_command;
+        vqxw::dialog_script script;
+        for (run &r : runs) script.push(std::move(r));
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(App().MainFrame()->OnCommand(id));
+        EXPECT_EQ(script.left(), 0u);
+        for (const auto &shown : script.dialogs()) {
+            EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
+            EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString() << " "
+                                                 << shown.missing.join(',').toStdString();
+        }
+        for (const auto &b : boxes.boxes()) {
+            if (boxes_shown != nullptr)
+                boxes_shown->push_back(b.text);
+            else
+                ADD_FAILURE() << b.text.toStdString();
+        }
+        return script.dialogs();
+    }
+
+    // The device list of the basic sheet with the device's row selected.
+    static look_t DeviceRow(const char *name)
+    {
+        return [name](vqxw::dialog &d) {
+            auto &s = static_cast<vqxw::property_sheet &>(d);
+            const int at = s.FindPage(CDialogConfigSiteDevices::IDD);
+            ASSERT_GE(at, 0);
+            ASSERT_TRUE(s.SetActivePage(at));
+            auto *page = dynamic_cast<CDialogConfigSiteDevices *>(s.GetPage(at));
+            ASSERT_NE(page, nullptr);
+            CReportCtrl *list = page->List();
+            int found = -1;
+            for (int item = 0; item < list->GetItemCount(); item++)
+                if (list->GetItemText(item, 0) == name) found = list->GetRowFromItem(item);
+            ASSERT_GE(found, 0) << name;
+            list->SelectItems(found, found, true, false, false, true);
+        };
+    }
+
+    static inline std::unique_ptr<app_engine_start> start_;
+    static inline bool started_ = false;
+};
+
+// ---- The advanced sheet ---------------------------------------------------------------------
+
+TEST_F(AppOperatorWindows, TheUserVariablesAddLeadsThroughTheWizardToTheFunctionStep)
+{
+    int type_page = 0, function_page = 0;
+    QString full_name;
+    bool t_listed = false;
+    run sheet;
+    sheet.look(opwin_page(CConfigVarsUser::IDD))
+        .look([&](vqxw::dialog &d) { t_listed = opwin_shows(&d, QStringLiteral("T")); })
+        .look(opwin_click(CConfigVarsPage::IDC_ADD))
+        .press(vqxw::IDCANCEL);
+    run wiz;
+    wiz.look([&](vqxw::dialog &d) { type_page = static_cast<CNewWizDialog &>(d).GetActivePage()->Id(); })
+        .fill(CDialogConfigVarWizardStepType::IDC_NAME, QStringLiteral("Suma"))
+        .check(CDialogConfigVarWizardStepType::kRadio[1], true) // a function
+        .look([&](vqxw::dialog &d) {
+            full_name = d.Control<QLabel>(CDialogConfigVarWizardStepType::IDC_FULL_NAME)->text();
+        })
+        .press(vqxw::ID_WIZNEXT)
+        .look([&](vqxw::dialog &d) {
+            function_page = static_cast<CNewWizDialog &>(d).GetActivePage()->Id();
+            opwin_shot(d, "opwin_user_var_function.png");
+        })
+        .press(vqxw::IDCANCEL);
+    const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, wiz});
+    ASSERT_EQ(shown.size(), 2u);
+    // In the order they closed: the inner one first.
+    EXPECT_EQ(shown[0].template_id, CDialogConfigVarWizard::IDD);
+    EXPECT_EQ(shown[1].template_id, CDialogConfigSiteAdvanced::IDD);
+    EXPECT_TRUE(t_listed);
+    EXPECT_EQ(type_page, CDialogConfigVarWizardStepType::IDD);
+    EXPECT_EQ(function_page, CDialogConfigVarWizardStepFunction::IDD);
+    EXPECT_TRUE(full_name.contains(QStringLiteral("Suma"))) << full_name.toStdString();
+}
+
+TEST_F(AppOperatorWindows, TheAliasesAddOpensTheAliasDialogOnTheSiteVariables)
+{
+    opwin_seen alias;
+    run sheet;
+    sheet.look(opwin_page(CConfigVarsAlias::IDD)).look(opwin_click(CConfigVarsPage::IDC_ADD)).press(vqxw::IDCANCEL);
+    run dialog;
+    dialog.look(opwin_record(&alias, QStringLiteral("Sterownik/T1"))).press(vqxw::IDCANCEL);
+    const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, dialog});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].template_id, CDialogConfigVarAlias::IDD);
+    EXPECT_TRUE(alias.marked) << alias.texts.join('|').toStdString();
+}
+
+TEST_F(AppOperatorWindows, TheBindingsAddOpensTheBindingDialogOnAWritableVariable)
+{
+    opwin_seen binding;
+    run sheet;
+    sheet.look(opwin_page(CConfigVarsModified::IDD)).look(opwin_click(CConfigVarsPage::IDC_ADD)).press(vqxw::IDCANCEL);
+    run dialog;
+    dialog.look(opwin_record(&binding, QStringLiteral("Sterownik/T1"))).press(vqxw::IDCANCEL);
+    std::vector<QString> boxes;
+    const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, dialog}, &boxes);
+    // The controller's registers are writable: the dialog opens, not the box that all are bound.
+    for (const QString &b : boxes) ADD_FAILURE() << b.toStdString();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].template_id, CDialogConfigModifiedVarsEdit::IDD);
+    EXPECT_TRUE(binding.marked) << binding.texts.join('|').toStdString();
+}
+
+TEST_F(AppOperatorWindows, TheModbusTcpPageOpensItsBindingDialogAndTheBulkAdd)
+{
+    opwin_seen reg, bulk;
+    run sheet;
+    sheet.look(opwin_page(CDialogConfigSiteMBS::IDD))
+        .check(CDialogConfigSiteMBS::IDC_ENABLE, true)
+        .look(opwin_click(CDialogConfigSiteMBS::IDC_ADD))
+        .look(opwin_click(CDialogConfigSiteMBS::IDC_BULK))
+        .press(vqxw::IDCANCEL);
+    run one;
+    one.look(opwin_record(&reg, QStringLiteral("Sterownik/T1"))).press(vqxw::IDCANCEL);
+    run many;
+    many.look(opwin_record(&bulk, QStringLiteral("Sterownik/T1"))).press(vqxw::IDCANCEL);
+    const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, one, many});
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].template_id, CDialogConfigMBSReg::IDD);
+    EXPECT_EQ(shown[1].template_id, CDialogConfigMBSVars::IDD);
+    EXPECT_TRUE(reg.marked) << reg.texts.join('|').toStdString();
+    EXPECT_TRUE(bulk.marked) << bulk.texts.join('|').toStdString();
+}
+
+TEST_F(AppOperatorWindows, TheOdbcPageOpensTheVariableChoice)
+{
+    opwin_seen vars;
+    run sheet;
+    sheet.look(opwin_page(CDialogConfigSiteODBC::IDD))
+        .check(CDialogConfigSiteODBC::IDC_ENABLE, true)
+        .look(opwin_click(CDialogConfigSiteODBC::IDC_VARIABLES))
+        .press(vqxw::IDCANCEL);
+    run dialog;
+    dialog.check(CDialogConfigODBCVars::IDC_ALL, false).look(opwin_record(&vars, QStringLiteral("Sterownik/T1"))).press(vqxw::IDCANCEL);
+    const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, dialog});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].template_id, CDialogConfigODBCVars::IDD);
+    EXPECT_TRUE(vars.marked) << vars.texts.join('|').toStdString();
+}
+
+TEST_F(AppOperatorWindows, TheSwitchedMeasurementsPageOpensItsSetDialog)
+{
+    opwin_seen set;
+    run sheet;
+    sheet.look(opwin_page(CDialogConfigSiteCumulativeDevices::IDD)).look(opwin_click(1330)).press(vqxw::IDCANCEL);
+    run dialog;
+    dialog.look(opwin_record(&set, QStringLiteral("Przekaznik"))).press(vqxw::IDCANCEL);
+    const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, dialog});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].template_id, CDialogConfigCumulativeDevicesSelection::IDD);
+    EXPECT_TRUE(set.marked) << set.texts.join('|').toStdString();
+}
+
+// ---- The device sheet -----------------------------------------------------------------------
+
+TEST_F(AppOperatorWindows, TheModbusPageOpensTheRegisterEditorItsGroupsCalculatorAndTheSetEditor)
+{
+    opwin_seen editor, groups, calc, set;
+    std::vector<std::string> rows;
+    run basic;
+    basic.look(DeviceRow("Sterownik")).look(opwin_click(CDialogConfigSiteDevices::IDC_EDIT)).press(vqxw::IDCANCEL);
+    run device;
+    device
+        .look([&](vqxw::dialog &d) {
+            auto &s = static_cast<vqxw::property_sheet &>(d);
+            const int at = s.FindPage(CDialogConfigDeviceModbus::IDD);
+            ASSERT_GE(at, 0);
+            ASSERT_TRUE(s.SetActivePage(at));
+            auto *page = dynamic_cast<CDialogConfigDeviceModbus *>(s.GetPage(at));
+            ASSERT_NE(page, nullptr);
+            CReportCtrl *list = page->List();
+            for (int row = 0; row < list->GetRowCount(); row++)
+                rows.push_back(list->GetItemText(list->GetItemFromRow(row), 0));
+        })
+        .look(opwin_click(CDialogConfigDeviceModbus::IDC_ADD))
+        .look([&](vqxw::dialog &d) {
+            // The two registers selected (the group's row is not a register).
+            auto &s = static_cast<vqxw::property_sheet &>(d);
+            auto *page = dynamic_cast<CDialogConfigDeviceModbus *>(s.GetPage(s.GetActiveIndex()));
+            ASSERT_NE(page, nullptr);
+            CReportCtrl *list = page->List();
+            list->ClearSelection();
+            for (int row = 0; row < list->GetRowCount(); row++) {
+                const std::string text = list->GetItemText(list->GetItemFromRow(row), 0);
+                if (text == "T1" || text == "T2") list->SelectItems(row, row, true, true, false, true);
+            }
+        })
+        .look(opwin_click(CDialogConfigDeviceModbus::IDC_EDIT))
+        .press(vqxw::IDCANCEL);
+    run reg;
+    reg.look(opwin_record(&editor, QStringLiteral("Kotłownia")))
+        .press(CModbusUniversalEditDlg::IDC_GROUPS)
+        .check(CModbusUniversalEditDlg::IDC_SCALE, true) // the calculator works on the scaling
+        .press(CModbusUniversalEditDlg::IDC_CALC)
+        .press(vqxw::IDCANCEL);
+    run group;
+    group.look(opwin_record(&groups, QStringLiteral("Kotłownia"))).press(vqxw::IDCANCEL);
+    run calculator;
+    calculator.look(opwin_record(&calc, QString())).press(vqxw::IDCANCEL);
+    run set_editor;
+    set_editor.look(opwin_record(&set, QStringLiteral("T2"))).press(vqxw::IDCANCEL);
+    const auto shown = Command(SITE_CMD_CONFIG_BASIC, {basic, device, reg, group, calculator, set_editor});
+    std::vector<unsigned> ids;
+    for (const auto &s : shown) ids.push_back(s.template_id);
+    // In the order they closed: the inner ones first.
+    EXPECT_EQ(ids, (std::vector<unsigned>{CDialogConfigDeviceModbusGroup::IDD, CModbusUniversalCalcHelpDlg::IDD,
+                                          CModbusUniversalEditDlg::IDD, CModbusUniversalEditSetDlg::IDD,
+                                          CDialogConfigDevice::IDD, CDialogConfigSite::IDD}))
+        << ::testing::PrintToString(ids);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Kotłownia", "T1", "T2"}));
+    EXPECT_TRUE(editor.marked) << editor.texts.join('|').toStdString();
+    EXPECT_TRUE(groups.marked) << groups.texts.join('|').toStdString();
+    EXPECT_EQ(calc.id, CModbusUniversalCalcHelpDlg::IDD);
+    EXPECT_TRUE(set.marked) << set.texts.join('|').toStdString();
+}
+
+// The receiver page, a named-input page and an address page: each device's sheet from the
+// device list's "Edytuj", turned to its model page, which shows the device's keys.
+TEST_F(AppOperatorWindows, TheDeviceListOpensTheModelPagesOfItsDevices)
+{
+    const struct {
+        const char *device;
+        unsigned page;
+        const char *marker; // a text of the page from the device's keys; null: none looked for
+    } cases[] = {
+        {"Odbiornik", CDialogConfigDeviceZT516::IDD, "1234"},
+        {"Wejscia", CDialogConfigDeviceZT416::IDD, "Piec"},
+        {"Modul", CDialogConfigDeviceZT432::IDD, "23"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.device);
+        bool found = false;
+        QStringList texts;
+        run basic;
+        basic.look(DeviceRow(c.device)).look(opwin_click(CDialogConfigSiteDevices::IDC_EDIT)).press(vqxw::IDCANCEL);
+        run device;
+        device
+            .look([&](vqxw::dialog &d) {
+                auto &s = static_cast<vqxw::property_sheet &>(d);
+                const int at = s.FindPage(c.page);
+                ASSERT_GE(at, 0) << c.page;
+                ASSERT_TRUE(s.SetActivePage(at));
+                found = true;
+                texts = opwin_texts(s.GetPage(at));
+                opwin_shot(d, "opwin_page_" + std::to_string(c.page) + ".png");
+            })
+            .press(vqxw::IDCANCEL);
+        const auto shown = Command(SITE_CMD_CONFIG_BASIC, {basic, device});
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0].template_id, CDialogConfigDevice::IDD);
+        EXPECT_TRUE(found);
+        if (c.marker != nullptr) {
+            bool shown_marker = false;
+            for (const QString &t : texts) shown_marker = shown_marker || t.contains(QString::fromUtf8(c.marker));
+            EXPECT_TRUE(shown_marker) << texts.join('|').toStdString();
+        }
+    }
+}
+
+// ---- The configuration report ---------------------------------------------------------------
+
+TEST_F(AppOperatorWindows, TheConfigurationReportIsWrittenToTheChosenFile)
+{
+    const fs::path file = start_->dir.path() / "raport.txt";
+    QString filter;
+    SiteSetSaveFileChooser([&](QWidget *, const QString &f, const QString &) {
+        filter = f;
+        return QString::fromStdString(file.string());
+    });
+    Command(SITE_CMD_CONFIG_REPORT, {});
+    SiteSetSaveFileChooser({});
+    EXPECT_TRUE(filter.startsWith(QStringLiteral("TXT"))) << filter.toStdString();
+    ASSERT_TRUE(fs::exists(file));
+    const std::string text = vqx_test::read_file(file);
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "Raport konfiguracji programu VQX");
+    EXPECT_NE(text.find("Nazwa serwera: Zaklad"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sterownik"), std::string::npos) << text;
+}
+
+// ---- The configuration wizard ---------------------------------------------------------------
+
+TEST_F(AppOperatorWindows, TheWizardExportsTheProfilesToTheTypedFile)
+{
+    const fs::path file = start_->dir.path() / "profile.cfg";
+    int page = 0, next_page = 0;
+    QString title;
+    run wizard;
+    wizard.check(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_PROFILES_EXPORT], true)
+        .press(CDialogConfigWizard::IDC_NEXT)
+        .look([&](vqxw::dialog &d) {
+            CNewWizPage *p = static_cast<CDialogConfigWizard &>(d).GetActivePage();
+            page = p->Id();
+            title = p->Control<QLabel>(CDialogConfigWizardStepProfiles::IDC_TITLE)->text();
+            opwin_shot(d, "opwin_wizard_profiles_export.png");
+        })
+        .fill(CDialogConfigWizardStepProfiles::IDC_PATH, QString::fromStdString(file.string()))
+        .press(CDialogConfigWizard::IDC_NEXT)
+        .look([&](vqxw::dialog &d) { next_page = static_cast<CDialogConfigWizard &>(d).GetActivePage()->Id(); })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{wizard};
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(opwin_menu(App(), vqxw::ID_CONFIG_WIZARD));
+    EXPECT_EQ(script.left(), 0u);
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    EXPECT_EQ(page, CONFIG_WIZARD_PAGE_PROFILES_EXPORT);
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_NE(next_page, CONFIG_WIZARD_PAGE_PROFILES_EXPORT);
+    // The profile file holds the client's profile sections and never its server list.
+    ASSERT_TRUE(fs::exists(file));
+    const std::string text = vqx_test::read_file(file);
+    EXPECT_EQ(text.find(start_->server.local_path()), std::string::npos) << text;
+}
+
+TEST_F(AppOperatorWindows, TheWizardLeadsTheMushroomHouseToItsDevicesPage)
+{
+    // The mushroom house is set up on a server of this computer: the wizard starts one in the
+    // client (its engine library, its configuration file closing the listening port).
+    {
+        cfg_node_t engine;
+        cfg_init(&engine);
+        cfg_set_int_at(&engine, "access", "local_port", 0);
+        ASSERT_EQ(cfg_save(&engine, App().ServerConfigPath().toStdString().c_str()), 0);
+        cfg_destroy(&engine);
+    }
+    vqxc_engine_library_set((fs::path(vqx_test::program_dir()) / VQXC_TEST_ENGINE).string().c_str());
+    struct engine_reset {
+        ~engine_reset() { vqxc_engine_library_set(nullptr); }
+    } reset;
+    std::vector<int> pages;
+    auto page = [&](vqxw::dialog &d) {
+        CNewWizPage *p = static_cast<CDialogConfigWizard &>(d).GetActivePage();
+        pages.push_back(p != nullptr ? p->Id() : 0);
+    };
+    QStringList texts;
+    bool count_shown = false, zt652_shown = false;
+    run wizard;
+    wizard.check(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_ADD_SERVER], true)
+        .press(CDialogConfigWizard::IDC_NEXT)
+        .look(page)
+        .look(opwin_wizard_radio(CDialogConfigWizardStepType::kRadio[CONFIG_WIZARD_SETUP_MUSHROOM]))
+        .press(CDialogConfigWizard::IDC_NEXT)
+        .look(page)
+        .look(opwin_wizard_radio(CDialogConfigWizardStepServer::kRadio[CONFIG_WIZARD_KIND_IN_CLIENT]))
+        .press(CDialogConfigWizard::IDC_NEXT)
+        .look(page)
+        .press(CDialogConfigWizard::IDC_NEXT)
+        .look(page)
+        .press(CDialogConfigWizard::IDC_NEXT)
+        .look(page)
+        .look([&](vqxw::dialog &d) {
+            CNewWizPage *p = static_cast<CDialogConfigWizard &>(d).GetActivePage();
+            texts = opwin_texts(p);
+            count_shown = p->Control<QWidget>(CDialogConfigWizardStepMushroomDevices::IDC_COUNT) != nullptr;
+            zt652_shown = p->Control<QWidget>(CDialogConfigWizardStepMushroomDevices::IDC_ZT652) != nullptr;
+            opwin_shot(d, "opwin_wizard_mushroom.png");
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{wizard};
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(opwin_menu(App(), vqxw::ID_CONFIG_WIZARD));
+    EXPECT_EQ(script.left(), 0u);
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    EXPECT_EQ(pages, (std::vector<int>{CONFIG_WIZARD_PAGE_TYPE, CONFIG_WIZARD_PAGE_SERVER,
+                                       CONFIG_WIZARD_PAGE_SERVER_SUMMARY, CONFIG_WIZARD_PAGE_SERVER_GENERAL,
+                                       CONFIG_WIZARD_PAGE_MUSHROOM_DEVICES}));
+    EXPECT_TRUE(count_shown);
+    EXPECT_TRUE(zt652_shown);
+    EXPECT_TRUE(texts.contains(QStringLiteral("ZT652")) || texts.join('|').contains(QStringLiteral("ZT-652")) ||
+                texts.join('|').contains(QStringLiteral("652")))
+        << texts.join('|').toStdString();
+}
+
+} // namespace
