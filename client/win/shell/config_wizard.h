@@ -222,8 +222,28 @@ private:
     std::optional<std::string> imported_client_;
 };
 
+// What every page of the wizard shares: the wizard it belongs to, the shared look when it is
+// made (ConfigWizardStylePage), "Dalej >" to the page the wizard's table gives and "< Cofnij" to
+// the page shown before.
+class config_wizard_page : public CNewWizPage {
+    Q_OBJECT
+public:
+    config_wizard_page(CDialogConfigWizard &wizard, int id) : CNewWizPage(id), wizard_(wizard) {}
+
+    bool OnCreatePage() override;
+    int OnWizardNext() override { return wizard_.GetNextPage(Id()); }
+    int OnWizardBack() override { return wizard_.GetPrevPage(); }
+
+protected:
+    // The basic server sheet in a mode on the wizard's configuration copy (nothing without a
+    // server or a registered sheet).
+    void RunBasicSheet(int mode);
+
+    CDialogConfigWizard &wizard_;
+};
+
 // The action page (601, "WYBÓR AKCJI").
-class CDialogConfigWizardStepAction : public CNewWizPage {
+class CDialogConfigWizardStepAction : public config_wizard_page {
     Q_OBJECT
 public:
     static constexpr int IDD = CONFIG_WIZARD_PAGE_ACTION;
@@ -234,18 +254,16 @@ public:
     explicit CDialogConfigWizardStepAction(CDialogConfigWizard &wizard);
     ~CDialogConfigWizardStepAction() override;
 
-    bool OnCreatePage() override;
     void OnSetActive() override;
     int OnWizardNext() override;
-    int OnWizardBack() override { return wizard_.GetPrevPage(); }
     // The chosen action, -1 none.
     int Choice() const;
 
 private:
-    CDialogConfigWizard &wizard_;
     std::unique_ptr<Ui::CDialogConfigWizardStepAction> form_;
 };
 
 // The look every page of the wizard shares: the title control 1958 in a bold 16-pixel font on
-// the page's white background.
+// the page's white background, and the place of the pages' picture (control 672, when the page
+// has it) filled with the frame's colour band.
 void ConfigWizardStylePage(CNewWizPage &page);

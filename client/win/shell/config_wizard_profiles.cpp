@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -94,14 +93,6 @@ QString cfg_prof_choose_default(QWidget *parent, bool save)
     return dialog.selectedFiles().front();
 }
 
-void cfg_prof_band(QLabel *picture)
-{
-    QPalette band = picture->palette();
-    band.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x8c));
-    picture->setPalette(band);
-    picture->setAutoFillBackground(true);
-}
-
 } // namespace
 
 bool ConfigWizardExportProfiles(const CClientConfig &config, const QString &path, QWidget *parent)
@@ -182,7 +173,7 @@ void ConfigWizardAddProfilePages()
 // ---- The profile pages -----------------------------------------------------------------------
 
 CDialogConfigWizardStepProfiles::CDialogConfigWizardStepProfiles(CDialogConfigWizard &wizard, int id, bool exporting)
-    : CNewWizPage(id), wizard_(wizard), exporting_(exporting), form_(new Ui::CDialogConfigWizardStepProfiles)
+    : config_wizard_page(wizard, id), exporting_(exporting), form_(new Ui::CDialogConfigWizardStepProfiles)
 {
     form_->setupUi(this);
     form_->id1958->setText(exporting ? QStringLiteral("EKSPORT SCHEMATÓW\nWYKRESÓW, RAPORTÓW, MAP, ITP.")
@@ -192,13 +183,6 @@ CDialogConfigWizardStepProfiles::CDialogConfigWizardStepProfiles(CDialogConfigWi
 }
 
 CDialogConfigWizardStepProfiles::~CDialogConfigWizardStepProfiles() = default;
-
-bool CDialogConfigWizardStepProfiles::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    cfg_prof_band(form_->id672);
-    return true;
-}
 
 bool CDialogConfigWizardStepProfiles::eventFilter(QObject *watched, QEvent *event)
 {
@@ -254,7 +238,7 @@ CDialogConfigWizardStepProfilesImport::CDialogConfigWizardStepProfilesImport(CDi
 // ---- The summaries ---------------------------------------------------------------------------
 
 CDialogConfigWizardStepSummary::CDialogConfigWizardStepSummary(CDialogConfigWizard &wizard, int id, bool exporting)
-    : CNewWizPage(id), wizard_(wizard), form_(new Ui::CDialogConfigWizardStepSummary)
+    : config_wizard_page(wizard, id), form_(new Ui::CDialogConfigWizardStepSummary)
 {
     form_->setupUi(this);
     form_->id1958->setText(exporting ? QStringLiteral("EXPORT KONFIGURACJI\nPodsumowanie konfiguracji")
@@ -264,13 +248,6 @@ CDialogConfigWizardStepSummary::CDialogConfigWizardStepSummary(CDialogConfigWiza
 }
 
 CDialogConfigWizardStepSummary::~CDialogConfigWizardStepSummary() = default;
-
-bool CDialogConfigWizardStepSummary::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    cfg_prof_band(form_->id672);
-    return true;
-}
 
 void CDialogConfigWizardStepSummary::OnSetActive()
 {
@@ -291,7 +268,7 @@ CDialogConfigWizardStepExportSummary::CDialogConfigWizardStepExportSummary(CDial
 // ---- The finish page -------------------------------------------------------------------------
 
 CDialogConfigWizardStepFinish::CDialogConfigWizardStepFinish(CDialogConfigWizard &wizard)
-    : CNewWizPage(IDD), wizard_(wizard), form_(new Ui::CDialogConfigWizardStepFinish)
+    : config_wizard_page(wizard, IDD), form_(new Ui::CDialogConfigWizardStepFinish)
 {
     form_->setupUi(this);
     connect(form_->basic_button, &QPushButton::clicked, this, &CDialogConfigWizardStepFinish::OnBasic);
@@ -299,13 +276,6 @@ CDialogConfigWizardStepFinish::CDialogConfigWizardStepFinish(CDialogConfigWizard
 }
 
 CDialogConfigWizardStepFinish::~CDialogConfigWizardStepFinish() = default;
-
-bool CDialogConfigWizardStepFinish::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    cfg_prof_band(form_->id672);
-    return true;
-}
 
 void CDialogConfigWizardStepFinish::OnSetActive()
 {
@@ -316,8 +286,7 @@ void CDialogConfigWizardStepFinish::OnSetActive()
 
 void CDialogConfigWizardStepFinish::OnBasic()
 {
-    if (CSite *site = wizard_.GetSite(); site != nullptr && SiteConfigSheets().basic)
-        SiteConfigSheets().basic(this, *site, wizard_.SiteConfig().Tree(), 0);
+    RunBasicSheet(0);
 }
 
 void CDialogConfigWizardStepFinish::OnAdvanced()

@@ -1,7 +1,6 @@
 #include "shell/config_wizard_setup.h"
 
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -166,24 +165,6 @@ cfg_node_t *ConfigWizardFindSiteSection(cfg_node_t *tree, const char *path)
 }
 
 // ---- The pages' base -------------------------------------------------------------------------
-
-bool config_wizard_setup_page::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    if (auto *picture = Control<QLabel>(CDialogConfigWizardStepAction::IDC_PICTURE)) {
-        QPalette band = picture->palette();
-        band.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x8c));
-        picture->setPalette(band);
-        picture->setAutoFillBackground(true);
-    }
-    return true;
-}
-
-void config_wizard_setup_page::RunBasicSheet(int mode)
-{
-    if (CSite *site = wizard_.GetSite(); site != nullptr && SiteConfigSheets().basic)
-        SiteConfigSheets().basic(this, *site, wizard_.SiteConfig().Tree(), mode);
-}
 
 bool config_wizard_setup_page::RunConnectionDialog(config_wizard_connection_t &con, bool path_editable)
 {

@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -170,14 +169,6 @@ void cfg_xfer_choose_folder(QWidget *parent, QLineEdit *field)
                         start, parent);
     if (chooser.DoModal() == 1)
         field->setText(chooser.GetPathName());
-}
-
-void cfg_xfer_band(QLabel *picture)
-{
-    QPalette band = picture->palette();
-    band.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x8c));
-    picture->setPalette(band);
-    picture->setAutoFillBackground(true);
 }
 
 // While it lives the wizard window is disabled.
@@ -477,7 +468,7 @@ void ConfigWizardAddTransferPages()
 // ---- 602 -------------------------------------------------------------------------------------
 
 CDialogConfigWizardStepImport::CDialogConfigWizardStepImport(CDialogConfigWizard &wizard)
-    : CNewWizPage(IDD), wizard_(wizard), form_(new Ui::CDialogConfigWizardStepImport)
+    : config_wizard_page(wizard, IDD), form_(new Ui::CDialogConfigWizardStepImport)
 {
     form_->setupUi(this);
     form_->id1958->setText(QStringLiteral("IMPORT KONFIGURACJI"));
@@ -490,13 +481,6 @@ CDialogConfigWizardStepImport::CDialogConfigWizardStepImport(CDialogConfigWizard
 }
 
 CDialogConfigWizardStepImport::~CDialogConfigWizardStepImport() = default;
-
-bool CDialogConfigWizardStepImport::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    cfg_xfer_band(form_->id672);
-    return true;
-}
 
 void CDialogConfigWizardStepImport::EnableFolder()
 {
@@ -532,7 +516,7 @@ int CDialogConfigWizardStepImport::OnWizardNext()
 // ---- 626 -------------------------------------------------------------------------------------
 
 CDialogConfigWizardStepImportDir::CDialogConfigWizardStepImportDir(CDialogConfigWizard &wizard)
-    : CNewWizPage(IDD), wizard_(wizard), form_(new Ui::CDialogConfigWizardStepImportDir)
+    : config_wizard_page(wizard, IDD), form_(new Ui::CDialogConfigWizardStepImportDir)
 {
     form_->setupUi(this);
     form_->id1958->setText(QStringLiteral("IMPORT KONFIGURACJI"));
@@ -558,13 +542,6 @@ QLineEdit *CDialogConfigWizardStepImportDir::Path(int row) const
 QPushButton *CDialogConfigWizardStepImportDir::Choose(int row) const
 {
     return Control<QPushButton>(kChoose[row]);
-}
-
-bool CDialogConfigWizardStepImportDir::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    cfg_xfer_band(form_->id672);
-    return true;
 }
 
 void CDialogConfigWizardStepImportDir::EnableRows()
@@ -661,20 +638,13 @@ int CDialogConfigWizardStepImportDir::OnWizardNext()
 // ---- 700 -------------------------------------------------------------------------------------
 
 CDialogConfigWizardStepExportData::CDialogConfigWizardStepExportData(CDialogConfigWizard &wizard)
-    : CNewWizPage(IDD), wizard_(wizard), form_(new Ui::CDialogConfigWizardStepExportData)
+    : config_wizard_page(wizard, IDD), form_(new Ui::CDialogConfigWizardStepExportData)
 {
     form_->setupUi(this);
     form_->id1958->setText(QStringLiteral("EXPORT KONFIGURACJI"));
 }
 
 CDialogConfigWizardStepExportData::~CDialogConfigWizardStepExportData() = default;
-
-bool CDialogConfigWizardStepExportData::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    cfg_xfer_band(form_->id672);
-    return true;
-}
 
 void CDialogConfigWizardStepExportData::OnSetActive()
 {
@@ -707,7 +677,7 @@ int CDialogConfigWizardStepExportData::OnWizardNext()
 // ---- 684 -------------------------------------------------------------------------------------
 
 CDialogConfigWizardStepExport::CDialogConfigWizardStepExport(CDialogConfigWizard &wizard)
-    : CNewWizPage(IDD), wizard_(wizard), form_(new Ui::CDialogConfigWizardStepImport)
+    : config_wizard_page(wizard, IDD), form_(new Ui::CDialogConfigWizardStepImport)
 {
     form_->setupUi(this);
     form_->id1958->setText(QStringLiteral("EXPORT KONFIGURACJI"));
@@ -721,13 +691,6 @@ CDialogConfigWizardStepExport::CDialogConfigWizardStepExport(CDialogConfigWizard
 }
 
 CDialogConfigWizardStepExport::~CDialogConfigWizardStepExport() = default;
-
-bool CDialogConfigWizardStepExport::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    cfg_xfer_band(form_->id672);
-    return true;
-}
 
 bool CDialogConfigWizardStepExport::eventFilter(QObject *watched, QEvent *event)
 {
