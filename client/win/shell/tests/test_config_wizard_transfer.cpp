@@ -469,6 +469,15 @@ TEST_F(ConfigWizardTransfer, RefusalsKeepThePageAndTheInstallation)
             .look(wzx_tick(CDialogConfigWizardStepImport::IDC_MANUAL, true))
             .press(next);
     };
+    // The files page with the one row ticked, its file chosen.
+    auto import_one = [&](int row) {
+        run r = import_manual();
+        for (int other = 0; other < 3; ++other)
+            if (other != row)
+                r.look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[other], false));
+        r.look(wzx_click(CDialogConfigWizardStepImportDir::kChoose[row])).press(next);
+        return r;
+    };
     auto export_to = [&](bool choose) {
         run r;
         r.check(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_EXPORT], true)
@@ -500,50 +509,15 @@ TEST_F(ConfigWizardTransfer, RefusalsKeepThePageAndTheInstallation)
          {}, {}, CONFIG_WIZARD_PAGE_IMPORT, wzx_text(2512)},
         {"a ticked row without a path", [&] { return import_manual().press(next); }, {}, {}, CONFIG_WIZARD_PAGE_IMPORT_DIR,
          wzx_text(2512)},
-        {"a client file that is no configuration",
-         [&] {
-             return import_manual()
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[1], false))
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[2], false))
-                 .look(wzx_click(CDialogConfigWizardStepImportDir::kChoose[0]))
-                 .press(next);
-         },
+        {"a client file that is no configuration", [&] { return import_one(0); },
          {{0, bad_client}}, {}, CONFIG_WIZARD_PAGE_IMPORT_DIR, QString::fromStdString(bad_client)},
-        {"a server file that is no configuration",
-         [&] {
-             return import_manual()
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[0], false))
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[2], false))
-                 .look(wzx_click(CDialogConfigWizardStepImportDir::kChoose[1]))
-                 .press(next);
-         },
+        {"a server file that is no configuration", [&] { return import_one(1); },
          {{1, bad_server}}, {}, CONFIG_WIZARD_PAGE_IMPORT_DIR, QString::fromStdString(bad_server)},
-        {"the question answered No",
-         [&] {
-             return import_manual()
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[0], false))
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[2], false))
-                 .look(wzx_click(CDialogConfigWizardStepImportDir::kChoose[1]))
-                 .press(next);
-         },
+        {"the question answered No", [&] { return import_one(1); },
          {{1, good_server}}, {vqxw::IDNO}, CONFIG_WIZARD_PAGE_IMPORT_DIR, wzx_text(206)},
-        {"a failed backup imports nothing",
-         [&] {
-             return import_manual()
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[0], false))
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[2], false))
-                 .look(wzx_click(CDialogConfigWizardStepImportDir::kChoose[1]))
-                 .press(next);
-         },
+        {"a failed backup imports nothing", [&] { return import_one(1); },
          {{1, good_server}}, {vqxw::IDYES}, CONFIG_WIZARD_PAGE_IMPORT_DIR, wzx_text(206), false, true, true},
-        {"a database that cannot be copied",
-         [&] {
-             return import_manual()
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[0], false))
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[1], false))
-                 .look(wzx_click(CDialogConfigWizardStepImportDir::kChoose[2]))
-                 .press(next);
-         },
+        {"a database that cannot be copied", [&] { return import_one(2); },
          {{2, no_database}}, {vqxw::IDYES}, CONFIG_WIZARD_PAGE_IMPORT_DIR, QStringLiteral("cache_fdb.dat"), true},
         {"nothing chosen for the export",
          [&] {
