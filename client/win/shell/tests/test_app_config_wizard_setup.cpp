@@ -193,9 +193,7 @@ TEST(AppConfigWizardInProcess, AServerInTheClientIsSetUpInAnEmptyFolder)
 {
     vqx_test::temp_dir dir("clapp-wizinproc-");
     const std::filesystem::path prog = dir.path() / "prog";
-    const std::filesystem::path marks = dir.path() / "marks";
     std::filesystem::create_directories(prog);
-    std::filesystem::create_directories(marks);
     {
         cfg_node_t engine;
         cfg_init(&engine);
@@ -209,21 +207,7 @@ TEST(AppConfigWizardInProcess, AServerInTheClientIsSetUpInAnEmptyFolder)
     } reset;
     no_service_runner no_service;
     CApp *app = GetApp();
-    CAppHooks &h = app->Hooks();
-    h.service_runner = &no_service;
-    const QString program = QString::fromStdString((prog / "vqxcwin").string());
-    h.program_path = [program] { return program; };
-    h.user_name = [] { return QStringLiteral("tester"); };
-    const QString mark_dir = QString::fromStdString(marks.string());
-    h.mark_dir = [mark_dir] { return mark_dir; };
-    h.set_working_dir = [](const QString &) { return true; };
-    h.ask_language = [] { return QStringLiteral("pl"); };
-    h.run_wizard = [] {};
-    {
-        vqxw::message_box_script boxes;
-        ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
-        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(app_engine_init(*app, no_service, dir.path()));
     ASSERT_TRUE(GetSiteList()->Sites().empty());
     const std::string client_file = (prog / "vqxc.cfg").string();
     const std::string server_file = app->ServerConfigPath().toStdString();
@@ -314,26 +298,9 @@ TEST(AppConfigWizardLocalService, TheQuickStartWithoutAServiceStaysOnTheSummary)
 {
     vqx_test::temp_dir dir("clapp-wizsvc-");
     const std::filesystem::path prog = dir.path() / "prog";
-    const std::filesystem::path marks = dir.path() / "marks";
-    std::filesystem::create_directories(prog);
-    std::filesystem::create_directories(marks);
     no_service_runner no_service;
     CApp *app = GetApp();
-    CAppHooks &h = app->Hooks();
-    h.service_runner = &no_service;
-    const QString program = QString::fromStdString((prog / "vqxcwin").string());
-    h.program_path = [program] { return program; };
-    h.user_name = [] { return QStringLiteral("tester"); };
-    const QString mark_dir = QString::fromStdString(marks.string());
-    h.mark_dir = [mark_dir] { return mark_dir; };
-    h.set_working_dir = [](const QString &) { return true; };
-    h.ask_language = [] { return QStringLiteral("pl"); };
-    h.run_wizard = [] {};
-    {
-        vqxw::message_box_script boxes;
-        ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
-        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(app_engine_init(*app, no_service, dir.path()));
     ASSERT_TRUE(GetSiteList()->Sites().empty());
     const std::string client_file = (prog / "vqxc.cfg").string();
 
