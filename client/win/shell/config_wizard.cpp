@@ -1,5 +1,6 @@
 #include "shell/config_wizard.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -462,6 +463,21 @@ void config_wizard_page::RunBasicSheet(int mode)
 {
     if (CSite *site = wizard_.GetSite(); site != nullptr && SiteConfigSheets().basic)
         SiteConfigSheets().basic(this, *site, wizard_.SiteConfig().Tree(), mode);
+}
+
+void config_wizard_page::ChooseWithButtonOnly(QWidget *field, QWidget *button)
+{
+    button_fields_.emplace_back(field, button);
+    field->installEventFilter(this);
+}
+
+bool config_wizard_page::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn)
+        for (const auto &[field, button] : button_fields_)
+            if (watched == field)
+                button->setFocus(Qt::OtherFocusReason);
+    return CNewWizPage::eventFilter(watched, event);
 }
 
 CDialogConfigWizardStepAction::CDialogConfigWizardStepAction(CDialogConfigWizard &wizard)

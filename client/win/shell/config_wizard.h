@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/client_config.h"
@@ -238,8 +239,15 @@ protected:
     // The basic server sheet in a mode on the wizard's configuration copy (nothing without a
     // server or a registered sheet).
     void RunBasicSheet(int mode);
+    // The field's path is chosen with the button only: the focus the field gets goes on to the
+    // button.
+    void ChooseWithButtonOnly(QWidget *field, QWidget *button);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     CDialogConfigWizard &wizard_;
+
+private:
+    std::vector<std::pair<QWidget *, QWidget *>> button_fields_;
 };
 
 // The action page (601, "WYBÓR AKCJI").

@@ -1,7 +1,6 @@
 #include "shell/config_wizard_profiles.h"
 
 #include <QDir>
-#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -178,19 +177,11 @@ CDialogConfigWizardStepProfiles::CDialogConfigWizardStepProfiles(CDialogConfigWi
     form_->setupUi(this);
     form_->id1958->setText(exporting ? QStringLiteral("EKSPORT SCHEMATÓW\nWYKRESÓW, RAPORTÓW, MAP, ITP.")
                                      : QStringLiteral("IMPORT SCHEMATÓW\nWYKRESÓW, RAPORTÓW, MAP, ITP."));
-    form_->id3712->installEventFilter(this);
+    ChooseWithButtonOnly(form_->id3712, form_->id3713);
     connect(form_->id3713, &QPushButton::clicked, this, &CDialogConfigWizardStepProfiles::OnChoose);
 }
 
 CDialogConfigWizardStepProfiles::~CDialogConfigWizardStepProfiles() = default;
-
-bool CDialogConfigWizardStepProfiles::eventFilter(QObject *watched, QEvent *event)
-{
-    // The path is chosen with the button only.
-    if (watched == form_->id3712 && event->type() == QEvent::FocusIn)
-        form_->id3713->setFocus(Qt::OtherFocusReason);
-    return CNewWizPage::eventFilter(watched, event);
-}
 
 void CDialogConfigWizardStepProfiles::OnChoose()
 {

@@ -61,9 +61,6 @@ public:
     // "...".
     void OnChoose();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     bool exporting_;
     std::unique_ptr<Ui::CDialogConfigWizardStepProfiles> form_;

@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -474,7 +473,7 @@ CDialogConfigWizardStepImport::CDialogConfigWizardStepImport(CDialogConfigWizard
     form_->id1958->setText(QStringLiteral("IMPORT KONFIGURACJI"));
     form_->folder_label->hide();
     form_->id2630->setChecked(true);
-    form_->id2641->installEventFilter(this);
+    ChooseWithButtonOnly(form_->id2641, form_->id2642);
     connect(form_->id2630, &QRadioButton::toggled, this, &CDialogConfigWizardStepImport::EnableFolder);
     connect(form_->id2642, &QPushButton::clicked, this, &CDialogConfigWizardStepImport::OnChoose);
     EnableFolder();
@@ -487,13 +486,6 @@ void CDialogConfigWizardStepImport::EnableFolder()
     const bool on = form_->id2630->isChecked();
     form_->id2641->setEnabled(on);
     form_->id2642->setEnabled(on);
-}
-
-bool CDialogConfigWizardStepImport::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == form_->id2641 && event->type() == QEvent::FocusIn)
-        form_->id2642->setFocus(Qt::OtherFocusReason);
-    return CNewWizPage::eventFilter(watched, event);
 }
 
 void CDialogConfigWizardStepImport::OnChoose()
@@ -521,7 +513,7 @@ CDialogConfigWizardStepImportDir::CDialogConfigWizardStepImportDir(CDialogConfig
     form_->setupUi(this);
     form_->id1958->setText(QStringLiteral("IMPORT KONFIGURACJI"));
     for (int row = 0; row < 3; ++row) {
-        Path(row)->installEventFilter(this);
+        ChooseWithButtonOnly(Path(row), Choose(row));
         connect(Check(row), &QCheckBox::toggled, this, &CDialogConfigWizardStepImportDir::EnableRows);
         connect(Choose(row), &QPushButton::clicked, this, [this, row] { OnChoose(row); });
     }
@@ -565,15 +557,6 @@ void CDialogConfigWizardStepImportDir::OnSetActive()
         }
     }
     EnableRows();
-}
-
-bool CDialogConfigWizardStepImportDir::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusIn)
-        for (int row = 0; row < 3; ++row)
-            if (watched == Path(row))
-                Choose(row)->setFocus(Qt::OtherFocusReason);
-    return CNewWizPage::eventFilter(watched, event);
 }
 
 void CDialogConfigWizardStepImportDir::OnChoose(int row)
@@ -686,18 +669,11 @@ CDialogConfigWizardStepExport::CDialogConfigWizardStepExport(CDialogConfigWizard
     form_->id2630 = nullptr;
     delete form_->id2631;
     form_->id2631 = nullptr;
-    form_->id2641->installEventFilter(this);
+    ChooseWithButtonOnly(form_->id2641, form_->id2642);
     connect(form_->id2642, &QPushButton::clicked, this, &CDialogConfigWizardStepExport::OnChoose);
 }
 
 CDialogConfigWizardStepExport::~CDialogConfigWizardStepExport() = default;
-
-bool CDialogConfigWizardStepExport::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == form_->id2641 && event->type() == QEvent::FocusIn)
-        form_->id2642->setFocus(Qt::OtherFocusReason);
-    return CNewWizPage::eventFilter(watched, event);
-}
 
 void CDialogConfigWizardStepExport::OnChoose()
 {

@@ -98,9 +98,6 @@ public:
     int OnWizardNext() override;
     void OnChoose();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void EnableFolder();
 
@@ -124,9 +121,6 @@ public:
     void OnSetActive() override;
     int OnWizardNext() override;
     void OnChoose(int row);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void EnableRows();
@@ -167,9 +161,6 @@ public:
 
     int OnWizardNext() override;
     void OnChoose();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::unique_ptr<Ui::CDialogConfigWizardStepImport> form_;

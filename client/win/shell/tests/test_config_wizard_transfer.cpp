@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -275,6 +277,52 @@ TEST_F(ConfigWizardTransfer, ReadersOfTheChosenFiles)
             EXPECT_EQ(vqx_test::read_file(c.path), before);
         }
     }
+}
+
+// The folder and file fields take no typing: the focus they get goes on to their "..." button
+// (the folder page, each row of the files page, the export's folder page).
+TEST_F(ConfigWizardTransfer, ThePathFieldsHandTheirFocusToTheirButtons)
+{
+    wzx_install b("wzx-focus-");
+    b.fill("Inny", "stary", 5);
+    b.local_server = QStringLiteral("Inny");
+    std::vector<std::pair<unsigned, unsigned>> got;
+    auto focus = [&got](unsigned field, unsigned button) {
+        return [&got, field, button](vqxw::dialog &d) {
+            CNewWizPage *page = static_cast<CDialogConfigWizard &>(d).GetActivePage();
+            QWidget *edit = page->Control<QWidget>(field);
+            ASSERT_NE(edit, nullptr) << field;
+            ASSERT_NE(page->Control<QWidget>(button), nullptr) << button;
+            QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(edit, &in);
+            QWidget *now = page->focusWidget();
+            got.emplace_back(field, now != nullptr && now->objectName() == vqxw::dialog::ControlName(button) ? button : 0);
+        };
+    };
+    run import;
+    import.check(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_IMPORT], true)
+        .press(CDialogConfigWizard::IDC_NEXT)
+        .look(focus(CDialogConfigWizardStepImport::IDC_FOLDER, CDialogConfigWizardStepImport::IDC_CHOOSE))
+        .look(wzx_tick(CDialogConfigWizardStepImport::IDC_MANUAL, true))
+        .press(CDialogConfigWizard::IDC_NEXT);
+    for (int row = 0; row < 3; ++row)
+        import.look(focus(CDialogConfigWizardStepImportDir::kPath[row], CDialogConfigWizardStepImportDir::kChoose[row]));
+    import.press(vqxw::IDCANCEL);
+    wzx_run(b, {import});
+    wzx_run(b, {run()
+                    .check(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_EXPORT], true)
+                    .press(CDialogConfigWizard::IDC_NEXT)
+                    .press(CDialogConfigWizard::IDC_NEXT)
+                    .look(focus(CDialogConfigWizardStepExport::IDC_FOLDER, CDialogConfigWizardStepExport::IDC_CHOOSE))
+                    .press(vqxw::IDCANCEL)});
+    const std::vector<std::pair<unsigned, unsigned>> want = {
+        {CDialogConfigWizardStepImport::IDC_FOLDER, CDialogConfigWizardStepImport::IDC_CHOOSE},
+        {CDialogConfigWizardStepImportDir::kPath[0], CDialogConfigWizardStepImportDir::kChoose[0]},
+        {CDialogConfigWizardStepImportDir::kPath[1], CDialogConfigWizardStepImportDir::kChoose[1]},
+        {CDialogConfigWizardStepImportDir::kPath[2], CDialogConfigWizardStepImportDir::kChoose[2]},
+        {CDialogConfigWizardStepExport::IDC_FOLDER, CDialogConfigWizardStepExport::IDC_CHOOSE},
+    };
+    EXPECT_EQ(got, want);
 }
 
 // Installation A exported into a folder, the folder imported into installation B: B's client
