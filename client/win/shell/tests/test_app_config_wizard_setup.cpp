@@ -24,6 +24,7 @@
 #include <QWindow>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,15 @@ void wizapp_summary_shot(vqxw::dialog &d)
     warning->setFont(plain);
 }
 
+// A step that notes the wizard's page shown (0 none) into pages.
+std::function<void(vqxw::dialog &)> wizapp_page_into(std::vector<int> &pages)
+{
+    return [&pages](vqxw::dialog &d) {
+        CNewWizPage *p = static_cast<W &>(d).GetActivePage();
+        pages.push_back(p != nullptr ? p->Id() : 0);
+    };
+}
+
 } // namespace
 
 TEST(AppConfigWizardSetup, ARemoteServerAddedThroughTheWizardConnects)
@@ -112,10 +122,7 @@ TEST(AppConfigWizardSetup, ARemoteServerAddedThroughTheWizardConnects)
     std::vector<int> pages;
     QString summary;
     bool offered = false, next_on = true, finish_on = false;
-    auto page = [&](vqxw::dialog &d) {
-        CNewWizPage *p = static_cast<W &>(d).GetActivePage();
-        pages.push_back(p != nullptr ? p->Id() : 0);
-    };
+    const auto page = wizapp_page_into(pages);
     run wizard;
     wizard
         .look([&](vqxw::dialog &d) {
@@ -214,10 +221,7 @@ TEST(AppConfigWizardInProcess, AServerInTheClientIsSetUpInAnEmptyFolder)
 
     std::vector<int> pages;
     bool quick_first = false, change_off = false;
-    auto page = [&](vqxw::dialog &d) {
-        CNewWizPage *p = static_cast<W &>(d).GetActivePage();
-        pages.push_back(p != nullptr ? p->Id() : 0);
-    };
+    const auto page = wizapp_page_into(pages);
     run wizard;
     wizard
         .look([&](vqxw::dialog &d) {
@@ -306,10 +310,7 @@ TEST(AppConfigWizardLocalService, TheQuickStartWithoutAServiceStaysOnTheSummary)
 
     std::vector<int> pages;
     QString summary;
-    auto page = [&](vqxw::dialog &d) {
-        CNewWizPage *p = static_cast<W &>(d).GetActivePage();
-        pages.push_back(p != nullptr ? p->Id() : 0);
-    };
+    const auto page = wizapp_page_into(pages);
     run wizard;
     wizard.press(W::IDC_NEXT) // "szybki start", chosen for a client without servers
         .look(page)
