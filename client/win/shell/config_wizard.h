@@ -96,6 +96,11 @@ extern const int config_wizard_page_order[20];
 // removes the page's. Registration at start-up, by the part that builds the page.
 using config_wizard_page_maker_t = std::function<std::unique_ptr<CNewWizPage>(CDialogConfigWizard &)>;
 void ConfigWizardSetPageMaker(int page_id, config_wizard_page_maker_t maker);
+// Registers the maker of the page class Page under its dialog id, Page::IDD.
+template <class Page> void ConfigWizardAddPage()
+{
+    ConfigWizardSetPageMaker(Page::IDD, [](CDialogConfigWizard &w) { return std::make_unique<Page>(w); });
+}
 config_wizard_page_maker_t ConfigWizardPageMaker(int page_id);
 // The pages an action leads through (all must be there for the action page to offer it).
 std::vector<int> ConfigWizardActionPages(config_wizard_action_t action);

@@ -82,9 +82,7 @@ void ConfigWizardAddMushroomDevices(const CSiteConfig &config, int controllers, 
 
 void ConfigWizardAddMushroomPage()
 {
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_MUSHROOM_DEVICES, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepMushroomDevices>(w);
-    });
+    ConfigWizardAddPage<CDialogConfigWizardStepMushroomDevices>();
 }
 
 CDialogConfigWizardStepMushroomDevices::CDialogConfigWizardStepMushroomDevices(CDialogConfigWizard &wizard)

@@ -152,21 +152,11 @@ void ConfigWizardSetProfileChooser(config_wizard_profile_chooser_t chooser)
 
 void ConfigWizardAddProfilePages()
 {
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_PROFILES_EXPORT, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepProfilesExport>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_PROFILES_IMPORT, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepProfilesImport>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_IMPORT_SUMMARY, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepImportSummary>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_EXPORT_SUMMARY, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepExportSummary>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_FINISH, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepFinish>(w);
-    });
+    ConfigWizardAddPage<CDialogConfigWizardStepProfilesExport>();
+    ConfigWizardAddPage<CDialogConfigWizardStepProfilesImport>();
+    ConfigWizardAddPage<CDialogConfigWizardStepImportSummary>();
+    ConfigWizardAddPage<CDialogConfigWizardStepExportSummary>();
+    ConfigWizardAddPage<CDialogConfigWizardStepFinish>();
 }
 
 // ---- The profile pages -----------------------------------------------------------------------

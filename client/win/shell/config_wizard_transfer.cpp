@@ -450,18 +450,10 @@ bool CDialogConfigWizard::ApplyExport()
 
 void ConfigWizardAddTransferPages()
 {
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_IMPORT, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepImport>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_IMPORT_DIR, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepImportDir>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_EXPORT_DATA, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepExportData>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_EXPORT, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepExport>(w);
-    });
+    ConfigWizardAddPage<CDialogConfigWizardStepImport>();
+    ConfigWizardAddPage<CDialogConfigWizardStepImportDir>();
+    ConfigWizardAddPage<CDialogConfigWizardStepExportData>();
+    ConfigWizardAddPage<CDialogConfigWizardStepExport>();
 }
 
 // ---- 602 -------------------------------------------------------------------------------------
