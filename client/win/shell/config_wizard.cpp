@@ -1,5 +1,6 @@
 #include "shell/config_wizard.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -443,26 +444,49 @@ void ConfigWizardStylePage(CNewWizPage &page)
     palette.setColor(QPalette::Window, Qt::white);
     page.setPalette(palette);
     page.setAutoFillBackground(true);
+    // The place of the pages' picture: the frame's colour band.
+    if (auto *picture = page.Control<QLabel>(CDialogConfigWizardStepAction::IDC_PICTURE)) {
+        QPalette band = picture->palette();
+        band.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x8c));
+        picture->setPalette(band);
+        picture->setAutoFillBackground(true);
+    }
+}
+
+bool config_wizard_page::OnCreatePage()
+{
+    ConfigWizardStylePage(*this);
+    return true;
+}
+
+void config_wizard_page::RunBasicSheet(int mode)
+{
+    if (CSite *site = wizard_.GetSite(); site != nullptr && SiteConfigSheets().basic)
+        SiteConfigSheets().basic(this, *site, wizard_.SiteConfig().Tree(), mode);
+}
+
+void config_wizard_page::ChooseWithButtonOnly(QWidget *field, QWidget *button)
+{
+    button_fields_.emplace_back(field, button);
+    field->installEventFilter(this);
+}
+
+bool config_wizard_page::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn)
+        for (const auto &[field, button] : button_fields_)
+            if (watched == field)
+                button->setFocus(Qt::OtherFocusReason);
+    return CNewWizPage::eventFilter(watched, event);
 }
 
 CDialogConfigWizardStepAction::CDialogConfigWizardStepAction(CDialogConfigWizard &wizard)
-    : CNewWizPage(IDD), wizard_(wizard), form_(new Ui::CDialogConfigWizardStepAction)
+    : config_wizard_page(wizard, IDD), form_(new Ui::CDialogConfigWizardStepAction)
 {
     form_->setupUi(this);
 }
 
 CDialogConfigWizardStepAction::~CDialogConfigWizardStepAction() = default;
-
-bool CDialogConfigWizardStepAction::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    // The place of the pages' picture: the frame's colour band.
-    QPalette band = form_->id672->palette();
-    band.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x8c));
-    form_->id672->setPalette(band);
-    form_->id672->setAutoFillBackground(true);
-    return true;
-}
 
 int CDialogConfigWizardStepAction::Choice() const
 {

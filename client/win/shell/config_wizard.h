@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/client_config.h"
@@ -95,6 +96,11 @@ extern const int config_wizard_page_order[20];
 // removes the page's. Registration at start-up, by the part that builds the page.
 using config_wizard_page_maker_t = std::function<std::unique_ptr<CNewWizPage>(CDialogConfigWizard &)>;
 void ConfigWizardSetPageMaker(int page_id, config_wizard_page_maker_t maker);
+// Registers the maker of the page class Page under its dialog id, Page::IDD.
+template <class Page> void ConfigWizardAddPage()
+{
+    ConfigWizardSetPageMaker(Page::IDD, [](CDialogConfigWizard &w) { return std::make_unique<Page>(w); });
+}
 config_wizard_page_maker_t ConfigWizardPageMaker(int page_id);
 // The pages an action leads through (all must be there for the action page to offer it).
 std::vector<int> ConfigWizardActionPages(config_wizard_action_t action);
@@ -222,8 +228,35 @@ private:
     std::optional<std::string> imported_client_;
 };
 
+// What every page of the wizard shares: the wizard it belongs to, the shared look when it is
+// made (ConfigWizardStylePage), "Dalej >" to the page the wizard's table gives and "< Cofnij" to
+// the page shown before.
+class config_wizard_page : public CNewWizPage {
+    Q_OBJECT
+public:
+    config_wizard_page(CDialogConfigWizard &wizard, int id) : CNewWizPage(id), wizard_(wizard) {}
+
+    bool OnCreatePage() override;
+    int OnWizardNext() override { return wizard_.GetNextPage(Id()); }
+    int OnWizardBack() override { return wizard_.GetPrevPage(); }
+
+protected:
+    // The basic server sheet in a mode on the wizard's configuration copy (nothing without a
+    // server or a registered sheet).
+    void RunBasicSheet(int mode);
+    // The field's path is chosen with the button only: the focus the field gets goes on to the
+    // button.
+    void ChooseWithButtonOnly(QWidget *field, QWidget *button);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    CDialogConfigWizard &wizard_;
+
+private:
+    std::vector<std::pair<QWidget *, QWidget *>> button_fields_;
+};
+
 // The action page (601, "WYBÓR AKCJI").
-class CDialogConfigWizardStepAction : public CNewWizPage {
+class CDialogConfigWizardStepAction : public config_wizard_page {
     Q_OBJECT
 public:
     static constexpr int IDD = CONFIG_WIZARD_PAGE_ACTION;
@@ -234,18 +267,16 @@ public:
     explicit CDialogConfigWizardStepAction(CDialogConfigWizard &wizard);
     ~CDialogConfigWizardStepAction() override;
 
-    bool OnCreatePage() override;
     void OnSetActive() override;
     int OnWizardNext() override;
-    int OnWizardBack() override { return wizard_.GetPrevPage(); }
     // The chosen action, -1 none.
     int Choice() const;
 
 private:
-    CDialogConfigWizard &wizard_;
     std::unique_ptr<Ui::CDialogConfigWizardStepAction> form_;
 };
 
 // The look every page of the wizard shares: the title control 1958 in a bold 16-pixel font on
-// the page's white background.
+// the page's white background, and the place of the pages' picture (control 672, when the page
+// has it) filled with the frame's colour band.
 void ConfigWizardStylePage(CNewWizPage &page);

@@ -1,7 +1,6 @@
 #include "shell/config_wizard_mushroom.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -83,13 +82,11 @@ void ConfigWizardAddMushroomDevices(const CSiteConfig &config, int controllers, 
 
 void ConfigWizardAddMushroomPage()
 {
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_MUSHROOM_DEVICES, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepMushroomDevices>(w);
-    });
+    ConfigWizardAddPage<CDialogConfigWizardStepMushroomDevices>();
 }
 
 CDialogConfigWizardStepMushroomDevices::CDialogConfigWizardStepMushroomDevices(CDialogConfigWizard &wizard)
-    : CNewWizPage(IDD), wizard_(wizard), form_(new Ui::CDialogConfigWizardStepMushroomDevices)
+    : config_wizard_page(wizard, IDD), form_(new Ui::CDialogConfigWizardStepMushroomDevices)
 {
     form_->setupUi(this);
     form_->id1958->setText(QStringLiteral("PIECZARKARNIA"));
@@ -102,11 +99,7 @@ CDialogConfigWizardStepMushroomDevices::~CDialogConfigWizardStepMushroomDevices(
 
 bool CDialogConfigWizardStepMushroomDevices::OnCreatePage()
 {
-    ConfigWizardStylePage(*this);
-    QPalette band = form_->id672->palette();
-    band.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x8c));
-    form_->id672->setPalette(band);
-    form_->id672->setAutoFillBackground(true);
+    config_wizard_page::OnCreatePage();
     const int have = wizard_.SiteConfig().CountDevicesOfType(cfg_mush_controller);
     m_controllerCount = have > 0 ? have : 1;
     form_->id2357->setValue(std::min(m_controllerCount, kMaxControllers));

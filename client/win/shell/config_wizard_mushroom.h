@@ -39,7 +39,7 @@ void ConfigWizardAddMushroomDevices(const CSiteConfig &config, int controllers, 
 // Registers the page into the wizard.
 void ConfigWizardAddMushroomPage();
 
-class CDialogConfigWizardStepMushroomDevices : public CNewWizPage {
+class CDialogConfigWizardStepMushroomDevices : public config_wizard_page {
     Q_OBJECT
 public:
     static constexpr int IDD = CONFIG_WIZARD_PAGE_MUSHROOM_DEVICES;
@@ -51,7 +51,6 @@ public:
 
     bool OnCreatePage() override;
     int OnWizardNext() override;
-    int OnWizardBack() override { return wizard_.GetPrevPage(); }
     // The devices into the wizard's configuration through the device list's sheet.
     void CreateDevices();
 
@@ -59,6 +58,5 @@ public:
     int m_addZt652 = 1;
 
 private:
-    CDialogConfigWizard &wizard_;
     std::unique_ptr<Ui::CDialogConfigWizardStepMushroomDevices> form_;
 };

@@ -1,10 +1,8 @@
 #include "shell/config_wizard_profiles.h"
 
 #include <QDir>
-#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -94,14 +92,6 @@ QString cfg_prof_choose_default(QWidget *parent, bool save)
     return dialog.selectedFiles().front();
 }
 
-void cfg_prof_band(QLabel *picture)
-{
-    QPalette band = picture->palette();
-    band.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x8c));
-    picture->setPalette(band);
-    picture->setAutoFillBackground(true);
-}
-
 } // namespace
 
 bool ConfigWizardExportProfiles(const CClientConfig &config, const QString &path, QWidget *parent)
@@ -162,51 +152,26 @@ void ConfigWizardSetProfileChooser(config_wizard_profile_chooser_t chooser)
 
 void ConfigWizardAddProfilePages()
 {
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_PROFILES_EXPORT, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepProfilesExport>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_PROFILES_IMPORT, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepProfilesImport>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_IMPORT_SUMMARY, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepImportSummary>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_EXPORT_SUMMARY, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepExportSummary>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_FINISH, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepFinish>(w);
-    });
+    ConfigWizardAddPage<CDialogConfigWizardStepProfilesExport>();
+    ConfigWizardAddPage<CDialogConfigWizardStepProfilesImport>();
+    ConfigWizardAddPage<CDialogConfigWizardStepImportSummary>();
+    ConfigWizardAddPage<CDialogConfigWizardStepExportSummary>();
+    ConfigWizardAddPage<CDialogConfigWizardStepFinish>();
 }
 
 // ---- The profile pages -----------------------------------------------------------------------
 
 CDialogConfigWizardStepProfiles::CDialogConfigWizardStepProfiles(CDialogConfigWizard &wizard, int id, bool exporting)
-    : CNewWizPage(id), wizard_(wizard), exporting_(exporting), form_(new Ui::CDialogConfigWizardStepProfiles)
+    : config_wizard_page(wizard, id), exporting_(exporting), form_(new Ui::CDialogConfigWizardStepProfiles)
 {
     form_->setupUi(this);
     form_->id1958->setText(exporting ? QStringLiteral("EKSPORT SCHEMATÓW\nWYKRESÓW, RAPORTÓW, MAP, ITP.")
                                      : QStringLiteral("IMPORT SCHEMATÓW\nWYKRESÓW, RAPORTÓW, MAP, ITP."));
-    form_->id3712->installEventFilter(this);
+    ChooseWithButtonOnly(form_->id3712, form_->id3713);
     connect(form_->id3713, &QPushButton::clicked, this, &CDialogConfigWizardStepProfiles::OnChoose);
 }
 
 CDialogConfigWizardStepProfiles::~CDialogConfigWizardStepProfiles() = default;
-
-bool CDialogConfigWizardStepProfiles::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    cfg_prof_band(form_->id672);
-    return true;
-}
-
-bool CDialogConfigWizardStepProfiles::eventFilter(QObject *watched, QEvent *event)
-{
-    // The path is chosen with the button only.
-    if (watched == form_->id3712 && event->type() == QEvent::FocusIn)
-        form_->id3713->setFocus(Qt::OtherFocusReason);
-    return CNewWizPage::eventFilter(watched, event);
-}
 
 void CDialogConfigWizardStepProfiles::OnChoose()
 {
@@ -254,7 +219,7 @@ CDialogConfigWizardStepProfilesImport::CDialogConfigWizardStepProfilesImport(CDi
 // ---- The summaries ---------------------------------------------------------------------------
 
 CDialogConfigWizardStepSummary::CDialogConfigWizardStepSummary(CDialogConfigWizard &wizard, int id, bool exporting)
-    : CNewWizPage(id), wizard_(wizard), form_(new Ui::CDialogConfigWizardStepSummary)
+    : config_wizard_page(wizard, id), form_(new Ui::CDialogConfigWizardStepSummary)
 {
     form_->setupUi(this);
     form_->id1958->setText(exporting ? QStringLiteral("EXPORT KONFIGURACJI\nPodsumowanie konfiguracji")
@@ -264,13 +229,6 @@ CDialogConfigWizardStepSummary::CDialogConfigWizardStepSummary(CDialogConfigWiza
 }
 
 CDialogConfigWizardStepSummary::~CDialogConfigWizardStepSummary() = default;
-
-bool CDialogConfigWizardStepSummary::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    cfg_prof_band(form_->id672);
-    return true;
-}
 
 void CDialogConfigWizardStepSummary::OnSetActive()
 {
@@ -291,7 +249,7 @@ CDialogConfigWizardStepExportSummary::CDialogConfigWizardStepExportSummary(CDial
 // ---- The finish page -------------------------------------------------------------------------
 
 CDialogConfigWizardStepFinish::CDialogConfigWizardStepFinish(CDialogConfigWizard &wizard)
-    : CNewWizPage(IDD), wizard_(wizard), form_(new Ui::CDialogConfigWizardStepFinish)
+    : config_wizard_page(wizard, IDD), form_(new Ui::CDialogConfigWizardStepFinish)
 {
     form_->setupUi(this);
     connect(form_->basic_button, &QPushButton::clicked, this, &CDialogConfigWizardStepFinish::OnBasic);
@@ -299,13 +257,6 @@ CDialogConfigWizardStepFinish::CDialogConfigWizardStepFinish(CDialogConfigWizard
 }
 
 CDialogConfigWizardStepFinish::~CDialogConfigWizardStepFinish() = default;
-
-bool CDialogConfigWizardStepFinish::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    cfg_prof_band(form_->id672);
-    return true;
-}
 
 void CDialogConfigWizardStepFinish::OnSetActive()
 {
@@ -316,8 +267,7 @@ void CDialogConfigWizardStepFinish::OnSetActive()
 
 void CDialogConfigWizardStepFinish::OnBasic()
 {
-    if (CSite *site = wizard_.GetSite(); site != nullptr && SiteConfigSheets().basic)
-        SiteConfigSheets().basic(this, *site, wizard_.SiteConfig().Tree(), 0);
+    RunBasicSheet(0);
 }
 
 void CDialogConfigWizardStepFinish::OnAdvanced()

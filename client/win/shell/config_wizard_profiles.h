@@ -48,7 +48,7 @@ void ConfigWizardSetProfileChooser(config_wizard_profile_chooser_t chooser);
 void ConfigWizardAddProfilePages();
 
 // The two profile pages: one form, the direction fixed by the class.
-class CDialogConfigWizardStepProfiles : public CNewWizPage {
+class CDialogConfigWizardStepProfiles : public config_wizard_page {
     Q_OBJECT
 public:
     static constexpr unsigned IDC_TITLE = 1958, IDC_PATH = 3712, IDC_CHOOSE = 3713;
@@ -56,18 +56,12 @@ public:
     CDialogConfigWizardStepProfiles(CDialogConfigWizard &wizard, int id, bool exporting);
     ~CDialogConfigWizardStepProfiles() override;
 
-    bool OnCreatePage() override;
     int OnWizardNext() override;
-    int OnWizardBack() override { return wizard_.GetPrevPage(); }
 
     // "...".
     void OnChoose();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    CDialogConfigWizard &wizard_;
     bool exporting_;
     std::unique_ptr<Ui::CDialogConfigWizardStepProfiles> form_;
 };
@@ -88,7 +82,7 @@ public:
 
 // The summaries: "Anuluj" off and "Zakończ" on while shown (the frame then turns the other two
 // off); "Zakończ" closes the wizard.
-class CDialogConfigWizardStepSummary : public CNewWizPage {
+class CDialogConfigWizardStepSummary : public config_wizard_page {
     Q_OBJECT
 public:
     static constexpr unsigned IDC_TITLE = 1958, IDC_TEXT = 2266;
@@ -96,13 +90,9 @@ public:
     CDialogConfigWizardStepSummary(CDialogConfigWizard &wizard, int id, bool exporting);
     ~CDialogConfigWizardStepSummary() override;
 
-    bool OnCreatePage() override;
     void OnSetActive() override;
-    int OnWizardNext() override { return wizard_.GetNextPage(Id()); }
-    int OnWizardBack() override { return wizard_.GetPrevPage(); }
 
 private:
-    CDialogConfigWizard &wizard_;
     std::unique_ptr<Ui::CDialogConfigWizardStepSummary> form_;
 };
 
@@ -122,7 +112,7 @@ public:
 
 // The finish page: no next page; the sheets change the wizard's configuration copy only, and
 // are off while no server is being set up or no sheet is registered.
-class CDialogConfigWizardStepFinish : public CNewWizPage {
+class CDialogConfigWizardStepFinish : public config_wizard_page {
     Q_OBJECT
 public:
     static constexpr int IDD = CONFIG_WIZARD_PAGE_FINISH;
@@ -131,16 +121,12 @@ public:
     explicit CDialogConfigWizardStepFinish(CDialogConfigWizard &wizard);
     ~CDialogConfigWizardStepFinish() override;
 
-    bool OnCreatePage() override;
     void OnSetActive() override;
-    int OnWizardNext() override { return wizard_.GetNextPage(Id()); }
-    int OnWizardBack() override { return wizard_.GetPrevPage(); }
 
     // "Konfiguracja podstawowa" (all pages) and "Konfiguracja zaawansowana".
     void OnBasic();
     void OnAdvanced();
 
 private:
-    CDialogConfigWizard &wizard_;
     std::unique_ptr<Ui::CDialogConfigWizardStepFinish> form_;
 };

@@ -1,7 +1,6 @@
 #include "shell/config_wizard_setup.h"
 
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -107,33 +106,15 @@ void cfgset_wipe(config_wizard_connection_t &con)
 
 void ConfigWizardAddSetupPages()
 {
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_SITE, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepSite>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_TYPE, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepType>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_SERVER, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepServer>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_SERVER_VIEWER, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepServerViewer>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_SERVER_SUMMARY, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepServerSummary>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_SERVER_GENERAL, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepServerGeneral>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_DEVICES, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepDevices>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_USERS, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepUsers>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_SERVER_CONNECTION, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepServerConnection>(w);
-    });
+    ConfigWizardAddPage<CDialogConfigWizardStepSite>();
+    ConfigWizardAddPage<CDialogConfigWizardStepType>();
+    ConfigWizardAddPage<CDialogConfigWizardStepServer>();
+    ConfigWizardAddPage<CDialogConfigWizardStepServerViewer>();
+    ConfigWizardAddPage<CDialogConfigWizardStepServerSummary>();
+    ConfigWizardAddPage<CDialogConfigWizardStepServerGeneral>();
+    ConfigWizardAddPage<CDialogConfigWizardStepDevices>();
+    ConfigWizardAddPage<CDialogConfigWizardStepUsers>();
+    ConfigWizardAddPage<CDialogConfigWizardStepServerConnection>();
 }
 
 config_wizard_connection_t ConfigWizardReadConnection(const cfg_node_t *tree, const cfg_node_t *section)
@@ -166,24 +147,6 @@ cfg_node_t *ConfigWizardFindSiteSection(cfg_node_t *tree, const char *path)
 }
 
 // ---- The pages' base -------------------------------------------------------------------------
-
-bool config_wizard_setup_page::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    if (auto *picture = Control<QLabel>(CDialogConfigWizardStepAction::IDC_PICTURE)) {
-        QPalette band = picture->palette();
-        band.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x8c));
-        picture->setPalette(band);
-        picture->setAutoFillBackground(true);
-    }
-    return true;
-}
-
-void config_wizard_setup_page::RunBasicSheet(int mode)
-{
-    if (CSite *site = wizard_.GetSite(); site != nullptr && SiteConfigSheets().basic)
-        SiteConfigSheets().basic(this, *site, wizard_.SiteConfig().Tree(), mode);
-}
 
 bool config_wizard_setup_page::RunConnectionDialog(config_wizard_connection_t &con, bool path_editable)
 {

@@ -55,24 +55,15 @@ config_wizard_connection_t ConfigWizardReadConnection(const cfg_node_t *tree, co
 // (or path is nullptr).
 cfg_node_t *ConfigWizardFindSiteSection(cfg_node_t *tree, const char *path);
 
-// The shared look of the set-up pages: the wizard's title font and white page, the band of the
-// picture.
-class config_wizard_setup_page : public CNewWizPage {
+// A set-up page: a wizard page that also runs the server's connection dialog.
+class config_wizard_setup_page : public config_wizard_page {
     Q_OBJECT
 public:
-    config_wizard_setup_page(CDialogConfigWizard &wizard, int id) : CNewWizPage(id), wizard_(wizard) {}
-
-    bool OnCreatePage() override;
-    int OnWizardNext() override { return wizard_.GetNextPage(Id()); }
-    int OnWizardBack() override { return wizard_.GetPrevPage(); }
+    using config_wizard_page::config_wizard_page;
 
 protected:
-    // The basic server sheet in a mode on the wizard's copy (nothing without a server).
-    void RunBasicSheet(int mode);
     // The connection dialog filled from con; false when cancelled (con is then as it was).
     bool RunConnectionDialog(config_wizard_connection_t &con, bool path_editable);
-
-    CDialogConfigWizard &wizard_;
 };
 
 class CDialogConfigWizardStepSite : public config_wizard_setup_page {

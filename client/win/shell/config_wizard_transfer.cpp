@@ -5,10 +5,8 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -170,14 +168,6 @@ void cfg_xfer_choose_folder(QWidget *parent, QLineEdit *field)
                         start, parent);
     if (chooser.DoModal() == 1)
         field->setText(chooser.GetPathName());
-}
-
-void cfg_xfer_band(QLabel *picture)
-{
-    QPalette band = picture->palette();
-    band.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x8c));
-    picture->setPalette(band);
-    picture->setAutoFillBackground(true);
 }
 
 // While it lives the wizard window is disabled.
@@ -460,30 +450,22 @@ bool CDialogConfigWizard::ApplyExport()
 
 void ConfigWizardAddTransferPages()
 {
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_IMPORT, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepImport>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_IMPORT_DIR, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepImportDir>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_EXPORT_DATA, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepExportData>(w);
-    });
-    ConfigWizardSetPageMaker(CONFIG_WIZARD_PAGE_EXPORT, [](CDialogConfigWizard &w) {
-        return std::make_unique<CDialogConfigWizardStepExport>(w);
-    });
+    ConfigWizardAddPage<CDialogConfigWizardStepImport>();
+    ConfigWizardAddPage<CDialogConfigWizardStepImportDir>();
+    ConfigWizardAddPage<CDialogConfigWizardStepExportData>();
+    ConfigWizardAddPage<CDialogConfigWizardStepExport>();
 }
 
 // ---- 602 -------------------------------------------------------------------------------------
 
 CDialogConfigWizardStepImport::CDialogConfigWizardStepImport(CDialogConfigWizard &wizard)
-    : CNewWizPage(IDD), wizard_(wizard), form_(new Ui::CDialogConfigWizardStepImport)
+    : config_wizard_page(wizard, IDD), form_(new Ui::CDialogConfigWizardStepImport)
 {
     form_->setupUi(this);
     form_->id1958->setText(QStringLiteral("IMPORT KONFIGURACJI"));
     form_->folder_label->hide();
     form_->id2630->setChecked(true);
-    form_->id2641->installEventFilter(this);
+    ChooseWithButtonOnly(form_->id2641, form_->id2642);
     connect(form_->id2630, &QRadioButton::toggled, this, &CDialogConfigWizardStepImport::EnableFolder);
     connect(form_->id2642, &QPushButton::clicked, this, &CDialogConfigWizardStepImport::OnChoose);
     EnableFolder();
@@ -491,25 +473,11 @@ CDialogConfigWizardStepImport::CDialogConfigWizardStepImport(CDialogConfigWizard
 
 CDialogConfigWizardStepImport::~CDialogConfigWizardStepImport() = default;
 
-bool CDialogConfigWizardStepImport::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    cfg_xfer_band(form_->id672);
-    return true;
-}
-
 void CDialogConfigWizardStepImport::EnableFolder()
 {
     const bool on = form_->id2630->isChecked();
     form_->id2641->setEnabled(on);
     form_->id2642->setEnabled(on);
-}
-
-bool CDialogConfigWizardStepImport::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == form_->id2641 && event->type() == QEvent::FocusIn)
-        form_->id2642->setFocus(Qt::OtherFocusReason);
-    return CNewWizPage::eventFilter(watched, event);
 }
 
 void CDialogConfigWizardStepImport::OnChoose()
@@ -532,12 +500,12 @@ int CDialogConfigWizardStepImport::OnWizardNext()
 // ---- 626 -------------------------------------------------------------------------------------
 
 CDialogConfigWizardStepImportDir::CDialogConfigWizardStepImportDir(CDialogConfigWizard &wizard)
-    : CNewWizPage(IDD), wizard_(wizard), form_(new Ui::CDialogConfigWizardStepImportDir)
+    : config_wizard_page(wizard, IDD), form_(new Ui::CDialogConfigWizardStepImportDir)
 {
     form_->setupUi(this);
     form_->id1958->setText(QStringLiteral("IMPORT KONFIGURACJI"));
     for (int row = 0; row < 3; ++row) {
-        Path(row)->installEventFilter(this);
+        ChooseWithButtonOnly(Path(row), Choose(row));
         connect(Check(row), &QCheckBox::toggled, this, &CDialogConfigWizardStepImportDir::EnableRows);
         connect(Choose(row), &QPushButton::clicked, this, [this, row] { OnChoose(row); });
     }
@@ -558,13 +526,6 @@ QLineEdit *CDialogConfigWizardStepImportDir::Path(int row) const
 QPushButton *CDialogConfigWizardStepImportDir::Choose(int row) const
 {
     return Control<QPushButton>(kChoose[row]);
-}
-
-bool CDialogConfigWizardStepImportDir::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    cfg_xfer_band(form_->id672);
-    return true;
 }
 
 void CDialogConfigWizardStepImportDir::EnableRows()
@@ -588,15 +549,6 @@ void CDialogConfigWizardStepImportDir::OnSetActive()
         }
     }
     EnableRows();
-}
-
-bool CDialogConfigWizardStepImportDir::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusIn)
-        for (int row = 0; row < 3; ++row)
-            if (watched == Path(row))
-                Choose(row)->setFocus(Qt::OtherFocusReason);
-    return CNewWizPage::eventFilter(watched, event);
 }
 
 void CDialogConfigWizardStepImportDir::OnChoose(int row)
@@ -661,20 +613,13 @@ int CDialogConfigWizardStepImportDir::OnWizardNext()
 // ---- 700 -------------------------------------------------------------------------------------
 
 CDialogConfigWizardStepExportData::CDialogConfigWizardStepExportData(CDialogConfigWizard &wizard)
-    : CNewWizPage(IDD), wizard_(wizard), form_(new Ui::CDialogConfigWizardStepExportData)
+    : config_wizard_page(wizard, IDD), form_(new Ui::CDialogConfigWizardStepExportData)
 {
     form_->setupUi(this);
     form_->id1958->setText(QStringLiteral("EXPORT KONFIGURACJI"));
 }
 
 CDialogConfigWizardStepExportData::~CDialogConfigWizardStepExportData() = default;
-
-bool CDialogConfigWizardStepExportData::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    cfg_xfer_band(form_->id672);
-    return true;
-}
 
 void CDialogConfigWizardStepExportData::OnSetActive()
 {
@@ -707,7 +652,7 @@ int CDialogConfigWizardStepExportData::OnWizardNext()
 // ---- 684 -------------------------------------------------------------------------------------
 
 CDialogConfigWizardStepExport::CDialogConfigWizardStepExport(CDialogConfigWizard &wizard)
-    : CNewWizPage(IDD), wizard_(wizard), form_(new Ui::CDialogConfigWizardStepImport)
+    : config_wizard_page(wizard, IDD), form_(new Ui::CDialogConfigWizardStepImport)
 {
     form_->setupUi(this);
     form_->id1958->setText(QStringLiteral("EXPORT KONFIGURACJI"));
@@ -716,25 +661,11 @@ CDialogConfigWizardStepExport::CDialogConfigWizardStepExport(CDialogConfigWizard
     form_->id2630 = nullptr;
     delete form_->id2631;
     form_->id2631 = nullptr;
-    form_->id2641->installEventFilter(this);
+    ChooseWithButtonOnly(form_->id2641, form_->id2642);
     connect(form_->id2642, &QPushButton::clicked, this, &CDialogConfigWizardStepExport::OnChoose);
 }
 
 CDialogConfigWizardStepExport::~CDialogConfigWizardStepExport() = default;
-
-bool CDialogConfigWizardStepExport::OnCreatePage()
-{
-    ConfigWizardStylePage(*this);
-    cfg_xfer_band(form_->id672);
-    return true;
-}
-
-bool CDialogConfigWizardStepExport::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == form_->id2641 && event->type() == QEvent::FocusIn)
-        form_->id2642->setFocus(Qt::OtherFocusReason);
-    return CNewWizPage::eventFilter(watched, event);
-}
 
 void CDialogConfigWizardStepExport::OnChoose()
 {

@@ -85,7 +85,7 @@ void ConfigWizardAddTransferPages();
 
 
 // 602.
-class CDialogConfigWizardStepImport : public CNewWizPage {
+class CDialogConfigWizardStepImport : public config_wizard_page {
     Q_OBJECT
 public:
     static constexpr int IDD = CONFIG_WIZARD_PAGE_IMPORT;
@@ -95,23 +95,17 @@ public:
     explicit CDialogConfigWizardStepImport(CDialogConfigWizard &wizard);
     ~CDialogConfigWizardStepImport() override;
 
-    bool OnCreatePage() override;
     int OnWizardNext() override;
-    int OnWizardBack() override { return wizard_.GetPrevPage(); }
     void OnChoose();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void EnableFolder();
 
-    CDialogConfigWizard &wizard_;
     std::unique_ptr<Ui::CDialogConfigWizardStepImport> form_;
 };
 
 // 626.
-class CDialogConfigWizardStepImportDir : public CNewWizPage {
+class CDialogConfigWizardStepImportDir : public config_wizard_page {
     Q_OBJECT
 public:
     static constexpr int IDD = CONFIG_WIZARD_PAGE_IMPORT_DIR;
@@ -124,14 +118,9 @@ public:
     explicit CDialogConfigWizardStepImportDir(CDialogConfigWizard &wizard);
     ~CDialogConfigWizardStepImportDir() override;
 
-    bool OnCreatePage() override;
     void OnSetActive() override;
     int OnWizardNext() override;
-    int OnWizardBack() override { return wizard_.GetPrevPage(); }
     void OnChoose(int row);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void EnableRows();
@@ -139,12 +128,11 @@ private:
     QLineEdit *Path(int row) const;
     QPushButton *Choose(int row) const;
 
-    CDialogConfigWizard &wizard_;
     std::unique_ptr<Ui::CDialogConfigWizardStepImportDir> form_;
 };
 
 // 700.
-class CDialogConfigWizardStepExportData : public CNewWizPage {
+class CDialogConfigWizardStepExportData : public config_wizard_page {
     Q_OBJECT
 public:
     static constexpr int IDD = CONFIG_WIZARD_PAGE_EXPORT_DATA;
@@ -154,18 +142,15 @@ public:
     explicit CDialogConfigWizardStepExportData(CDialogConfigWizard &wizard);
     ~CDialogConfigWizardStepExportData() override;
 
-    bool OnCreatePage() override;
     void OnSetActive() override;
     int OnWizardNext() override;
-    int OnWizardBack() override { return wizard_.GetPrevPage(); }
 
 private:
-    CDialogConfigWizard &wizard_;
     std::unique_ptr<Ui::CDialogConfigWizardStepExportData> form_;
 };
 
 // 684 (the form of 602 without the radios).
-class CDialogConfigWizardStepExport : public CNewWizPage {
+class CDialogConfigWizardStepExport : public config_wizard_page {
     Q_OBJECT
 public:
     static constexpr int IDD = CONFIG_WIZARD_PAGE_EXPORT;
@@ -174,15 +159,9 @@ public:
     explicit CDialogConfigWizardStepExport(CDialogConfigWizard &wizard);
     ~CDialogConfigWizardStepExport() override;
 
-    bool OnCreatePage() override;
     int OnWizardNext() override;
-    int OnWizardBack() override { return wizard_.GetPrevPage(); }
     void OnChoose();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    CDialogConfigWizard &wizard_;
     std::unique_ptr<Ui::CDialogConfigWizardStepImport> form_;
 };

@@ -2,7 +2,8 @@
 // lost site by disconnecting it, the application's side of the site (site_test_host with that
 // window), the site list's ids handed out from 40000, and the connect of a site as "Zaklad" to
 // the child with a user of the child (password "haslo"), alone on it when a write must not
-// meet an exclusive-access question.
+// meet an exclusive-access question; the server configuration read and written, and a page of
+// a sheet run alone.
 #pragma once
 
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/commands.h"
@@ -22,6 +24,7 @@
 #include "site/site_menu.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
+#include "ui/property_sheet.h"
 #include "site_test_host.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -113,6 +116,34 @@ inline bool engine_site_read_config(CSite &site, cfg_node_t *tree)
 {
     cfg_clear(tree);
     return site.Config().ReadServerConfig(tree, false, true, nullptr);
+}
+
+// The tree written to the server as the site's configuration (command 12, the engine
+// restarted); a box the write shows fails the test.
+inline bool engine_site_write_config(CSite &site, cfg_node_t *tree)
+{
+    vqxw::message_box_script boxes;
+    const bool ok = site.Config().WriteServerConfig(tree, true, true, nullptr);
+    for (const auto &b : boxes.boxes())
+        ADD_FAILURE() << b.text.toStdString();
+    return ok;
+}
+
+// The page alone in a sheet, run by the page's steps and those of the dialogs it opens; a dialog
+// left unanswered or a step that missed its control fails the test. Returns the sheet's result.
+inline int engine_site_run_page(vqxw::property_page *page, std::vector<vqxw::dialog_script::run> runs)
+{
+    vqxw::property_sheet sheet(1, QStringLiteral("Konfiguracja zaawansowana"));
+    sheet.AddPage(page);
+    vqxw::dialog_script script;
+    for (vqxw::dialog_script::run &r : runs)
+        script.push(std::move(r));
+    const int result = sheet.DoModal();
+    for (const auto &shown : script.dialogs()) {
+        EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
+        EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString();
+    }
+    return result;
 }
 
 // The wait dialogs of the test find their main window in host (until engine_site_release).

@@ -4,18 +4,23 @@
 // holds one site ("Demo") on the child, connected at start as "adm". The application object is
 // the program's one: a test ends it with app->ExitInstance(), or leaves that to the end of the
 // start object, which also gives the application its hooks back. With the waits of such a test (the application's events run meanwhile),
-// the site menu's entry of a device command and the views of a class in the main frame; under
-// Xvfb, the screen with a view's frame in front.
+// the site menu's entry of a device command, a command run through the main frame's menu, the
+// engine's device list, the device sheet's general page filled in, and the views of a class in
+// the main frame; under Xvfb, the screen with a view's frame in front.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QScreen>
 
 #include <chrono>
@@ -25,12 +30,16 @@
 #include <string>
 #include <vector>
 
+#include "client/server_channel.h"
+#include "common/pbuf.h"
 #include "controls/child_frame.h"
 #include "controls/client_config.h"
 #include "common/sys/time.h"
 #include "controls/report_ctrl.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"
+#include "devcfg/device_general_page.h"
+#include "devcfg/device_kind.h"
 #include "logdata/log_document.h"
 #include "logdata/view_log_data.h"
 #include "shell/app.h"
@@ -122,6 +131,56 @@ inline int app_engine_row(CReportCtrl *list, const std::string &text)
     return -1;
 }
 
+// Runs a command of the main frame's menu as a click does: the menu about to be shown updates
+// its entries, then the entry is triggered. False when the entry is not there or disabled.
+inline bool app_engine_menu(CApp &app, unsigned id)
+{
+    QAction *action = app.MainFrame()->CommandAction(static_cast<int>(id));
+    if (action == nullptr)
+        return false;
+    for (QObject *owner : action->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(owner))
+            emit menu->aboutToShow();
+    if (!action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
+
+// The engine's device list (command 7): "id;status;name;type;path" lines.
+inline std::string app_engine_devices(CSite *site)
+{
+    pbuf_t request, reply;
+    pbuf_init(&request);
+    pbuf_init(&reply);
+    std::string text;
+    if (vqxc_server_call(site->channel(), nullptr, 7, &request, &reply, 0) == 0)
+        text.assign(reinterpret_cast<const char *>(reply.data), reply.length);
+    pbuf_free(&request);
+    pbuf_free(&reply);
+    return text;
+}
+
+// The device sheet's general page: kind, name and connection chosen as the operator does.
+inline void app_engine_device_general(vqxw::dialog &d, const char *kind, const QString &name, int connection)
+{
+    auto *kinds = d.Control<QComboBox>(CDialogConfigDeviceGeneral::IDC_KIND);
+    auto *connections = d.Control<QComboBox>(CDialogConfigDeviceGeneral::IDC_CONNECTION);
+    auto *edit = d.Control<QLineEdit>(CDialogConfigDeviceGeneral::IDC_NAME);
+    ASSERT_NE(kinds, nullptr);
+    ASSERT_NE(connections, nullptr);
+    ASSERT_NE(edit, nullptr);
+    const device_kind_t *row = FindDeviceKind(kind);
+    ASSERT_NE(row, nullptr);
+    const int at = kinds->findData(static_cast<int>(row - DeviceKinds()));
+    ASSERT_GE(at, 0) << kind;
+    kinds->setCurrentIndex(at);
+    edit->setText(name);
+    const int path = connections->findData(connection);
+    ASSERT_GE(path, 0) << connection;
+    connections->setCurrentIndex(path);
+}
+
 // Under Xvfb (a picture entry): the main frame given the whole screen (there is no window
 // manager), the frame of view maximised in front, the screen grabbed and saved as name beside
 // the test program and into VQX_SHOTS_DIR when set. A null image without a picture display.
@@ -183,6 +242,31 @@ inline CViewLogData *app_engine_open_cache_browser(CApp &app, CSite &site)
     return nullptr;
 }
 
+// The application started as main.cpp starts it, from the program folder <root>/prog with its
+// marks in <root>/marks (both made when missing), the hooks that would ask or look outside
+// answered and runner as its service manager; InitInstance shows no message (fatal failures:
+// call it in ASSERT_NO_FATAL_FAILURE).
+inline void app_engine_init(CApp &app, CServiceRunner &runner, const std::filesystem::path &root)
+{
+    const std::filesystem::path prog = root / "prog";
+    const std::filesystem::path marks = root / "marks";
+    std::filesystem::create_directories(prog);
+    std::filesystem::create_directories(marks);
+    CAppHooks &h = app.Hooks();
+    h.service_runner = &runner;
+    const QString program = QString::fromStdString((prog / "vqxcwin").string());
+    h.program_path = [program] { return program; };
+    h.user_name = [] { return QStringLiteral("tester"); };
+    const QString mark_dir = QString::fromStdString(marks.string());
+    h.mark_dir = [mark_dir] { return mark_dir; };
+    h.set_working_dir = [](const QString &) { return true; };
+    h.ask_language = [] { return QStringLiteral("pl"); };
+    h.run_wizard = [] {};
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nologo")}));
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
+}
+
 // The engine child with the test's configuration rows and the test's folder (prefix) are made
 // at once; Start() checks the child, writes the client configuration, starts the application
 // and waits for the site's connect (fatal failures: call it in ASSERT_NO_FATAL_FAILURE).
@@ -210,9 +294,7 @@ public:
     {
         ASSERT_TRUE(server.running()) << server.output();
         const std::filesystem::path prog = dir.path() / "prog";
-        const std::filesystem::path marks = dir.path() / "marks";
         std::filesystem::create_directories(prog);
-        std::filesystem::create_directories(marks);
         {
             CClientConfig c;
             ASSERT_EQ(c.Load((prog / "vqxc.cfg").string().c_str(), false), 0);
@@ -229,21 +311,7 @@ public:
 
         app = GetApp();
         saved_hooks_ = app->Hooks();
-        CAppHooks &h = app->Hooks();
-        h.service_runner = &no_service_;
-        const QString program = QString::fromStdString((prog / "vqxcwin").string());
-        h.program_path = [program] { return program; };
-        h.user_name = [] { return QStringLiteral("tester"); };
-        const QString mark_dir = QString::fromStdString(marks.string());
-        h.mark_dir = [mark_dir] { return mark_dir; };
-        h.set_working_dir = [](const QString &) { return true; };
-        h.ask_language = [] { return QStringLiteral("pl"); };
-        h.run_wizard = [] {};
-        {
-            vqxw::message_box_script boxes;
-            ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
-            EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
-        }
+        ASSERT_NO_FATAL_FAILURE(app_engine_init(*app, no_service_, dir.path()));
         ASSERT_NE(app->MainFrame(), nullptr);
         ASSERT_EQ(GetSiteList()->Sites().size(), 1u);
         site = GetSiteList()->Sites().front();

@@ -7,11 +7,9 @@
 // against the cleared server row's box.
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QScreen>
 
 #include <filesystem>
@@ -37,21 +35,6 @@ namespace {
 
 using namespace clientwin_test;
 using run = vqxw::dialog_script::run;
-
-// The menu entry of the command, as the user opens its menu and chooses it.
-bool appimp_menu(CApp &app, unsigned id)
-{
-    QAction *action = app.MainFrame()->CommandAction(static_cast<int>(id));
-    if (action == nullptr)
-        return false;
-    for (QObject *owner : action->associatedObjects())
-        if (auto *menu = qobject_cast<QMenu *>(owner))
-            emit menu->aboutToShow();
-    if (!action->isEnabled())
-        return false;
-    action->trigger();
-    return true;
-}
 
 std::function<void(vqxw::dialog &)> appimp_on_page(unsigned id, bool tick)
 {
@@ -135,7 +118,7 @@ TEST(AppConfigWizardImport, TheMenuExportsAndLeadsToTheImportOfTheExportedFolder
                 .look([&](vqxw::dialog &d) { export_end = static_cast<CDialogConfigWizard &>(d).GetActivePage()->Id(); })
                 .press(CDialogConfigWizard::IDC_FINISH),
             appimp_folder(out)};
-        ASSERT_TRUE(appimp_menu(*app, vqxw::ID_CONFIG_WIZARD));
+        ASSERT_TRUE(app_engine_menu(*app, vqxw::ID_CONFIG_WIZARD));
         EXPECT_EQ(script.left(), 0u);
         ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.boxes().back().text.toStdString();
     }
@@ -169,7 +152,7 @@ TEST(AppConfigWizardImport, TheMenuExportsAndLeadsToTheImportOfTheExportedFolder
                 })
                 .press(vqxw::IDCANCEL),
             appimp_folder(out)};
-        ASSERT_TRUE(appimp_menu(*app, vqxw::ID_CONFIG_WIZARD));
+        ASSERT_TRUE(app_engine_menu(*app, vqxw::ID_CONFIG_WIZARD));
         EXPECT_EQ(script.left(), 0u);
         EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
     }

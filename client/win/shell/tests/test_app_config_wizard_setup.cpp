@@ -24,6 +24,7 @@
 #include <QWindow>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,15 @@ void wizapp_summary_shot(vqxw::dialog &d)
     warning->setFont(plain);
 }
 
+// A step that notes the wizard's page shown (0 none) into pages.
+std::function<void(vqxw::dialog &)> wizapp_page_into(std::vector<int> &pages)
+{
+    return [&pages](vqxw::dialog &d) {
+        CNewWizPage *p = static_cast<W &>(d).GetActivePage();
+        pages.push_back(p != nullptr ? p->Id() : 0);
+    };
+}
+
 } // namespace
 
 TEST(AppConfigWizardSetup, ARemoteServerAddedThroughTheWizardConnects)
@@ -112,10 +122,7 @@ TEST(AppConfigWizardSetup, ARemoteServerAddedThroughTheWizardConnects)
     std::vector<int> pages;
     QString summary;
     bool offered = false, next_on = true, finish_on = false;
-    auto page = [&](vqxw::dialog &d) {
-        CNewWizPage *p = static_cast<W &>(d).GetActivePage();
-        pages.push_back(p != nullptr ? p->Id() : 0);
-    };
+    const auto page = wizapp_page_into(pages);
     run wizard;
     wizard
         .look([&](vqxw::dialog &d) {
@@ -193,9 +200,7 @@ TEST(AppConfigWizardInProcess, AServerInTheClientIsSetUpInAnEmptyFolder)
 {
     vqx_test::temp_dir dir("clapp-wizinproc-");
     const std::filesystem::path prog = dir.path() / "prog";
-    const std::filesystem::path marks = dir.path() / "marks";
     std::filesystem::create_directories(prog);
-    std::filesystem::create_directories(marks);
     {
         cfg_node_t engine;
         cfg_init(&engine);
@@ -209,31 +214,14 @@ TEST(AppConfigWizardInProcess, AServerInTheClientIsSetUpInAnEmptyFolder)
     } reset;
     no_service_runner no_service;
     CApp *app = GetApp();
-    CAppHooks &h = app->Hooks();
-    h.service_runner = &no_service;
-    const QString program = QString::fromStdString((prog / "vqxcwin").string());
-    h.program_path = [program] { return program; };
-    h.user_name = [] { return QStringLiteral("tester"); };
-    const QString mark_dir = QString::fromStdString(marks.string());
-    h.mark_dir = [mark_dir] { return mark_dir; };
-    h.set_working_dir = [](const QString &) { return true; };
-    h.ask_language = [] { return QStringLiteral("pl"); };
-    h.run_wizard = [] {};
-    {
-        vqxw::message_box_script boxes;
-        ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
-        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(app_engine_init(*app, no_service, dir.path()));
     ASSERT_TRUE(GetSiteList()->Sites().empty());
     const std::string client_file = (prog / "vqxc.cfg").string();
     const std::string server_file = app->ServerConfigPath().toStdString();
 
     std::vector<int> pages;
     bool quick_first = false, change_off = false;
-    auto page = [&](vqxw::dialog &d) {
-        CNewWizPage *p = static_cast<W &>(d).GetActivePage();
-        pages.push_back(p != nullptr ? p->Id() : 0);
-    };
+    const auto page = wizapp_page_into(pages);
     run wizard;
     wizard
         .look([&](vqxw::dialog &d) {
@@ -314,35 +302,15 @@ TEST(AppConfigWizardLocalService, TheQuickStartWithoutAServiceStaysOnTheSummary)
 {
     vqx_test::temp_dir dir("clapp-wizsvc-");
     const std::filesystem::path prog = dir.path() / "prog";
-    const std::filesystem::path marks = dir.path() / "marks";
-    std::filesystem::create_directories(prog);
-    std::filesystem::create_directories(marks);
     no_service_runner no_service;
     CApp *app = GetApp();
-    CAppHooks &h = app->Hooks();
-    h.service_runner = &no_service;
-    const QString program = QString::fromStdString((prog / "vqxcwin").string());
-    h.program_path = [program] { return program; };
-    h.user_name = [] { return QStringLiteral("tester"); };
-    const QString mark_dir = QString::fromStdString(marks.string());
-    h.mark_dir = [mark_dir] { return mark_dir; };
-    h.set_working_dir = [](const QString &) { return true; };
-    h.ask_language = [] { return QStringLiteral("pl"); };
-    h.run_wizard = [] {};
-    {
-        vqxw::message_box_script boxes;
-        ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
-        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(app_engine_init(*app, no_service, dir.path()));
     ASSERT_TRUE(GetSiteList()->Sites().empty());
     const std::string client_file = (prog / "vqxc.cfg").string();
 
     std::vector<int> pages;
     QString summary;
-    auto page = [&](vqxw::dialog &d) {
-        CNewWizPage *p = static_cast<W &>(d).GetActivePage();
-        pages.push_back(p != nullptr ? p->Id() : 0);
-    };
+    const auto page = wizapp_page_into(pages);
     run wizard;
     wizard.press(W::IDC_NEXT) // "szybki start", chosen for a client without servers
         .look(page)

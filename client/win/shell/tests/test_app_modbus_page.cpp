@@ -18,7 +18,6 @@
 #include "client/server_channel.h"
 
 #include "common/cfg.h"
-#include "common/pbuf.h"
 #include "controls/report_ctrl.h"
 #include "devcfg/device_general_page.h"
 #include "devcfg/device_kind.h"
@@ -43,20 +42,6 @@
 namespace {
 
 using run = vqxw::dialog_script::run;
-
-// The engine's device list (command 7): "id;status;name;type;path" lines.
-std::string mbapp_devices(CSite *site)
-{
-    pbuf_t request, reply;
-    pbuf_init(&request);
-    pbuf_init(&reply);
-    std::string text;
-    if (vqxc_server_call(site->channel(), nullptr, 7, &request, &reply, 0) == 0)
-        text.assign(reinterpret_cast<const char *>(reply.data), reply.length);
-    pbuf_free(&request);
-    pbuf_free(&reply);
-    return text;
-}
 
 } // namespace
 
@@ -109,20 +94,8 @@ TEST(AppModbusPage, TheDeviceSheetFromTheBasicSheetShowsTheModbusPageAndItsMapRe
     std::vector<std::string> rows;
     bool page_shown = false;
     run device;
-    device.look([&](vqxw::dialog &d) {
-              auto *kinds = d.Control<QComboBox>(CDialogConfigDeviceGeneral::IDC_KIND);
-              auto *connections = d.Control<QComboBox>(CDialogConfigDeviceGeneral::IDC_CONNECTION);
-              ASSERT_NE(kinds, nullptr);
-              ASSERT_NE(connections, nullptr);
-              const device_kind_t *kind = FindDeviceKind("MODBUS_UNIVERSAL");
-              ASSERT_NE(kind, nullptr);
-              const int at = kinds->findData(static_cast<int>(kind - DeviceKinds()));
-              ASSERT_GE(at, 0);
-              kinds->setCurrentIndex(at);
-              d.Control<QLineEdit>(CDialogConfigDeviceGeneral::IDC_NAME)->setText(QStringLiteral("Sterownik"));
-              const int inet = connections->findData(static_cast<int>(DEVICE_CONNECTION_INET));
-              ASSERT_GE(inet, 0);
-              connections->setCurrentIndex(inet);
+    device.look([](vqxw::dialog &d) {
+              app_engine_device_general(d, "MODBUS_UNIVERSAL", QStringLiteral("Sterownik"), DEVICE_CONNECTION_INET);
           })
         .press(vqxw::ID_WIZNEXT)
         .fill(CDialogConfigDevicePathInet::IDC_ADDRESS, QStringLiteral("10.0.0.7"))
@@ -162,7 +135,7 @@ TEST(AppModbusPage, TheDeviceSheetFromTheBasicSheetShowsTheModbusPageAndItsMapRe
     ASSERT_TRUE(app_engine_wait([&] { return site->IsConnected(); })) << server.output();
     std::string devices;
     EXPECT_TRUE(app_engine_wait([&] {
-        devices = mbapp_devices(site);
+        devices = app_engine_devices(site);
         return devices.find(";Sterownik;MODBUS_UNIVERSAL;inet:10.0.0.7/502\n") != std::string::npos;
     })) << devices << server.output();
     CSiteConfig back;

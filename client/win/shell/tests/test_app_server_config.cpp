@@ -33,7 +33,6 @@
 #include "client/server_channel.h"
 #include "common/cfg.h"
 #include "common/password.h"
-#include "common/pbuf.h"
 #include "devcfg/device_general_page.h"
 #include "devcfg/device_kind.h"
 #include "devcfg/device_list_page.h"
@@ -144,40 +143,6 @@ void srvcfg_app_sheet_shot(vqxw::dialog &d)
               10);
 }
 
-// The engine's device list (command 7): "id;status;name;type;path" lines.
-std::string srvcfg_app_devices(CSite *site)
-{
-    pbuf_t request, reply;
-    pbuf_init(&request);
-    pbuf_init(&reply);
-    std::string text;
-    if (vqxc_server_call(site->channel(), nullptr, 7, &request, &reply, 0) == 0)
-        text.assign(reinterpret_cast<const char *>(reply.data), reply.length);
-    pbuf_free(&request);
-    pbuf_free(&reply);
-    return text;
-}
-
-// The device sheet's general page: kind, name and connection chosen as the operator does.
-void srvcfg_app_device_general(vqxw::dialog &d, const char *kind, const QString &name, int connection)
-{
-    auto *kinds = d.Control<QComboBox>(CDialogConfigDeviceGeneral::IDC_KIND);
-    auto *connections = d.Control<QComboBox>(CDialogConfigDeviceGeneral::IDC_CONNECTION);
-    auto *edit = d.Control<QLineEdit>(CDialogConfigDeviceGeneral::IDC_NAME);
-    ASSERT_NE(kinds, nullptr);
-    ASSERT_NE(connections, nullptr);
-    ASSERT_NE(edit, nullptr);
-    const device_kind_t *row = FindDeviceKind(kind);
-    ASSERT_NE(row, nullptr);
-    const int at = kinds->findData(static_cast<int>(row - DeviceKinds()));
-    ASSERT_GE(at, 0) << kind;
-    kinds->setCurrentIndex(at);
-    edit->setText(name);
-    const int path = connections->findData(connection);
-    ASSERT_GE(path, 0) << connection;
-    connections->setCurrentIndex(path);
-}
-
 // Under Xvfb: the wizard-mode device sheet over the basic sheet, grabbed
 // ("devcfg_device_sheet_app.png") and checked: Back disabled on the first page, the kind and
 // the typed name drawn.
@@ -263,7 +228,7 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
         .press(vqxw::IDOK);
     run device;
     device.look([&](vqxw::dialog &d) {
-              srvcfg_app_device_general(d, "ZT652", QStringLiteral("Kocioł"), DEVICE_CONNECTION_DEMO);
+              app_engine_device_general(d, "ZT652", QStringLiteral("Kocioł"), DEVICE_CONNECTION_DEMO);
               if (picture) srvcfg_app_device_shot(d);
           })
         .press(vqxw::ID_WIZFINISH);
@@ -308,7 +273,7 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
     // The engine runs with the device added through the device sheet.
     std::string devices;
     EXPECT_TRUE(app_engine_wait([&] {
-        devices = srvcfg_app_devices(site);
+        devices = app_engine_devices(site);
         return devices.find(";Kocioł;ZT652;demo:\n") != std::string::npos;
     })) << devices << server.output();
 

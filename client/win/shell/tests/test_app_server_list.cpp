@@ -8,12 +8,10 @@
 // into VQX_SHOTS_DIR when set).
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
-#include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
 #include <QWindow>
@@ -52,22 +50,6 @@ namespace {
 
 using M = CDialogConfigSiteManager;
 using C = CDialogConfigSiteConnection;
-
-// Runs a command of the main frame's menu as a click does: the menu about to be shown updates
-// its entries, then the entry is triggered. False when the entry is not there or disabled.
-bool appsrv_menu(CApp &app, unsigned id)
-{
-    QAction *action = app.MainFrame()->CommandAction(static_cast<int>(id));
-    if (action == nullptr)
-        return false;
-    for (QObject *owner : action->associatedObjects())
-        if (auto *menu = qobject_cast<QMenu *>(owner))
-            emit menu->aboutToShow();
-    if (!action->isEnabled())
-        return false;
-    action->trigger();
-    return true;
-}
 
 // Under Xvfb: the dialog shown over the main frame, the screen grabbed as name.
 void appsrv_shot(vqxw::dialog &d, const QString &name)
@@ -137,7 +119,7 @@ TEST(AppServerList, TheMenuOpensTheServerListAndTheWizard)
             .press(vqxw::IDOK);
         vqxw::dialog_script script{list, add};
         vqxw::message_box_script boxes;
-        ASSERT_TRUE(appsrv_menu(*app, vqxw::ID_CONFIG_SITES));
+        ASSERT_TRUE(clientwin_test::app_engine_menu(*app, vqxw::ID_CONFIG_SITES));
         EXPECT_EQ(script.left(), 0u);
         ASSERT_EQ(script.dialogs().size(), 2u);
         // In the order they ended: the server's dialog inside the list.
@@ -186,7 +168,7 @@ TEST(AppServerList, TheMenuOpensTheServerListAndTheWizard)
             .press(vqxw::IDOK);
         vqxw::dialog_script script{list};
         vqxw::message_box_script boxes{vqxw::IDYES};
-        ASSERT_TRUE(appsrv_menu(*app, vqxw::ID_CONFIG_SITES));
+        ASSERT_TRUE(clientwin_test::app_engine_menu(*app, vqxw::ID_CONFIG_SITES));
         EXPECT_EQ(script.left(), 0u);
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_SITE_MANAGER_DELETE_ASK));
@@ -222,7 +204,7 @@ TEST(AppServerList, TheMenuOpensTheServerListAndTheWizard)
             .press(vqxw::IDCANCEL);
         vqxw::dialog_script script{wizard};
         vqxw::message_box_script boxes;
-        ASSERT_TRUE(appsrv_menu(*app, vqxw::ID_CONFIG_WIZARD));
+        ASSERT_TRUE(clientwin_test::app_engine_menu(*app, vqxw::ID_CONFIG_WIZARD));
         EXPECT_EQ(script.left(), 0u);
         ASSERT_EQ(script.dialogs().size(), 1u);
         EXPECT_EQ(script.dialogs()[0].template_id, CDialogConfigWizard::IDD);

@@ -81,21 +81,6 @@ class ConfigVarsEngine : public vqxc_test::engine_suite<ConfigVarsEngine> {
         UnlockSiteVariables(vars);
         return alias;
     }
-    // The page alone in a sheet, run by the page's steps and those of the dialogs it opens.
-    int run_page(vqxw::property_page *page, std::vector<run> runs)
-    {
-        vqxw::property_sheet sheet(1, QStringLiteral("Konfiguracja zaawansowana"));
-        sheet.AddPage(page);
-        vqxw::dialog_script script;
-        for (run &r : runs)
-            script.push(std::move(r));
-        const int result = sheet.DoModal();
-        for (const auto &shown : script.dialogs()) {
-            EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
-            EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString();
-        }
-        return result;
-    }
 
     srvcfg_site_link_t link_;
     site_config_sheets_t sheets_;
@@ -136,7 +121,7 @@ TEST_F(ConfigVarsEngine, AnAliasMadeOnThePageReachesTheEnginesVariablesTable)
                 users << list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(1);
         })
         .press(vqxw::IDCANCEL);
-    EXPECT_EQ(run_page(new CConfigVarsUser(&config, site_.get()), {users_page}), vqxw::IDCANCEL);
+    EXPECT_EQ(engine_site_run_page(new CConfigVarsUser(&config, site_.get()), {users_page}), vqxw::IDCANCEL);
     EXPECT_EQ(users, (QStringList{"user/nastawa|Zmienna użytkownika"}));
 
     // No variable of this site is writable: the bindings page lists nothing, "Dodaj" says so.
@@ -149,7 +134,7 @@ TEST_F(ConfigVarsEngine, AnAliasMadeOnThePageReachesTheEnginesVariablesTable)
             })
             .press(CConfigVarsPage::IDC_ADD)
             .press(vqxw::IDCANCEL);
-        run_page(new CConfigVarsModified(&config, site_.get()), {page});
+        engine_site_run_page(new CConfigVarsModified(&config, site_.get()), {page});
         EXPECT_EQ(rows, 0);
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_SRVCFG_ALL_BOUND));
@@ -169,7 +154,7 @@ TEST_F(ConfigVarsEngine, AnAliasMadeOnThePageReachesTheEnginesVariablesTable)
         })
         .fill(CDialogConfigVarAlias::IDC_ALIAS, QStringLiteral(" Kociol "))
         .press(vqxw::IDOK);
-    ASSERT_EQ(run_page(new CConfigVarsAlias(&config, site_.get()), {page, dialog}), vqxw::IDOK);
+    ASSERT_EQ(engine_site_run_page(new CConfigVarsAlias(&config, site_.get()), {page, dialog}), vqxw::IDOK);
     EXPECT_TRUE(offered) << sensor;
     const std::vector<srvcfg_var_row_t> rows = SrvCfgAliasRows(config);
     ASSERT_EQ(rows.size(), 1u);

@@ -4,6 +4,8 @@
 // and the pages' own run: an empty field, an existing target, the summary that ends the path.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -208,7 +210,7 @@ TEST(ConfigWizardProfiles, ThePagesRunTheirPathToTheSummary)
         CDialogConfigWizard wizard(nullptr, clientwin_test::wizard_host_without_sites(), wizard_copy);
         int page_after_empty = 0, page_at_end = 0;
         QString field_after_first, field_after_second;
-        bool cancel_on = true, finish_on = false, back_on = true;
+        bool cancel_on = true, finish_on = false, back_on = true, focus_to_button = false;
         auto field = [](vqxw::dialog &d) {
             return d.Control<QLineEdit>(CDialogConfigWizardStepProfiles::IDC_PATH)->text();
         };
@@ -217,6 +219,14 @@ TEST(ConfigWizardProfiles, ThePagesRunTheirPathToTheSummary)
             .press(CDialogConfigWizard::IDC_NEXT)
             .press(CDialogConfigWizard::IDC_NEXT)
             .look([&](vqxw::dialog &d) { page_after_empty = static_cast<CDialogConfigWizard &>(d).GetActivePage()->Id(); })
+            .look([&](vqxw::dialog &d) {
+                // The path takes no typing: the focus it gets goes on to "...".
+                CNewWizPage *page = static_cast<CDialogConfigWizard &>(d).GetActivePage();
+                QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+                QCoreApplication::sendEvent(page->Control<QLineEdit>(CDialogConfigWizardStepProfiles::IDC_PATH), &in);
+                focus_to_button =
+                    page->focusWidget() == page->Control<QPushButton>(CDialogConfigWizardStepProfiles::IDC_CHOOSE);
+            })
             .press(CDialogConfigWizardStepProfiles::IDC_CHOOSE)
             .look([&](vqxw::dialog &d) { field_after_first = field(d); })
             .press(CDialogConfigWizardStepProfiles::IDC_CHOOSE)
@@ -234,6 +244,7 @@ TEST(ConfigWizardProfiles, ThePagesRunTheirPathToTheSummary)
         vqxw::dialog_script script{user};
         EXPECT_EQ(wizard.DoModal(), CNewWizDialog::kFinishResult);
         EXPECT_EQ(page_after_empty, static_cast<int>(c.page));
+        EXPECT_TRUE(focus_to_button);
         // The export refuses an existing file (the field stays empty); the import takes only a
         // file that is there.
         EXPECT_EQ(field_after_first, QString());

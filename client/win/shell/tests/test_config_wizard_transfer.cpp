@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -277,6 +279,52 @@ TEST_F(ConfigWizardTransfer, ReadersOfTheChosenFiles)
     }
 }
 
+// The folder and file fields take no typing: the focus they get goes on to their "..." button
+// (the folder page, each row of the files page, the export's folder page).
+TEST_F(ConfigWizardTransfer, ThePathFieldsHandTheirFocusToTheirButtons)
+{
+    wzx_install b("wzx-focus-");
+    b.fill("Inny", "stary", 5);
+    b.local_server = QStringLiteral("Inny");
+    std::vector<std::pair<unsigned, unsigned>> got;
+    auto focus = [&got](unsigned field, unsigned button) {
+        return [&got, field, button](vqxw::dialog &d) {
+            CNewWizPage *page = static_cast<CDialogConfigWizard &>(d).GetActivePage();
+            QWidget *edit = page->Control<QWidget>(field);
+            ASSERT_NE(edit, nullptr) << field;
+            ASSERT_NE(page->Control<QWidget>(button), nullptr) << button;
+            QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(edit, &in);
+            QWidget *now = page->focusWidget();
+            got.emplace_back(field, now != nullptr && now->objectName() == vqxw::dialog::ControlName(button) ? button : 0);
+        };
+    };
+    run import;
+    import.check(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_IMPORT], true)
+        .press(CDialogConfigWizard::IDC_NEXT)
+        .look(focus(CDialogConfigWizardStepImport::IDC_FOLDER, CDialogConfigWizardStepImport::IDC_CHOOSE))
+        .look(wzx_tick(CDialogConfigWizardStepImport::IDC_MANUAL, true))
+        .press(CDialogConfigWizard::IDC_NEXT);
+    for (int row = 0; row < 3; ++row)
+        import.look(focus(CDialogConfigWizardStepImportDir::kPath[row], CDialogConfigWizardStepImportDir::kChoose[row]));
+    import.press(vqxw::IDCANCEL);
+    wzx_run(b, {import});
+    wzx_run(b, {run()
+                    .check(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_EXPORT], true)
+                    .press(CDialogConfigWizard::IDC_NEXT)
+                    .press(CDialogConfigWizard::IDC_NEXT)
+                    .look(focus(CDialogConfigWizardStepExport::IDC_FOLDER, CDialogConfigWizardStepExport::IDC_CHOOSE))
+                    .press(vqxw::IDCANCEL)});
+    const std::vector<std::pair<unsigned, unsigned>> want = {
+        {CDialogConfigWizardStepImport::IDC_FOLDER, CDialogConfigWizardStepImport::IDC_CHOOSE},
+        {CDialogConfigWizardStepImportDir::kPath[0], CDialogConfigWizardStepImportDir::kChoose[0]},
+        {CDialogConfigWizardStepImportDir::kPath[1], CDialogConfigWizardStepImportDir::kChoose[1]},
+        {CDialogConfigWizardStepImportDir::kPath[2], CDialogConfigWizardStepImportDir::kChoose[2]},
+        {CDialogConfigWizardStepExport::IDC_FOLDER, CDialogConfigWizardStepExport::IDC_CHOOSE},
+    };
+    EXPECT_EQ(got, want);
+}
+
 // Installation A exported into a folder, the folder imported into installation B: B's client
 // configuration is A's byte for byte, its server configuration holds A's, its screens are A's
 // (B's own gone), its database is A's and opens in isql-fb, its client caches are gone; B's
@@ -469,6 +517,15 @@ TEST_F(ConfigWizardTransfer, RefusalsKeepThePageAndTheInstallation)
             .look(wzx_tick(CDialogConfigWizardStepImport::IDC_MANUAL, true))
             .press(next);
     };
+    // The files page with the one row ticked, its file chosen.
+    auto import_one = [&](int row) {
+        run r = import_manual();
+        for (int other = 0; other < 3; ++other)
+            if (other != row)
+                r.look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[other], false));
+        r.look(wzx_click(CDialogConfigWizardStepImportDir::kChoose[row])).press(next);
+        return r;
+    };
     auto export_to = [&](bool choose) {
         run r;
         r.check(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_EXPORT], true)
@@ -500,50 +557,15 @@ TEST_F(ConfigWizardTransfer, RefusalsKeepThePageAndTheInstallation)
          {}, {}, CONFIG_WIZARD_PAGE_IMPORT, wzx_text(2512)},
         {"a ticked row without a path", [&] { return import_manual().press(next); }, {}, {}, CONFIG_WIZARD_PAGE_IMPORT_DIR,
          wzx_text(2512)},
-        {"a client file that is no configuration",
-         [&] {
-             return import_manual()
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[1], false))
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[2], false))
-                 .look(wzx_click(CDialogConfigWizardStepImportDir::kChoose[0]))
-                 .press(next);
-         },
+        {"a client file that is no configuration", [&] { return import_one(0); },
          {{0, bad_client}}, {}, CONFIG_WIZARD_PAGE_IMPORT_DIR, QString::fromStdString(bad_client)},
-        {"a server file that is no configuration",
-         [&] {
-             return import_manual()
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[0], false))
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[2], false))
-                 .look(wzx_click(CDialogConfigWizardStepImportDir::kChoose[1]))
-                 .press(next);
-         },
+        {"a server file that is no configuration", [&] { return import_one(1); },
          {{1, bad_server}}, {}, CONFIG_WIZARD_PAGE_IMPORT_DIR, QString::fromStdString(bad_server)},
-        {"the question answered No",
-         [&] {
-             return import_manual()
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[0], false))
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[2], false))
-                 .look(wzx_click(CDialogConfigWizardStepImportDir::kChoose[1]))
-                 .press(next);
-         },
+        {"the question answered No", [&] { return import_one(1); },
          {{1, good_server}}, {vqxw::IDNO}, CONFIG_WIZARD_PAGE_IMPORT_DIR, wzx_text(206)},
-        {"a failed backup imports nothing",
-         [&] {
-             return import_manual()
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[0], false))
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[2], false))
-                 .look(wzx_click(CDialogConfigWizardStepImportDir::kChoose[1]))
-                 .press(next);
-         },
+        {"a failed backup imports nothing", [&] { return import_one(1); },
          {{1, good_server}}, {vqxw::IDYES}, CONFIG_WIZARD_PAGE_IMPORT_DIR, wzx_text(206), false, true, true},
-        {"a database that cannot be copied",
-         [&] {
-             return import_manual()
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[0], false))
-                 .look(wzx_tick(CDialogConfigWizardStepImportDir::kCheck[1], false))
-                 .look(wzx_click(CDialogConfigWizardStepImportDir::kChoose[2]))
-                 .press(next);
-         },
+        {"a database that cannot be copied", [&] { return import_one(2); },
          {{2, no_database}}, {vqxw::IDYES}, CONFIG_WIZARD_PAGE_IMPORT_DIR, QStringLiteral("cache_fdb.dat"), true},
         {"nothing chosen for the export",
          [&] {

@@ -97,14 +97,6 @@ protected:
     {
         return engine_site_read_config(*site_, config.Tree());
     }
-    bool write(CSiteConfig &config)
-    {
-        vqxw::message_box_script boxes;
-        const bool ok = site_->Config().WriteServerConfig(config.Tree(), true, true, nullptr);
-        for (const auto &b : boxes.boxes())
-            ADD_FAILURE() << b.text.toStdString();
-        return ok;
-    }
     // Selects the entry of a variable list whose name ends with the variable's.
     static std::function<void(vqxw::dialog &)> pick_variable(const char *name)
     {
@@ -182,7 +174,7 @@ TEST_F(SrvCfgPagesEngine, ModbusPagePublishesThreeVariablesToAMaster)
     EXPECT_TRUE(std::string(bulk_name).find("Plain") != std::string::npos) << bulk_name;
     ASSERT_NE(cfg_get_value_at(config.Tree(), "mbs", "20:0"), nullptr);
     ASSERT_NE(cfg_get_value_at(config.Tree(), "mbs", "30:4"), nullptr);
-    ASSERT_TRUE(write(config));
+    ASSERT_TRUE(engine_site_write_config(*site_, config.Tree()));
 
     // The restarted engine serves the map (its slave starts with the engine).
     uint16_t regs[2] = {};

@@ -127,14 +127,6 @@ class UserVarEngine : public engine_site_suite<UserVarEngine> {
             },
             limit);
     }
-    bool write(CSiteConfig &config)
-    {
-        vqxw::message_box_script boxes;
-        const bool ok = site_->Config().WriteServerConfig(config.Tree(), true, true, nullptr);
-        for (const auto &b : boxes.boxes())
-            ADD_FAILURE() << b.text.toStdString();
-        return ok;
-    }
 
     // One variable of the site's variables table as command 10 left it.
     struct uve_value {
@@ -160,21 +152,6 @@ class UserVarEngine : public engine_site_suite<UserVarEngine> {
         return out;
     }
 
-    // The page alone in a sheet, run by the page's steps and those of the dialogs it opens.
-    static int run_page(vqxw::property_page *page, std::vector<run> runs)
-    {
-        vqxw::property_sheet sheet(1, QStringLiteral("Konfiguracja zaawansowana"));
-        sheet.AddPage(page);
-        vqxw::dialog_script script;
-        for (run &r : runs)
-            script.push(std::move(r));
-        const int result = sheet.DoModal();
-        for (const auto &shown : script.dialogs()) {
-            EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
-            EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString();
-        }
-        return result;
-    }
     static QStringList rows(vqxw::dialog &d, unsigned list_id)
     {
         QStringList out;
@@ -239,7 +216,7 @@ TEST_F(UserVarEngine, WizardFunctionIsComputedAndABindingWritesThrough)
         .press(CNewWizDialog::IDC_FINISH);
     {
         vqxw::message_box_script boxes;
-        ASSERT_EQ(run_page(new CConfigVarsUser(&config, site_.get()), {page, wizard}), vqxw::IDOK);
+        ASSERT_EQ(engine_site_run_page(new CConfigVarsUser(&config, site_.get()), {page, wizard}), vqxw::IDOK);
         for (const auto &b : boxes.boxes())
             ADD_FAILURE() << b.text.toStdString();
     }
@@ -261,10 +238,10 @@ TEST_F(UserVarEngine, WizardFunctionIsComputedAndABindingWritesThrough)
     binding.look(pick(CDialogConfigModifiedVarsEdit::IDC_CONTROLLED, "Sterownik/SP"))
         .look(pick(CDialogConfigModifiedVarsEdit::IDC_FEEDING, "user/nastawa"))
         .press(vqxw::IDOK);
-    ASSERT_EQ(run_page(new CConfigVarsModified(&config, site_.get()), {bindings_page, binding}), vqxw::IDOK);
+    ASSERT_EQ(engine_site_run_page(new CConfigVarsModified(&config, site_.get()), {bindings_page, binding}), vqxw::IDOK);
     EXPECT_EQ(bindings, (QStringList{QStringLiteral("Sterownik/SP|user/nastawa")}));
 
-    ASSERT_TRUE(write(config)) << server_->output();
+    ASSERT_TRUE(engine_site_write_config(*site_, config.Tree())) << server_->output();
 
     // The restarted engine computes the function from the temperature of the same answer.
     uve_value t, f;
@@ -309,7 +286,7 @@ TEST_F(UserVarEngine, OdbcChoiceListsAVariableKnownOnlyFromTheCache)
     CSiteConfig config;
     ASSERT_TRUE(engine_site_read_config(*site_, config.Tree()));
     config.DeleteUserVar("user/stara");
-    ASSERT_TRUE(write(config)) << server_->output();
+    ASSERT_TRUE(engine_site_write_config(*site_, config.Tree())) << server_->output();
     ASSERT_TRUE(wait([&] { return value_of("user/nastawa").found && !value_of("user/stara").found; }))
         << server_->output();
     cached = link.cached_variables(site_.get());
