@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/cfg.h"
+#include "controls/report_ctrl.h"
 #include "devcfg/device_sheet.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/dialog.h"
@@ -34,6 +35,16 @@ inline std::string devtest_value(const CConfigTree &tree, const char *section, c
 {
     const char *v = cfg_get_value_at(tree.Tree(), section, key);
     return v != nullptr ? v : "<none>";
+}
+
+// Selects the rows of a device list named `name` (first column), as a click does.
+inline void devtest_select_row(CReportCtrl &list, const char *name)
+{
+    for (int item = 0; item < list.GetItemCount(); item++)
+        if (list.GetItemText(item, 0) == name) {
+            const int row = list.GetRowFromItem(item);
+            list.SelectItems(row, row, true, false, false, true);
+        }
 }
 
 class devtest_general_page : public vqxw::property_page {

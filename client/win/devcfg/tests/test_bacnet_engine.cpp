@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bacnet_page_support.h"
 #include "channels.h"
 #include "common/cfg.h"
 #include "controls/report_ctrl.h"
@@ -24,6 +25,7 @@
 #include "devcfg/device_bacnet_page.h"
 #include "devcfg/device_list_page.h"
 #include "devcfg/device_sheet.h"
+#include "devcfg_engine_support.h"
 #include "devcfg_test_support.h"
 #include "device/bacnet_device.h"
 #include "device/device_factory.h"
@@ -131,14 +133,7 @@ protected:
         return alone;
     }
     bool read(CSiteConfig &config) { return engine_site_read_config(*site_, config.Tree()); }
-    bool write(CSiteConfig &config)
-    {
-        vqxw::message_box_script boxes;
-        const bool ok = site_->Config().WriteServerConfig(config.Tree(), true, true, nullptr);
-        for (const auto &b : boxes.boxes())
-            ADD_FAILURE() << b.text.toStdString();
-        return ok;
-    }
+    bool write(CSiteConfig &config) { return devtest_engine_write(*site_, config); }
 
     static inline bacpe_peer *peer_ = nullptr;
     engine_site_host host_{"bacpe-home-"};
@@ -180,24 +175,15 @@ TEST_F(BacnetPageEngine, PageFillsFromTheDeviceAndItsApplyAndLoggingReachTheEngi
         vqxw::property_sheet sheet(1, QStringLiteral("Konfiguracja serwera"));
         auto *list_page = new CDialogConfigSiteDevices(&config, site_.get());
         sheet.AddPage(list_page);
-        const auto select = [list_page](vqxw::dialog &) {
-            CReportCtrl *list = list_page->List();
-            for (int item = 0; item < list->GetItemCount(); item++)
-                if (list->GetItemText(item, 0) == "Centrala") {
-                    const int row = list->GetRowFromItem(item);
-                    list->SelectItems(row, row, true, false, false, true);
-                }
-        };
+        const auto select = [list_page](vqxw::dialog &) { devtest_select_row(*list_page->List(), "Centrala"); };
         vqxw::dialog_script script{
             vqxw::dialog_script::run().look(select).press(CDialogConfigSiteDevices::IDC_EDIT).press(vqxw::IDOK),
             devtest_general("BACNET", "Centrala", 0, CDialogConfigDeviceBacnet::IDD, "bacnet:2001")
                 .press(vqxw::ID_WIZNEXT)
                 .look([&](vqxw::dialog &d) {
-                    auto *page = d.findChild<CDialogConfigDeviceBacnet *>();
-                    ASSERT_NE(page, nullptr);
-                    auto *list = page->findChild<CReportCtrl *>(
-                        vqxw::dialog::ControlName(CDialogConfigDeviceBacnet::IDC_LIST));
-                    ASSERT_NE(list, nullptr);
+                    const auto [page, list] = bacnet_page_shown(d);
+                    if (list == nullptr)
+                        return;
                     page->Control<QPushButton>(CDialogConfigDeviceBacnet::IDC_FILL)->click();
                     int value_row = -1;
                     for (int i = 0; i < list->GetItemCount(); i++) {
