@@ -15,6 +15,7 @@
 #include "device/modbus_universal_device.h"
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/modbus_dialog_windows.h"
+#include "mbu_entries.h"
 #include "modbus_slave.h"
 #include "site/site.h"
 #include "site/site_menu.h"
@@ -95,23 +96,13 @@ protected:
             vqxc::device *lib = d->LibraryDevice();
             const bool has = lib != nullptr && lib->record() != nullptr &&
                              lib->record_size() >= sizeof(vqxc_mbu_data_t) &&
-                             !MbuWriteValueText(*entry(*d, "Zadana"),
+                             !MbuWriteValueText(*mbu_test_entry(*d, "Zadana"),
                                                 static_cast<const vqxc_mbu_data_t *>(lib->record()))
                                   .isEmpty();
             d->Unlock();
             return has;
         });
         return ready ? d : nullptr;
-    }
-    static const mbu_entry_t *entry(CDeviceModbusUniversal &d, const char *name)
-    {
-        list_node_t *it = list_first(&d.m_entries);
-        while (it != nullptr) {
-            const auto *e = static_cast<const mbu_entry_t *>(list_next(&d.m_entries, &it));
-            if (std::strcmp(e->name, name) == 0)
-                return e;
-        }
-        return nullptr;
     }
 
     static inline vqx_test::modbus_slave *slave_ = nullptr;
@@ -129,8 +120,8 @@ TEST_F(ModbusWriteEngine, TheDialogsValueReachesTheSlave)
     ASSERT_TRUE(modbus_universal_write_dialog.available()); // set by the folder's registration
     CDeviceModbusUniversal *d = working();
     ASSERT_NE(d, nullptr);
-    const mbu_entry_t *target = entry(*d, "Zadana");
-    const mbu_entry_t *measured = entry(*d, "Pomiar");
+    const mbu_entry_t *target = mbu_test_entry(*d, "Zadana");
+    const mbu_entry_t *measured = mbu_test_entry(*d, "Pomiar");
     ASSERT_TRUE(target != nullptr && measured != nullptr);
 
     // Out of range first (the dialog stays), then a value it takes.
