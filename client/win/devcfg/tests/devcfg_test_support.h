@@ -37,6 +37,17 @@ inline std::string devtest_value(const CConfigTree &tree, const char *section, c
     return v != nullptr ? v : "<none>";
 }
 
+// The check state of a list's cell (0: no tick).
+inline int devtest_cell_check(const CReportCtrl &list, int item, int column)
+{
+    CReportModel::structITEMINFO info;
+    info.nMask = RCIF_CHECK;
+    info.iItem = item;
+    info.iSubItem = column;
+    list.GetItem(info);
+    return info.iCheck;
+}
+
 // Selects the rows of a device list named `name` (first column), as a click does.
 inline void devtest_select_row(CReportCtrl &list, const char *name)
 {

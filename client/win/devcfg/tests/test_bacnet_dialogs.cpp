@@ -344,14 +344,8 @@ std::vector<std::string> bacdlgt_log_rows(vqxw::dialog &d)
     auto *list = d.findChild<CReportCtrl *>(vqxw::dialog::ControlName(CDialogBacnetLog::IDC_LIST));
     std::vector<std::string> rows;
     if (list != nullptr)
-        for (int i = 0; i < list->GetItemCount(); i++) {
-            CReportModel::structITEMINFO info;
-            info.nMask = RCIF_CHECK;
-            info.iItem = i;
-            info.iSubItem = 1;
-            list->GetItem(info);
-            rows.push_back(list->GetItemText(i, 0) + "|" + std::to_string(info.iCheck));
-        }
+        for (int i = 0; i < list->GetItemCount(); i++)
+            rows.push_back(list->GetItemText(i, 0) + "|" + std::to_string(devtest_cell_check(*list, i, 1)));
     return rows;
 }
 

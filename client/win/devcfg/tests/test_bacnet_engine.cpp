@@ -187,13 +187,8 @@ TEST_F(BacnetPageEngine, PageFillsFromTheDeviceAndItsApplyAndLoggingReachTheEngi
                     page->Control<QPushButton>(CDialogConfigDeviceBacnet::IDC_FILL)->click();
                     int value_row = -1;
                     for (int i = 0; i < list->GetItemCount(); i++) {
-                        CReportModel::structITEMINFO info;
-                        info.nMask = RCIF_CHECK;
-                        info.iItem = i;
-                        info.iSubItem = 0;
-                        list->GetItem(info);
                         rows.push_back(list->GetItemText(i, 0) + "|" + list->GetItemText(i, 1) + "|" +
-                                       list->GetItemText(i, 2) + "|" + std::to_string(info.iCheck));
+                                       list->GetItemText(i, 2) + "|" + std::to_string(devtest_cell_check(*list, i, 0)));
                         if (list->GetItemText(i, 0) == "Set point")
                             value_row = i;
                     }
