@@ -354,30 +354,26 @@ bool CDialogConfigDeviceModbus::CheckSettings(bool write)
     m_map.address = address;
     if (write && keys.SetInt("", "modbus_address", address) != 0)
         return false;
-    const int type = form_->id1006->currentIndex();
-    if (type < 0) {
-        modbus_page_box(this, vqxw::IDS_MODBUS_NO_DEVICE_TYPE);
-        return false;
+    // The device type and the two byte orders, in this order; each refused while none is chosen.
+    const struct {
+        const QComboBox *combo;
+        unsigned refusal;
+        int CModbusUniversalMap::*field;
+        const char *key;
+    } choices[] = {
+        {form_->id1006, vqxw::IDS_MODBUS_NO_DEVICE_TYPE, &CModbusUniversalMap::device_type, "modbus_device_type"},
+        {form_->id1008, vqxw::IDS_MODBUS_NO_FLOAT_ORDER, &CModbusUniversalMap::float_order, "modbus_float_bytes_order"},
+        {form_->id1007, vqxw::IDS_MODBUS_NO_INT32_ORDER, &CModbusUniversalMap::int32_order, "modbus_int32_bytes_order"}};
+    for (const auto &c : choices) {
+        const int chosen = c.combo->currentIndex();
+        if (chosen < 0) {
+            modbus_page_box(this, c.refusal);
+            return false;
+        }
+        m_map.*c.field = chosen;
+        if (write && keys.SetInt("", c.key, chosen) != 0)
+            return false;
     }
-    m_map.device_type = type;
-    if (write && keys.SetInt("", "modbus_device_type", type) != 0)
-        return false;
-    const int float_order = form_->id1008->currentIndex();
-    if (float_order < 0) {
-        modbus_page_box(this, vqxw::IDS_MODBUS_NO_FLOAT_ORDER);
-        return false;
-    }
-    m_map.float_order = float_order;
-    if (write && keys.SetInt("", "modbus_float_bytes_order", float_order) != 0)
-        return false;
-    const int int32_order = form_->id1007->currentIndex();
-    if (int32_order < 0) {
-        modbus_page_box(this, vqxw::IDS_MODBUS_NO_INT32_ORDER);
-        return false;
-    }
-    m_map.int32_order = int32_order;
-    if (write && keys.SetInt("", "modbus_int32_bytes_order", int32_order) != 0)
-        return false;
     return true;
 }
 
