@@ -86,7 +86,7 @@ const bacnet_object_t *bacpe_object(const CDeviceBacnet &device, uint32_t id, ui
 
 } // namespace
 
-class BacnetPageEngine : public vqxc_test::engine_suite<BacnetPageEngine> {
+class BacnetPageEngine : public engine_site_suite<BacnetPageEngine, bacpe_ids> {
 public:
     static vqxc_test::server_options options()
     {
@@ -114,8 +114,7 @@ public:
     }
 
 protected:
-    BacnetPageEngine() { engine_site_use_window(host_); }
-    ~BacnetPageEngine() override { engine_site_release(site_, parts_); }
+    BacnetPageEngine() : engine_site_suite("bacpe-home-") {}
     void SetUp() override
     {
         ASSERT_TRUE(peer_->ok) << "BACnet peer not serving";
@@ -136,10 +135,6 @@ protected:
     bool write(CSiteConfig &config) { return devtest_engine_write(*site_, config); }
 
     static inline bacpe_peer *peer_ = nullptr;
-    engine_site_host host_{"bacpe-home-"};
-    bacpe_ids ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 TEST_F(BacnetPageEngine, PageFillsFromTheDeviceAndItsApplyAndLoggingReachTheEngine)

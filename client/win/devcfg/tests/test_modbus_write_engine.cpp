@@ -38,7 +38,7 @@ public:
 
 // Device 1 reads holding registers 10 ("Zadana", writable, range 0-500) and 11 ("Pomiar",
 // read only) of the slave.
-class ModbusWriteEngine : public vqxc_test::engine_suite<ModbusWriteEngine> {
+class ModbusWriteEngine : public engine_site_suite<ModbusWriteEngine, mbwe_ids> {
 public:
     static vqxc_test::server_options options()
     {
@@ -79,8 +79,7 @@ public:
     }
 
 protected:
-    ModbusWriteEngine() : host_("mbwe-home-") { engine_site_use_window(host_); }
-    ~ModbusWriteEngine() override { engine_site_release(site_, parts_); }
+    ModbusWriteEngine() : engine_site_suite("mbwe-home-") {}
 
     // The device once it works and its record holds the value of "Zadana".
     CDeviceModbusUniversal *working()
@@ -106,10 +105,6 @@ protected:
     }
 
     static inline vqx_test::modbus_slave *slave_ = nullptr;
-    engine_site_host host_;
-    mbwe_ids ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 } // namespace
