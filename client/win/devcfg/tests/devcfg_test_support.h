@@ -149,6 +149,16 @@ inline vqxw::dialog_script::run devtest_general(const char *kind, const char *na
     return r;
 }
 
+// Every dialog the script met had a run of its own (none cancelled at the script's end) and
+// found every control its run names.
+inline void devtest_expect_played(const vqxw::dialog_script &script)
+{
+    for (const auto &shown : script.dialogs()) {
+        EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
+        EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString();
+    }
+}
+
 // Plays `run` on the sheet, then "Zakończ" and Cancel should the sheet stay open: the sheet ends
 // with OK unless a refusal is expected, its one dialog finds every control the run names, and no
 // box shows unless a refusal is expected. `boxes`: the boxes shown. Call it through

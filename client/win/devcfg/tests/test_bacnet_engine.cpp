@@ -207,10 +207,7 @@ TEST_F(BacnetPageEngine, PageFillsFromTheDeviceAndItsApplyAndLoggingReachTheEngi
                 .fill(CDialogBacnetEdit::IDC_DECIMALS, QStringLiteral("1"))
                 .press(vqxw::IDOK)};
         EXPECT_EQ(sheet.DoModal(), vqxw::IDOK);
-        for (const auto &shown : script.dialogs()) {
-            EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
-            EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString();
-        }
+        devtest_expect_played(script);
         EXPECT_EQ(script.dialogs().size(), 3u);
     }
     EXPECT_TRUE(page_boxes.boxes().empty()) << (page_boxes.boxes().empty() ? "" : page_boxes.boxes()[0].text.toStdString());

@@ -84,10 +84,7 @@ TEST_F(CumulativeEngine, ASetAddedOnThePageRunsOnTheEngine)
         EXPECT_EQ(sheet.DoModal(), vqxw::IDOK);
         for (const auto &b : boxes.boxes())
             ADD_FAILURE() << b.text.toStdString();
-        for (const auto &shown : script.dialogs()) {
-            EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
-            EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString();
-        }
+        devtest_expect_played(script);
     }
     ASSERT_NE(config.FindDevice("Komora"), nullptr);
     {

@@ -79,10 +79,7 @@ protected:
         for (const auto &r : inner)
             script.push(r);
         EXPECT_EQ(sheet.DoModal(), vqxw::IDOK);
-        for (const auto &shown : script.dialogs()) {
-            EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
-            EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString();
-        }
+        devtest_expect_played(script);
     }
     std::function<void(vqxw::dialog &)> select(const char *name)
     {
@@ -558,10 +555,7 @@ TEST_F(DeviceConfigInProcess, AddedDeviceReachesTheEngineInThisProcess)
         for (const auto &b : boxes.boxes())
             ADD_FAILURE() << b.text.toStdString();
         ASSERT_EQ(script.dialogs().size(), 2u);
-        for (const auto &shown : script.dialogs()) {
-            EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
-            EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString();
-        }
+        devtest_expect_played(script);
     }
     ASSERT_TRUE(site->IsConnected());
     ASSERT_TRUE(vqx_test::wait_until([&] {
