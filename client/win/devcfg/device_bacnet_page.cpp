@@ -12,6 +12,7 @@
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/device_sheet.h"
 #include "devcfg/modbus_register_table.h"
+#include "devcfg/report_list_place.h"
 #include "site/site.h"
 #include "site/site_config.h"
 #include "ui/message_box.h"
@@ -45,14 +46,7 @@ void CDialogConfigDeviceBacnet::OnInitDialog()
 {
     CDialogConfigDeviceCommon::OnInitDialog();
     if (m_list == nullptr) {
-        QLabel *place = form_->id1400;
-        m_list = new CReportCtrl(this, RCS_SHOWSELALWAYS);
-        m_list->setObjectName(ControlName(IDC_LIST));
-        m_list->setFrameShape(QFrame::StyledPanel);
-        m_list->setFrameShadow(QFrame::Sunken);
-        m_list->setMinimumSize(place->minimumSize());
-        delete layout()->replaceWidget(place, m_list);
-        place->hide();
+        m_list = vqxw::report_list_in_place(this, layout(), form_->id1400, IDC_LIST, RCS_SHOWSELALWAYS, true);
         m_list->SetItemHeight(m_list->GetRowHeight() + 2);
         m_list->SetProperty(3, reinterpret_cast<intptr_t>(""));
         m_list->InsertColor(0, qRgb(216, 216, 216));
@@ -61,13 +55,7 @@ void CDialogConfigDeviceBacnet::OnInitDialog()
                                                       vqxw::IDS_BACNET_COLUMN_TYPE, vqxw::IDS_BACNET_COLUMN_RW,
                                                       vqxw::IDS_BACNET_COLUMN_SCALE, vqxw::IDS_BACNET_COLUMN_FILTER};
         const int widths[bacnet_page_columns] = {120, 120, 50, 50, 110, 37, 90, 50};
-        for (int c = 0; c < bacnet_page_columns; c++) {
-            CReportModel::structSUBITEM column;
-            column.title = titles[c] != 0 ? vqxw::load_string(titles[c]).toStdString() : std::string();
-            column.width = widths[c];
-            m_list->DefineColumn(c, column);
-            m_list->ActivateColumn(c, c);
-        }
+        vqxw::define_report_columns(*m_list, titles, widths);
         // The group, read-only and writable images of the MODBUS map's tables.
         m_list->SetImageList(&ModbusTableImages(), nullptr, nullptr);
         // A click or a double click changes only the tick it hits; it never opens an editor.

@@ -27,6 +27,7 @@
 #include "devcfg/device_sheet.h"
 #include "devcfg/modbus_dialogs.h"
 #include "devcfg/modbus_register_table.h"
+#include "devcfg/report_list_place.h"
 #include "device/device_host.h"
 #include "ui/ddx.h"
 #include "ui/dialog.h"
@@ -107,13 +108,7 @@ void CDialogConfigDeviceModbus::OnInitDialog()
     CDialogConfigDeviceCommon::OnInitDialog();
     if (m_list == nullptr) {
         QLabel *place = form_->id1000;
-        m_list = new CReportCtrl(this, RCS_SHOWSELALWAYS);
-        m_list->setObjectName(ControlName(IDC_LIST));
-        m_list->setFrameShape(QFrame::StyledPanel);
-        m_list->setFrameShadow(QFrame::Sunken);
-        m_list->setMinimumSize(place->minimumSize());
-        delete layout()->replaceWidget(place, m_list);
-        place->hide();
+        m_list = vqxw::report_list_in_place(this, layout(), place, IDC_LIST, RCS_SHOWSELALWAYS, true);
         m_list->SetItemHeight(m_list->GetRowHeight() + 2);
         m_list->InsertColor(0, qRgb(216, 216, 216));
         m_list->SetImageList(&ModbusTableImages(), nullptr, nullptr);
@@ -124,13 +119,7 @@ void CDialogConfigDeviceModbus::OnInitDialog()
         const int scroll_bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
         const int last = std::max(70, place->minimumSize().width() - scroll_bar - 447);
         const int widths[modbus_page_columns] = {90, 50, 40, 75, 50, 50, 50, 37, last};
-        for (int c = 0; c < modbus_page_columns; c++) {
-            CReportModel::structSUBITEM column;
-            column.title = vqxw::load_string(titles[c]).toStdString();
-            column.width = widths[c];
-            m_list->DefineColumn(c, column);
-            m_list->ActivateColumn(c, c);
-        }
+        vqxw::define_report_columns(*m_list, titles, widths);
         m_list->SetParent([this](CReportModel::notification &n) -> intptr_t {
             if (n.code == RCN_ITEMCHANGED)
                 UpdateButtons();
@@ -365,30 +354,26 @@ bool CDialogConfigDeviceModbus::CheckSettings(bool write)
     m_map.address = address;
     if (write && keys.SetInt("", "modbus_address", address) != 0)
         return false;
-    const int type = form_->id1006->currentIndex();
-    if (type < 0) {
-        modbus_page_box(this, vqxw::IDS_MODBUS_NO_DEVICE_TYPE);
-        return false;
+    // The device type and the two byte orders, in this order; each refused while none is chosen.
+    const struct {
+        const QComboBox *combo;
+        unsigned refusal;
+        int CModbusUniversalMap::*field;
+        const char *key;
+    } choices[] = {
+        {form_->id1006, vqxw::IDS_MODBUS_NO_DEVICE_TYPE, &CModbusUniversalMap::device_type, "modbus_device_type"},
+        {form_->id1008, vqxw::IDS_MODBUS_NO_FLOAT_ORDER, &CModbusUniversalMap::float_order, "modbus_float_bytes_order"},
+        {form_->id1007, vqxw::IDS_MODBUS_NO_INT32_ORDER, &CModbusUniversalMap::int32_order, "modbus_int32_bytes_order"}};
+    for (const auto &c : choices) {
+        const int chosen = c.combo->currentIndex();
+        if (chosen < 0) {
+            modbus_page_box(this, c.refusal);
+            return false;
+        }
+        m_map.*c.field = chosen;
+        if (write && keys.SetInt("", c.key, chosen) != 0)
+            return false;
     }
-    m_map.device_type = type;
-    if (write && keys.SetInt("", "modbus_device_type", type) != 0)
-        return false;
-    const int float_order = form_->id1008->currentIndex();
-    if (float_order < 0) {
-        modbus_page_box(this, vqxw::IDS_MODBUS_NO_FLOAT_ORDER);
-        return false;
-    }
-    m_map.float_order = float_order;
-    if (write && keys.SetInt("", "modbus_float_bytes_order", float_order) != 0)
-        return false;
-    const int int32_order = form_->id1007->currentIndex();
-    if (int32_order < 0) {
-        modbus_page_box(this, vqxw::IDS_MODBUS_NO_INT32_ORDER);
-        return false;
-    }
-    m_map.int32_order = int32_order;
-    if (write && keys.SetInt("", "modbus_int32_bytes_order", int32_order) != 0)
-        return false;
     return true;
 }
 

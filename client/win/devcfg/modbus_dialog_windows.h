@@ -107,7 +107,6 @@ protected:
     void OnOK() override;
 
 private:
-    void FillGroups(unsigned selected);
     void OnScaleChanged();
     void DecimalsRule();
     void OnFilterChanged();
@@ -178,7 +177,6 @@ protected:
 
 private:
     void FillList();
-    void FillGroups(unsigned selected);
     void Follow();
     std::unique_ptr<Ui::CModbusUniversalEditSetDlg> form_;
     CModbusUniversalMap &m_map;

@@ -52,6 +52,21 @@ void mbdlg_refuse(QWidget *parent, const modbus_refusal_t &refusal, unsigned typ
     vqxw::message_box(parent, text, QString(), type);
 }
 
+// The group combo of the editors: an empty line for none, then the map's groups by name;
+// selected (0: none) is the current line, else no line is.
+void mbdlg_fill_groups(QComboBox &combo, const std::vector<modbus_universal_group_t> &groups, unsigned selected)
+{
+    combo.clear();
+    combo.addItem(QString());
+    int at = -1;
+    for (const modbus_universal_group_t &g : groups) {
+        if (selected != 0 && g.id == selected && at < 0)
+            at = combo.count();
+        combo.addItem(mbdlg_qtext(g.name));
+    }
+    combo.setCurrentIndex(at);
+}
+
 } // namespace
 
 std::string ModbusRecordText(const QString &text, size_t bytes)
@@ -285,7 +300,7 @@ void CModbusUniversalEditDlg::OnInitDialog()
     }
     form_->id1541->setChecked(filled && r.range_enable != 0);
     m_group_at_open = filled ? r.group_id : 0;
-    FillGroups(m_group_at_open);
+    mbdlg_fill_groups(*form_->id1529, m_map.Groups(), m_group_at_open);
 
     OnFilterChanged();
     OnScaleChanged();
@@ -295,20 +310,6 @@ void CModbusUniversalEditDlg::OnInitDialog()
     OnBitChanged();
     OnRangeChanged();
     vqxw::dialog::OnInitDialog();
-}
-
-void CModbusUniversalEditDlg::FillGroups(unsigned selected)
-{
-    QComboBox *combo = form_->id1529;
-    combo->clear();
-    combo->addItem(QString());
-    int at = -1;
-    for (const modbus_universal_group_t &g : m_map.Groups()) {
-        if (selected != 0 && g.id == selected && at < 0)
-            at = combo->count();
-        combo->addItem(mbdlg_qtext(g.name));
-    }
-    combo->setCurrentIndex(at);
 }
 
 void CModbusUniversalEditDlg::OnScaleChanged()
@@ -372,7 +373,7 @@ void CModbusUniversalEditDlg::OnKindChanged()
 void CModbusUniversalEditDlg::OnGroups()
 {
     if (DeviceModbusEditGroups(this, m_map.Groups()))
-        FillGroups(m_group_at_open);
+        mbdlg_fill_groups(*form_->id1529, m_map.Groups(), m_group_at_open);
 }
 
 void CModbusUniversalEditDlg::OnCalc()
@@ -558,7 +559,7 @@ void CModbusUniversalEditSetDlg::OnInitDialog()
         form_->id1559->setChecked(first.read_only != 0);
     form_->id1564->setValue(first.decimals);
     m_group_at_open = first.group_id;
-    FillGroups(m_group_at_open);
+    mbdlg_fill_groups(*form_->id1556, m_map.Groups(), m_group_at_open);
     Follow();
     vqxw::dialog::OnInitDialog();
 }
@@ -576,20 +577,6 @@ void CModbusUniversalEditSetDlg::FillList()
     }
     if (m_read_only_locked)
         form_->id1559->setChecked(true);
-}
-
-void CModbusUniversalEditSetDlg::FillGroups(unsigned selected)
-{
-    QComboBox *combo = form_->id1556;
-    combo->clear();
-    combo->addItem(QString());
-    int at = -1;
-    for (const modbus_universal_group_t &g : m_map.Groups()) {
-        if (selected != 0 && g.id == selected && at < 0)
-            at = combo->count();
-        combo->addItem(mbdlg_qtext(g.name));
-    }
-    combo->setCurrentIndex(at);
 }
 
 void CModbusUniversalEditSetDlg::Follow()
@@ -612,7 +599,7 @@ void CModbusUniversalEditSetDlg::Follow()
 void CModbusUniversalEditSetDlg::OnGroups()
 {
     if (DeviceModbusEditGroups(this, m_map.Groups())) {
-        FillGroups(m_group_at_open);
+        mbdlg_fill_groups(*form_->id1556, m_map.Groups(), m_group_at_open);
         FillList();
     }
 }

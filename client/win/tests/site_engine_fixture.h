@@ -177,14 +177,15 @@ inline std::vector<std::array<std::string, 3>> engine_site_rows_with_t(
 }
 
 // A suite of one site of the engine child per test: its host (home folder named from prefix),
-// the site list's ids and menu parts, and the site the test connects, released after the test.
-template <class Suite> class engine_site_suite : public vqxc_test::engine_suite<Suite> {
+// the site list's ids (Ids, for a suite whose menu makes devices) and menu parts, and the site
+// the test connects, released after the test.
+template <class Suite, class Ids = engine_site_ids> class engine_site_suite : public vqxc_test::engine_suite<Suite> {
 protected:
     explicit engine_site_suite(const char *prefix) : host_(prefix) { engine_site_use_window(host_); }
     ~engine_site_suite() override { engine_site_release(site_, parts_); }
 
     engine_site_host host_;
-    engine_site_ids ids_;
+    Ids ids_;
     CSiteMenuParts parts_{ids_};
     std::unique_ptr<CSite> site_;
 };

@@ -1,11 +1,17 @@
-// What the device sheet's engine tests share: the engine's device list as the site reads it.
+// What the device sheet's engine tests share: the engine's device list as the site reads it, and
+// the write of a configuration.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/pbuf.h"
 #include "client/server_channel.h"
 #include "site/site.h"
+#include "site/site_config.h"
+#include "srvcfg/site_config_tree.h"
+#include "ui/message_box.h"
 
 // The engine's device list (command 7): "id;status;name;type;path" lines, empty when the call
 // fails.
@@ -20,4 +26,14 @@ inline std::string devtest_engine_device_list(CSite &site)
     vqxc_server_free_reply(site.channel(), &reply);
     pbuf_free(&request);
     return text;
+}
+
+// Writes config to the engine as the server configuration's OK does; a box shown fails the test.
+inline bool devtest_engine_write(CSite &site, CSiteConfig &config)
+{
+    vqxw::message_box_script boxes;
+    const bool ok = site.Config().WriteServerConfig(config.Tree(), true, true, nullptr);
+    for (const auto &b : boxes.boxes())
+        ADD_FAILURE() << b.text.toStdString();
+    return ok;
 }

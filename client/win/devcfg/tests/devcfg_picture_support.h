@@ -1,5 +1,6 @@
-// What the device sheet's picture tests share: screen rectangles of widgets, the dark pixels
-// of text, and a grab of the display once it has settled.
+// What the device sheet's picture tests share: a dialog shown for its picture, screen
+// rectangles of widgets, the dark pixels of text, and a grab of the display once it has
+// settled.
 #pragma once
 
 #include <QColor>
@@ -8,6 +9,15 @@
 #include <QWidget>
 
 #include "picture_support.h"
+
+// Shows the dialog at (at, at), not modal, and serves events until it is visible; whether it is.
+inline bool devpic_shown(QWidget &d, int at = 40)
+{
+    d.setWindowModality(Qt::NonModal);
+    d.move(at, at);
+    d.show();
+    return vqxc_test::picture_serve([&] { return d.isVisible(); });
+}
 
 // `r` (in `w`'s coordinates) on the screen.
 inline QRect devpic_global(QWidget *w, QRect r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }

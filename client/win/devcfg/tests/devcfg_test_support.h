@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/cfg.h"
+#include "controls/report_ctrl.h"
 #include "devcfg/device_sheet.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/dialog.h"
@@ -34,6 +35,27 @@ inline std::string devtest_value(const CConfigTree &tree, const char *section, c
 {
     const char *v = cfg_get_value_at(tree.Tree(), section, key);
     return v != nullptr ? v : "<none>";
+}
+
+// The check state of a list's cell (0: no tick).
+inline int devtest_cell_check(const CReportCtrl &list, int item, int column)
+{
+    CReportModel::structITEMINFO info;
+    info.nMask = RCIF_CHECK;
+    info.iItem = item;
+    info.iSubItem = column;
+    list.GetItem(info);
+    return info.iCheck;
+}
+
+// Selects the rows of a device list named `name` (first column), as a click does.
+inline void devtest_select_row(CReportCtrl &list, const char *name)
+{
+    for (int item = 0; item < list.GetItemCount(); item++)
+        if (list.GetItemText(item, 0) == name) {
+            const int row = list.GetRowFromItem(item);
+            list.SelectItems(row, row, true, false, false, true);
+        }
 }
 
 class devtest_general_page : public vqxw::property_page {
@@ -125,6 +147,16 @@ inline vqxw::dialog_script::run devtest_general(const char *kind, const char *na
         .fill(devtest_general_page::IDC_MODEL, QString::number(model))
         .fill(devtest_general_page::IDC_PATH, QString::fromUtf8(path));
     return r;
+}
+
+// Every dialog the script met had a run of its own (none cancelled at the script's end) and
+// found every control its run names.
+inline void devtest_expect_played(const vqxw::dialog_script &script)
+{
+    for (const auto &shown : script.dialogs()) {
+        EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
+        EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString();
+    }
 }
 
 // Plays `run` on the sheet, then "Zakończ" and Cancel should the sheet stay open: the sheet ends

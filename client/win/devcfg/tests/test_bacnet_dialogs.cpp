@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bacnet_page_support.h"
 #include "controls/report_ctrl.h"
 #include "devcfg/bacnet_dialogs.h"
 #include "devcfg/devcfg_string_ids.h"
@@ -34,17 +35,6 @@ const devmodel_keys_t bacdlgt_stored = {
     {"bacnet_record_count", "3"}, {"id0", "7"},      {"type0", "2"},       {"bacnet_read_only0", "0"},
     {"id_group0", "1"},           {"id1", "8"},      {"type1", "0"},       {"id2", "9"},
     {"type2", "3"},               {"group_count", "1"}, {"group_name0", "Hala"}, {"group_id0", "1"}};
-
-// The R/W column's image as its text: "R" read only, "R/W" writable, empty for none.
-std::string bacdlgt_rw(const CReportCtrl &list, int item, int column)
-{
-    CReportModel::structITEMINFO info;
-    info.nMask = RCIF_IMAGE;
-    info.iItem = item;
-    info.iSubItem = column;
-    list.GetItem(info);
-    return info.iImage == kModbusImageReadOnly ? "R" : info.iImage == kModbusImageWritable ? "R/W" : "";
-}
 
 template <class T> T *bacdlgt_control(vqxw::dialog &d, unsigned id)
 {
@@ -72,12 +62,9 @@ bacdlgt_seen_t bacdlgt_page(CDialogConfigDevice &sheet, CSiteConfig &config,
     auto run = devtest_general("X", "Nowy", 0, CDialogConfigDeviceBacnet::IDD, "bacnet:10.0.0.5")
                    .press(vqxw::ID_WIZNEXT)
                    .look([&](vqxw::dialog &d) {
-                       auto *page = d.findChild<CDialogConfigDeviceBacnet *>();
-                       ASSERT_NE(page, nullptr);
-                       auto *list = page->findChild<CReportCtrl *>(
-                           vqxw::dialog::ControlName(CDialogConfigDeviceBacnet::IDC_LIST));
-                       ASSERT_NE(list, nullptr);
-                       act(*page, *list);
+                       const bacnet_page_shown_t shown = bacnet_page_shown(d);
+                       if (shown.list != nullptr)
+                           act(*shown.page, *shown.list);
                    })
                    .press(vqxw::ID_WIZFINISH)
                    .press(vqxw::IDCANCEL);
@@ -249,7 +236,7 @@ TEST(BacnetDialogs, PageEditOpensTheEditorsAndWritesWhatTheyReturn)
                   ASSERT_NE(list, nullptr);
                   std::vector<std::string> rows;
                   for (int i = 0; i < list->GetItemCount(); i++)
-                      rows.push_back(list->GetItemText(i, 1) + "|" + bacdlgt_rw(*list, i, 4));
+                      rows.push_back(list->GetItemText(i, 1) + "|" + bacnet_page_rw(*list, i, 4));
                   EXPECT_EQ(rows, (std::vector<std::string>{"|", "7|R/W", "|", "8|R"}));
               })
               .press(vqxw::IDOK)
@@ -357,14 +344,8 @@ std::vector<std::string> bacdlgt_log_rows(vqxw::dialog &d)
     auto *list = d.findChild<CReportCtrl *>(vqxw::dialog::ControlName(CDialogBacnetLog::IDC_LIST));
     std::vector<std::string> rows;
     if (list != nullptr)
-        for (int i = 0; i < list->GetItemCount(); i++) {
-            CReportModel::structITEMINFO info;
-            info.nMask = RCIF_CHECK;
-            info.iItem = i;
-            info.iSubItem = 1;
-            list->GetItem(info);
-            rows.push_back(list->GetItemText(i, 0) + "|" + std::to_string(info.iCheck));
-        }
+        for (int i = 0; i < list->GetItemCount(); i++)
+            rows.push_back(list->GetItemText(i, 0) + "|" + std::to_string(devtest_cell_check(*list, i, 1)));
     return rows;
 }
 

@@ -46,10 +46,7 @@ TEST(BacnetEditPicture, AnalogValueWithScalingAndFilter)
     int name_dark = 0, group_dark = 0, a_dark = 0, from_dark = -1, whole_dark = 0;
     bool from_enabled = true, a_enabled = false;
     vqxw::dialog_script script{vqxw::dialog_script::run().look([&](vqxw::dialog &d) {
-        d.setWindowModality(Qt::NonModal);
-        d.move(40, 40);
-        d.show();
-        if (!vqxc_test::picture_serve([&] { return d.isVisible(); }))
+        if (!devpic_shown(d))
             return;
         const QImage shot = devpic_settled_grab("bacnet_edit_picture.png");
         auto dark_in = [&](unsigned id) {
@@ -104,15 +101,9 @@ TEST(BacnetEditPicture, LoggingSetAndValueDialogs)
     const std::vector<bacnet_map_group_t> groups = {{"Hala", 1}};
 
     int grey = 0, grey_area = 1, ticked_dark = 0, clear_dark = -1, note_dark = 0, range_dark = 0;
-    auto show = [](vqxw::dialog &d) {
-        d.setWindowModality(Qt::NonModal);
-        d.move(40, 40);
-        d.show();
-        return vqxc_test::picture_serve([&] { return d.isVisible(); });
-    };
     vqxw::dialog_script script{
         vqxw::dialog_script::run().look([&](vqxw::dialog &d) {
-            if (!show(d))
+            if (!devpic_shown(d))
                 return;
             const QImage shot = devpic_settled_grab("bacnet_log_picture.png");
             auto *list = d.findChild<CReportCtrl *>(vqxw::dialog::ControlName(CDialogBacnetLog::IDC_LIST));
@@ -129,7 +120,7 @@ TEST(BacnetEditPicture, LoggingSetAndValueDialogs)
             d.hide();
         }),
         vqxw::dialog_script::run().look([&](vqxw::dialog &d) {
-            if (!show(d))
+            if (!devpic_shown(d))
                 return;
             const QImage shot = devpic_settled_grab("bacnet_edit_set_picture.png");
             for (QLabel *label : d.findChildren<QLabel *>())
@@ -138,7 +129,7 @@ TEST(BacnetEditPicture, LoggingSetAndValueDialogs)
             d.hide();
         }),
         vqxw::dialog_script::run().look([&](vqxw::dialog &d) {
-            if (!show(d))
+            if (!devpic_shown(d))
                 return;
             const QImage shot = devpic_settled_grab("bacnet_save_picture.png");
             range_dark = vqxc_test::picture_count(shot, devpic_global(d.Control<QWidget>(CDialogBacnetSave::IDC_RANGE)), devpic_dark);

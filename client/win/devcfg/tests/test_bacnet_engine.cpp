@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bacnet_page_support.h"
 #include "channels.h"
 #include "common/cfg.h"
 #include "controls/report_ctrl.h"
@@ -24,6 +25,7 @@
 #include "devcfg/device_bacnet_page.h"
 #include "devcfg/device_list_page.h"
 #include "devcfg/device_sheet.h"
+#include "devcfg_engine_support.h"
 #include "devcfg_test_support.h"
 #include "device/bacnet_device.h"
 #include "device/device_factory.h"
@@ -84,7 +86,7 @@ const bacnet_object_t *bacpe_object(const CDeviceBacnet &device, uint32_t id, ui
 
 } // namespace
 
-class BacnetPageEngine : public vqxc_test::engine_suite<BacnetPageEngine> {
+class BacnetPageEngine : public engine_site_suite<BacnetPageEngine, bacpe_ids> {
 public:
     static vqxc_test::server_options options()
     {
@@ -112,8 +114,7 @@ public:
     }
 
 protected:
-    BacnetPageEngine() { engine_site_use_window(host_); }
-    ~BacnetPageEngine() override { engine_site_release(site_, parts_); }
+    BacnetPageEngine() : engine_site_suite("bacpe-home-") {}
     void SetUp() override
     {
         ASSERT_TRUE(peer_->ok) << "BACnet peer not serving";
@@ -131,20 +132,9 @@ protected:
         return alone;
     }
     bool read(CSiteConfig &config) { return engine_site_read_config(*site_, config.Tree()); }
-    bool write(CSiteConfig &config)
-    {
-        vqxw::message_box_script boxes;
-        const bool ok = site_->Config().WriteServerConfig(config.Tree(), true, true, nullptr);
-        for (const auto &b : boxes.boxes())
-            ADD_FAILURE() << b.text.toStdString();
-        return ok;
-    }
+    bool write(CSiteConfig &config) { return devtest_engine_write(*site_, config); }
 
     static inline bacpe_peer *peer_ = nullptr;
-    engine_site_host host_{"bacpe-home-"};
-    bacpe_ids ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 TEST_F(BacnetPageEngine, PageFillsFromTheDeviceAndItsApplyAndLoggingReachTheEngine)
@@ -180,34 +170,20 @@ TEST_F(BacnetPageEngine, PageFillsFromTheDeviceAndItsApplyAndLoggingReachTheEngi
         vqxw::property_sheet sheet(1, QStringLiteral("Konfiguracja serwera"));
         auto *list_page = new CDialogConfigSiteDevices(&config, site_.get());
         sheet.AddPage(list_page);
-        const auto select = [list_page](vqxw::dialog &) {
-            CReportCtrl *list = list_page->List();
-            for (int item = 0; item < list->GetItemCount(); item++)
-                if (list->GetItemText(item, 0) == "Centrala") {
-                    const int row = list->GetRowFromItem(item);
-                    list->SelectItems(row, row, true, false, false, true);
-                }
-        };
+        const auto select = [list_page](vqxw::dialog &) { devtest_select_row(*list_page->List(), "Centrala"); };
         vqxw::dialog_script script{
             vqxw::dialog_script::run().look(select).press(CDialogConfigSiteDevices::IDC_EDIT).press(vqxw::IDOK),
             devtest_general("BACNET", "Centrala", 0, CDialogConfigDeviceBacnet::IDD, "bacnet:2001")
                 .press(vqxw::ID_WIZNEXT)
                 .look([&](vqxw::dialog &d) {
-                    auto *page = d.findChild<CDialogConfigDeviceBacnet *>();
-                    ASSERT_NE(page, nullptr);
-                    auto *list = page->findChild<CReportCtrl *>(
-                        vqxw::dialog::ControlName(CDialogConfigDeviceBacnet::IDC_LIST));
-                    ASSERT_NE(list, nullptr);
+                    const auto [page, list] = bacnet_page_shown(d);
+                    if (list == nullptr)
+                        return;
                     page->Control<QPushButton>(CDialogConfigDeviceBacnet::IDC_FILL)->click();
                     int value_row = -1;
                     for (int i = 0; i < list->GetItemCount(); i++) {
-                        CReportModel::structITEMINFO info;
-                        info.nMask = RCIF_CHECK;
-                        info.iItem = i;
-                        info.iSubItem = 0;
-                        list->GetItem(info);
                         rows.push_back(list->GetItemText(i, 0) + "|" + list->GetItemText(i, 1) + "|" +
-                                       list->GetItemText(i, 2) + "|" + std::to_string(info.iCheck));
+                                       list->GetItemText(i, 2) + "|" + std::to_string(devtest_cell_check(*list, i, 0)));
                         if (list->GetItemText(i, 0) == "Set point")
                             value_row = i;
                     }
@@ -231,10 +207,7 @@ TEST_F(BacnetPageEngine, PageFillsFromTheDeviceAndItsApplyAndLoggingReachTheEngi
                 .fill(CDialogBacnetEdit::IDC_DECIMALS, QStringLiteral("1"))
                 .press(vqxw::IDOK)};
         EXPECT_EQ(sheet.DoModal(), vqxw::IDOK);
-        for (const auto &shown : script.dialogs()) {
-            EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
-            EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString();
-        }
+        devtest_expect_played(script);
         EXPECT_EQ(script.dialogs().size(), 3u);
     }
     EXPECT_TRUE(page_boxes.boxes().empty()) << (page_boxes.boxes().empty() ? "" : page_boxes.boxes()[0].text.toStdString());

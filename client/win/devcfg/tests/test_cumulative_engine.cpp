@@ -25,7 +25,7 @@
 
 namespace {
 
-class CumulativeEngine : public vqxc_test::engine_suite<CumulativeEngine> {
+class CumulativeEngine : public engine_site_suite<CumulativeEngine> {
 public:
     static vqxc_test::server_options options()
     {
@@ -37,15 +37,9 @@ public:
     }
 
 protected:
-    CumulativeEngine() { engine_site_use_window(host_); }
-    ~CumulativeEngine() override { engine_site_release(site_, parts_); }
+    CumulativeEngine() : engine_site_suite("cumulative-home-") {}
 
     std::string device_list() { return devtest_engine_device_list(*site_); }
-
-    engine_site_host host_{"cumulative-home-"};
-    engine_site_ids ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 } // namespace
@@ -90,10 +84,7 @@ TEST_F(CumulativeEngine, ASetAddedOnThePageRunsOnTheEngine)
         EXPECT_EQ(sheet.DoModal(), vqxw::IDOK);
         for (const auto &b : boxes.boxes())
             ADD_FAILURE() << b.text.toStdString();
-        for (const auto &shown : script.dialogs()) {
-            EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
-            EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString();
-        }
+        devtest_expect_played(script);
     }
     ASSERT_NE(config.FindDevice("Komora"), nullptr);
     {

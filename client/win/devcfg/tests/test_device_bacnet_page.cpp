@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bacnet_page_support.h"
 #include "controls/report_ctrl.h"
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/device_bacnet_page.h"
@@ -25,17 +26,6 @@ const devmodel_keys_t bacnet_page_stored = {
     {"id_group0", "1"},           {"id1", "8"},     {"type1", "0"},     {"scale_enable1", "1"},
     {"scale_a1", "1.5"},          {"scale_b1", "2"}, {"id2", "9"},      {"type2", "3"},
     {"id40", "1"},                {"group_count", "1"}, {"group_name0", "Hala"}, {"group_id0", "1"}};
-
-// The R/W column's image as its text: "R" read only, "R/W" writable, empty for none.
-std::string bacnet_page_rw(const CReportCtrl &list, int item, int column)
-{
-    CReportModel::structITEMINFO info;
-    info.nMask = RCIF_IMAGE;
-    info.iItem = item;
-    info.iSubItem = column;
-    list.GetItem(info);
-    return info.iImage == kModbusImageReadOnly ? "R" : info.iImage == kModbusImageWritable ? "R/W" : "";
-}
 
 struct bacnet_page_case_t {
     const char *name;
@@ -66,10 +56,9 @@ TEST(DeviceBacnetPage, TickButtonsAndFinishWriteTheTickedObjects)
         const devmodel_run_t seen = devmodel_run(
             config, held.sheet, CDialogConfigDeviceBacnet::IDD, bacnet_page_stored, {}, "Nowy", "bacnet:10.0.0.5",
             [&](vqxw::dialog &d) {
-                auto *page = d.findChild<CDialogConfigDeviceBacnet *>();
-                ASSERT_NE(page, nullptr);
-                auto *list = page->findChild<CReportCtrl *>(vqxw::dialog::ControlName(CDialogConfigDeviceBacnet::IDC_LIST));
-                ASSERT_NE(list, nullptr);
+                const auto [page, list] = bacnet_page_shown(d);
+                if (list == nullptr)
+                    return;
                 for (int i = 0; i < list->GetItemCount(); i++)
                     rows.push_back(list->GetItemText(i, 0) + "|" + list->GetItemText(i, 2) + "|" +
                                    list->GetItemText(i, 4) + "|" + bacnet_page_rw(*list, i, 5) + "|" +

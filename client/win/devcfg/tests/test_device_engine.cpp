@@ -79,21 +79,11 @@ protected:
         for (const auto &r : inner)
             script.push(r);
         EXPECT_EQ(sheet.DoModal(), vqxw::IDOK);
-        for (const auto &shown : script.dialogs()) {
-            EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
-            EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString();
-        }
+        devtest_expect_played(script);
     }
     std::function<void(vqxw::dialog &)> select(const char *name)
     {
-        return [this, name](vqxw::dialog &) {
-            CReportCtrl *list = page_->List();
-            for (int item = 0; item < list->GetItemCount(); item++)
-                if (list->GetItemText(item, 0) == name) {
-                    const int row = list->GetRowFromItem(item);
-                    list->SelectItems(row, row, true, false, false, true);
-                }
-        };
+        return [this, name](vqxw::dialog &) { devtest_select_row(*page_->List(), name); };
     }
     static std::function<void(vqxw::dialog &)> pick(unsigned id, const char *text)
     {
@@ -102,14 +92,7 @@ protected:
             combo->setCurrentIndex(combo->findText(QString::fromUtf8(text)));
         };
     }
-    bool write(CSiteConfig &config)
-    {
-        vqxw::message_box_script boxes;
-        const bool ok = site_->Config().WriteServerConfig(config.Tree(), true, true, nullptr);
-        for (const auto &b : boxes.boxes())
-            ADD_FAILURE() << b.text.toStdString();
-        return ok;
-    }
+    bool write(CSiteConfig &config) { return devtest_engine_write(*site_, config); }
 
     // The basic sheet on the site as the program registers it: its copy read from the server,
     // written back on OK after the exclusive-access check; the sheets and the link put back.
@@ -572,10 +555,7 @@ TEST_F(DeviceConfigInProcess, AddedDeviceReachesTheEngineInThisProcess)
         for (const auto &b : boxes.boxes())
             ADD_FAILURE() << b.text.toStdString();
         ASSERT_EQ(script.dialogs().size(), 2u);
-        for (const auto &shown : script.dialogs()) {
-            EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
-            EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString();
-        }
+        devtest_expect_played(script);
     }
     ASSERT_TRUE(site->IsConnected());
     ASSERT_TRUE(vqx_test::wait_until([&] {

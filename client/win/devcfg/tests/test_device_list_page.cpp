@@ -52,14 +52,7 @@ struct devlist_sheet {
     // A step of the outer run that selects the row of that name.
     std::function<void(vqxw::dialog &)> select(const char *name)
     {
-        return [this, name](vqxw::dialog &) {
-            CReportCtrl *list = page->List();
-            for (int item = 0; item < list->GetItemCount(); item++)
-                if (list->GetItemText(item, 0) == name) {
-                    const int row = list->GetRowFromItem(item);
-                    list->SelectItems(row, row, true, false, false, true); // as a click does
-                }
-        };
+        return [this, name](vqxw::dialog &) { devtest_select_row(*page->List(), name); };
     }
     vqxw::property_sheet sheet;
     CDialogConfigSiteDevices *page;

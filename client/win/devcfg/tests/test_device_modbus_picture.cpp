@@ -48,10 +48,7 @@ TEST(DeviceModbusPicture, GroupHeaderRowsAndASelectedRegister)
     auto run = devtest_general("MODBUS_UNIVERSAL", "Sterownik", 0, CDialogConfigDeviceModbus::IDD,
                                "inet:tcp/10.0.0.7/502");
     run.press(vqxw::ID_WIZNEXT).look([&](vqxw::dialog &d) {
-        d.setWindowModality(Qt::NonModal);
-        d.move(40, 40);
-        d.show();
-        if (!vqxc_test::picture_serve([&] { return d.isVisible(); }))
+        if (!devpic_shown(d))
             return;
         auto *page = d.findChild<CDialogConfigDeviceModbus *>();
         ASSERT_NE(page, nullptr);

@@ -22,10 +22,7 @@ TEST(DeviceSheetPicture, ZT428AddressFollowsItsBox)
     devmodel_sheet_t held;
     devmodel_run(config, held.sheet, CDialogConfigDeviceZT428::IDD, {{"address", "0"}}, {}, "Deszcz", "demo:",
                  [&](vqxw::dialog &d) {
-                     d.setWindowModality(Qt::NonModal);
-                     d.move(40, 40);
-                     d.show();
-                     if (!vqxc_test::picture_serve([&] { return d.isVisible(); }))
+                     if (!devpic_shown(d))
                          return;
                      auto *label = d.Control<QLabel>(1402);
                      auto *box = d.Control<QCheckBox>(1401);

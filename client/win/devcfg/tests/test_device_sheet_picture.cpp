@@ -26,10 +26,7 @@ namespace {
 // it is light, two grabs in a row agree); the last grab, saved as png.
 QImage devpic_show(vqxw::dialog &d, const char *png, int at)
 {
-    d.setWindowModality(Qt::NonModal);
-    d.move(at, at);
-    d.show();
-    if (!vqxc_test::picture_serve([&] { return d.isVisible(); }))
+    if (!devpic_shown(d, at))
         return QImage();
     QImage shot, previous;
     vqxc_test::picture_serve([&] {

@@ -230,12 +230,8 @@ std::function<void(vqxw::dialog_script::run &)> smesh_expect_rows(std::vector<st
             ASSERT_NE(list, nullptr);
             std::vector<std::string> got;
             for (int i = 0; i < list->GetItemCount(); i++) {
-                CReportModel::structITEMINFO info;
-                info.nMask = RCIF_CHECK;
-                info.iItem = i;
-                info.iSubItem = 0;
-                list->GetItem(info);
-                got.push_back(list->GetItemText(i, 0) + "|" + list->GetItemText(i, 1) + "|" + (info.iCheck > 0 ? "x" : ""));
+                got.push_back(list->GetItemText(i, 0) + "|" + list->GetItemText(i, 1) + "|" +
+                              (devtest_cell_check(*list, i, 0) > 0 ? "x" : ""));
             }
             EXPECT_EQ(got, rows);
         });

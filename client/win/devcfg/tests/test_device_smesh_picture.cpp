@@ -12,17 +12,11 @@
 #include "controls/report_ctrl.h"
 #include "devcfg/device_sheet.h"
 #include "devcfg/device_smesh_page.h"
+#include "devcfg_picture_support.h"
 #include "devcfg_test_support.h"
 #include "picture_support.h"
 #include "site/site.h"
 #include "ui/dialog.h"
-
-namespace {
-
-QRect smeshpic_global(QWidget *w, QRect r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }
-bool smeshpic_dark(QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
-
-} // namespace
 
 TEST(DeviceSmeshPicture, RelayChainAndALoggerInUseElsewhere)
 {
@@ -47,10 +41,7 @@ TEST(DeviceSmeshPicture, RelayChainAndALoggerInUseElsewhere)
     std::string chain;
     auto run = devtest_general("ZT529", "Biuro", 0, CDialogConfigDeviceZT516LR::IDD, "serial:/dev/ttyS0");
     run.press(vqxw::ID_WIZNEXT).look([&](vqxw::dialog &d) {
-        d.setWindowModality(Qt::NonModal);
-        d.move(40, 40);
-        d.show();
-        if (!vqxc_test::picture_serve([&] { return d.isVisible(); }))
+        if (!devpic_shown(d))
             return;
         auto *list = d.Control<CReportCtrl>(CDialogConfigDeviceZT516::IDC_LIST);
         ASSERT_NE(list, nullptr);
@@ -61,16 +52,16 @@ TEST(DeviceSmeshPicture, RelayChainAndALoggerInUseElsewhere)
             previous = shot;
             shot = vqxc_test::picture_grab_screen("device_smesh_picture.png");
             return !shot.isNull() && shot == previous &&
-                   vqxc_test::picture_count(shot, smeshpic_global(&d, d.rect()), smeshpic_dark) > 200;
+                   vqxc_test::picture_count(shot, devpic_global(&d), devpic_dark) > 200;
         });
         // Row 0 (logger 5): its information cell carries the chain; row 2 (logger 9, no relay)
         // has an empty one.
         auto cell = [&](int row, int column) {
-            return smeshpic_global(list->viewport(),
+            return devpic_global(list->viewport(),
                                    list->GetSubItemRect(row, column, 0).intersected(list->viewport()->rect()));
         };
-        chain_dark = vqxc_test::picture_count(shot, cell(0, 1), smeshpic_dark);
-        plain_dark = vqxc_test::picture_count(shot, cell(2, 1), smeshpic_dark);
+        chain_dark = vqxc_test::picture_count(shot, cell(0, 1), devpic_dark);
+        plain_dark = vqxc_test::picture_count(shot, cell(2, 1), devpic_dark);
         const QRect used = cell(3, 0);
         grey_area = used.width() * used.height();
         grey = vqxc_test::picture_count(shot, used, [](QColor c) { return vqxc_test::picture_near(c, QColor(216, 216, 216), 6); });

@@ -48,10 +48,7 @@ TEST(ModbusEditorPicture, ARegisterOfAGroupWithScaling)
     QString a_text, group_text;
     vqxw::dialog_script::run run;
     run.look([&](vqxw::dialog &d) {
-        d.setWindowModality(Qt::NonModal);
-        d.move(40, 40);
-        d.show();
-        if (!vqxc_test::picture_serve([&] { return d.isVisible(); }))
+        if (!devpic_shown(d))
             return;
         QImage shot, previous;
         vqxc_test::picture_serve([&] {

@@ -15,6 +15,7 @@
 #include "device/modbus_universal_device.h"
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/modbus_dialog_windows.h"
+#include "mbu_entries.h"
 #include "modbus_slave.h"
 #include "site/site.h"
 #include "site/site_menu.h"
@@ -37,7 +38,7 @@ public:
 
 // Device 1 reads holding registers 10 ("Zadana", writable, range 0-500) and 11 ("Pomiar",
 // read only) of the slave.
-class ModbusWriteEngine : public vqxc_test::engine_suite<ModbusWriteEngine> {
+class ModbusWriteEngine : public engine_site_suite<ModbusWriteEngine, mbwe_ids> {
 public:
     static vqxc_test::server_options options()
     {
@@ -78,8 +79,7 @@ public:
     }
 
 protected:
-    ModbusWriteEngine() : host_("mbwe-home-") { engine_site_use_window(host_); }
-    ~ModbusWriteEngine() override { engine_site_release(site_, parts_); }
+    ModbusWriteEngine() : engine_site_suite("mbwe-home-") {}
 
     // The device once it works and its record holds the value of "Zadana".
     CDeviceModbusUniversal *working()
@@ -95,7 +95,7 @@ protected:
             vqxc::device *lib = d->LibraryDevice();
             const bool has = lib != nullptr && lib->record() != nullptr &&
                              lib->record_size() >= sizeof(vqxc_mbu_data_t) &&
-                             !MbuWriteValueText(*entry(*d, "Zadana"),
+                             !MbuWriteValueText(*mbu_test_entry(*d, "Zadana"),
                                                 static_cast<const vqxc_mbu_data_t *>(lib->record()))
                                   .isEmpty();
             d->Unlock();
@@ -103,22 +103,8 @@ protected:
         });
         return ready ? d : nullptr;
     }
-    static const mbu_entry_t *entry(CDeviceModbusUniversal &d, const char *name)
-    {
-        list_node_t *it = list_first(&d.m_entries);
-        while (it != nullptr) {
-            const auto *e = static_cast<const mbu_entry_t *>(list_next(&d.m_entries, &it));
-            if (std::strcmp(e->name, name) == 0)
-                return e;
-        }
-        return nullptr;
-    }
 
     static inline vqx_test::modbus_slave *slave_ = nullptr;
-    engine_site_host host_;
-    mbwe_ids ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 } // namespace
@@ -129,8 +115,8 @@ TEST_F(ModbusWriteEngine, TheDialogsValueReachesTheSlave)
     ASSERT_TRUE(modbus_universal_write_dialog.available()); // set by the folder's registration
     CDeviceModbusUniversal *d = working();
     ASSERT_NE(d, nullptr);
-    const mbu_entry_t *target = entry(*d, "Zadana");
-    const mbu_entry_t *measured = entry(*d, "Pomiar");
+    const mbu_entry_t *target = mbu_test_entry(*d, "Zadana");
+    const mbu_entry_t *measured = mbu_test_entry(*d, "Pomiar");
     ASSERT_TRUE(target != nullptr && measured != nullptr);
 
     // Out of range first (the dialog stays), then a value it takes.

@@ -16,6 +16,7 @@
 #include "device/device_factory.h"
 #include "device/device_generic.h"
 #include "device/modbus_universal_device.h"
+#include "mbu_entries.h"
 #include "modbus_slave.h"
 #include "records/modbus_universal_record.h"
 #include "site/site.h"
@@ -422,16 +423,6 @@ protected:
     {
         return device_engine_suite::working<CDeviceModbusUniversal>(number);
     }
-    static const mbu_entry_t *entry(CDeviceModbusUniversal &d, const char *name)
-    {
-        list_node_t *it = list_first(&d.m_entries);
-        while (it != nullptr) {
-            const auto *e = static_cast<const mbu_entry_t *>(list_next(&d.m_entries, &it));
-            if (std::strcmp(e->name, name) == 0)
-                return e;
-        }
-        return nullptr;
-    }
     static std::string names(CDeviceModbusUniversal &d)
     {
         std::string out;
@@ -505,7 +496,7 @@ TEST_F(MbuEngine, DemoSiteDeviceOnTheEnginesSlave)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(names(*d), "Formula ");
     EXPECT_EQ(d->m_log_period, 10u);
-    const mbu_entry_t *e = entry(*d, "Formula");
+    const mbu_entry_t *e = mbu_test_entry(*d, "Formula");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->reg, 100);
     EXPECT_EQ(e->type, 7);
@@ -526,7 +517,7 @@ TEST_F(MbuEngine, RegisterWrittenThroughTheServer)
         bool written;
     } cases[] = {{"b", 77, true}, {"x9", 1234, true}, {"a", 5, false}};
     for (const auto &c : cases) {
-        const mbu_entry_t *e = entry(*d, c.name);
+        const mbu_entry_t *e = mbu_test_entry(*d, c.name);
         ASSERT_NE(e, nullptr) << c.name;
         vqxc_mbu_value_t value{};
         value.reg = e->reg;
@@ -576,7 +567,7 @@ TEST_F(MbuEngine, LoggingSettingsReloadTheConfiguration)
     EXPECT_EQ(d->m_reload_count, before + 1);
     EXPECT_EQ(d->m_log_period, 120u);
     for (const char *name : {"a", "b", "x9", "x10"}) {
-        const mbu_entry_t *e = entry(*d, name);
+        const mbu_entry_t *e = mbu_test_entry(*d, name);
         ASSERT_NE(e, nullptr) << name;
         EXPECT_EQ(e->log_enable, std::strcmp(name, "a") != 0 ? 1 : 0) << name;
     }
