@@ -11,6 +11,7 @@
 #include "site/site.h"
 #include "site/site_config.h"
 #include "srvcfg/site_config_tree.h"
+#include "site_engine_fixture.h"
 #include "ui/message_box.h"
 
 // The engine's device list (command 7): "id;status;name;type;path" lines, empty when the call
@@ -31,9 +32,5 @@ inline std::string devtest_engine_device_list(CSite &site)
 // Writes config to the engine as the server configuration's OK does; a box shown fails the test.
 inline bool devtest_engine_write(CSite &site, CSiteConfig &config)
 {
-    vqxw::message_box_script boxes;
-    const bool ok = site.Config().WriteServerConfig(config.Tree(), true, true, nullptr);
-    for (const auto &b : boxes.boxes())
-        ADD_FAILURE() << b.text.toStdString();
-    return ok;
+    return engine_site_write_config(site, config.Tree());
 }
