@@ -136,6 +136,8 @@ constexpr unsigned IDS_ALARMOUT_NO_TRANSPORTS = 61890;
 constexpr unsigned IDS_ALARMOUT_NO_DOUT_DEVICE = 61891;
 constexpr unsigned IDS_ALARMOUT_CHOOSE_DOUT_DEVICE = 61892;
 constexpr unsigned IDS_ALARMOUT_DOUT_CAPTION = 61893;
+// The per-alarm output dialogs' refusal of a sound file that is not a plain file name.
+constexpr unsigned IDS_ALARMACTION_SOUND_FILE = 61897;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -133,6 +133,7 @@ const string_row alarmcond_rows[] = {
     {IDS_ALARMOUT_NO_DOUT_DEVICE, u8"Brak urządzenia %s w serwerze"},
     {IDS_ALARMOUT_CHOOSE_DOUT_DEVICE, u8"Wybierz urządzenie %s"},
     {IDS_ALARMOUT_DOUT_CAPTION, u8"Wyjście alarmowe %s"},
+    {IDS_ALARMACTION_SOUND_FILE, u8"Nieprawidłowa nazwa pliku dźwięku: '%s'. Należy podać samą nazwę pliku z katalogu dźwięków serwera, bez ścieżki."},
 };
 
 } // namespace
