@@ -1,12 +1,15 @@
 // On a virtual X display: the alarm sheet on its variable-alarm page, where a switched-off alarm
 // shows the crossed grey lamp and an active one the green lamp ("alarm_sheet_picture.png"), and
 // the e-mail output dialog of an SMTP output with its server fields enabled and filled
-// ("alarm_out_email_picture.png"); each grabbed and checked at chosen places.
+// ("alarm_out_email_picture.png"), and an alarm's own SMS settings for one output, opened the
+// way the alarm dialogs open them ("alarm_action_gsm_picture.png"); each grabbed and checked at
+// chosen places.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPalette>
 #include <QRect>
 #include <QTabWidget>
@@ -15,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "alarmcond/alarm_action_dialogs.h"
 #include "alarmcond/alarm_out_dialog.h"
 #include "alarmcond/alarm_sheet.h"
 #include "common/cfg.h"
@@ -154,5 +158,47 @@ TEST_F(AlarmPicture, EmailDialogShowsItsSmtpFieldsEnabled)
         checked = true;
     })};
     dialog.DoModal();
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(AlarmPicture, AlarmsOwnSmsSettingsShowTheReference)
+{
+    CSiteConfig config;
+    alarmpic_load(config, "/out_cfg/1\ncfg_id 3\nadd_default_text 1\nrepeat 15\n");
+    ASSERT_EQ(cfg_set_string_at(config.Tree(), "out_cfg/1", "action", "sms:+48600100200 600100200"), 0);
+    ASSERT_EQ(cfg_set_string_at(config.Tree(), "out_cfg/1", "text", "Pompa P1 stoi"), 0);
+    const cfg_node_t *reference = cfg_find_node(config.Tree(), nullptr, "out_cfg/1");
+    ASSERT_NE(reference, nullptr);
+    bool checked = false;
+    vqxw::dialog_script script{alarmpic_run("alarm_action_gsm_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
+        const QColor base = QApplication::palette().color(QPalette::Active, QPalette::Base);
+        const auto light = [&](QColor c) { return vqxc_test::picture_near(c, base, 6); };
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("SMS alarmowy"));
+        // The numbers behind "sms:" and the repetition's 15 minutes: enabled edits on the base
+        // colour with their text drawn.
+        for (unsigned id : {2004u, 2699u}) {
+            auto *edit = d.Control<QLineEdit>(id);
+            ASSERT_NE(edit, nullptr) << id;
+            EXPECT_TRUE(edit->isEnabled()) << id;
+            const QRect inside = alarmpic_global(edit, edit->rect().adjusted(3, 3, -3, -3));
+            EXPECT_GT(vqxc_test::picture_count(shot, inside, light), inside.width() * inside.height() / 2) << id;
+            EXPECT_GT(vqxc_test::picture_count(shot, inside, alarmpic_dark), 10) << id;
+        }
+        EXPECT_EQ(d.Control<QLineEdit>(2004)->text(), QStringLiteral("+48600100200 600100200"));
+        // The message text is drawn in its edit's first line; the area below it stays empty.
+        auto *text = d.Control<QPlainTextEdit>(1636);
+        ASSERT_NE(text, nullptr);
+        QWidget *page = text->viewport();
+        const int line = text->fontMetrics().height();
+        const QRect first = alarmpic_global(page, QRect(0, 0, page->width(), line + 4));
+        const QRect below = alarmpic_global(page, QRect(0, line + 8, page->width(), page->height() - line - 10));
+        EXPECT_GT(vqxc_test::picture_count(shot, first, alarmpic_dark), 20);
+        if (!below.isEmpty()) {
+            EXPECT_EQ(vqxc_test::picture_count(shot, below, alarmpic_dark), 0);
+        }
+        checked = true;
+    })};
+    std::vector<alarm_action_key_t> keys;
+    EXPECT_EQ(RunAlarmActionDialog("GSM", config.Tree(), reference, keys), vqxw::IDCANCEL);
     EXPECT_TRUE(checked);
 }
