@@ -132,6 +132,7 @@ TEST(AlarmActionDialogs, KeysHandedBackByKind)
          {"action=", "text=", "add_default_text=0", "repeat=0"}},
         {"SMS action of another form", "ZT438SMS", "action tel:600100200\ntext T\n", {},
          {"action=", "text=T", "add_default_text=0", "repeat=0"}},
+        {"program line kept as loaded", "exec", "cmd /usr/bin/logger\n", {}, {"cmd=/usr/bin/logger"}},
         {"program line as typed", "exec", "", {{2079, "\"/opt/moje programy/alarm\" --strefa 2 ; rm x"}},
          {"cmd=\"/opt/moje programy/alarm\" --strefa 2 ; rm x"}},
     };
