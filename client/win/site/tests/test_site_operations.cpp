@@ -4,11 +4,15 @@
 // Dialogs, message boxes, the save-file dialog and the file opener are scripted.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -22,9 +26,11 @@
 #include "isql.h"
 #include "local_time.h"
 #include "site/site.h"
+#include "site/site_alarm_actions.h"
 #include "site/site_files.h"
 #include "site/site_menu.h"
 #include "site/site_reports.h"
+#include "sitedlg/alarm_active_dialogs.h"
 #include "ui/message_box.h"
 #include "site/site_string_ids.h"
 #include "ui/strings.h"
@@ -652,6 +658,109 @@ TEST_F(SiteAlarmsEngine, ActiveAlarmCommandsAndOutputTests)
     request.alarms = {id + 1000};
     EXPECT_FALSE(site_->Alarms().AlarmDefer(request));
     EXPECT_EQ(refused.boxes().size(), 1u);
+}
+
+// The operator's actions on the engine's active alarm, through their dialogs and the site's
+// sender: deferred for "10 minut", switched off with a comment of 499 characters once one of
+// 500 was refused, then removed; the buttons follow the entry's state on the way.
+TEST_F(SiteAlarmsEngine, OperatorActionsThroughTheirDialogs)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected());
+    // A fresh alarm: the variable falls below the threshold and rises above it again. The
+    // engine evaluates its alarms in rounds of at most half a second and an alarm switched off
+    // by hand (the suite's other test) comes back only after a round saw the condition end, so
+    // the value stays 1.2 s in each phase until a round has seen both.
+    const uint8_t cold[VQXC_VARIABLE_VALUE_SIZE] = {200, 0, 0, 0, 0};
+    const uint8_t hot[VQXC_VARIABLE_VALUE_SIZE] = {300 & 0xff, 300 >> 8, 0, 0, 0};
+    auto piec_on = [&](uint32_t *id) {
+        for (const auto &a : active())
+            if (std::string(a.name) == "Piec" && a.state == ALARM_ACTIVE_ON) {
+                *id = a.id;
+                return true;
+            }
+        return false;
+    };
+    uint32_t id = 0;
+    const auto start = std::chrono::steady_clock::now();
+    int written = -1; // 0 cold, 1 hot
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            if (written == 1 && piec_on(&id))
+                return true;
+            const int phase = static_cast<int>((std::chrono::steady_clock::now() - start) /
+                                               std::chrono::milliseconds(1200)) % 2;
+            if (phase != written) {
+                EXPECT_EQ(site_->Screens().SetVariable("T", phase == 1 ? hot : cold, true), 0);
+                written = phase;
+            }
+            return false;
+        },
+        std::chrono::seconds(30)))
+        << server_->output();
+    auto entry = [&]() -> std::optional<vqx_alarm_active_rec_t> {
+        return SiteActiveAlarmRows(site_->Alarms(), {id}).front().entry;
+    };
+    CSiteAlarmSender sender(site_->Alarms());
+    vqxw::message_box_script boxes;
+
+    std::vector<active_alarm_row_t> rows = SiteActiveAlarmRows(site_->Alarms(), {id});
+    alarm_action_buttons_t buttons = AlarmActionButtons(rows, 1, 1);
+    EXPECT_TRUE(buttons.defer);
+    EXPECT_TRUE(buttons.switch_off);
+    EXPECT_FALSE(buttons.remove);
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .check(CDialogAlarmActiveDeferment::IDC_ENABLED, true)
+                                       .look([](vqxw::dialog &d) {
+                                           d.Control<QComboBox>(CDialogAlarmActiveDeferment::IDC_DURATION)
+                                               ->setCurrentIndex(DEFER_10_MIN);
+                                       })
+                                       .fill(CDialogAlarmActiveDeferment::IDC_COMMENT, QStringLiteral("Odroczone"))
+                                       .press(vqxw::IDOK)};
+        const std::time_t sent = std::time(nullptr);
+        EXPECT_TRUE(AlarmActionDefer(nullptr, &sender, rows)) << server_->output();
+        ASSERT_TRUE(vqx_test::wait_until([&] {
+            const auto e = entry();
+            return e && e->state == ALARM_ACTIVE_ON_DEFERRED && std::string(e->comment) == "Odroczone";
+        })) << server_->output();
+        const auto e = entry();
+        EXPECT_GE(e->postpone_end, sent + 590);
+        EXPECT_LE(e->postpone_end, std::time(nullptr) + 610);
+    }
+    rows = SiteActiveAlarmRows(site_->Alarms(), {id});
+    EXPECT_TRUE(AlarmActionButtons(rows, 1, 1).switch_off);
+    {
+        const QString comment(499, QChar(u'k'));
+        vqxw::message_box_script refused({vqxw::IDOK});
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .fill(CDialogAlarmActiveComment::IDC_COMMENT, QString(500, QChar(u'k')))
+                                       .press(vqxw::IDOK)
+                                       .fill(CDialogAlarmActiveComment::IDC_COMMENT, comment)
+                                       .press(vqxw::IDOK)};
+        EXPECT_TRUE(AlarmActionSwitchOff(nullptr, &sender, rows)) << server_->output();
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].refused, 1);
+        EXPECT_EQ(refused.boxes().size(), 1u);
+        ASSERT_TRUE(vqx_test::wait_until([&] {
+            const auto e = entry();
+            return e && e->state == ALARM_ACTIVE_SWITCHED_OFF;
+        })) << server_->output();
+        EXPECT_EQ(QString::fromUtf8(entry()->comment), comment);
+    }
+    rows = SiteActiveAlarmRows(site_->Alarms(), {id});
+    buttons = AlarmActionButtons(rows, 1, 0);
+    EXPECT_TRUE(buttons.remove);
+    EXPECT_FALSE(buttons.defer);
+    EXPECT_TRUE(buttons.remove_finished);
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .fill(CDialogAlarmActiveComment::IDC_COMMENT, QStringLiteral("Usunięte"))
+                                       .press(vqxw::IDOK)};
+        EXPECT_TRUE(AlarmActionRemove(nullptr, &sender, rows)) << server_->output();
+        ASSERT_TRUE(vqx_test::wait_until([&] { return !entry(); })) << server_->output();
+    }
+    EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes);
 }
 
 // Which warnings of the server have an action a site runs (the test form answers without

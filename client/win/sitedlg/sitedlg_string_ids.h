@@ -1,0 +1,19 @@
+// The string ids of the sitedlg folder's texts. The rows are in sitedlg_strings.cpp, which the
+// folder's registration adds to the lookup; how ids are numbered: ui/strings.h.
+#pragma once
+
+#include <span>
+
+namespace vqxw {
+
+struct string_row;
+
+// The actions on active alarms and their dialogs.
+constexpr unsigned IDS_ALARM_ACTIVE_REMOVE_FINISHED = 129;
+constexpr unsigned IDS_ALARM_ACTIVE_COMMENT_TOO_LONG = 4794;
+constexpr unsigned IDS_ALARM_ACTIVE_ALL = 4795;
+constexpr unsigned IDS_ALARM_ACTIVE_BEGIN = 4796;
+
+std::span<const string_row> sitedlg_strings();
+
+} // namespace vqxw

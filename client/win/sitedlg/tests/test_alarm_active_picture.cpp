@@ -1,0 +1,96 @@
+// The deferment dialog on a virtual X display (picture.sh), grabbed into a picture beside the
+// test program and checked at chosen pixels: with the deferment on for "10 minut" the pickers
+// of "do ..." are disabled beside the editable comment, and with "do ..." they are editable.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QWindow>
+
+#include <functional>
+
+#include "picture_support.h"
+#include "sitedlg/alarm_active_actions.h"
+#include "sitedlg/alarm_active_dialogs.h"
+#include "test_guards.h"
+#include "ui/dialog.h"
+
+namespace {
+
+// Shows the dialog, hands it to the look once it is painted and ends it as Cancel.
+class aap_shown_runner : public vqxw::dialog_runner {
+public:
+    explicit aap_shown_runner(std::function<void(vqxw::dialog &)> look)
+        : look_(std::move(look)), previous_(vqxw::dialog_runner_in_use())
+    {
+        vqxw::set_dialog_runner(this);
+    }
+    ~aap_shown_runner() override { vqxw::set_dialog_runner(previous_); }
+    aap_shown_runner(const aap_shown_runner &) = delete;
+    aap_shown_runner &operator=(const aap_shown_runner &) = delete;
+
+    int run(vqxw::dialog &d) override
+    {
+        d.move(40, 40);
+        d.show();
+        d.raise();
+        d.activateWindow();
+        EXPECT_TRUE(vqxc_test::picture_serve(
+            [&] { return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed(); }));
+        look_(d);
+        d.hide();
+        return vqxw::IDCANCEL;
+    }
+    int run_qt(QDialog &) override { return QDialog::Rejected; }
+
+private:
+    std::function<void(vqxw::dialog &)> look_;
+    vqxw::dialog_runner *previous_;
+};
+
+QColor aap_pixel(const QImage &shot, const QWidget *w, QPoint local)
+{
+    return shot.pixelColor(w->mapToGlobal(local));
+}
+
+} // namespace
+
+TEST(AlarmActivePicture, DefermentDialogPickers)
+{
+    if (!vqxc_test::picture_in_process())
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+    clientwin_test::scripted_dialogs scripted; // the test shows the dialog itself
+    const QColor base = QApplication::palette().color(QPalette::Active, QPalette::Base);
+    bool seen = false;
+    aap_shown_runner runner([&](vqxw::dialog &d) {
+        seen = true;
+        auto *date = d.Control<QDateEdit>(CDialogAlarmActiveDeferment::IDC_UNTIL_DATE);
+        auto *comment = d.Control<QPlainTextEdit>(CDialogAlarmActiveDeferment::IDC_COMMENT);
+        auto *duration = d.Control<QComboBox>(CDialogAlarmActiveDeferment::IDC_DURATION);
+        ASSERT_TRUE(date != nullptr && comment != nullptr && duration != nullptr);
+        EXPECT_EQ(duration->currentIndex(), DEFER_10_MIN);
+        const QImage shot = vqxc_test::picture_grab_screen("deferment_dialog_picture.png");
+        ASSERT_FALSE(shot.isNull());
+        // Inside the frames, right of any text.
+        const QColor disabled = aap_pixel(shot, date, QPoint(date->width() / 2 + 20, 4));
+        const QColor editable = aap_pixel(shot, comment->viewport(), QPoint(comment->viewport()->width() - 8, 8));
+        EXPECT_TRUE(vqxc_test::picture_near(editable, base)) << editable.name().toStdString();
+        EXPECT_FALSE(vqxc_test::picture_near(disabled, editable, 2)) << disabled.name().toStdString();
+
+        duration->setCurrentIndex(DEFER_UNTIL);
+        ASSERT_TRUE(vqxc_test::picture_serve([&] { return date->isEnabled(); }));
+        date->repaint();
+        const QImage until = vqxc_test::picture_grab_screen("deferment_dialog_until_picture.png");
+        ASSERT_FALSE(until.isNull());
+        const QColor enabled = aap_pixel(until, date, QPoint(date->width() / 2 + 20, 4));
+        EXPECT_TRUE(vqxc_test::picture_near(enabled, base)) << enabled.name().toStdString();
+    });
+    CDialogAlarmActiveDeferment dialog;
+    dialog.SetChecked(true);
+    dialog.DoModal();
+    EXPECT_TRUE(seen);
+}
