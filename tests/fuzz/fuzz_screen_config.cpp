@@ -1,11 +1,11 @@
 // A synoptic screen's "screen.cfg" as the client reads it (the file comes from the server):
 // the text parsed into a tree, upgraded from an older revision and read into a screen.
 //
-// Checked: reading never fails once the text parsed; no record lacks its type; every text field
-// is terminated within its size and a series or axis name within its 80 characters; a chart's
-// lists belong to chart records only; the screen written again is accepted (no text read can be
-// too long), reads back without an upgrade as the same number of records, and a second write of
-// that reads back to the same text (for value fields of five variables at most).
+// Checked: reading never fails once the text parsed; every text field is terminated within
+// its size and a series or axis name within its 80 characters; a chart's lists belong to chart
+// records only; the screen written again is accepted when its texts fit (shorter than 512
+// characters), reads back without an upgrade as the same number of records, and a second write
+// of that reads back to the same text (for value fields of five variables at most).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +31,19 @@ std::string scfz_text(CCollectiveScreen &screen)
     return out;
 }
 
+// Whether every text of the screen can be written: a file may hold texts of up to a token's
+// size, which writing refuses with its warning box.
+bool scfz_fits(const CCollectiveScreen &screen)
+{
+    if (screen.picture_file.size() >= kConfigTextLimit) return false;
+    for (const CCollectiveControlType &r : screen.records) {
+        if (r.control_type.size() >= kConfigTextLimit) return false;
+        for (const std::string &v : r.var_names)
+            if (v.size() >= kConfigTextLimit) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -54,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (r.Kind() != collective_kind::kGraph) FUZZ_CHECK(r.series.empty() && r.axes.empty());
     }
 
+    if (!scfz_fits(screen)) return 0;
     const std::string first = scfz_text(screen);
     CConfigTree again;
     FUZZ_CHECK(cfg_parse_text(again.Tree(), first.c_str()) == 0);
