@@ -23,7 +23,7 @@ namespace {
 std::string scfz_text(CCollectiveScreen &screen)
 {
     CConfigTree tree;
-    FUZZ_CHECK(SaveScreenConfig(screen, tree));
+    FUZZ_CHECK(CCollectiveScreen::SaveConfig(screen, tree));
     char *text = nullptr;
     FUZZ_CHECK(cfg_to_text(tree.Tree(), &text) == 0);
     std::string out = text;

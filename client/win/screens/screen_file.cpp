@@ -412,7 +412,7 @@ std::vector<std::string> ScreenSectionNames(const cfg_node_t *tree, const cfg_no
     return out;
 }
 
-bool SaveScreenConfig(const CCollectiveScreen &screen, CConfigTree &config)
+bool CCollectiveScreen::SaveConfig(const CCollectiveScreen &screen, CConfigTree &config)
 {
     cfg_node_t *tree = config.Tree();
     if (config.SetString("options", "bitmap", screen.picture_file.c_str(), true) != 0 ||
@@ -448,7 +448,7 @@ bool ConvertEditVarNames(cfg_node_t *tree)
     return true;
 }
 
-bool ConvertLegacyControls(cfg_node_t *tree)
+bool CCollectiveScreen::ConvertLegacyControls(cfg_node_t *tree)
 {
     static const colorref_t palette[12] = {
         ScreenRgb(255, 0, 0),   ScreenRgb(0, 255, 0),   ScreenRgb(0, 0, 255),   ScreenRgb(255, 255, 0),
@@ -504,7 +504,7 @@ bool UpgradeScreenConfig(cfg_node_t *tree)
 {
     int rev = cfg_get_int_at(tree, "version", "rev", 0);
     if (rev <= 0) ConvertEditVarNames(tree);
-    if (rev <= 1) ConvertLegacyControls(tree);
+    if (rev <= 1) CCollectiveScreen::ConvertLegacyControls(tree);
     return true;
 }
 
@@ -534,7 +534,7 @@ bool ReadScreenConfig(cfg_node_t *tree, CCollectiveScreen &screen, bool *upgrade
     return true;
 }
 
-bool LoadScreenConfig(const char *path, CCollectiveScreen &screen, const screen_upload_fn &upload, bool *upgraded)
+bool CCollectiveScreen::LoadConfig(const char *path, CCollectiveScreen &screen, const screen_upload_fn &upload, bool *upgraded)
 {
     if (upgraded) *upgraded = false;
     if (screen.name.empty() || path == nullptr) return false;
@@ -546,7 +546,7 @@ bool LoadScreenConfig(const char *path, CCollectiveScreen &screen, const screen_
     if (upgraded) *upgraded = older;
     if (older && upload) {
         CConfigTree fresh;
-        if (SaveScreenConfig(screen, fresh) && !upload(screen.name, screen.users, fresh.Tree())) return false;
+        if (CCollectiveScreen::SaveConfig(screen, fresh) && !upload(screen.name, screen.users, fresh.Tree())) return false;
     }
     return true;
 }

@@ -24,27 +24,22 @@ class CSite;
 // The current revision of the file.
 constexpr int kScreenFileRevision = 2;
 
-// Writes the screen into tree (normally empty). false at the first key or value of 512 or more
-// characters, after its warning box; the tree is then partly written and must not be used.
-bool SaveScreenConfig(const CCollectiveScreen &screen, CConfigTree &tree);
-
-// Sends an upgraded screen (its name, its users and the tree of its new text); false after the
-// failure was shown.
-using screen_upload_fn = std::function<bool(const std::string &name, const std::vector<std::string> &users, cfg_node_t *tree)>;
-
-// Replaces the screen's content (its users kept) by the file's. false for an empty screen name,
-// a file that cannot be read (the screen stays reset), or a failed upload. When the file was of
-// an older revision and upload is set, the upgraded screen is written anew and sent; the local
-// file is not rewritten. *upgraded (may be null) says whether the file was older.
-bool LoadScreenConfig(const char *path, CCollectiveScreen &screen, const screen_upload_fn &upload,
-                      bool *upgraded = nullptr);
+// CCollectiveScreen::SaveConfig(screen, tree) writes the screen into tree (normally empty):
+// false at the first key or value of 512 or more characters, after its warning box; the tree is
+// then partly written and must not be used.
+//
+// CCollectiveScreen::LoadConfig(path, screen, upload, upgraded) replaces the screen's content
+// (its users kept) by the file's: false for an empty screen name, a file that cannot be read (the
+// screen stays reset), or a failed upload. When the file was of an older revision and upload is
+// set, the upgraded screen is written anew and sent; the local file is not rewritten. *upgraded
+// (may be null) says whether the file was older.
 // The same from a tree already read (the fuzz target's entry); the tree is upgraded in place.
 bool ReadScreenConfig(cfg_node_t *tree, CCollectiveScreen &screen, bool *upgraded);
 
 // The upgrade by the tree's "version"/"rev" (missing: 0); its "rev" key stays. Each returns true.
 bool UpgradeScreenConfig(cfg_node_t *tree);
 bool ConvertEditVarNames(cfg_node_t *tree);
-bool ConvertLegacyControls(cfg_node_t *tree);
+// (revision 1 to 2: CCollectiveScreen::ConvertLegacyControls)
 
 // The n names for new children of parent, ascending in writing order (see above), from the time
 // now: the block now-n+1 .. now, lowered until no child has one of them.

@@ -8,12 +8,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CConfigTree;
 class CSite;
 class CSiteList;
+struct cfg_node_t;
+
+// Sends an upgraded screen (its name, its users and the tree of its new text); false after the
+// failure was shown.
+using screen_upload_fn = std::function<bool(const std::string &name, const std::vector<std::string> &users, cfg_node_t *tree)>;
 
 // A colour as the screen file stores it: r + 256*g + 65536*b.
 using colorref_t = uint32_t;
@@ -180,6 +187,13 @@ class CCollectiveScreen {
     // The site named before the first slash of the first record's first variable that has one
     // and is found in the list; null when none.
     CSite *FindSite(CSiteList *sites) const;
+
+    // The screen file (screen_file.h): writing into a tree, reading a file with the upgrade of
+    // older revisions, and the upgrade of revision 1.
+    static bool SaveConfig(const CCollectiveScreen &screen, CConfigTree &tree);
+    static bool LoadConfig(const char *path, CCollectiveScreen &screen, const screen_upload_fn &upload,
+                           bool *upgraded = nullptr);
+    static bool ConvertLegacyControls(cfg_node_t *tree);
 
     bool loaded = false;
     int version = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
@@ -88,7 +89,7 @@ TEST_F(ScreenFile, WritesEveryKeyInItsFormat)
     screen.records.push_back(Record(COLLECTIVE_CONTROL_TYPE_STATIC));
 
     CConfigTree tree;
-    ASSERT_TRUE(SaveScreenConfig(screen, tree));
+    ASSERT_TRUE(CCollectiveScreen::SaveConfig(screen, tree));
     const cfg_node_t *t = tree.Tree();
     EXPECT_STREQ(cfg_get_value_at(t, "version", "rev"), "2");
     EXPECT_STREQ(cfg_get_value_at(t, "options", "bitmap"), "tlo.png");
@@ -170,13 +171,13 @@ TEST_F(ScreenFile, SaveAndLoadKeepTheRecordsAndTheirOrder)
     const std::string path = QDir(dir.path()).filePath("screen.cfg").toStdString();
     for (int round = 0; round < 2; ++round) { // the second save finds the first one's names taken
         CConfigTree tree;
-        ASSERT_TRUE(SaveScreenConfig(screen, tree));
+        ASSERT_TRUE(CCollectiveScreen::SaveConfig(screen, tree));
         ASSERT_EQ(cfg_save(tree.Tree(), path.c_str()), 0);
         CCollectiveScreen back;
         back.name = "Hala";
         back.users = {"jan"};
         bool upgraded = true;
-        ASSERT_TRUE(LoadScreenConfig(path.c_str(), back, nullptr, &upgraded));
+        ASSERT_TRUE(CCollectiveScreen::LoadConfig(path.c_str(), back, nullptr, &upgraded));
         EXPECT_FALSE(upgraded);
         EXPECT_EQ(back.users.size(), 1u);
         ASSERT_EQ(back.records.size(), 4u);
@@ -191,9 +192,9 @@ TEST_F(ScreenFile, SaveAndLoadKeepTheRecordsAndTheirOrder)
         sys_fake_clock_advance(0); // the same second
     }
     CCollectiveScreen none;
-    EXPECT_FALSE(LoadScreenConfig((path + ".missing").c_str(), none, nullptr));
+    EXPECT_FALSE(CCollectiveScreen::LoadConfig((path + ".missing").c_str(), none, nullptr));
     none.name.clear();
-    EXPECT_FALSE(LoadScreenConfig(path.c_str(), none, nullptr));
+    EXPECT_FALSE(CCollectiveScreen::LoadConfig(path.c_str(), none, nullptr));
 }
 
 TEST_F(ScreenFile, SectionNamesAreABlockBelowTakenNames)
@@ -259,7 +260,7 @@ TEST_F(ScreenFile, ReadingSkipsIncompleteSectionsAndAppliesDefaults)
     EXPECT_EQ(screen.records[3].settings.range_min, 0);
     EXPECT_EQ(screen.records[3].settings.range_max, HUGE_VAL);
     CConfigTree tree;
-    ASSERT_TRUE(SaveScreenConfig(screen, tree));
+    ASSERT_TRUE(CCollectiveScreen::SaveConfig(screen, tree));
     EXPECT_EQ(cfg_get_value_at(tree.Tree(), "control/1799999998", "range_min"), nullptr);
 }
 
@@ -352,7 +353,7 @@ TEST_F(ScreenFile, AnUpgradedFileIsSentWrittenAnewAndAFailedSendFails)
             sent_type = first ? cfg_get_value_at(tree, (std::string("control/") + first).c_str(), "control_type") : "";
             return send_ok;
         };
-        EXPECT_EQ(LoadScreenConfig(path.c_str(), screen, upload), send_ok);
+        EXPECT_EQ(CCollectiveScreen::LoadConfig(path.c_str(), screen, upload), send_ok);
         EXPECT_EQ(sends, 1);
         EXPECT_EQ(sent_type, COLLECTIVE_CONTROL_TYPE_KNOB);
         EXPECT_EQ(screen.records.size(), 1u); // loaded in memory either way
@@ -369,7 +370,7 @@ TEST_F(ScreenFile, TooLongTextsStopWriting)
     CCollectiveScreen screen;
     screen.picture_file = std::string(512, 'p');
     CConfigTree tree;
-    EXPECT_FALSE(SaveScreenConfig(screen, tree));
+    EXPECT_FALSE(CCollectiveScreen::SaveConfig(screen, tree));
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_TRUE(boxes.boxes()[0].text.contains(QString::fromUtf8("Podana wartość jest zbyt długa")));
     EXPECT_EQ(boxes.boxes()[0].type & 0xF0u, static_cast<unsigned>(vqxw::MB_ICONWARNING));
@@ -378,7 +379,67 @@ TEST_F(ScreenFile, TooLongTextsStopWriting)
     r.AddVarName(std::string(600, 'v'));
     screen.records.push_back(r);
     CConfigTree second;
-    EXPECT_FALSE(SaveScreenConfig(screen, second));
+    EXPECT_FALSE(CCollectiveScreen::SaveConfig(screen, second));
     EXPECT_EQ(cfg_get_value_at(second.Tree(), "version", "rev"), nullptr); // stopped before the end
     EXPECT_EQ(boxes.boxes().size(), 2u);
+}
+
+TEST_F(ScreenFile, EachTypeWritesExactlyItsKeys)
+{
+    const std::vector<std::string> common = {"control_id", "control_type", "var_control_mode", "control_rect_top",
+                                             "control_rect_bottom", "control_rect_left", "control_rect_right"};
+    struct type_keys {
+        const char *type;
+        std::vector<std::string> keys;
+    };
+    const type_keys cases[] = {
+        {COLLECTIVE_CONTROL_TYPE_STATIC, {"static_text", "tooltip", "font_name", "bk_color", "text_color", "font_height",
+                                          "font_italic", "font_wieght", "horz_alignment"}},
+        {COLLECTIVE_CONTROL_TYPE_HYPERLINK, {"static_text", "screen", "font_name", "bk_color", "text_color", "font_height",
+                                             "font_italic", "font_wieght"}},
+        {COLLECTIVE_CONTROL_TYPE_EDIT, {"bk_color", "bk_alarm_color", "bk_alarm_color2", "bk_alarm_color3", "bk_alarm_color4",
+                                        "alarm", "alarm2", "alarm3", "alarm4", "text_color", "edit_color", "font_name",
+                                        "font_height", "font_italic", "font_wieght", "show_unit"}},
+        {COLLECTIVE_CONTROL_TYPE_ANALOG_METER, {"range_min", "range_max"}},
+        {COLLECTIVE_CONTROL_TYPE_KNOB, {"range_min", "range_max", "scale_major", "scale_minor", "color_theme", "pointer_style",
+                                        "range_color_left1", "range_color_right1", "range_color_min1", "range_color_max1",
+                                        "range_color_enable1", "range_color_left2", "range_color_right2", "range_color_min2",
+                                        "range_color_max2", "range_color_enable2", "range_color_left3", "range_color_right3",
+                                        "range_color_min3", "range_color_max3", "range_color_enable3"}},
+        {COLLECTIVE_CONTROL_TYPE_SLIDE, {"range_min", "range_max", "scale_major", "scale_minor", "color_theme", "color_fill",
+                                         "fill_enable", "reverse_filling", "reverse_scale"}},
+        {COLLECTIVE_CONTROL_TYPE_BUTTON, {"labels_enable", "value_threshold", "value_on", "value_off", "style", "color_thumb",
+                                          "show_thumb", "color_thumb_gradient", "color_on", "color_on_gradient", "color_off",
+                                          "color_off_gradient", "name_turn_on", "name_turn_off"}},
+        {COLLECTIVE_CONTROL_TYPE_WIND, {"show_value", "show_inverted"}},
+        {COLLECTIVE_CONTROL_TYPE_GRAPH, {"show_info", "show_legend", "show_desc", "show_min_max", "time_span", "time_mode",
+                                         "time_min", "time_max", "time_scroll_pos", "time_step", "time_window", "show_seconds",
+                                         "header_name", "header_print_only", "header_font_height", "header_font_name",
+                                         "header_font_italic", "header_font_weight", "footer_name", "footer_print_only",
+                                         "footer_font_height", "footer_font_name", "footer_font_italic", "footer_font_weight"}},
+        {"COLLECTIVE_CONTROL_TYPE_NI_KNOB", {}},
+    };
+    for (const type_keys &c : cases) {
+        CCollectiveScreen screen;
+        screen.records.push_back(Record(c.type, "S/v"));
+        CConfigTree tree;
+        ASSERT_TRUE(CCollectiveScreen::SaveConfig(screen, tree));
+        cfg_iter_t it;
+        ASSERT_TRUE(cfg_values_begin(tree.Tree(), "control/1800000000", &it)) << c.type;
+        std::vector<std::string> written;
+        while (cfg_iter_next(&it)) written.emplace_back(cfg_iter_key(&it));
+        std::vector<std::string> expected = common;
+        expected.insert(expected.end(), c.keys.begin(), c.keys.end());
+        std::sort(written.begin(), written.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(written, expected) << c.type;
+
+        // And each reads back to the record written.
+        CCollectiveScreen back;
+        ASSERT_TRUE(Read(Text(tree), back));
+        ASSERT_EQ(back.records.size(), 1u) << c.type;
+        CConfigTree again;
+        ASSERT_TRUE(CCollectiveScreen::SaveConfig(back, again));
+        EXPECT_EQ(Text(again), Text(tree)) << c.type;
+    }
 }
