@@ -2,6 +2,8 @@
 // write, the control description and the factory, without a display.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QWidget>
 #include <cmath>
 #include <cstring>
@@ -367,4 +369,51 @@ TEST(ScreenModel, FactoryMakesOnlyRegisteredTypesThatCreateTheirWindow)
     scm_fake_control::scm_fail_create = false;
     r.control_type = "COLLECTIVE_CONTROL_TYPE_NI_KNOB";
     EXPECT_FALSE(CreateCollectiveControl(nullptr, &parent, r, false, false, "Ekran 1", &parent));
+}
+
+TEST(ScreenModel, BackgroundUnderAControlIsTiledFromTheScreenOrigin)
+{
+    QImage picture(4, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) picture.setPixel(x, y, qRgb(x * 60, y * 100, 7));
+    EXPECT_TRUE(CCollectiveControl::CopyScreenBackground(nullptr, 0, 0, 5, 5).isNull());
+    const struct {
+        int x, y, w, h;
+    } cases[] = {{3, 2, 6, 5}, {0, 0, 4, 3}, {9, 7, 1, 1}, {1, 0, 11, 2}};
+    for (const auto &c : cases) {
+        QImage out = CCollectiveControl::CopyScreenBackground(&picture, c.x, c.y, c.w, c.h);
+        ASSERT_EQ(out.size(), QSize(c.w, c.h));
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                ASSERT_EQ(out.pixel(x, y), picture.pixel((c.x + x) % 4, (c.y + y) % 3)) << c.x << "," << c.y << " at " << x << "," << y;
+    }
+}
+
+TEST(ScreenModel, NoValueFrameOutsideTheEditorAndSelectionFrame)
+{
+    struct frame_case {
+        int no_value, edit_mode, selected;
+        QRgb corner; // the top-left square
+    };
+    const frame_case cases[] = {
+        {1, 0, 0, qRgb(255, 0, 0)},
+        {1, 1, 0, qRgb(255, 255, 255)},     // the editor shows no red frame
+        {0, 1, 1, qRgb(153, 180, 209)},     // the selection's corner squares
+        {0, 0, 0, qRgb(255, 255, 255)},
+    };
+    for (const frame_case &c : cases) {
+        scm_fake_control control;
+        control.SetEditMode(c.edit_mode);
+        control.SetSelected(c.selected);
+        if (!c.no_value) control.SetNoValue(0);
+        QImage image(30, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            control.DrawFrames(p, 30, 20);
+        }
+        EXPECT_EQ(image.pixel(1, 1), c.corner) << c.no_value << c.edit_mode << c.selected;
+        EXPECT_EQ(image.pixel(29, 19), c.corner) << "bottom right";
+        EXPECT_EQ(image.pixel(15, 10), qRgb(255, 255, 255)); // the inside stays
+    }
 }
