@@ -435,6 +435,12 @@ bool CVarLink::GetValue(double *value, int *decimals) {
     return var_ != nullptr && GetVarValueConverted(var_, &info_, value, decimals) != 0;
 }
 
+bool CVarLink::GetFormatCode(char *type, int *decimals) {
+    if (type == nullptr || decimals == nullptr) return false;
+    ResolveVariable();
+    return var_ != nullptr && ParseFormatCode(&info_, type, decimals) != 0;
+}
+
 bool CVarLink::FormatValue(bool converted, bool with_unit, char *buffer) {
     ResolveVariable();
     if (var_ == nullptr || !var_->valid || !vqxdb_value_is_valid(var_->value, &info_))

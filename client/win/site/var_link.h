@@ -93,6 +93,9 @@ class CVarLink {
     // The info's own unit; null when unbound.
     const char *GetRawUnit();
     bool GetValue(double *value, int *decimals);
+    // The type letter and the decimals of the variable's format (ParseFormatCode); false when
+    // the link resolves to no variable or the format has no type.
+    bool GetFormatCode(char *type, int *decimals);
     // The value text (converted to the preferred unit when asked, with its unit when asked)
     // into a buffer of FORMAT_BUFFER_SIZE bytes; false, buffer untouched, when there is none.
     bool FormatValue(bool converted, bool with_unit, char *buffer);

@@ -1,0 +1,33 @@
+// The string ids of the screens folder's texts. The rows are in screens_strings.cpp, which the
+// folder's registration adds to the lookup; how ids are numbered: ui/strings.h.
+#pragma once
+
+#include <span>
+
+namespace vqxw {
+
+// The screen model: the name of a new screen and the control descriptions.
+constexpr unsigned IDS_SCREEN_DEFAULT_NAME = 2270;
+constexpr unsigned IDS_SCREEN_DESC_TYPE = 2300;
+constexpr unsigned IDS_SCREEN_DESC_SIZE = 2301;
+constexpr unsigned IDS_SCREEN_DESC_POSITION = 5035;
+constexpr unsigned IDS_SCREEN_DESC_VARIABLE = 2302;
+constexpr unsigned IDS_SCREEN_DESC_VARIABLES = 2303;
+constexpr unsigned IDS_SCREEN_KIND_STATIC = 2304;
+constexpr unsigned IDS_SCREEN_KIND_HYPERLINK = 4014;
+constexpr unsigned IDS_SCREEN_KIND_ANALOG_METER = 2306;
+constexpr unsigned IDS_SCREEN_KIND_KNOB = 2308;
+constexpr unsigned IDS_SCREEN_KIND_SLIDE = 2309;
+constexpr unsigned IDS_SCREEN_KIND_BUTTON = 2310;
+constexpr unsigned IDS_SCREEN_KIND_EDIT = 2311;
+constexpr unsigned IDS_SCREEN_KIND_GRAPH = 2312;
+constexpr unsigned IDS_SCREEN_KIND_WIND = 2832;
+constexpr unsigned IDS_SCREEN_INFO_NAME = 59394;
+constexpr unsigned IDS_SCREEN_INFO_NAME_UNIT = 59395;
+
+// The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
+// constants, without Qt).
+struct string_row;
+std::span<const string_row> screens_strings();
+
+} // namespace vqxw

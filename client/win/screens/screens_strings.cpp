@@ -1,0 +1,38 @@
+// The texts of the screens folder, one row per string id, each text exactly as the user sees
+// it; the ids are in screens_string_ids.h, the folder's registration adds the rows to the lookup.
+#include "screens/screens_string_ids.h"
+#include "ui/strings.h"
+
+namespace vqxw {
+
+namespace {
+
+const string_row screens_rows[] = {
+    // The screen model: the name of a new screen and the control descriptions.
+    {IDS_SCREEN_DEFAULT_NAME, u8"Ekran %d"},
+    {IDS_SCREEN_DESC_TYPE, u8"Typ kontolki"},
+    {IDS_SCREEN_DESC_SIZE, u8"rozmiar"},
+    {IDS_SCREEN_DESC_POSITION, u8"pozycja"},
+    {IDS_SCREEN_DESC_VARIABLE, u8"zmienna"},
+    {IDS_SCREEN_DESC_VARIABLES, u8"zmienne"},
+    {IDS_SCREEN_KIND_STATIC, u8"tekst"},
+    {IDS_SCREEN_KIND_HYPERLINK, u8"przełączenie ekranu"},
+    {IDS_SCREEN_KIND_ANALOG_METER, u8"miernik"},
+    {IDS_SCREEN_KIND_KNOB, u8"pokrętło"},
+    {IDS_SCREEN_KIND_SLIDE, u8"wypełnienie"},
+    {IDS_SCREEN_KIND_BUTTON, u8"przycisk"},
+    {IDS_SCREEN_KIND_EDIT, u8"edycja"},
+    {IDS_SCREEN_KIND_GRAPH, u8"wykres"},
+    {IDS_SCREEN_KIND_WIND, u8"wiatr"},
+    {IDS_SCREEN_INFO_NAME, u8"Nazwa: %s"},
+    {IDS_SCREEN_INFO_NAME_UNIT, u8"Nazwa: %s Jednostka: %s"},
+};
+
+} // namespace
+
+std::span<const string_row> screens_strings()
+{
+    return screens_rows;
+}
+
+} // namespace vqxw
