@@ -13,43 +13,13 @@
 #include <functional>
 
 #include "picture_support.h"
+#include "shown_dialog_look.h"
 #include "sitedlg/alarm_active_actions.h"
 #include "sitedlg/alarm_active_dialogs.h"
 #include "test_guards.h"
 #include "ui/dialog.h"
 
 namespace {
-
-// Shows the dialog, hands it to the look once it is painted and ends it as Cancel.
-class aap_shown_runner : public vqxw::dialog_runner {
-public:
-    explicit aap_shown_runner(std::function<void(vqxw::dialog &)> look)
-        : look_(std::move(look)), previous_(vqxw::dialog_runner_in_use())
-    {
-        vqxw::set_dialog_runner(this);
-    }
-    ~aap_shown_runner() override { vqxw::set_dialog_runner(previous_); }
-    aap_shown_runner(const aap_shown_runner &) = delete;
-    aap_shown_runner &operator=(const aap_shown_runner &) = delete;
-
-    int run(vqxw::dialog &d) override
-    {
-        d.move(40, 40);
-        d.show();
-        d.raise();
-        d.activateWindow();
-        EXPECT_TRUE(vqxc_test::picture_serve(
-            [&] { return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed(); }));
-        look_(d);
-        d.hide();
-        return vqxw::IDCANCEL;
-    }
-    int run_qt(QDialog &) override { return QDialog::Rejected; }
-
-private:
-    std::function<void(vqxw::dialog &)> look_;
-    vqxw::dialog_runner *previous_;
-};
 
 QColor aap_pixel(const QImage &shot, const QWidget *w, QPoint local)
 {
@@ -66,7 +36,7 @@ TEST(AlarmActivePicture, DefermentDialogPickers)
     clientwin_test::scripted_dialogs scripted; // the test shows the dialog itself
     const QColor base = QApplication::palette().color(QPalette::Active, QPalette::Base);
     bool seen = false;
-    aap_shown_runner runner([&](vqxw::dialog &d) {
+    vqxc_test::shown_dialog_look runner([&](vqxw::dialog &d) {
         seen = true;
         auto *date = d.Control<QDateEdit>(CDialogAlarmActiveDeferment::IDC_UNTIL_DATE);
         auto *comment = d.Control<QPlainTextEdit>(CDialogAlarmActiveDeferment::IDC_COMMENT);
