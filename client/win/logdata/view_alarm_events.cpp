@@ -369,12 +369,26 @@ void CViewLogDataAlarmEvent::FillEvents()
     list_->SetRedraw(false);
     list_->DeleteAllItems();
     const std::vector<CAlarmEventList::row_t> rows = events_.Rows();
+    // The time column sorts by the events' order in time, and events of one second in the order
+    // they were stored: the list's sort is not stable, so a sort key of the second alone would
+    // show a change and the next one of that second in either order.
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int32_t ta = events_.Events()[rows[a].event].time, tb = events_.Events()[rows[b].event].time;
+        return ta != tb ? ta < tb : rows[a].event < rows[b].event;
+    });
+    std::vector<int> rank(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        rank[order[i]] = static_cast<int>(i);
     std::string time;
-    for (const CAlarmEventList::row_t &r : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const CAlarmEventList::row_t &r = rows[i];
         const log_alarm_event_t &e = events_.Events()[r.event];
         FormatDateTime(time, static_cast<uint32_t>(e.time));
         const int item = list_->InsertItem(list_->GetItemCount(), "");
-        list_->SetItemTextEx(item, 0, time, e.time, true);
+        list_->SetItemTextEx(item, 0, time, rank[i], true);
         for (int c = 1; c < CAlarmEventList::kColumnCount; ++c)
             list_->SetItemText(item, c, r.texts[static_cast<size_t>(c)].toStdString());
         list_->SetItemData(item, static_cast<intptr_t>(r.event));

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -333,6 +334,13 @@ protected:
         std::vector<std::vector<uint8_t>> records;
         for (const log_alarm_event_t &e : sample_events()) records.push_back(alarm_record(e));
         ASSERT_TRUE(append(&db, VQXDB_TYPE_ALARM, "Zaklad/alarmy", nullptr, records));
+        // Nine changes in one second, stored in their order.
+        std::vector<std::vector<uint8_t>> same_second;
+        for (int i = 1; i <= 9; ++i) {
+            const std::string name = "A" + std::to_string(i);
+            same_second.push_back(alarm_record(event(kT0 + 300, i % 2 ? 1 : 2, name.c_str(), "Lab/T", "", 12)));
+        }
+        ASSERT_TRUE(append(&db, VQXDB_TYPE_ALARM, "Zaklad/sekunda", nullptr, same_second));
         ASSERT_TRUE(append(&db, VQXDB_TYPE_DATA, "Piec/T", kTempInfo,
                            {history_record(kT0 - 3600, 200), history_record(kT0 + 3600, 210)}));
         ASSERT_EQ(vqxdb_close(&db), 0);
@@ -359,11 +367,11 @@ protected:
     }
 
     // The data file's document and its alarm events pane.
-    CViewLogDataAlarmEvent *open()
+    CViewLogDataAlarmEvent *open(const std::string &table = "Zaklad/alarmy")
     {
         vqxw::document *d = docs.open_document(docs.templates()[0].get(), QString::fromStdString(file));
         doc = dynamic_cast<CDocLogData *>(d);
-        if (doc == nullptr || !doc->OpenAlarmEvents("Zaklad/alarmy")) return nullptr;
+        if (doc == nullptr || !doc->OpenAlarmEvents(table)) return nullptr;
         return qobject_cast<CViewLogDataAlarmEvent *>(doc->views().back());
     }
 
@@ -413,6 +421,23 @@ TEST_F(AlarmEventPane, ListsTheEventsOfTheTable)
     CProfileView::ProfileWnd record;
     vqxw::send_message(pane, vqxw::WM_SAVE_VIEW_STATE, 0, reinterpret_cast<intptr_t>(&record));
     EXPECT_EQ(record.keep, 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The list's sort is not stable: the changes of one second keep the order they were stored in,
+// and the reversed sort shows them reversed.
+TEST_F(AlarmEventPane, EventsOfOneSecondKeepTheirStoredOrder)
+{
+    vqxw::message_box_script boxes;
+    CViewLogDataAlarmEvent *pane = open("Zaklad/sekunda");
+    ASSERT_NE(pane, nullptr);
+    QStringList stored;
+    for (int i = 1; i <= 9; ++i)
+        stored << QStringLiteral("A%1").arg(i);
+    EXPECT_EQ(column(*pane, 1), stored);
+    pane->List().SortItems(0, false);
+    std::reverse(stored.begin(), stored.end());
+    EXPECT_EQ(column(*pane, 1), stored);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
