@@ -75,7 +75,7 @@ mbpage_seen_t mbpage_run(mbpage_sheet_t &on, const devmodel_keys_t &stored,
     for (const auto &[key, value] : stored)
         cfg_set_string(sheet.DeviceKeys().Tree(), nullptr, key, value);
     auto run = devtest_general("MODBUS_UNIVERSAL", "Sterownik", 0, CDialogConfigDeviceModbus::IDD,
-                               "inet:tcp/127.0.0.1/502")
+                               "inet:10.0.0.7")
                    .press(vqxw::ID_WIZNEXT);
     run.look([&look](vqxw::dialog &d) {
         auto *page = d.findChild<CDialogConfigDeviceModbus *>();

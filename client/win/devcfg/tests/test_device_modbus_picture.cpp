@@ -46,7 +46,7 @@ TEST(DeviceModbusPicture, GroupHeaderRowsAndASelectedRegister)
     int rows = 0, header_grey = 0, header_area = 0, header_icon = 0, selected = 0, selected_area = 0;
     int read_only_icon = 0, writable_icon = 0, read_only_green = -1;
     auto run = devtest_general("MODBUS_UNIVERSAL", "Sterownik", 0, CDialogConfigDeviceModbus::IDD,
-                               "inet:tcp/10.0.0.7/502");
+                               "inet:10.0.0.7");
     run.press(vqxw::ID_WIZNEXT).look([&](vqxw::dialog &d) {
         if (!devpic_shown(d))
             return;
