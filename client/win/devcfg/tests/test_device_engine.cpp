@@ -60,6 +60,23 @@ protected:
 
     // The engine's device list (command 7): "id;status;name;type;path" lines.
     std::string device_list() { return devtest_engine_device_list(*site_); }
+    // The list without the status field, which follows the devices' communication.
+    std::string devices_configured()
+    {
+        std::string out;
+        size_t start = 0;
+        const std::string list = device_list();
+        while (start < list.size()) {
+            size_t end = list.find('\n', start);
+            if (end == std::string::npos) end = list.size();
+            const std::string line = list.substr(start, end - start);
+            const size_t first = line.find(';'), second = line.find(';', first == std::string::npos ? 0 : first + 1);
+            out += first == std::string::npos || second == std::string::npos ? line : line.substr(0, first) + line.substr(second);
+            out += '\n';
+            start = end + 1;
+        }
+        return out;
+    }
     static bool listed(const std::string &list, const std::string &name, const std::string &type,
                        const std::string &path)
     {
@@ -287,7 +304,7 @@ TEST_F(DeviceConfigEngine, ASecondSessionMakesTheBasicSheetAskForExclusiveAccess
     basic_sheet_link registered;
     CSite *site = connect(true);
     ASSERT_TRUE(site->IsConnected());
-    const std::string before = device_list();
+    const std::string before = devices_configured();
     ASSERT_FALSE(before.empty());
     auto add = [] {
         return devtest_general("ZT652", "Kocioł", 0, 0, "demo:").press(vqxw::ID_WIZFINISH);
@@ -321,7 +338,7 @@ TEST_F(DeviceConfigEngine, ASecondSessionMakesTheBasicSheetAskForExclusiveAccess
         EXPECT_TRUE(shown[1].text.contains(QStringLiteral("ola"))) << shown[1].text.toStdString();
     }
     EXPECT_EQ(session_count(), 2);
-    EXPECT_EQ(device_list(), before);
+    EXPECT_EQ(devices_configured(), before);
     CSiteConfig back;
     ASSERT_TRUE(read(back));
     EXPECT_EQ(back.FindDevice("Kocioł"), nullptr);
