@@ -6,6 +6,7 @@
 #include "common/cfg.h"
 #include "device/device_generic.h"
 #include "logdata/log_report_dialog.h"
+#include "screens/screen_label.h"
 #include "shell/app.h"
 #include "shell/app_commands.h"
 #include "shell/config_wizard.h"
@@ -87,4 +88,6 @@ VQXW_FOLDER_REGISTRATION(shell)
     ConfigWizardAddTransferPages();
     // The configuration wizard's mushroom-house devices.
     ConfigWizardAddMushroomPage();
+    // Screen links open their screens through the application.
+    screen_link_open.set([](CSite *site, const QString &screen) { return GetApp() != nullptr && GetApp()->OpenScreen(site, screen); });
 }
