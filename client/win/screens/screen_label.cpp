@@ -211,7 +211,9 @@ CScreenLabel::~CScreenLabel()
 void CScreenLabel::SetLabelText(const QString &text)
 {
     m_text = text;
+    m_setting_text = true;
     setWindowTitle(text);
+    m_setting_text = false;
     repaint();
 }
 
@@ -310,6 +312,11 @@ void CScreenLabel::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::EnabledChange) update();
+    // The window text set from outside becomes the label text.
+    if (event->type() == QEvent::WindowTitleChange && !m_setting_text) {
+        m_text = windowTitle();
+        update();
+    }
 }
 
 void CScreenLabel::mousePressEvent(QMouseEvent *event)

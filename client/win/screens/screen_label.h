@@ -113,6 +113,7 @@ class CScreenLabel : public QWidget {
     explicit CScreenLabel(QWidget *parent = nullptr);
     ~CScreenLabel() override;
 
+    // The label text, also the window's title (a title set from outside becomes the text).
     void SetLabelText(const QString &text);
     const QString &LabelText() const { return m_text; }
     void SetLabelFont(const QFont &font);
@@ -156,6 +157,7 @@ class CScreenLabel : public QWidget {
     QString m_text;
     bool m_border = false;
     bool m_sunken = false;
+    bool m_setting_text = false;
     CControlToolTip m_tooltip;
 };
 

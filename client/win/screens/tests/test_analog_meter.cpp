@@ -134,6 +134,14 @@ TEST(AnalogMeter, ComposedPictureShowsTheNeedleInItsColourOverTheUnchangedDial)
     EXPECT_EQ(m->ValueText(), QStringLiteral("???"));
     EXPECT_EQ(m->ShownValue(), 0);
 
+    // A variable that resolves to nothing: the same.
+    CCollectiveControlType bound = scam_record(0, 100);
+    bound.AddVarName("Brak/zmienna");
+    auto unresolved = CreateCollectiveControl(nullptr, &parent, bound, false, false, "Hala", &parent);
+    ASSERT_TRUE(unresolved);
+    EXPECT_EQ(unresolved->GetNoValue(), 1);
+    EXPECT_EQ(scam_meter(unresolved)->ValueText(), QStringLiteral("???"));
+
     m->SetMeterValue(50);
     EXPECT_EQ(m->ValueText(), QStringLiteral("50.000"));
     QImage shot = scam_paint(m);

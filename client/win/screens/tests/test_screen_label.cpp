@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -149,6 +150,13 @@ TEST(ScreenLabel, NewLabelStoresTheSystemLookAndStoredOnesShowTheirRecord)
         const QImage shot = l->grab().toImage();
         EXPECT_EQ(shot.pixelColor(0, 0), LabelColor(w.bk));
         EXPECT_EQ(shot.pixelColor(shot.width() - 1, shot.height() - 1), LabelColor(w.bk));
+        EXPECT_EQ(l->windowTitle(), QStringLiteral("Zbiornik"));
+        l->setWindowTitle(QStringLiteral("Zbiornik 2"));
+        EXPECT_EQ(l->LabelText(), QStringLiteral("Zbiornik 2"));
+        // The tooltip goes with its label.
+        QPointer<QWidget> popup = l->ToolTip().Window();
+        c.reset();
+        EXPECT_TRUE(popup.isNull());
     }
 }
 
