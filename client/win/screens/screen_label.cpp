@@ -6,6 +6,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -49,6 +51,18 @@ int LabelTextFlags(int alignment, const QString &text)
         flags |= Qt::AlignTop;
     }
     return flags;
+}
+
+int LabelAlignmentOfPlaceholder(int present, Qt::Alignment a)
+{
+    constexpr int horizontal = LABEL_ALIGN_LEFT | LABEL_ALIGN_CENTER | LABEL_ALIGN_RIGHT;
+    constexpr int vertical = LABEL_ALIGN_TOP | LABEL_ALIGN_VCENTER | LABEL_ALIGN_BOTTOM;
+    if (a & Qt::AlignHCenter)
+        present = (present & ~horizontal) | LABEL_ALIGN_CENTER;
+    else if (a & Qt::AlignRight)
+        present = (present & ~horizontal) | LABEL_ALIGN_RIGHT;
+    if (a & Qt::AlignVCenter) present = (present & ~vertical) | LABEL_ALIGN_VCENTER;
+    return present;
 }
 
 QFont LabelFontFromRecord(const QFont &base, int height, const char *name, bool italic, int weight)
@@ -206,6 +220,23 @@ CScreenLabel::CScreenLabel(QWidget *parent) : QWidget(parent), m_font(QApplicati
 CScreenLabel::~CScreenLabel()
 {
     m_tooltip.Hide();
+}
+
+CScreenLabel *CScreenLabel::Attach(QLabel *placeholder)
+{
+    if (placeholder == nullptr) return nullptr;
+    QWidget *parent = placeholder->parentWidget();
+    auto *label = new CScreenLabel(parent);
+    label->setGeometry(placeholder->geometry());
+    if (parent != nullptr && parent->layout() != nullptr) {
+        if (QLayoutItem *old = parent->layout()->replaceWidget(placeholder, label)) delete old;
+    }
+    label->m_alignment = LabelAlignmentOfPlaceholder(label->m_alignment, placeholder->alignment());
+    label->SetLabelText(placeholder->text());
+    const bool shown = !placeholder->isHidden();
+    placeholder->hide();
+    label->setVisible(shown);
+    return label;
 }
 
 void CScreenLabel::SetLabelText(const QString &text)

@@ -19,6 +19,7 @@
 #include "screens/collective_control.h"
 #include "ui/slot.h"
 
+class QLabel;
 class QTimer;
 
 // Opens the screen of that name of the site (the shell sets it to CApp::OpenScreen); false
@@ -46,6 +47,10 @@ int LabelAlignmentAfter(int present, int bits);
 // The Qt text flags of an alignment, and whether the text is drawn as a single line
 // (vertical centre and no line break).
 int LabelTextFlags(int alignment, const QString &text);
+// The alignment of a label attached to a placeholder over present: centred or right-aligned
+// text makes the horizontal part centre or right, vertically centred text the vertical part
+// vertical centre; the other part stays.
+int LabelAlignmentOfPlaceholder(int present, Qt::Alignment placeholder);
 
 // The record's font fields (a height < 0 is the character height in pixels, > 0 the cell
 // height, 0 keeps base's; a weight 0 keeps base's) over base, and a font's fields back.
@@ -112,6 +117,9 @@ class CScreenLabel : public QWidget {
   public:
     explicit CScreenLabel(QWidget *parent = nullptr);
     ~CScreenLabel() override;
+    // A label in place of a form's placeholder (a property dialog's preview): its parent,
+    // geometry and place in a layout, its text and its alignment; the placeholder is hidden.
+    static CScreenLabel *Attach(QLabel *placeholder);
 
     // The label text, also the window's title (a title set from outside becomes the text).
     void SetLabelText(const QString &text);

@@ -7,6 +7,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QWidget>
 
@@ -71,6 +73,40 @@ TEST(ScreenLabel, AlignmentBitsAndTextFlags)
     };
     for (const auto &f : frows)
         EXPECT_EQ(LabelTextFlags(f.alignment, QString::fromUtf8(f.text)), f.want) << f.alignment << " " << f.text;
+}
+
+TEST(ScreenLabel, AttachedLabelTakesThePlaceholdersPlaceTextAndAlignment)
+{
+    struct row {
+        Qt::Alignment placeholder;
+        int want; // over the starting left, top
+    } rows[] = {
+        {Qt::AlignLeft | Qt::AlignTop, 9},
+        {Qt::AlignHCenter | Qt::AlignTop, 10},
+        {Qt::AlignRight | Qt::AlignTop, 12},
+        {Qt::AlignLeft | Qt::AlignVCenter, 17},
+        {Qt::AlignCenter, 18},
+        {Qt::AlignRight | Qt::AlignBottom, 12}, // bottom has no counterpart: the top stays
+    };
+    for (const auto &r : rows) EXPECT_EQ(LabelAlignmentOfPlaceholder(9, r.placeholder), r.want) << r.want;
+    EXPECT_EQ(LabelAlignmentOfPlaceholder(36, Qt::AlignHCenter), 34); // the vertical part stays
+
+    QWidget dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *above = new QLabel(QStringLiteral("nad"), &dialog);
+    auto *preview = new QLabel(QStringLiteral("Podgląd"), &dialog);
+    preview->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(above);
+    layout->addWidget(preview);
+    CScreenLabel *label = CScreenLabel::Attach(preview);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->parentWidget(), &dialog);
+    EXPECT_EQ(layout->indexOf(label), 1);
+    EXPECT_EQ(layout->indexOf(preview), -1);
+    EXPECT_TRUE(preview->isHidden());
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->LabelText(), QStringLiteral("Podgląd"));
+    EXPECT_EQ(label->LabelAlignment(), LABEL_ALIGN_RIGHT | LABEL_ALIGN_VCENTER);
 }
 
 TEST(ScreenLabel, NewLabelStoresTheSystemLookAndStoredOnesShowTheirRecord)
