@@ -75,6 +75,40 @@ TEST(ScreenLabel, AlignmentBitsAndTextFlags)
         EXPECT_EQ(LabelTextFlags(f.alignment, QString::fromUtf8(f.text)), f.want) << f.alignment << " " << f.text;
 }
 
+TEST(ScreenLabel, TextIsPaintedWhereItsAlignmentSays)
+{
+    // Rows and columns of text pixels in a 120 x 90 label of two short lines, split in thirds.
+    struct row {
+        int alignment;
+        int band_x, band_y; // the third (0, 1, 2) holding all the text
+    } rows[] = {
+        {LABEL_ALIGN_LEFT | LABEL_ALIGN_TOP, 0, 0},
+        {LABEL_ALIGN_CENTER | LABEL_ALIGN_VCENTER, 1, 1}, // two lines centred as a block
+        {LABEL_ALIGN_RIGHT | LABEL_ALIGN_BOTTOM, 2, 2},
+    };
+    for (const auto &r : rows) {
+        CScreenLabel label;
+        label.resize(120, 90);
+        label.SetLabelBkColor(ScreenRgb(255, 255, 255));
+        label.SetLabelTextColor(ScreenRgb(0, 0, 0));
+        QFont f = label.GetLabelFont();
+        f.setPixelSize(12);
+        label.SetLabelFont(f);
+        label.SetLabelText(QStringLiteral("ab\ncd"));
+        label.SetLabelAlignment(r.alignment);
+        const QImage shot = label.grab().toImage();
+        int dark = 0, outside = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 120; ++x) {
+                if (shot.pixelColor(x, y).lightness() > 128) continue;
+                ++dark;
+                if (x / 40 != r.band_x || y / 30 != r.band_y) ++outside;
+            }
+        EXPECT_GT(dark, 10) << r.alignment;
+        EXPECT_EQ(outside, 0) << r.alignment;
+    }
+}
+
 TEST(ScreenLabel, AttachedLabelTakesThePlaceholdersPlaceTextAndAlignment)
 {
     struct row {
