@@ -318,8 +318,9 @@ void CGaugeLinear::SetValue(double value)
 
 QLineF CGaugeLinear::ScaleLine() const
 {
-    // The scale lies in the first third across the gauge, the labels in the rest.
-    const double m = 10;
+    // The scale lies in the first third across the gauge, the labels in the rest; along it a
+    // margin for half a label at each end.
+    const double m = vertical_ ? 10 : 16;
     if (vertical_) {
         const double x = std::min(width() * 0.35, 24.0);
         return {x, height() - m, x, m};
