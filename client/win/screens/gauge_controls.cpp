@@ -125,7 +125,7 @@ void CCollectiveControlBCGKnob::ApplyKnobSettings()
     CGaugeKnob *k = Knob();
     if (k == nullptr) return;
     const collective_settings_t &s = m_record.settings;
-    if (s.range_min < s.range_max) k->SetRange(s.range_min, s.range_max);
+    if (GaugeRangeUsable(s.range_min, s.range_max)) k->SetRange(s.range_min, s.range_max);
     if (s.scale_major > 0) k->SetMajorEvery(s.scale_major);
     if (s.scale_minor > 0) k->SetMinorStep(std::fabs(s.scale_minor));
     if (s.color_theme >= 0 && s.color_theme <= 5) k->SetTheme(s.color_theme);
@@ -196,7 +196,7 @@ void CCollectiveControlBCGLinearGauge::ApplyGaugeSettings()
     CGaugeLinear *l = Linear();
     if (l == nullptr) return;
     const collective_settings_t &s = m_record.settings;
-    if (s.range_min < s.range_max) {
+    if (GaugeRangeUsable(s.range_min, s.range_max)) {
         if (s.reverse_scale)
             l->SetRange(s.range_max, s.range_min);
         else

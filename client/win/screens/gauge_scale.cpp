@@ -5,7 +5,7 @@
 
 bool GaugeRangeUsable(double lo, double hi)
 {
-    return std::isfinite(lo) && std::isfinite(hi) && lo < hi;
+    return std::isfinite(lo) && std::isfinite(hi) && lo < hi && std::isfinite(hi - lo);
 }
 
 gauge_range_t GaugeRangeOf(double lo, double hi)

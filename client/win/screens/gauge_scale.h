@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-// A scale from lo to hi. A scale whose lo is not below hi (or not finite) is not usable: a
-// gauge keeps its default range 0-100 then.
+// A scale from lo to hi. A scale whose lo is not below hi, or whose ends or span are not
+// finite, is not usable: a gauge keeps its default range 0-100 then.
 struct gauge_range_t {
     double lo = 0;
     double hi = 100;

@@ -298,7 +298,7 @@ CGaugeLinear::CGaugeLinear(QWidget *parent) : CGaugeWidget(parent) {}
 
 void CGaugeLinear::SetRange(double start, double end)
 {
-    if (start == end || !std::isfinite(start) || !std::isfinite(end)) return;
+    if (!GaugeRangeUsable(std::min(start, end), std::max(start, end))) return;
     reversed_ = start > end;
     range_ = {std::min(start, end), std::max(start, end)};
     update();

@@ -134,6 +134,7 @@ TEST(GaugeScale, ValueMapping)
     EXPECT_EQ(GaugeRangeOf(5, 5).hi, 100);
     EXPECT_EQ(GaugeRangeOf(kGctNaN, 5).lo, 0);
     EXPECT_EQ(GaugeRangeOf(-5, 5).lo, -5);
+    EXPECT_EQ(GaugeRangeOf(-1e308, 1e308).hi, 100); // a span past the largest double
 }
 
 TEST(GaugeScale, TicksFollowTheStepsAndStayBounded)
