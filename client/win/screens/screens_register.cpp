@@ -1,6 +1,7 @@
 // The start-up registration of the folder (ui/registration.h).
 #include "screens/analog_meter.h"
 #include "screens/screen_label.h"
+#include "screens/gauge_controls.h"
 #include "screens/screens_string_ids.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
@@ -12,4 +13,5 @@ VQXW_FOLDER_REGISTRATION(screens)
     RegisterScreenLabelControls();
     // The analog meter.
     RegisterScreenMeterControl();
+    RegisterGaugeControls();
 }

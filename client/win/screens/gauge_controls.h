@@ -1,0 +1,122 @@
+// The knob, linear gauge and switch controls of a synoptic screen: one site variable shown on
+// one of the screen's own gauges (gauge_widgets.h) and, in control mode, set by the operator
+// moving it. The record's settings become the gauge's (Apply*Settings); the operator's actions
+// reach the control as the gauge's start, track, finish and click callbacks carrying the
+// record's control_id, and the control writes as the runtime screen does: a switch the value
+// of its new state, a knob or gauge the dragged value unless it already shows it. A drag keeps
+// at most one write in flight (CGaugeWriteThrottle): the newest value goes out when the write
+// returns, and the value at the finish always goes out.
+//
+// Threads: the user-interface thread; the variable is read under the site's variables lock.
+#pragma once
+
+#include <QPointer>
+
+#include "screens/collective_control.h"
+#include "screens/gauge_scale.h"
+#include "screens/gauge_widgets.h"
+
+// A record colour as the gauges take it.
+QColor GaugeColorOf(colorref_t color);
+
+// What the three share: the shown value, the value-shown-once flag, the read of the variable,
+// the gauge's callbacks and the throttle of a drag's writes.
+class CCollectiveGaugeControl : public CCollectiveControl {
+  public:
+    CCollectiveGaugeControl();
+
+    bool CreateControl(QWidget *parent, const std::string &screen_name, bool edit_mode, bool new_control) override;
+    void UpdateValue() override;
+    bool WriteValue(double value, int flag) override;
+
+    // The operator's actions on the gauge of control_id (another id is not this control's).
+    void OnGaugeStart(int control_id);
+    void OnGaugeTrack(int control_id, double value);
+    void OnGaugeFinish(int control_id, double value);
+    virtual void OnGaugeClick(int control_id) { (void)control_id; }
+
+    CGaugeWidget *Gauge() const { return gauge_; }
+    const CGaugeWriteThrottle &WriteThrottle() const { return throttle_; }
+    double ShownValue() const { return shown_; }
+    bool ShownOnce() const { return shown_once_; }
+
+  protected:
+    virtual CGaugeWidget *MakeGauge(QWidget *parent) = 0;
+    virtual void ApplySettings() = 0;
+    // The value read, or none (has_value false).
+    virtual void ShowRead(bool has_value, double value) = 0;
+    virtual void ShowWritten(double value) = 0;
+    // The drag's value as the runtime screen writes it.
+    void WriteDragged(double value);
+    // The knob's and the switch's background: the screen's picture under the control as the
+    // element kGaugeBackgroundElement, or a plain colour without it.
+    void SetGaugeBackgroundColor(colorref_t color);
+    void SetGaugeBackgroundPicture(const QImage *picture);
+    bool Dragging() const { return gauge_ && gauge_->IsDragging(); }
+
+    QPointer<CGaugeWidget> gauge_;
+    double shown_ = 0;
+    bool shown_once_ = false;
+    CGaugeWriteThrottle throttle_;
+};
+
+class CCollectiveControlBCGKnob : public CCollectiveGaugeControl {
+  public:
+    bool IsShowingValue(double value) override { return value == shown_; }
+    void SetBackgroundColor(colorref_t color) override { SetGaugeBackgroundColor(color); }
+    void SetBackgroundPicture(const QImage *picture) override { SetGaugeBackgroundPicture(picture); }
+
+    void ApplyKnobSettings();
+    // Shows value, clamped into the range (then with the no-value frame).
+    void SetKnobValue(double value, int no_value);
+    CGaugeKnob *Knob() const;
+
+  protected:
+    CGaugeWidget *MakeGauge(QWidget *parent) override;
+    void ApplySettings() override { ApplyKnobSettings(); }
+    void ShowRead(bool has_value, double value) override;
+    void ShowWritten(double value) override { SetKnobValue(value, 0); }
+};
+
+class CCollectiveControlBCGLinearGauge : public CCollectiveGaugeControl {
+  public:
+    bool CreateControl(QWidget *parent, const std::string &screen_name, bool edit_mode, bool new_control) override;
+    bool IsShowingValue(double value) override { return value == shown_; }
+
+    void ApplyGaugeSettings();
+    void UpdateGaugeFill(double value);
+    void SetGaugeValue(double value, int no_value);
+    void SetGaugeVertical(bool on);
+    CGaugeLinear *Linear() const;
+
+  protected:
+    CGaugeWidget *MakeGauge(QWidget *parent) override;
+    void ApplySettings() override { ApplyGaugeSettings(); }
+    void ShowRead(bool has_value, double value) override;
+    void ShowWritten(double value) override { SetGaugeValue(value, 0); }
+};
+
+class CCollectiveControlBCGSwitch : public CCollectiveGaugeControl {
+  public:
+    bool IsShowingValue(double value) override;
+    void SetBackgroundColor(colorref_t color) override { SetGaugeBackgroundColor(color); }
+    void SetBackgroundPicture(const QImage *picture) override { SetGaugeBackgroundPicture(picture); }
+    // Writes value_on when the switch is on now (the operator's click turned it), else value_off.
+    void OnGaugeClick(int control_id) override;
+
+    void ApplySwitchSettings();
+    void SetSwitchValue(double value);
+    // The switch's present state; 0 without a switch.
+    int GetSwitchState() const;
+    void SetSwitchState(int state);
+    CGaugeSwitch *Switch() const;
+
+  protected:
+    CGaugeWidget *MakeGauge(QWidget *parent) override;
+    void ApplySettings() override { ApplySwitchSettings(); }
+    void ShowRead(bool has_value, double value) override;
+    void ShowWritten(double value) override { SetSwitchValue(value); }
+};
+
+// The three classes in the control factory.
+void RegisterGaugeControls();
