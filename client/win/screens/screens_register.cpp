@@ -1,4 +1,6 @@
 // The start-up registration of the folder (ui/registration.h).
+#include "screens/collective_graph.h"
+#include "screens/collective_wind.h"
 #include "screens/screens_string_ids.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
@@ -6,4 +8,7 @@
 VQXW_FOLDER_REGISTRATION(screens)
 {
     vqxw::add_strings("screens", vqxw::screens_strings());
+    // The chart and the wind rose.
+    RegisterCollectiveControlClass(COLLECTIVE_CONTROL_TYPE_GRAPH, [] { return std::make_unique<CCollectiveControlGraph>(); });
+    RegisterCollectiveControlClass(COLLECTIVE_CONTROL_TYPE_WIND, [] { return std::make_unique<CCollectiveControlWind>(); });
 }
