@@ -5,7 +5,9 @@
 #include <QPolygon>
 #include <QWidget>
 
+#include "screens/collective_wind_dialog.h"
 #include "screens/wind_rose.h"
+#include "ui/message_box.h"
 #include "site/var_link.h"
 
 namespace {
@@ -119,6 +121,18 @@ void CCollectiveControlWind::ShowReading(const reading_t &reading)
         Invalidate();
     }
     if (changed) Invalidate();
+}
+
+void CCollectiveControlWind::Configure()
+{
+    CDialogCollectiveWindConfig dialog(m_window ? m_window->window() : nullptr);
+    dialog.m_show_inverted = m_record.settings.show_inverted;
+    dialog.m_show_value = m_record.settings.show_value;
+    if (dialog.DoModal() != vqxw::IDOK) return;
+    m_record.settings.show_value = dialog.m_show_value;
+    m_record.settings.show_inverted = dialog.m_show_inverted;
+    SetShowValue(dialog.m_show_value != 0);
+    SetShowInverted(dialog.m_show_inverted != 0);
 }
 
 void CCollectiveControlWind::SetBackgroundColor(colorref_t color)

@@ -21,6 +21,9 @@ class CCollectiveControlWind : public CCollectiveControl {
     // Reads the first variable: its direction and texts, the no-value state when it has none
     // (ShowReading).
     void UpdateValue() override;
+    // The rose's settings dialog; on OK the record's show_value and show_inverted are stored and
+    // shown.
+    void Configure() override;
     // What one read gave: whether a direction was read, the direction, the value text with
     // and without its unit ("---" when none could be made).
     struct reading_t {

@@ -1,9 +1,10 @@
 // The chart and the wind rose of a screen: the rose's geometry against worked numbers (circle,
 // labels, arrow, head, value text), its painting at chosen pixels, its reading and no-value
-// state; the chart's settings from a record into a chart over a data file and back, with the
+// state and its settings dialog; the chart's settings from a record into a chart over a data file and back, with the
 // rights on series, and the chart control made by the factory.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -16,8 +17,11 @@
 #include "logdata/tests/logdata_test_files.h"
 #include "screens/collective_graph.h"
 #include "screens/collective_wind.h"
+#include "screens/collective_wind_dialog.h"
 #include "screens/wind_rose.h"
 #include "site/site.h"
+#include "ui/dialog.h"
+#include "ui/message_box.h"
 #include "vqx_test.h"
 
 namespace {
@@ -479,4 +483,49 @@ TEST(ScreenChartControl, MadeOnlyForASiteWithTheLegendOnAndTheInformationOff)
     control->UpdateValue();
     EXPECT_EQ(control->GetNoValue(), 0);
     control.reset();
+}
+
+TEST(ScreenWindRose, SettingsDialogStoresAndShowsBothFlags)
+{
+    scw_register();
+    const struct {
+        int inverted, value;        // in the record before
+        const char *choose;         // the arrow button clicked, or none
+        bool value_box, ok;
+        int want_inverted, want_value; // in the record after
+        bool shown_to;              // the dialog showed 3242 selected at the start
+    } cases[] = {
+        {0, 1, "id3242", false, true, 1, 0, false},
+        {1, 0, "id3241", true, true, 0, 1, true},
+        {1, 1, nullptr, true, true, 1, 1, true},
+        {0, 1, "id3242", false, false, 0, 1, false}, // Cancel changes nothing
+    };
+    for (const auto &c : cases) {
+        QWidget parent;
+        CCollectiveControlType r = scw_record(COLLECTIVE_CONTROL_TYPE_WIND, 0, 0, 120, 120);
+        r.settings.show_inverted = c.inverted;
+        r.settings.show_value = c.value;
+        auto control = CreateCollectiveControl(nullptr, &parent, r, true, false, "Ekran 1", &parent);
+        ASSERT_TRUE(control);
+        auto *rose = static_cast<CCollectiveControlWind *>(control.get());
+        bool shown_to = false;
+        QString title;
+        vqxw::dialog_script::run user;
+        user.look([&](vqxw::dialog &d) {
+            shown_to = d.Control<QAbstractButton>(CDialogCollectiveWindConfig::IDC_TO)->isChecked();
+            title = d.windowTitle();
+        });
+        if (c.choose != nullptr) user.check(QString::fromUtf8(c.choose), true);
+        user.check(CDialogCollectiveWindConfig::IDC_SHOW_VALUE, c.value_box).press(c.ok ? vqxw::IDOK : vqxw::IDCANCEL);
+        vqxw::dialog_script script{user};
+        rose->Configure();
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_TRUE(script.dialogs()[0].missing.isEmpty());
+        EXPECT_EQ(title, QStringLiteral("Ustawienia dodatkowe"));
+        EXPECT_EQ(shown_to, c.shown_to);
+        EXPECT_EQ(control->Record().settings.show_inverted, c.want_inverted);
+        EXPECT_EQ(control->Record().settings.show_value, c.want_value);
+        EXPECT_EQ(rose->GetShowInverted(), c.want_inverted != 0);
+        EXPECT_EQ(rose->GetShowValue(), c.want_value != 0);
+    }
 }
