@@ -2,18 +2,28 @@
 // one series and a wind rose side by side on a screen's plain background, grabbed into
 // "screen_chart_picture.png" beside the test program and checked at chosen pixels (the series'
 // colour, the rose's circle and arrow, the screen colour behind the rose). It runs only under
-// the picture script (VQX_PICTURE_TEST); offscreen it is skipped.
+// the picture script (VQX_PICTURE_TEST); offscreen it is skipped. The rose's settings dialog is
+// grabbed too ("screen_wind_dialog_picture.png"), opened by the rose on a rose that shows where
+// the wind blows to.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 #include <QWindow>
 
 #include "controls/tests/graph_test_series.h"
 #include "picture_support.h"
+#include "screens/collective_wind_dialog.h"
+#include "ui/message_box.h"
+// after the message box ids it uses
+#include "shown_dialog_look.h"
 #include "screens/collective_graph.h"
 #include "screens/collective_wind.h"
 #include "screens/wind_rose.h"
 #include "site/site.h"
+#include "test_guards.h"
 
 TEST(ScreenChartPicture, ChartSeriesAndWindRose)
 {
@@ -106,4 +116,45 @@ TEST(ScreenChartPicture, ChartSeriesAndWindRose)
     const int hx = (g.tip.x + g.corner1.x + g.corner2.x) / 3, hy = (g.tip.y + g.corner1.y + g.corner2.y) / 3;
     EXPECT_TRUE(vqxc_test::picture_near(rose_at(hx, hy), QColor(255, 0, 0), 40));
     screen.hide();
+}
+
+TEST(ScreenChartPicture, WindRoseSettingsDialog)
+{
+    if (!vqxc_test::picture_in_process()) GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+    RegisterCollectiveControlClass(COLLECTIVE_CONTROL_TYPE_WIND, [] { return std::make_unique<CCollectiveControlWind>(); });
+    QWidget screen;
+    CCollectiveControlType r;
+    r.control_type = COLLECTIVE_CONTROL_TYPE_WIND;
+    r.SetDefaults();
+    r.settings.show_inverted = 1;
+    auto control = CreateCollectiveControl(nullptr, &screen, r, true, false, "Ekran 1", &screen);
+    ASSERT_TRUE(control);
+
+    // The radio button's indicator: its middle pixel is dark only when the button is chosen.
+    QImage shot;
+    QColor from_mark, to_mark, window;
+    clientwin_test::scripted_dialogs scripted; // the look ends the dialog itself
+    vqxc_test::shown_dialog_look look([&](vqxw::dialog &d) {
+        shot = vqxc_test::picture_grab_screen("screen_wind_dialog_picture.png");
+        if (shot.isNull()) return;
+        auto mark = [&](unsigned id) {
+            auto *button = d.Control<QAbstractButton>(id);
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QRect box = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+            return shot.pixelColor(button->mapToGlobal(box.center()));
+        };
+        from_mark = mark(CDialogCollectiveWindConfig::IDC_FROM);
+        to_mark = mark(CDialogCollectiveWindConfig::IDC_TO);
+        window = shot.pixelColor(d.mapToGlobal(QPoint(d.width() - 4, d.height() / 2)));
+    });
+    control->Configure();
+    ASSERT_TRUE(look.shown());
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(vqxc_test::picture_near(window, QApplication::palette().color(QPalette::Window), 12));
+    EXPECT_LT(to_mark.lightness(), 120);
+    EXPECT_GT(from_mark.lightness(), 200);
+    // Cancelled by the look: the record as it was.
+    EXPECT_EQ(control->Record().settings.show_inverted, 1);
 }
