@@ -43,11 +43,6 @@ void graph_take_title(const char *text, int print_only, int height, const char *
     title.font.italic = italic;
 }
 
-template <size_t N> void graph_store_text(char (&field)[N], const std::string &text)
-{
-    ScreenSetText(field, text.c_str());
-}
-
 } // namespace
 
 void ApplyChartSettings(const CCollectiveControlType &record, CGraphModel &chart, CSite *site, vqxdb_t *database,
@@ -112,13 +107,13 @@ void StoreChartSettings(const CGraphModel &chart, CCollectiveControlType &record
     s.time_step = static_cast<uint32_t>(chart.m_fixedStep);
     s.time_window = static_cast<uint32_t>(chart.m_fixedSpan);
 
-    graph_store_text(s.header_name, chart.m_header.text);
+    ScreenSetText(s.header_name, chart.m_header.text.c_str());
     s.header_font_height = chart.m_header.font.height;
     ScreenSetText(s.header_font_name, chart.m_header.font.face);
     s.header_font_weight = chart.m_header.font.weight;
     s.header_font_italic = chart.m_header.font.italic;
     s.header_print_only = chart.m_header.print_only;
-    graph_store_text(s.footer_name, chart.m_footer.text);
+    ScreenSetText(s.footer_name, chart.m_footer.text.c_str());
     s.footer_font_height = chart.m_footer.font.height;
     ScreenSetText(s.footer_font_name, chart.m_footer.font.face);
     s.footer_font_weight = chart.m_footer.font.weight;

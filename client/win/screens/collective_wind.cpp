@@ -163,9 +163,12 @@ void CCollectiveControlWind::Paint(QPainter &p, int width, int height)
     else
         p.fillRect(0, 0, width, height, wind_color(m_bk_color));
 
-    p.setPen(QPen(Qt::black, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRect(g.circle.left, g.circle.top, g.diameter, g.circle.bottom - g.circle.top));
+    // A rectangle of less than five pixels has no circle to draw.
+    if (g.diameter > 0) {
+        p.setPen(QPen(Qt::black, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRect(g.circle.left, g.circle.top, g.diameter, g.circle.bottom - g.circle.top));
+    }
 
     if (!g.labels.empty()) {
         p.setBackgroundMode(Qt::TransparentMode);

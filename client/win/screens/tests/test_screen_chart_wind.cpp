@@ -57,6 +57,7 @@ TEST(ScreenWindRose, PartsShownBySize)
         bool arrow, value;
         int font;
     } cases[] = {
+        {0, 0, -4, 0, false, false, 0},      // nothing to draw
         {35, 80, 30, 0, false, false, 0},    // circle only
         {80, 36, 32, 4, false, false, 0},    // labels from a diameter of 31
         {61, 61, 56, 4, false, false, 0},    // no arrow up to 61 (L = 0)
