@@ -2,6 +2,8 @@
 #include "screens/analog_meter.h"
 #include "screens/screen_label.h"
 #include "screens/gauge_controls.h"
+#include "screens/collective_graph.h"
+#include "screens/collective_wind.h"
 #include "screens/screens_string_ids.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
@@ -14,4 +16,7 @@ VQXW_FOLDER_REGISTRATION(screens)
     // The analog meter.
     RegisterScreenMeterControl();
     RegisterGaugeControls();
+    // The chart and the wind rose.
+    RegisterCollectiveControlClass(COLLECTIVE_CONTROL_TYPE_GRAPH, [] { return std::make_unique<CCollectiveControlGraph>(); });
+    RegisterCollectiveControlClass(COLLECTIVE_CONTROL_TYPE_WIND, [] { return std::make_unique<CCollectiveControlWind>(); });
 }
