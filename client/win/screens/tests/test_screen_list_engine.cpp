@@ -18,6 +18,9 @@
 #include "screens/screen_file.h"
 #include "screens/screen_list.h"
 #include "screens/screen_model.h"
+#include "screens/screen_site_ops.h"
+#include "screens/screens_string_ids.h"
+#include "ui/strings.h"
 #include "site/site.h"
 #include "site/site_config.h"
 #include "ui/message_box.h"
@@ -74,6 +77,12 @@ class ScreenListEngine : public engine_site_suite<ScreenListEngine> {
 
   protected:
     ScreenListEngine() : engine_site_suite("scrlist-home-") {}
+    // The site's list goes before the site (a test that stopped early left it).
+    ~ScreenListEngine() override
+    {
+        if (site_)
+            ForgetScreenList(*site_);
+    }
 };
 
 TEST_F(ScreenListEngine, StoredFetchedSharedAndDeleted)
@@ -171,6 +180,72 @@ TEST_F(ScreenListEngine, StoredFetchedSharedAndDeleted)
     ASSERT_TRUE(site_->Config().LoadServerConfig(true));
     list.GetNames(names);
     EXPECT_TRUE(names.empty());
+    ForgetScreenList(*site_);
+}
+
+TEST_F(ScreenListEngine, SiteMenuAddsAndDeletesScreens)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected()) << server_->output();
+    std::vector<std::string> log;
+    bool editing = false;
+    screen_site_app_t app;
+    app.open_new_editor = [&](CSite &, const std::string &name) { log.push_back("editor " + name); };
+    app.activate_editor = [&](CSite &, const std::string &name) {
+        log.push_back("editing? " + name);
+        return editing;
+    };
+    app.close_views = [&](CSite &, const std::string &name) { log.push_back("close " + name); };
+    app.refresh_all = [&] { log.push_back("refresh"); };
+
+    // Two new screens: the first free names, the logged user allowed, each opened in the editor.
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(AddNewScreen(*site_, app)) << server_->output();
+        ASSERT_TRUE(AddNewScreen(*site_, app)) << server_->output();
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"editor Ekran 1", "editor Ekran 2"}));
+    CCollectiveScreenList &list = ScreenListOf(*site_);
+    std::vector<std::string> names;
+    list.GetNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Ekran 1", "Ekran 2"}));
+    CCollectiveScreen opened;
+    ASSERT_TRUE(list.GetScreen("Ekran 2", opened));
+    EXPECT_EQ(opened.users, (std::vector<std::string>{site_->GetLoggedUserId().toStdString()}));
+    EXPECT_FALSE(opened.users[0].empty());
+
+    // Refused while its editor is open; kept on No; deleted on Yes.
+    log.clear();
+    editing = true;
+    {
+        vqxw::message_box_script boxes{vqxw::IDOK};
+        EXPECT_FALSE(DeleteScreenByName(*site_, "Ekran 1", app));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_SCREEN_DELETE_IN_EDIT));
+    }
+    editing = false;
+    {
+        vqxw::message_box_script boxes{vqxw::IDNO, vqxw::IDYES};
+        EXPECT_FALSE(DeleteScreenByName(*site_, "Ekran 1", app));
+        EXPECT_TRUE(DeleteScreenByName(*site_, "Ekran 1", app)) << server_->output();
+        ASSERT_EQ(boxes.boxes().size(), 2u);
+        EXPECT_EQ(boxes.boxes()[1].text, QStringLiteral("Usunąć ekran zbiorczy: Ekran 1?"));
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"editing? Ekran 1", "editing? Ekran 1", "editing? Ekran 1",
+                                             "close Ekran 1", "refresh"}));
+    list.GetNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Ekran 2"}));
+    EXPECT_EQ(scleng_entries(*site_).substr(0, 8), "Ekran 2:");
+    EXPECT_FALSE(fs::exists(scleng_screens_dir() / "1" / "Ekran 1"));
+    // The next new screen takes the free name again.
+    EXPECT_EQ(ScreenFreeName(names), "Ekran 1");
+    EXPECT_EQ(ScreenFreeName({"Ekran 1", "Ekran 3"}), "Ekran 2");
+    EXPECT_EQ(ScreenFreeName({}), "Ekran 1");
+    {
+        vqxw::message_box_script boxes{vqxw::IDYES};
+        EXPECT_TRUE(DeleteScreenByName(*site_, "Ekran 2", app));
+    }
     ForgetScreenList(*site_);
 }
 
