@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "screens/screen_list.h"
 #include "screens/screens_string_ids.h"
@@ -12,6 +13,34 @@
 #include "site/site_menu.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+
+namespace {
+
+std::mutex &sso_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+screen_site_app_t &sso_app()
+{
+    static screen_site_app_t app;
+    return app;
+}
+
+} // namespace
+
+void SetScreenSiteApp(const screen_site_app_t &app)
+{
+    std::lock_guard<std::mutex> hold(sso_lock());
+    sso_app() = app;
+}
+
+screen_site_app_t ScreenSiteApp()
+{
+    std::lock_guard<std::mutex> hold(sso_lock());
+    return sso_app();
+}
 
 std::string ScreenFreeName(const std::vector<std::string> &names)
 {

@@ -22,6 +22,11 @@ struct screen_site_app_t {
     QWidget *parent = nullptr;
 };
 
+// The application's side for the screens' operations and documents, set once at start-up (the
+// site menu passes its own); empty until then.
+void SetScreenSiteApp(const screen_site_app_t &app);
+screen_site_app_t ScreenSiteApp();
+
 // "Ekran %d" with the smallest n >= 1 not yet taken by a name of names.
 std::string ScreenFreeName(const std::vector<std::string> &names);
 

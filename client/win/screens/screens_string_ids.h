@@ -31,6 +31,10 @@ constexpr unsigned IDS_SCREEN_SAVE_FAILED = 4880;
 constexpr unsigned IDS_SCREEN_DELETE_IN_EDIT = 2272;
 constexpr unsigned IDS_SCREEN_DELETE_QUESTION = 1564;
 
+// The screen documents.
+constexpr unsigned IDS_SCREEN_PICTURE_COPY_FAILED = 2765;
+constexpr unsigned IDS_SCREEN_SAVE_QUESTION = 272;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

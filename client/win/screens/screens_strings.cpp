@@ -31,6 +31,9 @@ const string_row screens_rows[] = {
     {IDS_SCREEN_SAVE_FAILED, u8"Wystąpił błąd w trakcie zapisu konfiguracji ekranu"},
     {IDS_SCREEN_DELETE_IN_EDIT, u8"Nie można usunąć wybranego ekranu ponieważ aktualnie znajduje się on w trybie edycji."},
     {IDS_SCREEN_DELETE_QUESTION, u8"Usunąć ekran zbiorczy:"},
+    // The screen documents.
+    {IDS_SCREEN_PICTURE_COPY_FAILED, u8"Błąd w trakcie kopiowania pliku tła"},
+    {IDS_SCREEN_SAVE_QUESTION, u8"Ustawienia okna zostały zmienione. Zapisać zmiany?"},
 };
 
 } // namespace
