@@ -215,17 +215,17 @@ void CCollectiveScreenList::Update()
     if (site_ == nullptr)
         return;
     const uint32_t revision = site_->Config().CachedRevision();
-    {
-        std::lock_guard<std::mutex> hold(mutex_);
-        if (built_ && revision == built_revision_)
-            return;
-    }
-    // The configuration lock first, then the list's (the order of the site's reload).
+    // The configuration lock first, then the list's (the order of the site's reload). Each
+    // load of the configuration is a new tree (made before the old one goes), so a tree other
+    // than the one built from is a reload, even of the same revision.
     site_->Config().WithServerConfig([&](const cfg_node_t *config) {
         std::lock_guard<std::mutex> hold(mutex_);
+        if (built_ && revision == built_revision_ && config == built_config_)
+            return;
         rebuild_locked(config);
         built_ = true;
         built_revision_ = revision;
+        built_config_ = config;
     });
 }
 

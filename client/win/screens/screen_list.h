@@ -12,8 +12,8 @@
 //
 // One list per site, kept here (the site layer lies below this one): ScreenListOf(site) makes
 // it on first use and ForgetScreenList drops it when the site goes. The list follows the
-// site's cached server configuration: Update rebuilds it whenever that configuration's
-// revision differs from the one it was built from (each public operation does so first).
+// site's cached server configuration: Update rebuilds it whenever that configuration was
+// loaded again since it was built (each public operation does so first).
 //
 // Locks: the list's mutex guards the vector and the screens in it. Rebuilding takes the site's
 // configuration lock and then the mutex (the order of the site's reload). No transfer runs with
@@ -97,7 +97,7 @@ class CCollectiveScreenList {
     // their version and users, each user once), sorted in natural order of the names; counts
     // the change.
     void LoadFromConfig(const cfg_node_t *config);
-    // Rebuilds from the site's cached configuration when its revision is not the one built from.
+    // Rebuilds from the site's cached configuration when it was loaded again since.
     void Update();
 
     void GetNames(std::vector<std::string> &names);
@@ -137,6 +137,7 @@ class CCollectiveScreenList {
     int change_counter_ = 0;
     bool built_ = false;
     uint32_t built_revision_ = 0;
+    const cfg_node_t *built_config_ = nullptr; // only compared, never read
 };
 
 // The list of a site, made on first use; ForgetScreenList drops it (the site is going).

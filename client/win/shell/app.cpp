@@ -156,7 +156,7 @@ class app_site_menu_host : public CSiteMenuHost {
     }
     CDeviceSiteParts *parts = nullptr;
 
-  private:
+    // What the screens' operations and documents need of the application.
     static screen_site_app_t screen_app() {
         screen_site_app_t app;
         app.open_new_editor = [](CSite &site, const std::string &name) {
@@ -201,6 +201,7 @@ CSiteList *app_site_list() {
             return GetApp() != nullptr && GetApp()->StopLocalService(show_error, launch_error);
         };
         SiteListUseMenus(*l, menu_parts);
+        SetScreenSiteApp(app_site_menu_host::screen_app());
         site_add_comment_dialog.set(CommentAddDialogFor(&menu_parts));
         return l;
     }();

@@ -16,6 +16,7 @@
 #include "common/cfg.h"
 #include "controls/config_tree.h"
 #include "screens/screen_file.h"
+#include "screens/screen_docs.h"
 #include "screens/screen_list.h"
 #include "screens/screen_model.h"
 #include "screens/screen_site_ops.h"
@@ -23,6 +24,7 @@
 #include "ui/strings.h"
 #include "site/site.h"
 #include "site/site_config.h"
+#include "site/site_documents.h"
 #include "ui/message_box.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
@@ -246,6 +248,137 @@ TEST_F(ScreenListEngine, SiteMenuAddsAndDeletesScreens)
         vqxw::message_box_script boxes{vqxw::IDYES};
         EXPECT_TRUE(DeleteScreenByName(*site_, "Ekran 2", app));
     }
+    ForgetScreenList(*site_);
+}
+
+// The sites the documents of the test look in.
+std::vector<CSite *> scleng_doc_sites;
+std::vector<CSite *> scleng_sites() { return scleng_doc_sites; }
+
+TEST_F(ScreenListEngine, DocumentsOpenOnTheirPathsAndTheEditorRenames)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected()) << server_->output();
+    scleng_doc_sites = {site_.get()};
+    SiteDocumentsSetSites(scleng_sites);
+    std::vector<std::string> app_log;
+    screen_site_app_t app;
+    app.close_views = [&](CSite &, const std::string &name) { app_log.push_back("close " + name); };
+    app.refresh_all = [&] { app_log.push_back("refresh"); };
+    SetScreenSiteApp(app);
+
+    // "Hala" with a label and a picture, stored and announced.
+    CCollectiveScreenList &list = ScreenListOf(*site_);
+    const fs::path local = GetCollectiveScreenPath(site_.get(), "Hala");
+    auto screen = CreateCollectiveScreen();
+    screen->name = "Hala";
+    screen->picture_file = "tlo.png";
+    screen->background_mode = 0;
+    CCollectiveControlType label;
+    label.control_type = COLLECTIVE_CONTROL_TYPE_STATIC;
+    label.SetDefaults();
+    label.control_id = 4;
+    ScreenSetText(label.settings.static_text, "Piec");
+    screen->records.push_back(label);
+    scleng_write(local / "tlo.png", "PNG");
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(list.SaveScreen(screen)) << server_->output();
+        ASSERT_EQ(ScreenListSiteTransfer(site_.get(), nullptr)
+                      .send_file(kScreenFileKindPicture, "Hala\\tlo.png", (local / "tlo.png").string()),
+                  0);
+        ASSERT_TRUE(site_->Config().LoadServerConfig(true));
+    }
+
+    // The site numbered 1 takes "1:" paths only; numbered 12, "12:" ones only.
+    struct row {
+        uint32_t id;
+        const char *path;
+        bool opened;
+    };
+    const row rows[] = {{1, "1:Hala", true},   {1, "12:Hala", false}, {12, "1:Hala", false},
+                        {12, "12:Hala", true}, {1, "1:Brak", false},  {1, "Hala", false}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.path);
+        site_->SetId(r.id);
+        vqxw::message_box_script boxes{vqxw::IDOK};
+        CDocCollective doc;
+        EXPECT_EQ(doc.on_open_document(QString::fromUtf8(r.path)), r.opened);
+        if (!r.opened)
+            continue;
+        EXPECT_EQ(doc.GetSite(), site_.get());
+        EXPECT_EQ(doc.screen_name, "Hala");
+        EXPECT_EQ(doc.picture_path, (local / "tlo.png").string());
+        EXPECT_EQ(doc.background_mode, 0);
+        ASSERT_EQ(doc.GetControlCount(), 1u);
+        CCollectiveControlType stored;
+        ASSERT_TRUE(doc.GetStoredControl(0, &stored));
+        EXPECT_STREQ(stored.settings.static_text, "Piec");
+        EXPECT_FALSE(doc.GetStoredControl(1, &stored));
+    }
+    site_->SetId(1);
+
+    // The editor: "new:" and "old:" paths only.
+    for (const char *path : {"1:Hala", "nowy:1:Hala", "old:12:Hala"}) {
+        CDocCollectiveEditor refused;
+        EXPECT_FALSE(refused.on_open_document(QString::fromUtf8(path))) << path;
+    }
+    CDocCollectiveEditor editor;
+    ASSERT_TRUE(editor.on_open_document(QStringLiteral("old:1:Hala")));
+    EXPECT_EQ(editor.is_new, 0);
+    EXPECT_EQ(editor.stored_name, "Hala");
+    EXPECT_EQ(editor.GetControlCount(), 1u);
+    EXPECT_EQ(editor.right, 400);
+
+    // Closing a modified editor: Cancel keeps it open, No closes it and sends nothing.
+    const std::string before = scleng_entries(*site_);
+    editor.modified = 1;
+    {
+        vqxw::message_box_script boxes{vqxw::IDCANCEL, vqxw::IDNO};
+        EXPECT_FALSE(editor.can_close_frame());
+        EXPECT_TRUE(editor.can_close_frame());
+        ASSERT_EQ(boxes.boxes().size(), 2u);
+        EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_SCREEN_SAVE_QUESTION));
+    }
+    EXPECT_EQ(scleng_entries(*site_), before);
+    EXPECT_TRUE(app_log.empty());
+
+    // Renamed on a remote site: stored under the new name, the picture sent from the old
+    // folder under it, the old screen deleted.
+    editor.screen_name = "Nowa";
+    editor.modified = 1;
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(editor.SaveScreen()) << server_->output();
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    EXPECT_EQ(editor.stored_name, "Nowa");
+    EXPECT_EQ(editor.modified, 0);
+    EXPECT_EQ(app_log, (std::vector<std::string>{"refresh"}));
+    const fs::path server_dir = scleng_screens_dir() / "1";
+    EXPECT_EQ(vqx_test::read_file(server_dir / "Nowa" / "tlo.png"), "PNG");
+    EXPECT_TRUE(fs::exists(server_dir / "Nowa" / "screen.cfg"));
+    EXPECT_FALSE(fs::exists(server_dir / "Hala"));
+    EXPECT_EQ(scleng_entries(*site_).substr(0, 5), "Nowa:");
+    std::vector<std::string> names;
+    list.GetNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Nowa"}));
+
+    // Ids: the smallest one no control has.
+    struct ids_row {
+        std::vector<int> ids;
+        int free;
+    };
+    const ids_row ids_rows[] = {{{1, 2, 4}, 3}, {{}, 1}, {{2, 3}, 1}, {{1, 1, 2}, 3}, {{-1, 0}, 1}};
+    for (const ids_row &r : ids_rows)
+        EXPECT_EQ(ScreenSmallestFreeId(r.ids), r.free);
+
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(ScreenListSiteTransfer(site_.get(), nullptr).remove("Nowa"), 0);
+    }
+    SetScreenSiteApp({});
+    SiteDocumentsSetSites(nullptr);
     ForgetScreenList(*site_);
 }
 
