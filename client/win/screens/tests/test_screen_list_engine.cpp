@@ -137,6 +137,9 @@ TEST_F(ScreenListEngine, StoredFetchedSharedAndDeleted)
     std::vector<std::string> names;
     list.GetNames(names);
     EXPECT_EQ(names, (std::vector<std::string>{"Hala"}));
+    // "adm" is the user of id "2" (his section's name).
+    EXPECT_EQ(site_->GetLoggedUserId(), QStringLiteral("2"));
+    EXPECT_TRUE(list.IsScreenAllowed("Hala"));
     CCollectiveScreen opened;
     {
         vqxw::message_box_script boxes;
@@ -216,6 +219,19 @@ TEST_F(ScreenListEngine, SiteMenuAddsAndDeletesScreens)
     ASSERT_TRUE(list.GetScreen("Ekran 2", opened));
     EXPECT_EQ(opened.users, (std::vector<std::string>{site_->GetLoggedUserId().toStdString()}));
     EXPECT_FALSE(opened.users[0].empty());
+    EXPECT_TRUE(list.IsScreenAllowed("Ekran 2"));
+    // A screen of another user only is not offered to this one.
+    {
+        vqxw::message_box_script boxes;
+        auto other = CreateCollectiveScreen();
+        other->name = "Tylko 99";
+        other->users = {"99"};
+        ASSERT_TRUE(list.SaveScreen(other)) << server_->output();
+        ASSERT_TRUE(site_->Config().LoadServerConfig(true));
+        EXPECT_FALSE(list.IsScreenAllowed("Tylko 99"));
+        ASSERT_EQ(ScreenListSiteTransfer(site_.get(), nullptr).remove("Tylko 99"), 0);
+        ASSERT_TRUE(site_->Config().LoadServerConfig(true));
+    }
 
     // Refused while its editor is open; kept on No; deleted on Yes.
     log.clear();
