@@ -1,5 +1,7 @@
 #include "screens/screen_list.h"
 
+#include <QMetaObject>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,7 @@
 #include "controls/controls_string_ids.h"
 #include "controls/error_box.h"
 #include "screens/screen_file.h"
+#include "screens/screen_site_ops.h"
 #include "screens/screens_string_ids.h"
 #include "site/progress_dialog.h"
 #include "site/progress_files.h"
@@ -127,7 +130,7 @@ screen_list_transfer_t ScreenListSiteTransfer(CSite *site, QWidget *parent)
 
 // --- the list ------------------------------------------------------------------------------
 
-CCollectiveScreenList::CCollectiveScreenList() = default;
+CCollectiveScreenList::CCollectiveScreenList() : context_(std::make_unique<QObject>()) {}
 CCollectiveScreenList::~CCollectiveScreenList() = default;
 
 void CCollectiveScreenList::SetSite(CSite *site)
@@ -218,6 +221,7 @@ void CCollectiveScreenList::Update()
     // The configuration lock first, then the list's (the order of the site's reload). Each
     // load of the configuration is a new tree (made before the old one goes), so a tree other
     // than the one built from is a reload, even of the same revision.
+    bool rebuilt = false;
     site_->Config().WithServerConfig([&](const cfg_node_t *config) {
         std::lock_guard<std::mutex> hold(mutex_);
         if (built_ && revision == built_revision_ && config == built_config_)
@@ -226,7 +230,13 @@ void CCollectiveScreenList::Update()
         built_ = true;
         built_revision_ = revision;
         built_config_ = config;
+        rebuilt = true;
     });
+    // Not from here: the menu asks the list for its names while it is being made.
+    if (rebuilt) {
+        CSite *site = site_;
+        QMetaObject::invokeMethod(context_.get(), [site] { RebuildScreenMenu(*site); }, Qt::QueuedConnection);
+    }
 }
 
 void CCollectiveScreenList::GetNames(std::vector<std::string> &names)

@@ -22,6 +22,7 @@
 // when the list was rebuilt meanwhile).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "screens/screen_model.h"
 
 class CSite;
+class QObject;
 class QWidget;
 
 // File kinds of the server's screen folder: the background picture and "screen.cfg".
@@ -97,7 +99,8 @@ class CCollectiveScreenList {
     // their version and users, each user once), sorted in natural order of the names; counts
     // the change.
     void LoadFromConfig(const cfg_node_t *config);
-    // Rebuilds from the site's cached configuration when it was loaded again since.
+    // Rebuilds from the site's cached configuration when it was loaded again since; the site's
+    // screen menu is then made again from the event loop.
     void Update();
 
     void GetNames(std::vector<std::string> &names);
@@ -133,8 +136,10 @@ class CCollectiveScreenList {
     std::function<bool()> local_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<CCollectiveScreen>> screens_;
-    int count_ = 0;
-    int change_counter_ = 0;
+    std::atomic<int> count_{0};
+    std::atomic<int> change_counter_{0};
+    // The context of the menu rebuild posted after a rebuild (dropped with the list).
+    std::unique_ptr<QObject> context_;
     bool built_ = false;
     uint32_t built_revision_ = 0;
     const cfg_node_t *built_config_ = nullptr; // only compared, never read

@@ -103,6 +103,9 @@ bool DeleteScreenByName(CSite &site, const std::string &name, const screen_site_
 
 void RebuildScreenMenu(CSite &site)
 {
+    // A disconnected site's menus were cleared and stay so until it connects again.
+    if (!site.IsConnected())
+        return;
     if (CSiteMenu *menu = site.Menu())
         menu->RebuildScreenMenu();
 }

@@ -37,5 +37,5 @@ bool AddNewScreen(CSite &site, const screen_site_app_t &app);
 // screen's windows closed, the screen deleted locally and on the server (command 70), the
 // configuration reloaded and the windows refreshed. True when deleted on the server.
 bool DeleteScreenByName(CSite &site, const std::string &name, const screen_site_app_t &app);
-// The site's screen menu entries made again from its list.
+// The site's screen menu entries made again from its list (a connected site only).
 void RebuildScreenMenu(CSite &site);

@@ -5,6 +5,7 @@
 // newer screen; deleting removes the screen on both sides.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <filesystem>
@@ -64,7 +65,34 @@ std::string scleng_entries(CSite &site)
     return out;
 }
 
-class ScreenListEngine : public engine_site_suite<ScreenListEngine> {
+// The site menu's screens are those of the site's list.
+class scleng_ids : public engine_site_ids {
+  public:
+    std::vector<QString> ScreenNames(CSite &site) override
+    {
+        std::vector<std::string> names;
+        ScreenListOf(site).GetNames(names);
+        std::vector<QString> out;
+        for (const std::string &n : names)
+            out.push_back(QString::fromStdString(n));
+        return out;
+    }
+};
+
+// The names of the site menu's edit entries.
+std::vector<std::string> scleng_menu_screens(CSite &site)
+{
+    std::vector<std::string> out;
+    CSiteMenu *menu = site.Menu();
+    if (menu == nullptr)
+        return out;
+    for (int id : menu->ScreenMenuIds())
+        if (const CSiteMapItem *item = menu->FindMenuItem(id); item != nullptr && item->command == SITE_CMD_EDIT_SCREEN)
+            out.push_back(item->text.toStdString());
+    return out;
+}
+
+class ScreenListEngine : public engine_site_suite<ScreenListEngine, scleng_ids> {
   public:
     static vqxc_test::server_options options()
     {
@@ -230,6 +258,24 @@ TEST_F(ScreenListEngine, SiteMenuAddsAndDeletesScreens)
         ASSERT_TRUE(site_->Config().LoadServerConfig(true));
         EXPECT_FALSE(list.IsScreenAllowed("Tylko 99"));
         ASSERT_EQ(ScreenListSiteTransfer(site_.get(), nullptr).remove("Tylko 99"), 0);
+        ASSERT_TRUE(site_->Config().LoadServerConfig(true));
+    }
+
+    // The menu was made again with the new screens (and once more, from the event loop, after
+    // the list followed the last reload).
+    list.GetNames(names);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scleng_menu_screens(*site_), (std::vector<std::string>{"Ekran 1", "Ekran 2"}));
+    // A screen another client stores reaches the menu once the configuration is read again.
+    {
+        CConfigTree tree;
+        ASSERT_EQ(vqxc_cmd_upload_screens(&admin_, nullptr, "Magazyn", {}, tree.Tree()), 0) << server_->output();
+        ASSERT_TRUE(site_->Config().LoadServerConfig(true));
+        list.GetNames(names);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scleng_menu_screens(*site_), (std::vector<std::string>{"Ekran 1", "Ekran 2", "Magazyn"}));
+        vqxw::message_box_script boxes;
+        ASSERT_EQ(ScreenListSiteTransfer(site_.get(), nullptr).remove("Magazyn"), 0);
         ASSERT_TRUE(site_->Config().LoadServerConfig(true));
     }
 
