@@ -107,9 +107,12 @@ class ScreenListEngine : public engine_site_suite<ScreenListEngine, scleng_ids> 
 
   protected:
     ScreenListEngine() : engine_site_suite("scrlist-home-") {}
-    // The site's list goes before the site (a test that stopped early left it).
+    // The site's list, the documents' sites and the application's side go before the site (a
+    // test that stopped early left them).
     ~ScreenListEngine() override
     {
+        SiteDocumentsSetSites(nullptr);
+        SetScreenSiteApp({});
         if (site_)
             ForgetScreenList(*site_);
     }
