@@ -134,6 +134,23 @@ const string_row alarmcond_rows[] = {
     {IDS_ALARMOUT_CHOOSE_DOUT_DEVICE, u8"Wybierz urządzenie %s"},
     {IDS_ALARMOUT_DOUT_CAPTION, u8"Wyjście alarmowe %s"},
     {IDS_ALARMACTION_SOUND_FILE, u8"Nieprawidłowa nazwa pliku dźwięku: '%s'. Należy podać samą nazwę pliku z katalogu dźwięków serwera, bez ścieżki."},
+    {IDS_ALARMEV_COLUMN_OUTPUT, u8"Wyjście alarmowe"},
+    {IDS_ALARMEV_COLUMN_SETTINGS, u8"Ustawienia dodatkowe"},
+    {IDS_ALARMEV_ONLY_LOGGING, u8"< tylko rejestracja >"},
+    {IDS_ALARMEV_NO_STATE, u8"Nie zaznaczono żadnej opcji sygnalizacji alarmu"},
+    {IDS_ALARMEV_REPORT_NAME_NEEDED, u8"Należy podać nazwę raportu!"},
+    {IDS_ALARMEV_NAME_NEEDED, u8"Należy podać nazwę alarmu!"},
+    {IDS_ALARMEV_PARAM_SOUND, u8"dźwięk: %s"},
+    {IDS_ALARMEV_PARAM_REPEAT, u8"powtarzanie co %d min."},
+    {IDS_ALARMEV_PARAM_NUMBER, u8"numer: %s"},
+    {IDS_ALARMEV_PARAM_PHONE_SOUND, u8"dźwięk: %s"},
+    {IDS_ALARMEV_PARAM_RECIPIENT, u8"do: %s"},
+    {IDS_ALARMEV_PARAM_SUBJECT, u8"temat: %s"},
+    {IDS_ALARMEV_PARAM_BODY, u8"treść: %s"},
+    {IDS_ALARMEV_PARAM_SMS_TEXT, u8"treść: %s"},
+    {IDS_ALARMEV_PARAM_CMD, u8"uruchom: %s"},
+    {IDS_ALARMEV_PARAM_DEFAULT_BODY, u8"dodaj do treści automatycznie wygenerowany opis"},
+    {IDS_ALARMEV_PARAM_DEFAULT_TEXT, u8"dodaj automatycznie wygenerowany opis"},
 };
 
 } // namespace
