@@ -139,6 +139,24 @@ constexpr unsigned IDS_ALARMOUT_DOUT_CAPTION = 61893;
 // The per-alarm output dialogs' refusal of a sound file that is not a plain file name.
 constexpr unsigned IDS_ALARMACTION_SOUND_FILE = 61897;
 
+// The alarm dialogs' shared lower half: the outputs list, its settings texts, the checks.
+constexpr unsigned IDS_ALARMEV_COLUMN_OUTPUT = 814;
+constexpr unsigned IDS_ALARMEV_COLUMN_SETTINGS = 824;
+constexpr unsigned IDS_ALARMEV_ONLY_LOGGING = 2166;
+constexpr unsigned IDS_ALARMEV_NO_STATE = 5077;
+constexpr unsigned IDS_ALARMEV_REPORT_NAME_NEEDED = 3352;
+constexpr unsigned IDS_ALARMEV_NAME_NEEDED = 2616;
+constexpr unsigned IDS_ALARMEV_PARAM_SOUND = 827;
+constexpr unsigned IDS_ALARMEV_PARAM_REPEAT = 828;
+constexpr unsigned IDS_ALARMEV_PARAM_NUMBER = 829;
+constexpr unsigned IDS_ALARMEV_PARAM_PHONE_SOUND = 830;
+constexpr unsigned IDS_ALARMEV_PARAM_RECIPIENT = 831;
+constexpr unsigned IDS_ALARMEV_PARAM_SUBJECT = 832;
+constexpr unsigned IDS_ALARMEV_PARAM_BODY = 833;
+constexpr unsigned IDS_ALARMEV_PARAM_SMS_TEXT = 834;
+constexpr unsigned IDS_ALARMEV_PARAM_CMD = 835;
+constexpr unsigned IDS_ALARMEV_PARAM_DEFAULT_BODY = 4515;
+constexpr unsigned IDS_ALARMEV_PARAM_DEFAULT_TEXT = 5243;
 // The database, device, global, logged-value and periodical report alarm dialogs (the texts
 // 14 of the global events and the report's device entry have no number of their own here).
 constexpr unsigned IDS_ALARMDLG_CHOOSE_VARIABLE = 1201;
