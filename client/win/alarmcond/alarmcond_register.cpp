@@ -1,6 +1,7 @@
 // The start-up registration of the folder (ui/registration.h).
 #include <string>
 
+#include "alarmcond/alarm_condition_dialogs.h"
 #include "alarmcond/alarm_config_texts.h"
 #include "alarmcond/alarm_event.h"
 #include "alarmcond/alarm_report.h"
@@ -66,4 +67,7 @@ VQXW_FOLDER_REGISTRATION(alarmcond)
         copy.BuildReport(&site, text);
         return true;
     });
+
+    // The dialogs of the database, device, global, logged-value and periodical report alarms.
+    AlarmConditionDialogsRegister();
 }
