@@ -3,6 +3,8 @@
 
 #include "alarmcond/alarm_config_texts.h"
 #include "alarmcond/alarm_event.h"
+#include "alarmcond/alarm_event_kinds.h"
+#include "alarmcond/alarm_event_var.h"
 #include "alarmcond/alarm_report.h"
 #include "alarmcond/alarm_outs_page.h"
 #include "alarmcond/alarm_sheet.h"
@@ -66,4 +68,7 @@ VQXW_FOLDER_REGISTRATION(alarmcond)
         copy.BuildReport(&site, text);
         return true;
     });
+
+    // The alarm dialogs by kind, which the alarm lists open.
+    AlarmEventRegisterKind(AlarmEventVarKind());
 }

@@ -158,6 +158,16 @@ constexpr unsigned IDS_ALARMEV_PARAM_CMD = 835;
 constexpr unsigned IDS_ALARMEV_PARAM_DEFAULT_BODY = 4515;
 constexpr unsigned IDS_ALARMEV_PARAM_DEFAULT_TEXT = 5243;
 
+// The variable alarm dialogs' checks and the copy caption.
+constexpr unsigned IDS_ALARMEV_NO_EVENT = 1200;
+constexpr unsigned IDS_ALARMEV_VAR_CHOOSE = 1201;
+constexpr unsigned IDS_ALARMEV_VAR_INVALID = 309;
+constexpr unsigned IDS_ALARMEV_VAR_COND = 1202;
+constexpr unsigned IDS_ALARMEV_VAR_VALUE = 1203;
+constexpr unsigned IDS_ALARMEV_VAR_DELAY = 1204;
+constexpr unsigned IDS_ALARMEV_VAR_HYSTERESIS = 1205;
+constexpr unsigned IDS_ALARMEV_VAR_COPY_CAPTION = 4066;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

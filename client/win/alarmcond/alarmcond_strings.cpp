@@ -151,6 +151,14 @@ const string_row alarmcond_rows[] = {
     {IDS_ALARMEV_PARAM_CMD, u8"uruchom: %s"},
     {IDS_ALARMEV_PARAM_DEFAULT_BODY, u8"dodaj do treści automatycznie wygenerowany opis"},
     {IDS_ALARMEV_PARAM_DEFAULT_TEXT, u8"dodaj automatycznie wygenerowany opis"},
+    {IDS_ALARMEV_NO_EVENT, u8"Nie wybrano żadnego zdarzenia!"},
+    {IDS_ALARMEV_VAR_CHOOSE, u8"Wybierz zmienną!"},
+    {IDS_ALARMEV_VAR_INVALID, u8"Wybrana nazwa nie jest prawidłową nazwą zmiennej dla konfigurowanego serwera"},
+    {IDS_ALARMEV_VAR_COND, u8"Wybierz warunek!"},
+    {IDS_ALARMEV_VAR_VALUE, u8"Wprowadź poprawną wartość progu alarmowego!"},
+    {IDS_ALARMEV_VAR_DELAY, u8"Wprowadź poprawną wartość opóźnienia!"},
+    {IDS_ALARMEV_VAR_HYSTERESIS, u8"Wprowadź poprawną wartość histerezy!"},
+    {IDS_ALARMEV_VAR_COPY_CAPTION, u8"Kopiowanie zestawu alarmów dla zmiennych"},
 };
 
 } // namespace
