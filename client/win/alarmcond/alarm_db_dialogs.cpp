@@ -85,10 +85,10 @@ void CDialogConfigAlarmEventDB::FillVariableCombo()
 void CDialogConfigAlarmEventDB::OnOK()
 {
     if (form_->id2035->currentIndex() < 0)
-        return AlarmEventError(this, vqxw::IDS_ALARMDLG_CHOOSE_VARIABLE);
+        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_CHOOSE);
     const QString variable = AlarmEventSelectedName(form_->id2035);
     if (variable.isEmpty())
-        return AlarmEventError(this, vqxw::IDS_ALARMDLG_BAD_VARIABLE);
+        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_INVALID);
     const QString interval = form_->id2040->text();
     if (!alarmdb_interval_ok(interval))
         return AlarmEventError(this, vqxw::IDS_ALARMDLG_DB_INTERVAL);
@@ -191,7 +191,7 @@ void CDialogConfigAlarmEventDBSet::OnOK()
             chosen.push_back(static_cast<size_t>(row));
     }
     if (!clicked_ || chosen.empty())
-        return AlarmEventError(this, vqxw::IDS_ALARMDLG_NO_EVENT_CHOSEN);
+        return AlarmEventError(this, vqxw::IDS_ALARMEV_NO_EVENT);
     const QString interval = form_->id2738->text();
     if (!alarmdb_interval_ok(interval))
         return AlarmEventError(this, vqxw::IDS_ALARMDLG_DB_INTERVAL);

@@ -144,7 +144,7 @@ void CDialogConfigAlarmEventDevice::OnOK()
         return AlarmEventError(this, vqxw::IDS_ALARMDLG_CHOOSE_EVENT);
     int delay = 0;
     if (!alarmdevice_delay(form_->id2023->text(), &delay))
-        return AlarmEventError(this, vqxw::IDS_ALARMDLG_BAD_DELAY);
+        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_DELAY);
     if (!helper_.CheckStateBoxes() || m_config == nullptr)
         return;
     cfg_node_t *created = nullptr;
@@ -273,10 +273,10 @@ int CDialogConfigAlarmEventDeviceSet::CountCheckedEvents() const
 void CDialogConfigAlarmEventDeviceSet::OnOK()
 {
     if (CountCheckedEvents() == 0)
-        return AlarmEventError(this, vqxw::IDS_ALARMDLG_NO_EVENT_CHOSEN);
+        return AlarmEventError(this, vqxw::IDS_ALARMEV_NO_EVENT);
     int delay = 0;
     if (!alarmdevice_delay(form_->id2023->text(), &delay))
-        return AlarmEventError(this, vqxw::IDS_ALARMDLG_BAD_DELAY);
+        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_DELAY);
     if (!helper_.CheckStateBoxes() || m_config == nullptr)
         return;
     // Device by device in the tree's order, each device's events in theirs: the items were
@@ -389,7 +389,7 @@ void CDialogConfigAlarmEventDeviceSetEdit::FillAlarmList()
 void CDialogConfigAlarmEventDeviceSetEdit::OnOK()
 {
     if (delay_ != 0 && form_->id2023->text().trimmed().isEmpty())
-        return AlarmEventError(this, vqxw::IDS_ALARMDLG_BAD_DELAY);
+        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_DELAY);
     if (!helper_.CheckStateBoxes())
         return;
     if (ApplyToAlarms())

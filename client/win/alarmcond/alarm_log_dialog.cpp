@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <cmath>
+
 #include "alarmcond/alarm_event.h"
 #include "alarmcond/alarmcond_string_ids.h"
 #include "site/site.h"
@@ -65,18 +67,19 @@ void CDialogConfigAlarmEventLog::OnFilterChanged(const QString &text)
 void CDialogConfigAlarmEventLog::OnOK()
 {
     if (form_->id2035->currentIndex() < 0)
-        return AlarmEventError(this, vqxw::IDS_ALARMDLG_CHOOSE_VARIABLE);
+        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_CHOOSE);
     const QString variable = AlarmEventSelectedName(form_->id2035);
     if (variable.isEmpty())
-        return AlarmEventError(this, vqxw::IDS_ALARMDLG_BAD_VARIABLE);
+        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_INVALID);
     if (form_->id2039->currentIndex() < 0)
-        return AlarmEventError(this, vqxw::IDS_ALARMDLG_CHOOSE_CONDITION);
-    QString threshold = form_->id2040->text();
+        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_COND);
+    // The threshold goes to the server as its text: a finite number, blanks around it dropped.
+    QString threshold = form_->id2040->text().trimmed();
     threshold.replace(QLatin1Char(','), QLatin1Char('.'));
     bool number = false;
-    threshold.toDouble(&number);
-    if (threshold.isEmpty() || !number)
-        return AlarmEventError(this, vqxw::IDS_ALARMDLG_BAD_THRESHOLD);
+    const double value = threshold.toDouble(&number);
+    if (threshold.isEmpty() || !number || !std::isfinite(value))
+        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_VALUE);
     if (m_config == nullptr)
         return;
 

@@ -159,16 +159,12 @@ constexpr unsigned IDS_ALARMEV_PARAM_DEFAULT_BODY = 4515;
 constexpr unsigned IDS_ALARMEV_PARAM_DEFAULT_TEXT = 5243;
 // The database, device, global, logged-value and periodical report alarm dialogs (the texts
 // 14 of the global events and the report's device entry have no number of their own here).
-constexpr unsigned IDS_ALARMDLG_CHOOSE_VARIABLE = 1201;
-constexpr unsigned IDS_ALARMDLG_BAD_VARIABLE = 309;
 constexpr unsigned IDS_ALARMDLG_DB_INTERVAL = 367;
-constexpr unsigned IDS_ALARMDLG_NO_EVENT_CHOSEN = 1200;
 constexpr unsigned IDS_ALARMDLG_DB_SET_CAPTION = 646;
 constexpr unsigned IDS_ALARMDLG_DB_SET_EDIT_CAPTION = 844;
 constexpr unsigned IDS_ALARMDLG_DB_SET_COPY_CAPTION = 4067;
 constexpr unsigned IDS_ALARMDLG_CHOOSE_DEVICE = 1197;
 constexpr unsigned IDS_ALARMDLG_CHOOSE_EVENT = 1198;
-constexpr unsigned IDS_ALARMDLG_BAD_DELAY = 1204;
 constexpr unsigned IDS_ALARMDLG_NO_EVENT_DEVICES = 1196;
 constexpr unsigned IDS_ALARMDLG_DEVICE_SET_EDIT_CAPTION = 841;
 constexpr unsigned IDS_ALARMDLG_DEVICE_SET_COPY_CAPTION = 4068;
@@ -202,8 +198,6 @@ constexpr unsigned IDS_ALARMDLG_GENERAL_42 = 4751;
 constexpr unsigned IDS_ALARMDLG_GENERAL_43 = 5041;
 constexpr unsigned IDS_ALARMDLG_PART_COLUMN = 3350;
 constexpr unsigned IDS_ALARMDLG_PART_ACTIVE_COLUMN = 3351;
-constexpr unsigned IDS_ALARMDLG_CHOOSE_CONDITION = 1202;
-constexpr unsigned IDS_ALARMDLG_BAD_THRESHOLD = 1203;
 constexpr unsigned IDS_ALARMDLG_REPORT_PART_ALARMS = 3346;
 constexpr unsigned IDS_ALARMDLG_REPORT_PART_REMARKS = 3347;
 constexpr unsigned IDS_ALARMDLG_REPORT_MODE_DAILY = 5042;
@@ -216,6 +210,16 @@ constexpr unsigned IDS_ALARMDLG_REPORT_NO_MODE = 5045;
 constexpr unsigned IDS_ALARMDLG_REPORT_NO_PDF = 3958;
 constexpr unsigned IDS_ALARMDLG_REPORT_NO_PART = 4689;
 constexpr unsigned IDS_ALARMDLG_REPORT_NO_OUTPUT = 3353;
+
+// The variable alarm dialogs' checks and the copy caption.
+constexpr unsigned IDS_ALARMEV_NO_EVENT = 1200;
+constexpr unsigned IDS_ALARMEV_VAR_CHOOSE = 1201;
+constexpr unsigned IDS_ALARMEV_VAR_INVALID = 309;
+constexpr unsigned IDS_ALARMEV_VAR_COND = 1202;
+constexpr unsigned IDS_ALARMEV_VAR_VALUE = 1203;
+constexpr unsigned IDS_ALARMEV_VAR_DELAY = 1204;
+constexpr unsigned IDS_ALARMEV_VAR_HYSTERESIS = 1205;
+constexpr unsigned IDS_ALARMEV_VAR_COPY_CAPTION = 4066;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
