@@ -34,7 +34,7 @@ cfg_node_t *AlarmSetCopySection(CSiteConfig *config, const cfg_node_t *section)
         AlarmEventDropSection(config, copy);
         return nullptr;
     }
-    return cfg_find_node(tree, nullptr, to);
+    return cfg_find_node(tree, nullptr, to[0] == '/' ? to + 1 : to);
 }
 
 bool AlarmSetSameText(const cfg_node_t *tree, const cfg_node_t *a, const cfg_node_t *b, const char *key)

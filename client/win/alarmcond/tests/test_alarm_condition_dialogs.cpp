@@ -480,3 +480,452 @@ TEST(AlarmConditionDialogs, PeriodicalReportOpensOnItsSettings)
     EXPECT_EQ(config.value(config.alarm("4"), "periodical_report_interval"), "6");
     EXPECT_EQ(config.value(config.alarm("4"), "off"), "");
 }
+
+// ---- Database alarms ------------------------------------------------------------------------
+
+TEST(AlarmConditionDialogs, DatabaseAlarmWritesOrRefuses)
+{
+    struct db_case {
+        const char *name;
+        QString var, interval, alarm_name;
+        unsigned box;              // 0: accepted
+        const char *stored_name;   // the "alarm_name" of an accepted one
+    };
+    const db_case cases[] = {
+        {"24 hours", "Hala/T", "24", "Baza", 0, "Baza"},
+        {"leading number, stored as typed; generated name", "Temperatura pieca", "5h", "", 0, "Piec_Temp odst 5h"},
+        {"25 hours", "Hala/T", "25", "B", vqxw::IDS_ALARMDLG_DB_INTERVAL, nullptr},
+        {"0 hours", "Hala/T", "0", "B", vqxw::IDS_ALARMDLG_DB_INTERVAL, nullptr},
+        {"no number", "Hala/T", "h", "B", vqxw::IDS_ALARMDLG_DB_INTERVAL, nullptr},
+        {"no variable", "", "1", "B", vqxw::IDS_ALARMEV_VAR_CHOOSE, nullptr},
+        // The record is written before the name check refuses: the new section goes again.
+        {"a name with a colon", "Hala/T", "1", "a:b", 2713, nullptr},
+    };
+    for (const db_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        acd_config config;
+        CDialogConfigAlarmEventDB d;
+        d.m_config = &config.config;
+        d.m_variables = acd_vars();
+        run r;
+        acd_pick(r, 2035, c.var);
+        r.fill(2040, c.interval).fill(2679, c.alarm_name).check(2974, false).press(3361);
+        r.press(vqxw::IDOK).press(vqxw::IDCANCEL);
+        const acd_outcome out = acd_play(d, config, {r, acd_add_output("Syrena")});
+        if (c.box != 0) {
+            ASSERT_EQ(out.boxes.size(), 1u);
+            if (c.box != 2713) {
+                EXPECT_EQ(out.boxes[0], acd_text(c.box));
+            }
+            EXPECT_TRUE(config.alarms().empty());
+            continue;
+        }
+        EXPECT_TRUE(out.boxes.empty());
+        ASSERT_EQ(out.added.size(), 1u);
+        const cfg_node_t *a = out.added[0];
+        EXPECT_EQ(config.value(a, "type"), "db");
+        EXPECT_EQ(config.value(a, "db_interval"), c.interval.toStdString());
+        EXPECT_EQ(config.value(a, "state_on"), "1");
+        EXPECT_EQ(config.value(a, "state_off"), "0");
+        EXPECT_EQ(config.value(a, "alarm_name"), c.stored_name);
+        const cfg_node_t *refs = cfg_find_node(config.config.Tree(), a, "out_cfg");
+        ASSERT_NE(refs, nullptr);
+        cfg_iter_t it;
+        ASSERT_TRUE(cfg_node_children_begin(config.config.Tree(), refs, &it));
+        auto *ref = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it));
+        ASSERT_NE(ref, nullptr);
+        EXPECT_EQ(config.value(ref, "cfg_id"), "2");
+    }
+}
+
+// A new alarm starts on the preset variable; an edited one on its own, offered even when the
+// table list lacks it.
+TEST(AlarmConditionDialogs, DatabaseAlarmVariableChoice)
+{
+    acd_config config("/alarm/action/4\ntype db\nalarm_name Baza\ndb_name Znikla/X\ndb_interval 3\nstate_on 0\n");
+    struct choice_case {
+        const char *name;
+        cfg_node_t *alarm;
+        QString preset;
+        QString shown;
+    } cases[] = {
+        {"preset", nullptr, "Piec/P", "Ciśnienie"},
+        {"edited, missing from the tables", config.alarm("4"), "Piec/P", "Znikla/X"},
+        {"nothing", nullptr, "", ""},
+    };
+    for (const choice_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CDialogConfigAlarmEventDB d;
+        d.m_config = &config.config;
+        d.m_alarm = c.alarm;
+        d.m_initialVar = c.preset;
+        d.m_variables = acd_vars();
+        run r;
+        r.look([&](vqxw::dialog &dlg) {
+            EXPECT_EQ(dlg.Control<QComboBox>(2035)->currentText(), c.shown);
+            if (c.alarm != nullptr) {
+                EXPECT_EQ(dlg.Control<QLineEdit>(2040)->text(), "3");
+                EXPECT_FALSE(dlg.Control<QCheckBox>(2973)->isChecked());
+            }
+        });
+        r.fill(3020, "pieca").look([&](vqxw::dialog &dlg) {
+            QStringList expected{"Temperatura pieca"};
+            if (!c.shown.isEmpty())
+                expected << c.shown;
+            expected.sort();
+            EXPECT_EQ(acd_items(dlg, 2035), expected);
+        });
+        r.press(vqxw::IDCANCEL);
+        acd_play(d, config, {r});
+    }
+}
+
+TEST(AlarmConditionDialogs, DatabaseAlarmSet)
+{
+    struct set_case {
+        const char *name;
+        std::vector<QString> checked;
+        QString interval;
+        std::vector<std::string> names; // of the new alarms; empty: refused
+        unsigned box = 0;
+    };
+    const set_case cases[] = {
+        {"three variables, one name taken",
+         {"Hala/T", "Piec/Temp", "Piec/P"},
+         "2",
+         {"Hala_T odst 2 2", "Piec_P odst 2", "Piec_Temp odst 2"}},
+        {"nothing checked", {}, "2", {}, vqxw::IDS_ALARMEV_NO_EVENT},
+        {"checked and cleared again", {"Hala/T", "Hala/T"}, "2", {}, vqxw::IDS_ALARMEV_NO_EVENT},
+        {"interval 25", {"Hala/T"}, "25", {}, vqxw::IDS_ALARMDLG_DB_INTERVAL},
+    };
+    for (const set_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        acd_config config("/alarm/action/1\ntype db\nalarm_name \"Hala_T odst 2\"\ndb_name X\ndb_interval 1\n");
+        CDialogConfigAlarmEventDBSet d;
+        d.m_config = &config.config;
+        d.m_variables = acd_vars();
+        run r;
+        r.look([](vqxw::dialog &dlg) { EXPECT_EQ(dlg.Control<QLineEdit>(2738)->text(), "1"); });
+        for (const QString &v : c.checked)
+            r.look([v](vqxw::dialog &dlg) { EXPECT_TRUE(static_cast<CDialogConfigAlarmEventDBSet &>(dlg).ToggleVariable(v)); });
+        r.fill(2738, c.interval).check(2065, false).press(3361).press(vqxw::IDOK).press(vqxw::IDCANCEL);
+        const acd_outcome out = acd_play(d, config, {r, acd_add_output("Mail")});
+        if (c.names.empty()) {
+            EXPECT_EQ(out.boxes, std::vector<std::string>{acd_text(c.box)});
+            EXPECT_TRUE(out.added.empty());
+            continue;
+        }
+        ASSERT_EQ(out.result, vqxw::IDOK);
+        std::vector<std::string> names;
+        for (const cfg_node_t *a : out.added) {
+            names.push_back(config.value(a, "alarm_name"));
+            EXPECT_EQ(config.value(a, "db_interval"), "2");
+            EXPECT_EQ(config.value(a, "off"), "");
+            EXPECT_EQ(cfg_get_value(config.config.Tree(), cfg_find_node(config.config.Tree(), a, "out_cfg"), "cfg_id"),
+                      nullptr); // the references are children of out_cfg
+            cfg_iter_t it;
+            ASSERT_TRUE(cfg_node_children_begin(config.config.Tree(), cfg_find_node(config.config.Tree(), a, "out_cfg"), &it));
+            EXPECT_EQ(config.value(static_cast<const cfg_node_t *>(cfg_iter_next_item(&it)), "cfg_id"), "1");
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+// The settings the set's alarms share change on all of them, or on copies; one they differ in
+// stays disabled and every alarm keeps its own.
+TEST(AlarmConditionDialogs, DatabaseAlarmSetEdit)
+{
+    const std::string alarms = "/alarm/action/1\ntype db\nalarm_name Jeden\ndb_name Hala/T\ndb_interval 4\nvalid 0\n"
+                               "/alarm/action/1/out_cfg/5\ncfg_id 1\n"
+                               "/alarm/action/2\ntype db\nalarm_name Dwa\ndb_name Piec/P\ndb_interval 4\n"
+                               "/alarm/action/2/out_cfg/9\ncfg_id 1\n"
+                               "/alarm/action/3\ntype var\nalarm_name Zmienna\nvar_name X\nvar_cond >\nvar_value 1\n"
+                               "var_hysteresis 0\n";
+    struct edit_case {
+        const char *name;
+        std::string extra;      // more keys of alarm 2
+        bool copy;
+        bool warning;           // 1876 shown, the interval edit disabled
+        const char *interval_1; // alarm 1's interval afterwards
+    };
+    const edit_case cases[] = {
+        {"same interval: changed on both", "", false, false, "7"},
+        {"different intervals: kept", "/alarm/action/2\ndb_interval 5\n", false, true, "4"},
+        {"copies", "", true, false, "4"},
+        {"copies, different intervals", "/alarm/action/2\ndb_interval 5\n", true, true, "4"},
+    };
+    for (const edit_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        acd_config config(alarms + c.extra);
+        const std::string before = config.text();
+        CDialogConfigAlarmEventDBSetEdit d;
+        d.m_config = &config.config;
+        d.m_alarms = {config.alarm("1"), config.alarm("2"), config.alarm("3")};
+        d.m_copy = c.copy;
+        run r;
+        r.look([&](vqxw::dialog &dlg) {
+            EXPECT_EQ(dlg.Control<QLabel>(1876)->isVisibleTo(&dlg), c.warning);
+            EXPECT_EQ(dlg.Control<QLineEdit>(2738)->isEnabled(), !c.warning);
+            EXPECT_EQ(dlg.windowTitle(), c.copy ? vqxw::load_string(vqxw::IDS_ALARMDLG_DB_SET_COPY_CAPTION)
+                                                : QStringLiteral("Edycja zestawu alarmów dla zaniku rejestracji do bazy danych"));
+        });
+        if (!c.warning)
+            r.fill(2738, "7");
+        r.check(2974, false).press(vqxw::IDOK).press(vqxw::IDCANCEL);
+        const acd_outcome out = acd_play(d, config, {r});
+        ASSERT_EQ(out.result, vqxw::IDOK) << (out.boxes.empty() ? "" : out.boxes[0]);
+        EXPECT_EQ(config.value(config.alarm("3"), "type"), "var");
+        if (c.copy) {
+            ASSERT_EQ(out.added.size(), 2u);
+            for (const cfg_node_t *a : out.added) {
+                EXPECT_EQ(config.value(a, "state_off"), "0");
+                EXPECT_EQ(config.value(a, "valid"), "<none>");
+                EXPECT_NE(cfg_find_node(config.config.Tree(), a, "out_cfg"), nullptr);
+            }
+            std::set<std::string> names{config.value(out.added[0], "alarm_name"), config.value(out.added[1], "alarm_name")};
+            const std::string interval_2 = c.extra.empty() ? "4" : "5";
+            EXPECT_EQ(names, (std::set<std::string>{"Hala_T odst " + std::string(c.warning ? "4" : "7"),
+                                                    "Piec_P odst " + (c.warning ? interval_2 : std::string("7"))}));
+            // The originals are unchanged.
+            EXPECT_EQ(config.value(config.alarm("1"), "state_off"), "<none>");
+            EXPECT_EQ(config.value(config.alarm("1"), "alarm_name"), "Jeden");
+            continue;
+        }
+        EXPECT_TRUE(out.added.empty());
+        EXPECT_EQ(config.value(config.alarm("1"), "db_interval"), c.interval_1);
+        EXPECT_EQ(config.value(config.alarm("2"), "db_interval"), c.warning ? "5" : "7");
+        for (const char *n : {"1", "2"}) {
+            EXPECT_EQ(config.value(config.alarm(n), "state_off"), "0");
+            EXPECT_EQ(config.value(config.alarm(n), "valid"), "<none>");
+        }
+        EXPECT_EQ(config.value(config.alarm("1"), "alarm_name"), "Jeden");
+        EXPECT_EQ(cfg_get_value_at(config.config.Tree(), "alarm/action/1/out_cfg/5", "cfg_id"), std::string("1"));
+    }
+}
+
+// ---- Device alarms --------------------------------------------------------------------------
+
+namespace {
+
+std::vector<alarm_event_device_t> acd_devices()
+{
+    return {{7, "Suszarnia", {{-1, 0, "Zanik komunikacji"}, {3, 0, "Przekroczenie progu"}, {4, 2, "Awaria czujnika"}}, false},
+            {9, "Chłodnia", {{-1, 0, "Zanik komunikacji"}, {3, 0, "Przekroczenie progu"}, {5, 1, "Otwarte drzwi"}}, false}};
+}
+
+} // namespace
+
+TEST(AlarmConditionDialogs, DeviceAlarmWritesOrRefuses)
+{
+    struct device_case {
+        const char *name;
+        QString device, event, delay;
+        unsigned box;
+        const char *id, *param;
+    };
+    const device_case cases[] = {
+        {"loss of communication", "Suszarnia", "Zanik komunikacji", "0", 0, "-1", "0"},
+        {"an event with its parameter", "Suszarnia", "Awaria czujnika", "30", 0, "4", "2"},
+        {"no device", "", "", "0", vqxw::IDS_ALARMDLG_CHOOSE_DEVICE, nullptr, nullptr},
+        {"no event", "Suszarnia", "", "0", vqxw::IDS_ALARMDLG_CHOOSE_EVENT, nullptr, nullptr},
+        {"empty delay", "Suszarnia", "Zanik komunikacji", "", vqxw::IDS_ALARMEV_VAR_DELAY, nullptr, nullptr},
+        {"negative delay", "Suszarnia", "Zanik komunikacji", "-5", vqxw::IDS_ALARMEV_VAR_DELAY, nullptr, nullptr},
+        // Chłodnia (9) is not in the configuration: it offers no events.
+        {"a device the configuration lacks", "Chłodnia", "Zanik komunikacji", "0", vqxw::IDS_ALARMDLG_CHOOSE_EVENT,
+         nullptr, nullptr},
+    };
+    for (const device_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        acd_config config;
+        CDialogConfigAlarmEventDevice d;
+        d.m_config = &config.config;
+        d.m_connected = true;
+        d.m_devices = acd_devices();
+        run r;
+        acd_pick(r, 2055, c.device);
+        acd_pick(r, 2036, c.event);
+        r.fill(2023, c.delay).fill(2679, "Alarm urządzenia").press(vqxw::IDOK).press(vqxw::IDCANCEL);
+        const acd_outcome out = acd_play(d, config, {r});
+        if (c.box != 0) {
+            EXPECT_EQ(out.boxes, std::vector<std::string>{acd_text(c.box)});
+            EXPECT_TRUE(config.alarms().empty());
+            continue;
+        }
+        ASSERT_EQ(out.result, vqxw::IDOK);
+        ASSERT_EQ(out.added.size(), 1u);
+        const cfg_node_t *a = out.added[0];
+        EXPECT_EQ(config.value(a, "type"), "device");
+        EXPECT_EQ(config.value(a, "dev_id"), "7");
+        EXPECT_EQ(config.value(a, "dev_alarm_id"), c.id);
+        EXPECT_EQ(config.value(a, "dev_alarm_id_param"), c.param);
+        EXPECT_EQ(config.value(a, "delay"), c.delay.toStdString());
+    }
+}
+
+// Without devices to choose a new alarm ends at once; an existing one on a disconnected site
+// shows its configured device with the loss of communication alone.
+TEST(AlarmConditionDialogs, DeviceAlarmWithoutDeviceObjects)
+{
+    acd_config config("/alarm/action/2\ntype device\nalarm_name Czujnik\ndev_id 7\ndev_alarm_id 4\n"
+                      "dev_alarm_id_param 2\ndelay 15\n");
+    struct empty_case {
+        const char *name;
+        cfg_node_t *alarm;
+        bool connected;
+        bool ends;
+    } cases[] = {
+        {"new", nullptr, false, true},
+        {"edited, connected", config.alarm("2"), true, true},
+        {"edited, disconnected", config.alarm("2"), false, false},
+    };
+    for (const empty_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = config.text();
+        CDialogConfigAlarmEventDevice d;
+        d.m_config = &config.config;
+        d.m_alarm = c.alarm;
+        d.m_connected = c.connected;
+        run r;
+        r.look([&](vqxw::dialog &dlg) {
+            EXPECT_EQ(acd_items(dlg, 2055), QStringList({"Suszarnia"}));
+            EXPECT_EQ(acd_items(dlg, 2036), QStringList({"Zanik komunikacji"}));
+            EXPECT_EQ(dlg.Control<QComboBox>(2036)->currentIndex(), -1);
+            EXPECT_EQ(dlg.Control<QLineEdit>(2023)->text(), "15");
+        });
+        r.press(vqxw::IDOK).press(vqxw::IDCANCEL);
+        const acd_outcome out = acd_play(d, config, {r});
+        EXPECT_EQ(out.result, vqxw::IDCANCEL);
+        EXPECT_EQ(out.boxes, std::vector<std::string>{acd_text(c.ends ? vqxw::IDS_ALARMDLG_NO_EVENT_DEVICES
+                                                                       : vqxw::IDS_ALARMDLG_CHOOSE_EVENT)});
+        EXPECT_EQ(config.text(), before);
+    }
+}
+
+TEST(AlarmConditionDialogs, DeviceAlarmSet)
+{
+    struct set_case {
+        const char *name;
+        std::vector<std::pair<int, size_t>> checked;
+        QString delay;
+        std::vector<std::string> alarms; // "dev_id:dev_alarm_id:param" in the order made; empty: refused
+        unsigned box = 0;
+    };
+    const set_case cases[] = {
+        {"three events on each of two devices",
+         {{7, 0}, {7, 1}, {7, 2}, {9, 0}, {9, 1}, {9, 2}},
+         "10",
+         {"7:-1:0", "7:3:0", "7:4:2", "9:-1:0", "9:3:0", "9:5:1"}},
+        {"nothing checked", {}, "0", {}, vqxw::IDS_ALARMEV_NO_EVENT},
+        {"delay with a letter", {{7, 0}}, "1s", {}, vqxw::IDS_ALARMEV_VAR_DELAY},
+    };
+    for (const set_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        acd_config config("/device/2\nid 9\nname Chłodnia\ntype ZT681\n");
+        CDialogConfigAlarmEventDeviceSet d;
+        d.m_config = &config.config;
+        d.m_devices = acd_devices();
+        run r;
+        for (const auto &[device, event] : c.checked)
+            r.look([device, event](vqxw::dialog &dlg) {
+                EXPECT_TRUE(static_cast<CDialogConfigAlarmEventDeviceSet &>(dlg).ToggleEvent(device, event));
+            });
+        r.fill(2023, c.delay).press(vqxw::IDOK).press(vqxw::IDCANCEL);
+        const acd_outcome out = acd_play(d, config, {r});
+        if (c.alarms.empty()) {
+            EXPECT_EQ(out.boxes, std::vector<std::string>{acd_text(c.box)});
+            EXPECT_TRUE(out.added.empty());
+            continue;
+        }
+        ASSERT_EQ(out.result, vqxw::IDOK);
+        ASSERT_EQ(out.added.size(), c.alarms.size());
+        // Made one after another, the sections' names descend: the first made has the highest.
+        std::vector<const cfg_node_t *> made(out.added.rbegin(), out.added.rend());
+        std::set<std::string> names;
+        for (size_t i = 0; i < made.size(); ++i) {
+            const cfg_node_t *a = made[i];
+            EXPECT_EQ(config.value(a, "dev_id") + ":" + config.value(a, "dev_alarm_id") + ":" +
+                          config.value(a, "dev_alarm_id_param"),
+                      c.alarms[i]);
+            EXPECT_EQ(config.value(a, "delay"), "10");
+            names.insert(config.value(a, "alarm_name"));
+        }
+        EXPECT_EQ(names.size(), made.size()); // each has a name of its own
+    }
+}
+
+TEST(AlarmConditionDialogs, DeviceAlarmSetEdit)
+{
+    const std::string alarms = "/alarm/action/1\ntype device\nalarm_name A\ndev_id 7\ndev_alarm_id -1\ndelay 5\n"
+                               "/alarm/action/2\ntype device\nalarm_name B\ndev_id 7\ndev_alarm_id 3\ndelay 5\n";
+    struct edit_case {
+        const char *name;
+        std::string extra;
+        bool copy;
+        bool warning;
+    };
+    const edit_case cases[] = {
+        {"same delay: changed", "", false, false},
+        {"different delays: kept", "/alarm/action/2\ndelay 6\n", false, true},
+        {"one switched off: the active box stays", "/alarm/action/2\noff \"\"\n", false, true},
+        {"copies", "", true, false},
+    };
+    for (const edit_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        acd_config config(alarms + c.extra);
+        CDialogConfigAlarmEventDeviceSetEdit d;
+        d.m_config = &config.config;
+        d.m_alarms = {config.alarm("1"), config.alarm("2")};
+        d.m_copy = c.copy;
+        const bool delays_differ = c.extra.find("delay") != std::string::npos;
+        run r;
+        r.look([&](vqxw::dialog &dlg) {
+            EXPECT_EQ(dlg.Control<QLabel>(1876)->isVisibleTo(&dlg), c.warning);
+            EXPECT_EQ(dlg.Control<QLineEdit>(2023)->isEnabled(), !delays_differ);
+            EXPECT_EQ(dlg.Control<QCheckBox>(2065)->isEnabled(), c.extra.find("off") == std::string::npos);
+        });
+        if (!delays_differ)
+            r.fill(2023, "60");
+        r.press(vqxw::IDOK).press(vqxw::IDCANCEL);
+        const acd_outcome out = acd_play(d, config, {r});
+        ASSERT_EQ(out.result, vqxw::IDOK);
+        if (c.copy) {
+            ASSERT_EQ(out.added.size(), 2u);
+            for (const cfg_node_t *a : out.added) {
+                EXPECT_EQ(config.value(a, "delay"), "60");
+                EXPECT_NE(config.value(a, "alarm_name"), "A");
+                EXPECT_NE(config.value(a, "alarm_name"), "B");
+            }
+            EXPECT_EQ(config.value(config.alarm("1"), "delay"), "5");
+            continue;
+        }
+        EXPECT_TRUE(out.added.empty());
+        EXPECT_EQ(config.value(config.alarm("1"), "delay"), delays_differ ? "5" : "60");
+        EXPECT_EQ(config.value(config.alarm("2"), "delay"), delays_differ ? "6" : "60");
+        EXPECT_EQ(config.value(config.alarm("2"), "off"), c.extra.find("off") != std::string::npos ? "" : "<none>");
+        EXPECT_EQ(config.value(config.alarm("1"), "alarm_name"), "A");
+    }
+}
+
+// The alarm lists reach every kind's dialogs through the slots.
+TEST(AlarmConditionDialogs, RegisteredByKind)
+{
+    for (const char *kind : {"db", "device", "general", "log", "periodical_report"}) {
+        SCOPED_TRACE(kind);
+        const alarm_event_kind_t *row = AlarmEventFindKind(kind);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(static_cast<bool>(row->single));
+        const bool sets = std::string(kind) == "db" || std::string(kind) == "device";
+        EXPECT_EQ(static_cast<bool>(row->set), sets);
+        EXPECT_EQ(static_cast<bool>(row->set_edit), sets);
+    }
+    acd_config config;
+    alarm_event_request_t request;
+    request.kind = "general";
+    request.config = &config.config;
+    vqxw::dialog_script script{run().press(vqxw::IDOK)};
+    EXPECT_EQ(alarm_event_dialog(nullptr, request), vqxw::IDOK);
+    ASSERT_EQ(script.dialogs().size(), 1u);
+    EXPECT_EQ(script.dialogs()[0].template_id, CDialogConfigAlarmEventGeneral::IDD);
+    EXPECT_EQ(config.alarms().size(), 1u);
+}
