@@ -114,7 +114,9 @@ void CAlarmEventHelper::CreateOutputsList(QWidget *parent)
     // The list takes the placeholder's place in its layout (found at any depth), or its
     // rectangle in a dialog without layouts.
     QLayout *layout = parent->layout();
-    if (layout == nullptr || layout->replaceWidget(m_outputsPlace, list) == nullptr)
+    if (QLayoutItem *was = layout != nullptr ? layout->replaceWidget(m_outputsPlace, list) : nullptr)
+        delete was;
+    else
         list->setGeometry(m_outputsPlace->geometry());
     m_outputsPlace->hide();
     m_list = list;

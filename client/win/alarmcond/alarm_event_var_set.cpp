@@ -33,7 +33,9 @@ CReportCtrl *alarmvarset_list(QWidget *dialog, QWidget *place, unsigned id, uint
     list->setFrameShape(QFrame::StyledPanel);
     list->setFrameShadow(QFrame::Sunken);
     list->setMinimumSize(place->minimumSize());
-    if (dialog->layout() == nullptr || dialog->layout()->replaceWidget(place, list) == nullptr)
+    if (QLayoutItem *was = dialog->layout() != nullptr ? dialog->layout()->replaceWidget(place, list) : nullptr)
+        delete was;
+    else
         list->setGeometry(place->geometry());
     place->hide();
     list->SetItemHeight(list->GetRowHeight() + 2);
