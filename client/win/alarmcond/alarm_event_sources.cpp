@@ -216,9 +216,12 @@ void AlarmEventWire(vqxw::dialog &dialog, CAlarmEventHelper &helper, const char 
             QFont bold = group->font();
             bold.setBold(true);
             group->setFont(bold);
-            // The title alone is bold: the controls inside keep the dialog's font.
+            // The title alone is bold: the controls inside keep the normal weight (set
+            // explicitly, or they would inherit the group's).
+            QFont normal = dialog.font();
+            normal.setBold(false);
             for (QWidget *child : group->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-                child->setFont(dialog.font());
+                child->setFont(normal);
         }
     }
 }
