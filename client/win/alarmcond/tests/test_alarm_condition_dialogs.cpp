@@ -808,7 +808,7 @@ TEST(AlarmConditionDialogs, DeviceAlarmSet)
         const char *name;
         std::vector<std::pair<int, size_t>> checked;
         QString delay;
-        std::vector<std::string> alarms; // "dev_id:dev_alarm_id:param" in the order made; empty: refused
+        std::vector<std::string> alarms; // "dev_id:dev_alarm_id:param"; empty: refused
         unsigned box = 0;
     };
     const set_case cases[] = {
@@ -839,18 +839,16 @@ TEST(AlarmConditionDialogs, DeviceAlarmSet)
         }
         ASSERT_EQ(out.result, vqxw::IDOK);
         ASSERT_EQ(out.added.size(), c.alarms.size());
-        // Made one after another, the sections' names descend: the first made has the highest.
-        std::vector<const cfg_node_t *> made(out.added.rbegin(), out.added.rend());
-        std::set<std::string> names;
-        for (size_t i = 0; i < made.size(); ++i) {
-            const cfg_node_t *a = made[i];
-            EXPECT_EQ(config.value(a, "dev_id") + ":" + config.value(a, "dev_alarm_id") + ":" +
-                          config.value(a, "dev_alarm_id_param"),
-                      c.alarms[i]);
+        // The section names follow the clock, which may turn a second meanwhile: compare as sets.
+        std::set<std::string> made, names;
+        for (const cfg_node_t *a : out.added) {
+            made.insert(config.value(a, "dev_id") + ":" + config.value(a, "dev_alarm_id") + ":" +
+                        config.value(a, "dev_alarm_id_param"));
             EXPECT_EQ(config.value(a, "delay"), "10");
             names.insert(config.value(a, "alarm_name"));
         }
-        EXPECT_EQ(names.size(), made.size()); // each has a name of its own
+        EXPECT_EQ(made, std::set<std::string>(c.alarms.begin(), c.alarms.end()));
+        EXPECT_EQ(names.size(), out.added.size()); // each has a name of its own
     }
 }
 
@@ -928,4 +926,40 @@ TEST(AlarmConditionDialogs, RegisteredByKind)
     ASSERT_EQ(script.dialogs().size(), 1u);
     EXPECT_EQ(script.dialogs()[0].template_id, CDialogConfigAlarmEventGeneral::IDD);
     EXPECT_EQ(config.alarms().size(), 1u);
+}
+
+// A condition the record refuses to write (a variable name of 512 characters or more, with
+// its warning) is handled as a refused name: the section made by this OK goes again and the
+// dialog stays open.
+TEST(AlarmConditionDialogs, RefusedRecordLeavesNoSection)
+{
+    const QString long_name = QString(600, QLatin1Char('v'));
+    for (const char *kind : {"db", "log"}) {
+        SCOPED_TRACE(kind);
+        acd_config config;
+        run r;
+        acd_pick(r, 2035, long_name);
+        if (std::string(kind) == "log")
+            acd_pick(r, 2039, ">");
+        r.fill(2040, "3").fill(2679, "Długa").press(vqxw::IDOK).press(vqxw::IDCANCEL);
+        acd_outcome out;
+        if (std::string(kind) == "db") {
+            CDialogConfigAlarmEventDB d;
+            d.m_config = &config.config;
+            d.m_variables = {{long_name, long_name}};
+            out = acd_play(d, config, {r});
+        } else {
+            CDialogConfigAlarmEventLog d;
+            d.m_config = &config.config;
+            d.m_variables = {{long_name, long_name}};
+            out = acd_play(d, config, {r});
+        }
+        EXPECT_EQ(out.result, vqxw::IDCANCEL);
+        ASSERT_EQ(out.shown.size(), 1u);
+        EXPECT_EQ(out.shown[0].refused, 1);
+        ASSERT_EQ(out.boxes.size(), 1u);
+        EXPECT_EQ(out.boxes[0].rfind("Błąd zapisu do pliku konfiguracyjnego.\nPodana wartość jest zbyt długa:\n", 0), 0u)
+            << out.boxes[0];
+        EXPECT_TRUE(config.alarms().empty());
+    }
 }
