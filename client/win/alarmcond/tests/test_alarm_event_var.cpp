@@ -164,6 +164,8 @@ alarmevt_outcome alarmevt_play(alarmevt_config &c, const char *number, const QSt
                                std::vector<run> runs, const std::function<int(alarm_event_request_t &)> &open = {})
 {
     alarmevt_outcome out;
+    // The folder's dialogs, whatever another test left in the slots.
+    AlarmEventRegisterKind(AlarmEventVarKind());
     vqxw::message_box_script boxes;
     {
         vqxw::dialog_script script;
@@ -628,6 +630,7 @@ TEST(AlarmEventVarSetEditDialog, SharedSettingsChangedOrCopied)
 TEST(AlarmEventKinds, DialogsByKind)
 {
     // The folder's registration added the "var" row.
+    AlarmEventRegisterKind(AlarmEventVarKind());
     const alarm_event_kind_t *row = AlarmEventFindKind("var");
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->single && row->set && row->set_edit);
