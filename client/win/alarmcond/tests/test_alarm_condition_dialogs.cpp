@@ -25,6 +25,7 @@
 #include "alarmcond/alarm_log_dialog.h"
 #include "alarmcond/alarm_report_dialog.h"
 #include "alarmcond/alarmcond_string_ids.h"
+#include "controls/report_ctrl.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
@@ -961,5 +962,85 @@ TEST(AlarmConditionDialogs, RefusedRecordLeavesNoSection)
         EXPECT_EQ(out.boxes[0].rfind("Błąd zapisu do pliku konfiguracyjnego.\nPodana wartość jest zbyt długa:\n", 0), 0u)
             << out.boxes[0];
         EXPECT_TRUE(config.alarms().empty());
+    }
+}
+
+// An edited device alarm opens on its device, event, delay and boxes, and keeps them on OK.
+TEST(AlarmConditionDialogs, DeviceAlarmOpensOnItsEvent)
+{
+    acd_config config("/alarm/action/2\ntype device\nalarm_name Czujnik\ndev_id 7\ndev_alarm_id 4\n"
+                      "dev_alarm_id_param 2\ndelay 15\nstate_on 0\noff \"\"\nvalid 1\n");
+    CDialogConfigAlarmEventDevice d;
+    d.m_config = &config.config;
+    d.m_alarm = config.alarm("2");
+    d.m_connected = true;
+    d.m_devices = acd_devices();
+    run r;
+    r.look([](vqxw::dialog &dlg) {
+        EXPECT_EQ(acd_items(dlg, 2055), QStringList({"Suszarnia", "Chłodnia"}));
+        EXPECT_EQ(dlg.Control<QComboBox>(2055)->currentText(), "Suszarnia");
+        EXPECT_EQ(acd_items(dlg, 2036), QStringList({"Zanik komunikacji", "Przekroczenie progu", "Awaria czujnika"}));
+        EXPECT_EQ(dlg.Control<QComboBox>(2036)->currentText(), "Awaria czujnika");
+        EXPECT_TRUE(dlg.Control<QComboBox>(2036)->isEnabled());
+        EXPECT_EQ(dlg.Control<QLineEdit>(2023)->text(), "15");
+        EXPECT_FALSE(dlg.Control<QCheckBox>(2973)->isChecked());
+        EXPECT_FALSE(dlg.Control<QCheckBox>(2065)->isChecked());
+        EXPECT_EQ(dlg.Control<QLineEdit>(2679)->text(), "Czujnik");
+    });
+    r.press(vqxw::IDOK);
+    const std::string before = config.text();
+    ASSERT_EQ(acd_play(d, config, {r}).result, vqxw::IDOK);
+    const cfg_node_t *a = config.alarm("2");
+    EXPECT_EQ(config.value(a, "dev_alarm_id"), "4");
+    EXPECT_EQ(config.value(a, "dev_alarm_id_param"), "2");
+    EXPECT_EQ(config.value(a, "state_on"), "0");
+    EXPECT_EQ(config.value(a, "off"), "");
+    EXPECT_EQ(config.value(a, "valid"), "<none>");
+}
+
+// The set dialogs' filters hide the rows whose texts lack the typed text, in any case.
+TEST(AlarmConditionDialogs, SetFiltersHideRows)
+{
+    struct filter_case {
+        const char *filter;
+        int db_rows;     // of three variables
+        int device_rows; // two devices, each with its three events (expanded)
+    } cases[] = {
+        {"", 3, 8},
+        {"  PIECA ", 1, 0},
+        {"progu", 0, 4},
+    };
+    for (const filter_case &c : cases) {
+        SCOPED_TRACE(c.filter);
+        acd_config config;
+        int db_rows = -1, device_rows = -1;
+        {
+            CDialogConfigAlarmEventDBSet d;
+            d.m_config = &config.config;
+            d.m_variables = acd_vars();
+            run r;
+            r.fill(3020, c.filter).look([&](vqxw::dialog &dlg) {
+                // A flat list marks the rows it hides.
+                auto *list = dlg.Control<CReportCtrl>(CDialogConfigAlarmEventDBSet::IDC_VARIABLES);
+                db_rows = 0;
+                for (int i = 0; i < list->GetItemCount(); ++i)
+                    db_rows += (list->GetItemStruct(i)->state & RCIS_FILTERED) == 0 ? 1 : 0;
+            });
+            r.press(vqxw::IDCANCEL);
+            acd_play(d, config, {r});
+        }
+        {
+            CDialogConfigAlarmEventDeviceSet d;
+            d.m_config = &config.config;
+            d.m_devices = acd_devices();
+            run r;
+            r.fill(3020, c.filter).look([&](vqxw::dialog &dlg) {
+                device_rows = dlg.Control<CReportCtrl>(CDialogConfigAlarmEventDeviceSet::IDC_EVENTS)->GetRowCount();
+            });
+            r.press(vqxw::IDCANCEL);
+            acd_play(d, config, {r});
+        }
+        EXPECT_EQ(db_rows, c.db_rows);
+        EXPECT_EQ(device_rows, c.device_rows);
     }
 }
