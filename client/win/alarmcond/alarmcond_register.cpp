@@ -1,8 +1,11 @@
 // The start-up registration of the folder (ui/registration.h).
 #include <string>
 
+#include "alarmcond/alarm_condition_dialogs.h"
 #include "alarmcond/alarm_config_texts.h"
 #include "alarmcond/alarm_event.h"
+#include "alarmcond/alarm_event_kinds.h"
+#include "alarmcond/alarm_event_var.h"
 #include "alarmcond/alarm_report.h"
 #include "alarmcond/alarm_outs_page.h"
 #include "alarmcond/alarm_sheet.h"
@@ -66,4 +69,9 @@ VQXW_FOLDER_REGISTRATION(alarmcond)
         copy.BuildReport(&site, text);
         return true;
     });
+
+    // The dialogs of the database, device, global, logged-value and periodical report alarms.
+    AlarmConditionDialogsRegister();
+    // The alarm dialogs by kind, which the alarm lists open.
+    AlarmEventRegisterKind(AlarmEventVarKind());
 }

@@ -139,6 +139,88 @@ constexpr unsigned IDS_ALARMOUT_DOUT_CAPTION = 61893;
 // The per-alarm output dialogs' refusal of a sound file that is not a plain file name.
 constexpr unsigned IDS_ALARMACTION_SOUND_FILE = 61897;
 
+// The alarm dialogs' shared lower half: the outputs list, its settings texts, the checks.
+constexpr unsigned IDS_ALARMEV_COLUMN_OUTPUT = 814;
+constexpr unsigned IDS_ALARMEV_COLUMN_SETTINGS = 824;
+constexpr unsigned IDS_ALARMEV_ONLY_LOGGING = 2166;
+constexpr unsigned IDS_ALARMEV_NO_STATE = 5077;
+constexpr unsigned IDS_ALARMEV_REPORT_NAME_NEEDED = 3352;
+constexpr unsigned IDS_ALARMEV_NAME_NEEDED = 2616;
+constexpr unsigned IDS_ALARMEV_PARAM_SOUND = 827;
+constexpr unsigned IDS_ALARMEV_PARAM_REPEAT = 828;
+constexpr unsigned IDS_ALARMEV_PARAM_NUMBER = 829;
+constexpr unsigned IDS_ALARMEV_PARAM_PHONE_SOUND = 830;
+constexpr unsigned IDS_ALARMEV_PARAM_RECIPIENT = 831;
+constexpr unsigned IDS_ALARMEV_PARAM_SUBJECT = 832;
+constexpr unsigned IDS_ALARMEV_PARAM_BODY = 833;
+constexpr unsigned IDS_ALARMEV_PARAM_SMS_TEXT = 834;
+constexpr unsigned IDS_ALARMEV_PARAM_CMD = 835;
+constexpr unsigned IDS_ALARMEV_PARAM_DEFAULT_BODY = 4515;
+constexpr unsigned IDS_ALARMEV_PARAM_DEFAULT_TEXT = 5243;
+// The database, device, global, logged-value and periodical report alarm dialogs (the texts
+// 14 of the global events and the report's device entry have no number of their own here).
+constexpr unsigned IDS_ALARMDLG_DB_INTERVAL = 367;
+constexpr unsigned IDS_ALARMDLG_DB_SET_CAPTION = 646;
+constexpr unsigned IDS_ALARMDLG_DB_SET_EDIT_CAPTION = 844;
+constexpr unsigned IDS_ALARMDLG_DB_SET_COPY_CAPTION = 4067;
+constexpr unsigned IDS_ALARMDLG_CHOOSE_DEVICE = 1197;
+constexpr unsigned IDS_ALARMDLG_CHOOSE_EVENT = 1198;
+constexpr unsigned IDS_ALARMDLG_NO_EVENT_DEVICES = 1196;
+constexpr unsigned IDS_ALARMDLG_DEVICE_SET_EDIT_CAPTION = 841;
+constexpr unsigned IDS_ALARMDLG_DEVICE_SET_COPY_CAPTION = 4068;
+constexpr unsigned IDS_ALARMDLG_DEVICE_EVENT_COLUMN = 2088;
+constexpr unsigned IDS_ALARMDLG_DEVICE_ACTIVE_COLUMN = 2089;
+constexpr unsigned IDS_ALARMDLG_GENERAL_DEFAULT = 50;
+constexpr unsigned IDS_ALARMDLG_GENERAL_0 = 48;
+constexpr unsigned IDS_ALARMDLG_GENERAL_1 = 61210;
+constexpr unsigned IDS_ALARMDLG_GENERAL_2 = 49;
+constexpr unsigned IDS_ALARMDLG_GENERAL_3 = 51;
+constexpr unsigned IDS_ALARMDLG_GENERAL_5 = 55;
+constexpr unsigned IDS_ALARMDLG_GENERAL_6 = 56;
+constexpr unsigned IDS_ALARMDLG_GENERAL_7 = 61211;
+constexpr unsigned IDS_ALARMDLG_GENERAL_8 = 61213;
+constexpr unsigned IDS_ALARMDLG_GENERAL_11 = 83;
+constexpr unsigned IDS_ALARMDLG_GENERAL_12 = 435;
+constexpr unsigned IDS_ALARMDLG_GENERAL_13 = 438;
+constexpr unsigned IDS_ALARMDLG_GENERAL_14 = 61960;
+constexpr unsigned IDS_ALARMDLG_GENERAL_15 = 535;
+constexpr unsigned IDS_ALARMDLG_GENERAL_21 = 61224;
+constexpr unsigned IDS_ALARMDLG_GENERAL_30 = 52;
+constexpr unsigned IDS_ALARMDLG_GENERAL_31 = 80;
+constexpr unsigned IDS_ALARMDLG_GENERAL_32 = 900;
+constexpr unsigned IDS_ALARMDLG_GENERAL_33 = 800;
+constexpr unsigned IDS_ALARMDLG_GENERAL_34 = 3999;
+constexpr unsigned IDS_ALARMDLG_GENERAL_35 = 284;
+constexpr unsigned IDS_ALARMDLG_GENERAL_38 = 4639;
+constexpr unsigned IDS_ALARMDLG_GENERAL_39 = 4652;
+constexpr unsigned IDS_ALARMDLG_GENERAL_41 = 4765;
+constexpr unsigned IDS_ALARMDLG_GENERAL_42 = 4751;
+constexpr unsigned IDS_ALARMDLG_GENERAL_43 = 5041;
+constexpr unsigned IDS_ALARMDLG_PART_COLUMN = 3350;
+constexpr unsigned IDS_ALARMDLG_PART_ACTIVE_COLUMN = 3351;
+constexpr unsigned IDS_ALARMDLG_REPORT_PART_ALARMS = 3346;
+constexpr unsigned IDS_ALARMDLG_REPORT_PART_REMARKS = 3347;
+constexpr unsigned IDS_ALARMDLG_REPORT_MODE_DAILY = 5042;
+constexpr unsigned IDS_ALARMDLG_REPORT_MODE_MONTHLY = 5043;
+constexpr unsigned IDS_ALARMDLG_REPORT_MODE_MONDAYS = 5044;
+constexpr unsigned IDS_ALARMDLG_REPORT_DEVICE = 61961;
+constexpr unsigned IDS_ALARMDLG_REPORT_NO_PERIOD = 3988;
+constexpr unsigned IDS_ALARMDLG_REPORT_INTERVAL = 3343;
+constexpr unsigned IDS_ALARMDLG_REPORT_NO_MODE = 5045;
+constexpr unsigned IDS_ALARMDLG_REPORT_NO_PDF = 3958;
+constexpr unsigned IDS_ALARMDLG_REPORT_NO_PART = 4689;
+constexpr unsigned IDS_ALARMDLG_REPORT_NO_OUTPUT = 3353;
+
+// The variable alarm dialogs' checks and the copy caption.
+constexpr unsigned IDS_ALARMEV_NO_EVENT = 1200;
+constexpr unsigned IDS_ALARMEV_VAR_CHOOSE = 1201;
+constexpr unsigned IDS_ALARMEV_VAR_INVALID = 309;
+constexpr unsigned IDS_ALARMEV_VAR_COND = 1202;
+constexpr unsigned IDS_ALARMEV_VAR_VALUE = 1203;
+constexpr unsigned IDS_ALARMEV_VAR_DELAY = 1204;
+constexpr unsigned IDS_ALARMEV_VAR_HYSTERESIS = 1205;
+constexpr unsigned IDS_ALARMEV_VAR_COPY_CAPTION = 4066;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -3,10 +3,15 @@
 // the alarm's reference to it; the periodical report's "Testuj" (command 46) then delivers a
 // mail to the catcher. Through the alarm sheet: an output switched off and on again, and a new
 // group with its members and the smallest free id (a refused one leaves no section), each read
-// back from the engine.
+// back from the engine. A variable alarm made through "Dodaj" of the variable page and its
+// dialog mails its own recipient once the variable crosses the threshold.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QPushButton>
 #include <QString>
+
+#include <cstring>
 
 #include <functional>
 #include <map>
@@ -14,14 +19,19 @@
 #include <string>
 #include <vector>
 
+#include "alarmcond/alarm_action_dialogs.h"
 #include "alarmcond/alarm_config_texts.h"
+#include "alarmcond/alarm_event_var.h"
+#include "alarmcond/alarm_out_add_dialog.h"
 #include "alarmcond/alarm_groups.h"
 #include "alarmcond/alarm_outs_page.h"
 #include "alarmcond/alarm_sheet.h"
 #include "alarmcond/alarmcond_string_ids.h"
+#include "client/commands.h"
 #include "common/cfg.h"
 #include "controls/report_ctrl.h"
 #include "site/site.h"
+#include "site/site_alarms.h"
 #include "site/site_menu.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/dialog.h"
@@ -331,4 +341,106 @@ TEST_F(AlarmOutsEngine, OutputSwitchedOffAndOnAndAGroupThroughTheSheet)
     EXPECT_EQ(outsengine_value(again, "alarm/out/50", "off"), "<none>");
     EXPECT_EQ(outsengine_by_name(again, "alarm/group").size(), 2u);
     EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+// A variable alarm made on the alarm sheet's variable page through "Dodaj" and the variable
+// alarm dialog: the variable T chosen from the site's variables, the threshold typed with a
+// comma, the e-mail output added with a recipient and subject of its own. The engine holds the
+// alarm; T set over the threshold makes it active and the alarm's mail reaches the catcher
+// with the alarm's own recipient and subject.
+TEST_F(AlarmOutsEngine, VarAlarmMadeThroughItsDialogMailsWhenTheVariableCrossesIt)
+{
+    if (!vqx_test::smtp_catcher::available())
+        GTEST_SKIP() << "python3 with aiosmtpd is not available";
+    vqx_test::smtp_catcher catcher;
+    ASSERT_TRUE(catcher.ok());
+    Connect();
+    CSiteConfig config;
+    Read(config);
+    cfg_delete_section(config.Tree(), "alarm");
+    const std::string mail_output = "/alarm/out/50\ntype email\nname Poczta\nid 1\nmode smtp\nsmtp_host 127.0.0.1\n"
+                                    "smtp_port " + std::to_string(catcher.port()) +
+                                    "\nfrom_email vqx@localhost\ndefault_recipient ops@localhost\ndefault_subject Alarm\n";
+    CSiteConfig outputs;
+    ASSERT_EQ(cfg_parse_text(outputs.Tree(), mail_output.c_str()), 0);
+    ASSERT_EQ(cfg_copy_subtree(outputs.Tree(), config.Tree(), "alarm", "alarm"), 0);
+    Write(config);
+
+    vqxw::message_box_script boxes;
+    QStringList variables;
+    std::vector<vqxw::dialog_script::shown> shown;
+    {
+        vqxw::dialog_script script{
+            outsengine_run()
+                .look([](vqxw::dialog &d) {
+                    CDialogConfigAlarmsKind *page = static_cast<CDialogConfigAlarms &>(d).KindPage("var");
+                    ASSERT_NE(page, nullptr);
+                    auto *add = page->Control<QPushButton>(CDialogConfigAlarmsList::IDC_ADD);
+                    ASSERT_TRUE(add != nullptr && add->isEnabled());
+                    add->click();
+                })
+                .press(vqxw::IDOK),
+            outsengine_run()
+                .look([&variables](vqxw::dialog &d) {
+                    auto *combo = d.Control<QComboBox>(CDialogConfigAlarmEventVar::IDC_VARIABLE);
+                    ASSERT_NE(combo, nullptr);
+                    for (int k = 0; k < combo->count(); ++k)
+                        variables << combo->itemText(k);
+                    combo->setCurrentIndex(combo->findText(QStringLiteral("T")));
+                    auto *cond = d.Control<QComboBox>(2039);
+                    cond->setCurrentIndex(cond->findText(QStringLiteral(">")));
+                })
+                .fill(2040, QStringLiteral("25,5"))
+                .fill(CDialogConfigAlarmEventVar::IDC_NAME, QStringLiteral("Gorąco"))
+                .press(3361)
+                .press(vqxw::IDOK),
+            outsengine_run()
+                .look([](vqxw::dialog &d) {
+                    auto *list = d.Control<QComboBox>(CDialogConfigAlarmOutAdd::IDC_OUTPUT);
+                    list->setCurrentIndex(list->findText(QStringLiteral("Poczta")));
+                })
+                .check(CDialogConfigAlarmOutAdd::IDC_OWN_SETTINGS, true)
+                .press(vqxw::IDOK),
+            outsengine_run()
+                .fill(CDialogConfigAlarmActionEmail::IDC_RECIPIENT, QStringLiteral("alarm@localhost"))
+                .fill(CDialogConfigAlarmActionEmail::IDC_SUBJECT, QStringLiteral("Za ciepło"))
+                .press(vqxw::IDOK),
+        };
+        EXPECT_TRUE(site_->Config().ConfigureAlarms(CDialogConfigAlarms::PAGE_VAR));
+        shown = script.dialogs();
+        EXPECT_EQ(script.left(), 0u);
+    }
+    ASSERT_TRUE(vqx_test::wait_until([&] { return site_->IsConnected(); })) << server_->output();
+    for (const auto &b : boxes.boxes())
+        ADD_FAILURE() << b.text.toStdString();
+    ASSERT_EQ(shown.size(), 4u);
+    for (const auto &d : shown)
+        EXPECT_TRUE(d.missing.isEmpty() && !d.unanswered) << d.dialog.toStdString();
+    EXPECT_EQ(shown[3].template_id, CDialogConfigAlarms::IDD);
+    EXPECT_EQ(shown[2].template_id, CDialogConfigAlarmEventVar::IDD);
+    ASSERT_TRUE(variables.contains(QStringLiteral("T"))) << variables.join('|').toStdString();
+
+    CSiteConfig read;
+    Read(read);
+    const auto alarms = outsengine_by_name(read, "alarm/action");
+    ASSERT_EQ(alarms.count("Gorąco"), 1u);
+    const std::string alarm = alarms.at("Gorąco");
+    EXPECT_EQ(outsengine_value(read, alarm, "var_value"), "25.5");
+    EXPECT_EQ(outsengine_value(read, alarm, "var_cond"), ">");
+    EXPECT_EQ(outsengine_alarm_outputs(read, alarm), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(GetAlarmOutputsText(&read, cfg_find_node(read.Tree(), nullptr, alarm.c_str())), "Poczta inne");
+
+    // T to 30.0 °C (tenths): over the threshold.
+    vqxc_server_close(&admin_, nullptr);
+    vqxc_server_destroy(&admin_, nullptr);
+    vqxc_server_init(&admin_, nullptr);
+    ASSERT_EQ(open(&admin_, "adm"), 0) << server_->output();
+    const int16_t tenths = 300;
+    uint8_t value[VQXC_VARIABLE_VALUE_SIZE] = {};
+    std::memcpy(value, &tenths, sizeof tenths);
+    ASSERT_EQ(vqxc_cmd_set_variable(&admin_, nullptr, "T", value, true), 0) << server_->output();
+    EXPECT_TRUE(vqx_test::wait_until([&] { return site_->Alarms().AnyAlarmOn(); })) << server_->output();
+    ASSERT_TRUE(catcher.wait_messages(1)) << server_->output();
+    const std::string mail = catcher.messages().front();
+    EXPECT_NE(vqx_test::smtp_header(mail, "To").find("alarm@localhost"), std::string::npos) << mail;
 }

@@ -159,10 +159,14 @@ struct scripted_event_dialogs {
     }
     ~scripted_event_dialogs()
     {
-        alarm_event_dialog.clear();
-        alarm_event_set_dialog.clear();
-        alarm_event_set_edit_dialog.clear();
+        alarm_event_dialog.set(saved_one);
+        alarm_event_set_dialog.set(saved_set);
+        alarm_event_set_edit_dialog.set(saved_set_edit);
     }
+    // The dialogs the registration set, back after the test.
+    std::function<int(QWidget *, alarm_event_request_t &)> saved_one = alarm_event_dialog.get(),
+                                                           saved_set = alarm_event_set_dialog.get(),
+                                                           saved_set_edit = alarm_event_set_edit_dialog.get();
     std::vector<std::string> calls;
     std::vector<alarm_event_request_t> requests;
     std::function<void(alarm_event_request_t &)> edit;
@@ -398,6 +402,12 @@ TEST(AlarmSheet, OptionsSwitchOutputsOffAndOn)
 TEST(AlarmSheet, EventDialogsThroughTheirSlots)
 {
     alarms_config c;
+    {
+        // No dialogs at all: the buttons that open them are disabled.
+        scripted_event_dialogs none;
+        alarm_event_dialog.clear();
+        alarm_event_set_dialog.clear();
+        alarm_event_set_edit_dialog.clear();
     alarms_run_sheet(c.config, CDialogConfigAlarms::PAGE_DB, [&](CDialogConfigAlarms &s) {
         CDialogConfigAlarmsKind *db = s.KindPage("db");
         alarms_select(db->List(), {"Baza"});
@@ -406,6 +416,7 @@ TEST(AlarmSheet, EventDialogsThroughTheirSlots)
             EXPECT_FALSE(db->Control<QPushButton>(id)->isEnabled()) << id;
         EXPECT_TRUE(db->Control<QPushButton>(CDialogConfigAlarmsList::IDC_DELETE)->isEnabled());
     });
+    }
 
     scripted_event_dialogs events;
     const sheet_run r = alarms_run_sheet(c.config, CDialogConfigAlarms::PAGE_DB, [&](CDialogConfigAlarms &s) {

@@ -41,7 +41,9 @@ public:
 
 protected:
     AlarmSheetEngine() : engine_site_suite("alarmsheet-home-") {}
-    ~AlarmSheetEngine() override { alarm_event_dialog.clear(); }
+    // The registration's dialog back after the test's scripted one.
+    ~AlarmSheetEngine() override { alarm_event_dialog.set(saved_); }
+    std::function<int(QWidget *, alarm_event_request_t &)> saved_ = alarm_event_dialog.get();
 };
 
 // The event dialog of the test: the alarm "Temp" on the variable T with output 1 and group 1.

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "alarmcond/alarm_event_var.h"
+#include "alarmcond/alarm_sheet.h"
 #include "controls/report_ctrl.h"
 #include "devcfg/device_cumulative.h"
 #include "devcfg/device_input_pages.h"
@@ -636,3 +638,32 @@ TEST_F(AppOperatorWindows, TheWizardLeadsTheMushroomHouseToItsDevicesPage)
 }
 
 } // namespace
+
+// ---- The alarm sheet ------------------------------------------------------------------------
+
+TEST_F(AppOperatorWindows, TheVariableAlarmsAddOpensTheVariableAlarmDialog)
+{
+    opwin_seen var;
+    run sheet;
+    sheet.look([](vqxw::dialog &d) {
+             auto &s = static_cast<CDialogConfigAlarms &>(d);
+             CDialogConfigAlarmsKind *page = s.KindPage("var");
+             ASSERT_NE(page, nullptr);
+             for (int at = 0; at < s.GetPageCount(); ++at)
+                 if (s.GetPage(at) == page) {
+                     ASSERT_TRUE(s.SetActivePage(at));
+                 }
+             auto *add = page->Control<QAbstractButton>(CDialogConfigAlarmsList::IDC_ADD);
+             ASSERT_TRUE(add != nullptr && add->isEnabled());
+             add->click();
+         })
+        .press(vqxw::IDCANCEL);
+    run dialog;
+    // The site's variable "T" is offered.
+    dialog.look(opwin_record(&var, QStringLiteral("T"))).press(vqxw::IDCANCEL);
+    const auto shown = Command(SITE_CMD_ALARMS, {sheet, dialog});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].template_id, CDialogConfigAlarmEventVar::IDD);
+    EXPECT_EQ(shown[1].template_id, CDialogConfigAlarms::IDD);
+    EXPECT_TRUE(var.marked) << var.texts.join('|').toStdString();
+}
