@@ -650,3 +650,34 @@ TEST(AlarmEventKinds, DialogsByKind)
     EXPECT_EQ(alarm_event_dialog(nullptr, request), vqxw::IDCANCEL);
     EXPECT_EQ(calls, 1);
 }
+
+// A row whose alarm is refused (its variable's name over the value limit) stops the loop with
+// its section removed; the alarms of the rows before it stay, so Cancel then answers that the
+// configuration copy changed (the alarm list marks its page modified).
+TEST(AlarmEventVarSetDialog, StopKeepsEarlierAlarmsAndCancelReportsThem)
+{
+    const std::string long_name = "Z" + std::string(600, 'z');
+    const std::vector<alarm_var_choice_t> variables = {{"A", "A", VAR_KIND_USER}, {long_name, long_name, VAR_KIND_USER}};
+    alarmevt_config c("");
+    run r;
+    r.look([](vqxw::dialog &d) {
+        auto &set = static_cast<CDialogConfigAlarmEventVarSet &>(d);
+        for (int item = 0; item < set.VariablesList()->GetItemCount(); ++item)
+            set.ToggleVariable(item);
+    });
+    alarmevt_condition(r, ">", "1", "0", "0").press(vqxw::IDOK).press(vqxw::IDCANCEL);
+    const alarmevt_outcome out = alarmevt_play(c, nullptr, "", {r}, [&](alarm_event_request_t &request) {
+        CDialogConfigAlarmEventVarSet dialog;
+        dialog.m_config = request.config;
+        dialog.m_choices = &variables;
+        return dialog.DoModal();
+    });
+    EXPECT_EQ(out.result, vqxw::IDOK);
+    ASSERT_EQ(out.shown.size(), 1u);
+    EXPECT_EQ(out.shown[0].refused, 1);
+    ASSERT_EQ(out.boxes.size(), 1u);
+    EXPECT_EQ(out.boxes[0], vqxw::format_string(vqxw::IDS_CONFIG_VALUE_TOO_LONG, long_name).toStdString());
+    const std::set<std::string> alarms = c.alarms();
+    ASSERT_EQ(alarms.size(), 1u);
+    EXPECT_STREQ(cfg_get_value(c.config.Tree(), c.alarm(*alarms.begin()), "var_name"), "A");
+}
