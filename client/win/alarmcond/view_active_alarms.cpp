@@ -330,6 +330,18 @@ void CViewActiveAlarms::OnUpdate()
             configured_.push_back(*a);
         alarms.UnlockAlarmActions();
     }
+    Rebuild();
+}
+
+void CViewActiveAlarms::Rebuild(std::vector<vqx_alarm_active_rec_t> active, std::vector<vqx_alarm_action_rec_t> configured)
+{
+    active_ = std::move(active);
+    configured_ = std::move(configured);
+    Rebuild();
+}
+
+void CViewActiveAlarms::Rebuild()
+{
     list_->SetRedraw(false);
     ShowRows(rows_.Build(active_, configured_));
     FillCombos();

@@ -84,6 +84,9 @@ public:
     void OnInitialUpdate();
     // Rebuilds the list when a revision, a filter or a check box changed.
     void OnUpdate();
+    // The list from copies of the two tables (OnUpdate's rebuild; tests and measurements give
+    // their own).
+    void Rebuild(std::vector<vqx_alarm_active_rec_t> active, std::vector<vqx_alarm_action_rec_t> configured);
     // The configuration panel and the buttons for the selection.
     void UpdateSelection();
 
@@ -133,6 +136,7 @@ private:
     void FillCombos();
     void Layout();
     void ResetRevisions();
+    void Rebuild();
     void ShowRows(const std::vector<active_alarm_line_t> &lines);
     void AddConfigLine(unsigned label, const QString &value);
     void FillConfigPanel();
