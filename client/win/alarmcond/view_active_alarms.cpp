@@ -29,6 +29,7 @@
 #include "site/site_alarm_actions.h"
 #include "site/site_config.h"
 #include "site/site_documents.h"
+#include "site/site_host.h"
 #include "site/site_list.h"
 #include "site/var_link.h"
 #include "srvcfg/site_config_tree.h"
@@ -148,8 +149,11 @@ CViewActiveAlarms::CViewActiveAlarms(CDocActiveAlarms &doc, QWidget *parent)
     connect(form_->id2697, &QPushButton::clicked, this, [this] { OnRemoveFinished(); });
     connect(form_->id2695, &QPushButton::clicked, this, [this] { OnDefer(); });
     connect(form_->id2696, &QPushButton::clicked, this, [this] { OnSwitchOff(); });
-    // The window's help has no routine of its own here.
-    form_->id2789->setEnabled(false);
+    // The window's help topic through its site.
+    connect(form_->id2789, &QPushButton::clicked, this, [this] {
+        if (CSite *site = Site()) site->ShowHelp(kSiteHelpBase + IDD);
+    });
+    form_->id2789->setEnabled(doc_.Site() != nullptr);
 
     list_ = new CReportCtrl(this, RCS_TOOLTIPS | RCS_SHOWSELALWAYS);
     list_->setObjectName(QStringLiteral("id%1").arg(IDC_LIST));

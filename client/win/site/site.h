@@ -150,6 +150,8 @@ public:
     void GetLongOperationText(const vqxc::warning_entry &warning, QString &text);
     bool RunWarningAction(const vqxc::warning_entry *warning, bool test_only);
     void ShowWarningHelp(const vqxc::warning_entry *warning);
+    // The help topic of a window of the site (kSiteHelpBase plus the window's id, site_host.h).
+    void ShowHelp(unsigned long context);
     static bool IsNonEmptyText(const char *text) { return text != nullptr && text[0] != '\0'; }
 
     // Accessors.

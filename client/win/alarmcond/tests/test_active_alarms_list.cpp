@@ -409,7 +409,7 @@ TEST(ActiveAlarmsView, WithoutASiteAndTheTypingTimer)
     EXPECT_EQ(view.RebuildCount(), 0);
     EXPECT_EQ(list.GetItemCount(), 0);
     for (unsigned b : {CViewActiveAlarms::IDC_REMOVE, CViewActiveAlarms::IDC_REMOVE_FINISHED, CViewActiveAlarms::IDC_DEFER,
-                       CViewActiveAlarms::IDC_SWITCH_OFF})
+                       CViewActiveAlarms::IDC_SWITCH_OFF, CViewActiveAlarms::IDC_HELP})
         EXPECT_FALSE(view.Button(b)->isEnabled()) << b;
     // The layout: the list under the check boxes, the panel and its label above the buttons.
     const QRect check = view.CheckBox(CViewActiveAlarms::IDC_ONLY_ACTIVE)->geometry();

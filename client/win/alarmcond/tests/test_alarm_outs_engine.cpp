@@ -440,6 +440,7 @@ TEST_F(AlarmOutsEngine, ActiveAlarmsWindowFollowsAnAlarmThroughTheActions)
     EXPECT_TRUE(view.Button(CViewActiveAlarms::IDC_SWITCH_OFF)->isEnabled());
     EXPECT_FALSE(view.Button(CViewActiveAlarms::IDC_REMOVE)->isEnabled());
     EXPECT_FALSE(view.Button(CViewActiveAlarms::IDC_REMOVE_FINISHED)->isEnabled());
+    EXPECT_TRUE(view.Button(CViewActiveAlarms::IDC_HELP)->isEnabled());
 
     vqxw::message_box_script boxes;
     {
