@@ -24,6 +24,7 @@
 #include "device/device_factory.h"
 #include "device/device_host.h"
 #include "device/view_helpers.h"
+#include "logdata/logdata_host.h"
 #include "logdata/logdata_string_ids.h"
 #include "site/site.h"
 #include "site/site_alarm_actions.h"
@@ -226,6 +227,9 @@ void CViewActiveAlarms::OnInitialUpdate()
     if (frame != nullptr) {
         frame->SetMinTrackSize(kMinWidth, kMinHeight);
         frame->SetRestoreOnActivate(true);
+        // The main frame's saved placement of the window (the application's, through the
+        // panes' host it gives the logged-data folder).
+        if (const auto restore = LogDataPaneHost().restore_placement) restore(this);
     }
     // The title.
     CSite *site = Site();
