@@ -9,6 +9,7 @@
 #include "alarmcond/alarm_report.h"
 #include "alarmcond/alarm_outs_page.h"
 #include "alarmcond/alarm_sheet.h"
+#include "alarmcond/view_active_alarms.h"
 #include "alarmcond/alarmcond_string_ids.h"
 #include "site/site_config.h"
 #include "site/site_texts.h"
@@ -18,10 +19,13 @@
 #include "srvcfg/site_config_tree.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
+#include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(alarmcond)
 {
     vqxw::add_strings("alarmcond", vqxw::alarmcond_strings());
+    // The active alarms window (the template row is the site folder's).
+    vqxw::add_template_factories(AlarmSetActiveAlarmsTemplate);
     // The alarm sheet: the site's alarm-configuration command (the other sheets stay as the
     // folders that build them set them).
     site_config_sheets_t sheets = SiteConfigSheets();

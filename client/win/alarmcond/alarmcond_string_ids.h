@@ -220,6 +220,50 @@ constexpr unsigned IDS_ALARMEV_VAR_VALUE = 1203;
 constexpr unsigned IDS_ALARMEV_VAR_DELAY = 1204;
 constexpr unsigned IDS_ALARMEV_VAR_HYSTERESIS = 1205;
 constexpr unsigned IDS_ALARMEV_VAR_COPY_CAPTION = 4066;
+// The active alarms window: its title, list, filters' caption, states and the selected alarm's
+// configuration panel.
+constexpr unsigned IDS_AALIST_TITLE = 296;
+constexpr unsigned IDS_AALIST_SHOW_ACTIVE_COUNT = 34;
+constexpr unsigned IDS_AALIST_COL_NAME = 363;
+constexpr unsigned IDS_AALIST_COL_ORIGIN = 298;
+constexpr unsigned IDS_AALIST_COL_EVENT = 299;
+constexpr unsigned IDS_AALIST_COL_START = 300;
+constexpr unsigned IDS_AALIST_COL_END = 361;
+constexpr unsigned IDS_AALIST_COL_ID = 4798;
+constexpr unsigned IDS_AALIST_COL_INFO = 362;
+constexpr unsigned IDS_AALIST_GLOBAL = 61196;
+constexpr unsigned IDS_AALIST_DB_GAP = 10;
+constexpr unsigned IDS_AALIST_ACTIVE = 5;
+constexpr unsigned IDS_AALIST_DEFERRED = 1;
+constexpr unsigned IDS_AALIST_DEFERRED_UNTIL = 2632;
+constexpr unsigned IDS_AALIST_DEFER_ENDED = 3;
+constexpr unsigned IDS_AALIST_DEFER_ENDED_AT = 2;
+constexpr unsigned IDS_AALIST_ON_DEFERRED = 6;
+constexpr unsigned IDS_AALIST_ON_DEFERRED_UNTIL = 2633;
+constexpr unsigned IDS_AALIST_SWITCHED_OFF = 11;
+constexpr unsigned IDS_AALIST_FINISHED = 4;
+constexpr unsigned IDS_AALIST_COMMENT = 4049;
+constexpr unsigned IDS_AALIST_USER = 4022;
+constexpr unsigned IDS_AALIST_CONFIG_OFF = 4774;
+constexpr unsigned IDS_AALIST_CONFIG_GROUP_OFF = 4775;
+constexpr unsigned IDS_AALIST_CONFIG_AVAILABLE = 4776;
+constexpr unsigned IDS_AALIST_PANEL_NAME = 4777;
+constexpr unsigned IDS_AALIST_PANEL_SIGNAL = 4778;
+constexpr unsigned IDS_AALIST_PANEL_TYPE = 4779;
+constexpr unsigned IDS_AALIST_PANEL_VARIABLE = 4780;
+constexpr unsigned IDS_AALIST_PANEL_CONDITION = 4781;
+constexpr unsigned IDS_AALIST_PANEL_HYSTERESIS = 4782;
+constexpr unsigned IDS_AALIST_PANEL_MIN_DURATION = 4783;
+constexpr unsigned IDS_AALIST_PANEL_OUTPUTS = 4784;
+constexpr unsigned IDS_AALIST_PANEL_GROUPS = 4785;
+constexpr unsigned IDS_AALIST_PANEL_KIND_VAR = 4786;
+constexpr unsigned IDS_AALIST_PANEL_KIND_DEVICE = 4787;
+constexpr unsigned IDS_AALIST_PANEL_DEVICE = 4788;
+constexpr unsigned IDS_AALIST_PANEL_KIND_LOG = 4789;
+constexpr unsigned IDS_AALIST_PANEL_KIND_DB = 4790;
+constexpr unsigned IDS_AALIST_PANEL_KIND_GLOBAL = 4791;
+constexpr unsigned IDS_AALIST_PANEL_BOTH = 4792;
+constexpr unsigned IDS_AALIST_PANEL_WRITE_THRESHOLD = 4793;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

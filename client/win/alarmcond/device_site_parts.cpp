@@ -80,6 +80,11 @@ bool CDeviceSiteParts::CheckEventRights(CSite &site, const vqx_alarm_action_rec_
     return Rights(site).CheckEventRights(site, entry);
 }
 
+bool CDeviceSiteParts::CheckActiveAlarmRights(CSite &site, const vqx_alarm_active_rec_t &entry)
+{
+    return Rights(site).CheckActiveAlarmRights(site, entry);
+}
+
 bool CDeviceSiteParts::BuildAlarmActionIndex(CSite &site)
 {
     CAlarmActionIndex &index = AlarmActions(site);

@@ -26,6 +26,7 @@ public:
     bool CheckVariableRights(CSite &site, const char *name, int kind, uint32_t owner) override;
     bool IsRightsFilterActive(CSite &site) override;
     bool CheckEventRights(CSite &site, const vqx_alarm_action_rec_t *entry) override;
+    bool CheckActiveAlarmRights(CSite &site, const vqx_alarm_active_rec_t &entry) override;
     bool BuildAlarmActionIndex(CSite &site) override;
     void FreeAlarmActionIndex(CSite &site) override;
     void Forget(CSite &site) override;

@@ -664,6 +664,11 @@ bool CSite::CheckEventRights(const vqx_alarm_action_rec_t *entry)
     return parts_->CheckEventRights(*this, entry);
 }
 
+bool CSite::CheckActiveAlarmRights(const vqx_alarm_active_rec_t &entry)
+{
+    return parts_ == nullptr || parts_->CheckActiveAlarmRights(*this, entry);
+}
+
 QString CSite::GetLoggedUserId()
 {
     std::lock_guard<std::mutex> hold(config_lock_);

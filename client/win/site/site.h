@@ -150,6 +150,8 @@ public:
     void GetLongOperationText(const vqxc::warning_entry &warning, QString &text);
     bool RunWarningAction(const vqxc::warning_entry *warning, bool test_only);
     void ShowWarningHelp(const vqxc::warning_entry *warning);
+    // The help topic of a window of the site (kSiteHelpBase plus the window's id, site_host.h).
+    void ShowHelp(unsigned long context);
     static bool IsNonEmptyText(const char *text) { return text != nullptr && text[0] != '\0'; }
 
     // Accessors.
@@ -165,6 +167,7 @@ public:
     // site's parts nothing is restricted.
     bool IsRightsFilterActive();
     bool CheckEventRights(const vqx_alarm_action_rec_t *entry);
+    bool CheckActiveAlarmRights(const vqx_alarm_active_rec_t &entry);
     // The server time as the site data last reported it (0 before any).
     int32_t GetServerTime();
     // The site's variables table while connected and ready, else null.

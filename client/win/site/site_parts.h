@@ -11,6 +11,7 @@
 
 class CSite;
 struct vqx_alarm_action_rec_t;
+struct vqx_alarm_active_rec_t;
 
 class CSiteParts {
 public:
@@ -55,6 +56,8 @@ public:
     {
         return entry != nullptr;
     }
+    // Whether he may see an entry of the site's active-alarm table (no table: yes).
+    virtual bool CheckActiveAlarmRights(CSite &, const vqx_alarm_active_rec_t &) { return true; }
 
     // The alarm conditions of the server configuration keyed by alarm-action id.
     virtual bool BuildAlarmActionIndex(CSite &site) = 0;

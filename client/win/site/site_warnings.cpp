@@ -73,3 +73,8 @@ void CSite::ShowWarningHelp(const vqxc::warning_entry *warning)
 {
     if (host_ != nullptr) host_->ShowHelp(SiteWarningHelpContext(warning));
 }
+
+void CSite::ShowHelp(unsigned long context)
+{
+    if (host_ != nullptr) host_->ShowHelp(context);
+}

@@ -9,6 +9,8 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QComboBox>
+#include <QPushButton>
 #include <QString>
 
 #include <cstring>
@@ -23,6 +25,7 @@
 #include "alarmcond/alarm_config_texts.h"
 #include "alarmcond/alarm_event_var.h"
 #include "alarmcond/alarm_out_add_dialog.h"
+#include "alarmcond/view_active_alarms.h"
 #include "alarmcond/alarm_groups.h"
 #include "alarmcond/alarm_outs_page.h"
 #include "alarmcond/alarm_sheet.h"
@@ -32,6 +35,8 @@
 #include "controls/report_ctrl.h"
 #include "site/site.h"
 #include "site/site_alarms.h"
+#include "site/site_documents.h"
+#include "sitedlg/alarm_active_dialogs.h"
 #include "site/site_menu.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/dialog.h"
@@ -444,3 +449,181 @@ TEST_F(AlarmOutsEngine, VarAlarmMadeThroughItsDialogMailsWhenTheVariableCrossesI
     const std::string mail = catcher.messages().front();
     EXPECT_NE(vqx_test::smtp_header(mail, "To").find("alarm@localhost"), std::string::npos) << mail;
 }
+namespace {
+
+CSite *outsengine_view_site = nullptr;
+
+// The text colour of a cell of the list (-1 the list's own).
+int outsengine_cell_color(const CReportCtrl &list, int item, int column)
+{
+    CReportModel::structITEMINFO info;
+    info.nMask = RCIF_TEXTCOLOR;
+    info.iItem = item;
+    info.iSubItem = column;
+    list.GetItem(info);
+    return info.iTextColor;
+}
+
+} // namespace
+
+// The active alarms window over the engine's alarms: the alarm "Temp" goes on and shows red
+// with its configuration in the panel, the configured alarm "Zimno" below it when asked; then
+// deferred for "10 minut" (31) its row changes, switched off (34) with a comment of 499
+// characters it shows grey, and removed (30) it goes, each through the window's buttons.
+TEST_F(AlarmOutsEngine, ActiveAlarmsWindowFollowsAnAlarmThroughTheActions)
+{
+    Connect();
+    CSiteConfig config;
+    Read(config);
+    cfg_delete_section(config.Tree(), "alarm");
+    const char *rows =
+        "/alarm/out/50\ntype email\nname Mail\nid 1\nmode sendmail\n"
+        "/alarm/group/60\nid 2\nname Hala\n"
+        "/alarm/action/70\ntype var\nalarm_name Temp\nvar_name T\nvar_cond >\nvar_value 25\nvar_hysteresis 0.5\n"
+        "/alarm/action/70/out_cfg/1\ncfg_id 1\n"
+        "/alarm/action/70/group/1\ngroup_id 2\n"
+        "/alarm/action/71\ntype var\nalarm_name Zimno\nvar_name T\nvar_cond <\nvar_value -40\nvar_hysteresis 0\n";
+    CSiteConfig alarms;
+    ASSERT_EQ(cfg_parse_text(alarms.Tree(), rows), 0);
+    ASSERT_EQ(cfg_copy_subtree(alarms.Tree(), config.Tree(), "alarm", "alarm"), 0);
+    Write(config);
+
+    outsengine_view_site = site_.get();
+    SiteDocumentsSetSites([] { return std::vector<CSite *>{outsengine_view_site}; });
+    CDocActiveAlarms doc;
+    ASSERT_TRUE(doc.on_open_document(QStringLiteral("%1:").arg(site_->GetId())));
+    CViewActiveAlarms view(doc);
+    view.resize(900, 520);
+    view.OnInitialUpdate();
+    CReportCtrl &list = view.List();
+
+    // 30.0 in tenths of a degree.
+    const uint8_t hot[VQXC_VARIABLE_VALUE_SIZE] = {300 & 0xff, 300 >> 8, 0, 0, 0};
+    ASSERT_EQ(site_->Screens().SetVariable("T", hot, true), 0) << server_->output();
+    uint32_t id = 0;
+    const auto temp_row = [&]() -> int {
+        view.OnUpdate();
+        for (int item = 0; item < list.GetItemCount(); ++item)
+            if (list.GetItemText(item, AA_COL_NAME) == "Temp" && list.GetItemText(item, AA_COL_ID) != "") {
+                id = static_cast<uint32_t>(std::stoul(list.GetItemText(item, AA_COL_ID)));
+                return item;
+            }
+        return -1;
+    };
+    ASSERT_TRUE(vqx_test::wait_until([&] { return temp_row() >= 0; }, std::chrono::seconds(30))) << server_->output();
+    int item = temp_row();
+    EXPECT_EQ(list.GetItemText(item, AA_COL_INFO), "Aktywny");
+    EXPECT_EQ(list.GetItemText(item, AA_COL_EVENT), "> 25");
+    for (int c = 0; c < AA_COLUMNS; ++c)
+        EXPECT_EQ(outsengine_cell_color(list, item, c), AA_COLOR_RED) << c;
+    EXPECT_EQ(list.Color(AA_COLOR_RED), CViewActiveAlarms::kRed);
+    EXPECT_EQ(view.CheckBox(CViewActiveAlarms::IDC_ONLY_ACTIVE)->text(), QStringLiteral("Pokaż tylko aktywne alarmy (1/1)"));
+
+    // The configured alarm without an active entry joins as "Dostępny", before the active
+    // entries when sorted by the start.
+    view.SetShowConfigured(true);
+    const int zimno = view.RowOf(71, false);
+    ASSERT_GE(zimno, 0);
+    EXPECT_EQ(list.GetItemText(list.GetItemFromRow(zimno), AA_COL_INFO), "Dostępny");
+    EXPECT_EQ(view.RowOf(70, false), -1); // "Temp" is listed as its active entry
+    EXPECT_LT(zimno, view.RowOf(id, true));
+    view.SetShowConfigured(false);
+    EXPECT_EQ(view.RowOf(71, false), -1);
+
+    // The selection: the panel and the buttons.
+    item = temp_row();
+    list.SelectItem(item, false);
+    view.UpdateSelection();
+    const CAlarmConfigPanel &panel = view.PanelCells();
+    EXPECT_EQ(panel.Cell(0, 0), QStringLiteral("Nazwa:"));
+    EXPECT_EQ(panel.Cell(0, 1), QStringLiteral("Temp"));
+    EXPECT_EQ(panel.Cell(1, 1), QStringLiteral("alarm dla zmiennej"));
+    EXPECT_EQ(panel.Cell(3, 1), QStringLiteral("> 25"));
+    EXPECT_EQ(panel.Cell(4, 0), QStringLiteral("Histereza:"));
+    EXPECT_EQ(panel.Cell(4, 1), QStringLiteral("0.5"));
+    EXPECT_EQ(panel.Cell(0, 2), QStringLiteral("Zapis progu alarmowego:"));
+    EXPECT_EQ(panel.Cell(0, 3), QStringLiteral("nie"));
+    EXPECT_EQ(panel.Cell(1, 2), QStringLiteral("Wyjście alarmowe:"));
+    EXPECT_EQ(panel.Cell(1, 3), QStringLiteral("Mail"));
+    EXPECT_EQ(panel.Cell(2, 3), QStringLiteral("Hala"));
+    EXPECT_EQ(panel.Cell(3, 2), QStringLiteral("Sygnalizacja alarmu:"));
+    EXPECT_TRUE(view.Button(CViewActiveAlarms::IDC_DEFER)->isEnabled());
+    EXPECT_TRUE(view.Button(CViewActiveAlarms::IDC_SWITCH_OFF)->isEnabled());
+    EXPECT_FALSE(view.Button(CViewActiveAlarms::IDC_REMOVE)->isEnabled());
+    EXPECT_FALSE(view.Button(CViewActiveAlarms::IDC_REMOVE_FINISHED)->isEnabled());
+    EXPECT_TRUE(view.Button(CViewActiveAlarms::IDC_HELP)->isEnabled());
+
+    vqxw::message_box_script boxes;
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .check(CDialogAlarmActiveDeferment::IDC_ENABLED, true)
+                                       .look([](vqxw::dialog &d) {
+                                           d.Control<QComboBox>(CDialogAlarmActiveDeferment::IDC_DURATION)
+                                               ->setCurrentIndex(DEFER_10_MIN);
+                                       })
+                                       .fill(CDialogAlarmActiveDeferment::IDC_COMMENT, QStringLiteral("Odroczone"))
+                                       .press(vqxw::IDOK)};
+        view.Button(CViewActiveAlarms::IDC_DEFER)->click();
+        ASSERT_EQ(script.dialogs().size(), 1u);
+    }
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        view.OnUpdate();
+        const int at = view.RowOf(id, true);
+        return at >= 0 && QString::fromStdString(list.GetItemText(list.GetItemFromRow(at), AA_COL_INFO))
+                              .startsWith(QStringLiteral("Akt., odroczony do: "));
+    })) << server_->output();
+    item = list.GetItemFromRow(view.RowOf(id, true));
+    EXPECT_TRUE(QString::fromStdString(list.GetItemText(item, AA_COL_INFO)).contains(QStringLiteral(", komentarz: Odroczone")));
+    EXPECT_EQ(outsengine_cell_color(list, item, AA_COL_NAME), AA_COLOR_RED);
+    // The selection stayed on the changed row.
+    EXPECT_EQ(list.GetFirstSelectedItem(), item);
+
+    {
+        const QString comment(499, QChar(u'k'));
+        vqxw::dialog_script script{
+            vqxw::dialog_script::run().fill(CDialogAlarmActiveComment::IDC_COMMENT, comment).press(vqxw::IDOK)};
+        view.UpdateSelection();
+        ASSERT_TRUE(view.Button(CViewActiveAlarms::IDC_SWITCH_OFF)->isEnabled());
+        view.Button(CViewActiveAlarms::IDC_SWITCH_OFF)->click();
+        ASSERT_EQ(script.dialogs().size(), 1u);
+    }
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        view.OnUpdate();
+        const int at = view.RowOf(id, true);
+        return at >= 0 && list.GetItemText(list.GetItemFromRow(at), AA_COL_INFO) == "Wyłączony";
+    })) << server_->output();
+    item = list.GetItemFromRow(view.RowOf(id, true));
+    EXPECT_EQ(outsengine_cell_color(list, item, AA_COL_NAME), AA_COLOR_GREY);
+    EXPECT_EQ(view.CheckBox(CViewActiveAlarms::IDC_ONLY_ACTIVE)->text(), QStringLiteral("Pokaż tylko aktywne alarmy (0/1)"));
+    view.UpdateSelection();
+    EXPECT_TRUE(view.Button(CViewActiveAlarms::IDC_REMOVE)->isEnabled());
+    EXPECT_TRUE(view.Button(CViewActiveAlarms::IDC_REMOVE_FINISHED)->isEnabled());
+    EXPECT_FALSE(view.Button(CViewActiveAlarms::IDC_DEFER)->isEnabled());
+    // Only the active ones: the switched-off entry leaves the list, counted still.
+    view.SetOnlyActive(true);
+    EXPECT_EQ(view.RowOf(id, true), -1);
+    EXPECT_EQ(view.CheckBox(CViewActiveAlarms::IDC_ONLY_ACTIVE)->text(), QStringLiteral("Pokaż tylko aktywne alarmy (0/1)"));
+    view.SetOnlyActive(false);
+    list.SelectItem(list.GetItemFromRow(view.RowOf(id, true)), false);
+    view.UpdateSelection();
+
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .fill(CDialogAlarmActiveComment::IDC_COMMENT, QString(500, QChar(u'u')))
+                                       .press(vqxw::IDOK)
+                                       .fill(CDialogAlarmActiveComment::IDC_COMMENT, QStringLiteral("Usunięte"))
+                                       .press(vqxw::IDOK)};
+        vqxw::message_box_script refused({vqxw::IDOK});
+        view.Button(CViewActiveAlarms::IDC_REMOVE)->click();
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].refused, 1);
+        EXPECT_EQ(refused.boxes().size(), 1u);
+    }
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        view.OnUpdate();
+        return view.RowOf(id, true) == -1;
+    })) << server_->output();
+    EXPECT_TRUE(boxes.boxes().empty());
+    SiteDocumentsSetSites(nullptr);
+}
+

@@ -30,6 +30,7 @@
 
 #include "alarmcond/alarm_event_var.h"
 #include "alarmcond/alarm_sheet.h"
+#include "controls/child_frame.h"
 #include "controls/report_ctrl.h"
 #include "devcfg/device_cumulative.h"
 #include "devcfg/device_input_pages.h"
@@ -60,6 +61,7 @@
 #include "srvcfg/user_var_wizard.h"
 #include "srvcfg/var_alias_dialog.h"
 #include "srvcfg/var_binding_dialog.h"
+#include "alarmcond/view_active_alarms.h"
 #include "ui/message_box.h"
 #include "ui/property_sheet.h"
 #include "ui/strings.h"
@@ -238,6 +240,13 @@ protected:
             {"device/5", "type", "ZT432"},
             {"device/5", "path", "inet:127.0.0.1/9"},
             {"device/5", "address", "23"},
+            // An alarm of the active alarms window: T above 25.
+            {"alarm/action/40", "type", "var"},
+            {"alarm/action/40", "alarm_name", "Piec"},
+            {"alarm/action/40", "var_name", "T"},
+            {"alarm/action/40", "var_cond", ">"},
+            {"alarm/action/40", "var_value", "25"},
+            {"alarm/action/40", "var_hysteresis", "0"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -667,3 +676,53 @@ TEST_F(AppOperatorWindows, TheVariableAlarmsAddOpensTheVariableAlarmDialog)
     EXPECT_EQ(shown[1].template_id, CDialogConfigAlarms::IDD);
     EXPECT_TRUE(var.marked) << var.texts.join('|').toStdString();
 }
+// ---- The active alarms window ---------------------------------------------------------------
+
+// The site menu's "Aktywne alarmy" opens the site's active alarms window, which lists the alarm
+// the variable raised in red; choosing it again brings the same window forward.
+TEST_F(AppOperatorWindows, TheSiteMenuOpensTheActiveAlarmsWindow)
+{
+    const int id = app_engine_site_command_id(Site(), SITE_CMD_ACTIVE_ALARMS);
+    ASSERT_NE(id, 0);
+    vqxw::message_box_script boxes;
+    // 30.0 in tenths of a degree.
+    const uint8_t hot[VQXC_VARIABLE_VALUE_SIZE] = {300 & 0xff, 300 >> 8, 0, 0, 0};
+    ASSERT_EQ(Site().Screens().SetVariable("T", hot, true), 0) << start_->server.output();
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    const QList<CViewActiveAlarms *> views = App().MainFrame()->findChildren<CViewActiveAlarms *>();
+    ASSERT_EQ(views.size(), 1);
+    CViewActiveAlarms *view = views.front();
+    EXPECT_TRUE(view->IsInitialised());
+    EXPECT_EQ(view->Site(), &Site());
+    EXPECT_EQ(view->List().GetActiveColumnCount(), AA_COLUMNS);
+    EXPECT_GE(view->RebuildCount(), 1);
+    ASSERT_TRUE(app_engine_wait([&] {
+        view->on_message(vqxw::WM_DATA_CHANGED, 0, 0);
+        for (int item = 0; item < view->List().GetItemCount(); ++item)
+            if (view->List().GetItemText(item, AA_COL_NAME) == "Piec" &&
+                view->List().GetItemText(item, AA_COL_INFO) == "Aktywny")
+                return true;
+        return false;
+    })) << start_->server.output();
+    QWidget *frame = view->parentWidget();
+    while (frame != nullptr && dynamic_cast<CChildFrame *>(frame) == nullptr) frame = frame->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    // The application's list holds more than one site: the title names this one.
+    EXPECT_EQ(frame->windowTitle(), Site().GetDisplayName() + QStringLiteral(" - Aktywne alarmy"));
+    if (vqxc_test::picture_in_process()) {
+        frame->showMaximized();
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_active_alarms.png");
+        ASSERT_FALSE(shot.isNull());
+        const CReportCtrl &list = view->List();
+        const QRect row = list.GetItemRect(0);
+        const QRect on_screen(list.viewport()->mapToGlobal(row.topLeft()), row.size());
+        EXPECT_GT(vqxc_test::picture_count(shot, on_screen.intersected(shot.rect()),
+                                           [](QColor c) { return vqxc_test::picture_near(c, QColor(255, 0, 0), 40); }),
+                  20);
+    }
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    EXPECT_EQ(App().MainFrame()->findChildren<CViewActiveAlarms *>().size(), 1);
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    frame->close();
+}
+
