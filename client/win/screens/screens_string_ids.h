@@ -25,6 +25,9 @@ constexpr unsigned IDS_SCREEN_KIND_WIND = 2832;
 constexpr unsigned IDS_SCREEN_INFO_NAME = 59394;
 constexpr unsigned IDS_SCREEN_INFO_NAME_UNIT = 59395;
 
+// The runtime screen view.
+constexpr unsigned IDS_SCREEN_BACKGROUND_FAILED = 2264;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -26,6 +26,8 @@ const string_row screens_rows[] = {
     {IDS_SCREEN_KIND_WIND, u8"wiatr"},
     {IDS_SCREEN_INFO_NAME, u8"Nazwa: %s"},
     {IDS_SCREEN_INFO_NAME_UNIT, u8"Nazwa: %s Jednostka: %s"},
+    // The runtime screen view.
+    {IDS_SCREEN_BACKGROUND_FAILED, u8"Nie można ustawić pliku tła: %s"},
 };
 
 } // namespace
