@@ -1,0 +1,202 @@
+// The runtime screen view against a real server (vqxdnt as a child): a value field follows its
+// variable from one poll to the next, sends an edited number and refuses a text that is not one.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <cstring>
+#include <memory>
+
+#include "client/site_tables.h"
+#include "controls/client_config.h"
+#include "screens/collective_edit.h"
+#include "screens/collective_view.h"
+#include "site/progress_dialog.h"
+#include "site/site.h"
+#include "site/site_list.h"
+#include "site/var_link.h"
+#include "ui/message.h"
+#include "ui/message_box.h"
+#include "site_test_host.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace {
+
+// The main window: counts the data changes of the polls and passes them to the view, as the
+// main frame does; a lost site is disconnected.
+class scve_window : public vqxw::window<QWidget> {
+  public:
+    intptr_t on_message(unsigned msg, uintptr_t, intptr_t lparam) override
+    {
+        if (msg == vqxw::WM_SITE_LOST) reinterpret_cast<CSite *>(lparam)->Disconnect(true);
+        if (msg == vqxw::WM_DATA_CHANGED) {
+            ++polls;
+            if (view != nullptr) vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        }
+        return 0;
+    }
+    int polls = 0;
+    QWidget *view = nullptr;
+};
+
+class scve_host : public site_test_host {
+  public:
+    scve_host() : site_test_host("scrview-home-") {}
+    QWidget *MainWindow() override { return &window; }
+    bool AskLogin(const QString &, site_login_t *) override { return false; }
+    bool SaveSites() override { return true; }
+    scve_window window;
+};
+
+class scve_list : public CSiteList {
+  public:
+    std::vector<CSite *> Sites() const override { return sites; }
+    std::vector<CSite *> sites;
+};
+
+bool scve_wait(const std::function<bool()> &cond)
+{
+    return vqx_test::wait_until([&] {
+        QCoreApplication::processEvents();
+        return cond();
+    });
+}
+
+// Tenths of °C within -100.0 and 100.0, 21.5 at the start.
+const char kScveInfo[] = "x3.1|\xC2\xB0" "C|888.8|6|4|fc18|03e8|7fff|00d7|12";
+
+class ScreenViewEngine : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"user_var/1", "name", "user/nastawa"}, {"user_var/1", "info", kScveInfo}, {"user_var/1", "type", "1"}};
+        server_ = new vqxc_test::server_child(o);
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_->running()) << server_->output();
+        SetProgressFrameLink({[this] { return &host_.window; }, [](bool) {}, [] {}});
+        VarNamesSetSiteList(&list_);
+        saved_sep_ = GetClientConfig()->m_decSeparatorOption;
+        GetClientConfig()->SetDecimalSeparator('.');
+        site_ = std::make_unique<CSite>();
+        site_->SetHost(&host_);
+        site_->SetId(1);
+        const std::string digest = vqxc_test::password_digest("haslo");
+        ASSERT_TRUE(site_->Init("Zaklad", "", server_->local_path().c_str(), "adm", digest.c_str(),
+                                SITE_CONNECT_MANUAL, false));
+        list_.sites.push_back(site_.get());
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(site_->Connect(false));
+        site_->channel()->restart_wait_ms = 0;
+        ASSERT_TRUE(scve_wait([&] {
+            vqxc_vars_t *vars = site_->GetVariables();
+            if (vars == nullptr || !LockSiteVariables(vars)) return false;
+            bool found = vqxc_vars_find(vars, "user/nastawa") != nullptr;
+            UnlockSiteVariables(vars);
+            return found;
+        }));
+        full_ = site_->GetName().toStdString() + "/user/nastawa";
+    }
+    void TearDown() override
+    {
+        host_.window.view = nullptr;
+        if (site_ && site_->IsConnected(true)) site_->Disconnect(false);
+        site_.reset();
+        VarNamesSetSiteList(nullptr);
+        SetProgressFrameLink({});
+        GetClientConfig()->SetDecimalSeparator(saved_sep_);
+    }
+    // The variable set from another link of the client, as another operator would.
+    void SetFromOutside(double value)
+    {
+        CVarLink other;
+        other.SetName(&list_, full_.c_str());
+        uint8_t cell[5];
+        ASSERT_TRUE(EncodeScreenValue(value, 'x', 1, cell));
+        ASSERT_TRUE(other.SetValue(cell, true));
+    }
+    std::string ServerText()
+    {
+        CVarLink reader;
+        reader.SetName(&list_, full_.c_str());
+        std::string out;
+        reader.GetValueText(false, false, out);
+        return out;
+    }
+
+    static inline vqxc_test::server_child *server_ = nullptr;
+    scve_host host_;
+    scve_list list_;
+    std::unique_ptr<CSite> site_;
+    char saved_sep_ = '.';
+    std::string full_;
+};
+
+} // namespace
+
+TEST_F(ScreenViewEngine, ValueFieldFollowsTheVariableAndWritesOnlyNumbers)
+{
+    CCollectiveViewScreen doc;
+    doc.site = site_.get();
+    doc.screen.name = "Ekran 1";
+    CCollectiveControlType field;
+    field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
+    field.SetDefaults();
+    field.control_id = 1;
+    field.var_control_mode = 1;
+    field.left = 20, field.top = 20, field.right = 120, field.bottom = 44;
+    field.AddVarName(full_);
+    doc.screen.records.push_back(field);
+    CViewCollective view(doc);
+    view.OnInitialUpdate();
+    view.show();
+    host_.window.view = &view;
+    ASSERT_EQ(doc.controls.size(), 1u);
+    auto *edit = dynamic_cast<CCollectiveControlEdit *>(doc.controls[0].get());
+    ASSERT_NE(edit, nullptr);
+
+    // Shown from the first refresh, then each change within two polls.
+    ASSERT_TRUE(scve_wait([&] { return edit->Widget()->text() == QStringLiteral("21.5"); }))
+        << edit->Widget()->text().toStdString();
+    for (double v : {33.3, -4.0}) {
+        SetFromOutside(v);
+        const int before = host_.window.polls;
+        const QString want = QString::number(v, 'f', 1);
+        ASSERT_TRUE(scve_wait([&] { return edit->Widget()->text() == want; })) << v;
+        EXPECT_LE(host_.window.polls - before, 2) << v;
+    }
+
+    // The operator types into the field: "abc" writes nothing and the value comes back; "12,5"
+    // is sent.
+    auto type_and_enter = [&](const QString &text) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(edit->Widget(), &press);
+        ASSERT_TRUE(edit->InInputMode());
+        edit->Widget()->selectAll();
+        for (QChar c : text) {
+            QKeyEvent k(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit->Widget(), &k);
+        }
+        edit->CommitInput(true);
+    };
+    type_and_enter(QStringLiteral("abc"));
+    EXPECT_EQ(edit->Widget()->text(), QStringLiteral("-4.0"));
+    // Two polls later the server still has the old value.
+    const int after_abc = host_.window.polls;
+    ASSERT_TRUE(scve_wait([&] { return host_.window.polls >= after_abc + 2; }));
+    EXPECT_EQ(ServerText(), "-4.0");
+    EXPECT_EQ(edit->Widget()->text(), QStringLiteral("-4.0"));
+    type_and_enter(QStringLiteral("12,5"));
+    ASSERT_TRUE(scve_wait([&] { return ServerText() == "12.5"; })) << ServerText();
+    ASSERT_TRUE(scve_wait([&] { return edit->Widget()->text() == QStringLiteral("12.5"); }));
+}
