@@ -1,5 +1,6 @@
 // The runtime screen view against a real server (vqxdnt as a child): a value field follows its
-// variable from one poll to the next, sends an edited number and refuses a text that is not one.
+// variable from one poll to the next, sends an edited number and refuses a text that is not one;
+// under Xvfb, the picture of a screen with a value field in alarm on the screen's colour.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include "site/var_link.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
+#include "picture_support.h"
 #include "site_test_host.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -72,7 +74,9 @@ class ScreenViewEngine : public ::testing::Test {
     static void SetUpTestSuite()
     {
         vqxc_test::server_options o;
-        o.rows = {{"user_var/1", "name", "user/nastawa"}, {"user_var/1", "info", kScveInfo}, {"user_var/1", "type", "1"}};
+        o.rows = {{"user_var/1", "name", "user/nastawa"}, {"user_var/1", "info", kScveInfo},
+                  {"user_var/1", "type", "1"},           {"user_var/2", "name", "user/awaria"},
+                  {"user_var/2", "info", "b1||8|0|4|00|01|ff|00|8"}, {"user_var/2", "type", "1"}};
         server_ = new vqxc_test::server_child(o);
     }
     static void TearDownTestSuite()
@@ -116,12 +120,12 @@ class ScreenViewEngine : public ::testing::Test {
         GetClientConfig()->SetDecimalSeparator(saved_sep_);
     }
     // The variable set from another link of the client, as another operator would.
-    void SetFromOutside(double value)
+    void SetFromOutside(double value, const char *variable = "user/nastawa", char type = 'x', int decimals = 1)
     {
         CVarLink other;
-        other.SetName(&list_, full_.c_str());
+        other.SetName(&list_, (site_->GetName().toStdString() + "/" + variable).c_str());
         uint8_t cell[5];
-        ASSERT_TRUE(EncodeScreenValue(value, 'x', 1, cell));
+        ASSERT_TRUE(EncodeScreenValue(value, type, decimals, cell));
         ASSERT_TRUE(other.SetValue(cell, true));
     }
     std::string ServerText()
@@ -199,4 +203,78 @@ TEST_F(ScreenViewEngine, ValueFieldFollowsTheVariableAndWritesOnlyNumbers)
     type_and_enter(QStringLiteral("12,5"));
     ASSERT_TRUE(scve_wait([&] { return ServerText() == "12.5"; })) << ServerText();
     ASSERT_TRUE(scve_wait([&] { return edit->Widget()->text() == QStringLiteral("12.5"); }));
+}
+
+namespace {
+
+// The same engine and site, for the picture (the engine starts only under Xvfb).
+class ScreenViewPicture : public ScreenViewEngine {
+  protected:
+    static void SetUpTestSuite()
+    {
+        if (vqxc_test::picture_in_process()) ScreenViewEngine::SetUpTestSuite();
+    }
+    void SetUp() override
+    {
+        if (!vqxc_test::picture_in_process()) GTEST_SKIP() << vqxc_test::picture_skip_reason;
+        ScreenViewEngine::SetUp();
+    }
+};
+
+} // namespace
+
+TEST_F(ScreenViewPicture, ValueFieldInAlarmOnTheScreenColour)
+{
+    vqxc_test::picture_fixed_look();
+    CCollectiveViewScreen doc;
+    doc.site = site_.get();
+    doc.screen.name = "Ekran 1";
+    doc.screen.width = 320, doc.screen.height = 200;
+    doc.screen.background_mode = 1;
+    doc.screen.color = ScreenRgb(40, 90, 160);
+    // The first field in alarm (slot 1 on through the binary variable), the second plain.
+    for (int i = 0; i < 2; ++i) {
+        CCollectiveControlType field;
+        field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
+        field.SetDefaults();
+        field.control_id = i + 1;
+        field.left = 40, field.top = 40 + 70 * i, field.right = 200, field.bottom = 80 + 70 * i;
+        field.settings.font_height = -20;
+        field.settings.show_unit = 1;
+        field.AddVarName(full_);
+        if (i == 0) {
+            field.settings.alarm[0] = 1;
+            field.AddVarName(site_->GetName().toStdString() + "/user/awaria");
+        }
+        doc.screen.records.push_back(field);
+    }
+    SetFromOutside(1, "user/awaria", 'b', 0);
+    CViewCollective view(doc);
+    view.OnInitialUpdate();
+    view.move(0, 0);
+    view.resize(320, 200);
+    view.show();
+    host_.window.view = &view;
+    auto *alarm = dynamic_cast<CCollectiveControlEdit *>(doc.controls.at(0).get());
+    auto *plain = dynamic_cast<CCollectiveControlEdit *>(doc.controls.at(1).get());
+    ASSERT_NE(alarm, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_TRUE(scve_wait([&] {
+        return alarm->CurrentBkColor() == ScreenRgb(255, 0, 0) && !plain->Widget()->text().startsWith(QLatin1Char(' '));
+    })) << alarm->Widget()->text().toStdString();
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return view.isVisible(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("screenview_picture.png");
+    ASSERT_FALSE(shot.isNull());
+    const QPoint origin = view.mapToGlobal(QPoint(0, 0));
+    auto at = [&](int x, int y) { return QColor(shot.pixel(origin.x() + x, origin.y() + y)); };
+    EXPECT_TRUE(vqxc_test::picture_near(at(10, 10), QColor(40, 90, 160))) << at(10, 10).name().toStdString();
+    EXPECT_TRUE(vqxc_test::picture_near(at(300, 190), QColor(40, 90, 160)));
+    // The alarm field's special colour near its left edge (the text is centred), the plain
+    // field's black.
+    EXPECT_TRUE(vqxc_test::picture_near(at(50, 60), QColor(255, 0, 0))) << at(50, 60).name().toStdString();
+    EXPECT_TRUE(vqxc_test::picture_near(at(50, 130), QColor(0, 0, 0))) << at(50, 130).name().toStdString();
+    // Some of the plain field's text in its yellow.
+    EXPECT_GT(vqxc_test::picture_count(shot, QRect(origin + QPoint(40, 110), QSize(160, 40)),
+                                       [](QColor c) { return vqxc_test::picture_near(c, QColor(255, 255, 0), 60); }),
+              10);
 }
