@@ -107,6 +107,8 @@ void CViewCollective::OnInitialUpdate()
 {
     const int w = std::max(document_.ViewWidth(), 1), h = std::max(document_.ViewHeight(), 1);
     canvas_->setMinimumSize(w, h);
+    size_hint_ = QSize(w, h);
+    updateGeometry();
     resize(w, h);
     scroll_->setGeometry(rect());
     CreateControls();

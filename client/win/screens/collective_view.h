@@ -110,6 +110,9 @@ class CViewCollective : public vqxw::window<QWidget> {
     intptr_t on_message(unsigned msg, uintptr_t wparam, intptr_t lparam) override;
     void on_timer(unsigned id) override;
 
+    // The screen's size (the frame fits itself to it).
+    QSize sizeHint() const override { return size_hint_; }
+
     QWidget *Canvas() const;
     QLineEdit *FocusBox() const { return focus_box_; }
     QScrollArea *ScrollArea() const { return scroll_; }
@@ -141,6 +144,7 @@ class CViewCollective : public vqxw::window<QWidget> {
     QLineEdit *focus_box_ = nullptr;
     mutable std::mutex lock_;
     QImage background_;
+    QSize size_hint_{400, 400};
     bool background_applied_ = false;
     bool ready_ = false;
     bool writing_ = false;

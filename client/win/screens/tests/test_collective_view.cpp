@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <functional>
 #include <vector>
@@ -240,4 +241,26 @@ TEST(CollectiveView, ToolTipTextAndViewState)
     EXPECT_EQ(record.kind, CProfileView::kScreen);
     EXPECT_EQ(record.name, "Kotłownia");
     EXPECT_EQ(record.keep, 1);
+}
+
+TEST(CollectiveView, LargeScreenScrollsWithItsControls)
+{
+    scv_document doc;
+    doc.screen.width = 1200, doc.screen.height = 800;
+    doc.screen.records.push_back(scv_record(COLLECTIVE_CONTROL_TYPE_EDIT, 1, 0, 400, 300));
+    CViewCollective view(doc);
+    view.OnInitialUpdate();
+    EXPECT_EQ(view.sizeHint(), QSize(1200, 800));
+    view.resize(300, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    QScrollArea *area = view.ScrollArea();
+    ASSERT_GT(area->horizontalScrollBar()->maximum(), 0);
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+    area->horizontalScrollBar()->setValue(150);
+    area->verticalScrollBar()->setValue(120);
+    // The canvas (picture and controls on it) moved together.
+    EXPECT_EQ(view.Canvas()->pos(), QPoint(-150, -120));
+    QWidget *field = doc.control(0)->GetControlWindow();
+    EXPECT_EQ(field->mapTo(&view, QPoint(0, 0)), QPoint(400 - 150, 300 - 120));
 }
