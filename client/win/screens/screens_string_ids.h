@@ -25,6 +25,16 @@ constexpr unsigned IDS_SCREEN_KIND_WIND = 2832;
 constexpr unsigned IDS_SCREEN_INFO_NAME = 59394;
 constexpr unsigned IDS_SCREEN_INFO_NAME_UNIT = 59395;
 
+// The screen list and the screens' operations of the site menu.
+constexpr unsigned IDS_SCREEN_LOAD_FAILED = 4879;
+constexpr unsigned IDS_SCREEN_SAVE_FAILED = 4880;
+constexpr unsigned IDS_SCREEN_DELETE_IN_EDIT = 2272;
+constexpr unsigned IDS_SCREEN_DELETE_QUESTION = 1564;
+
+// The screen documents.
+constexpr unsigned IDS_SCREEN_PICTURE_COPY_FAILED = 2765;
+constexpr unsigned IDS_SCREEN_SAVE_QUESTION = 272;
+
 // The runtime screen view.
 constexpr unsigned IDS_SCREEN_BACKGROUND_FAILED = 2264;
 

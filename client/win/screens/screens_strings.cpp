@@ -26,6 +26,14 @@ const string_row screens_rows[] = {
     {IDS_SCREEN_KIND_WIND, u8"wiatr"},
     {IDS_SCREEN_INFO_NAME, u8"Nazwa: %s"},
     {IDS_SCREEN_INFO_NAME_UNIT, u8"Nazwa: %s Jednostka: %s"},
+    // The screen list and the screens' operations of the site menu.
+    {IDS_SCREEN_LOAD_FAILED, u8"Błąd w trakcie pobierania ekranu użytkownika"},
+    {IDS_SCREEN_SAVE_FAILED, u8"Wystąpił błąd w trakcie zapisu konfiguracji ekranu"},
+    {IDS_SCREEN_DELETE_IN_EDIT, u8"Nie można usunąć wybranego ekranu ponieważ aktualnie znajduje się on w trybie edycji."},
+    {IDS_SCREEN_DELETE_QUESTION, u8"Usunąć ekran zbiorczy:"},
+    // The screen documents.
+    {IDS_SCREEN_PICTURE_COPY_FAILED, u8"Błąd w trakcie kopiowania pliku tła"},
+    {IDS_SCREEN_SAVE_QUESTION, u8"Ustawienia okna zostały zmienione. Zapisać zmiany?"},
     // The runtime screen view.
     {IDS_SCREEN_BACKGROUND_FAILED, u8"Nie można ustawić pliku tła: %s"},
 };

@@ -47,6 +47,8 @@
 #include "site/site_list.h"
 #include "site/site_reports.h"
 #include "alarmcond/device_site_parts.h"
+#include "screens/screen_list.h"
+#include "screens/screen_site_ops.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/registration.h"
@@ -129,7 +131,61 @@ class app_site_menu_host : public CSiteMenuHost {
                parts->Rights(site).CheckDeviceRights(static_cast<uint32_t>(device_number), 0,
                                                      RIGHTS_KIND_VISIBLE);
     }
+    // The user screens of the site's list that the logged user may open.
+    std::vector<QString> ScreenNames(CSite &site) override {
+        CCollectiveScreenList &list = ScreenListOf(site);
+        std::vector<std::string> names;
+        list.GetNames(names);
+        std::vector<QString> out;
+        for (const std::string &name : names)
+            if (list.IsScreenAllowed(name)) out.push_back(QString::fromStdString(name));
+        return out;
+    }
+    // Adding and deleting a user screen (editing opens the editor's window).
+    bool HasSiteCommand(CSite &site, int command) override {
+        if (command == SITE_CMD_ADD_SCREEN || command == SITE_CMD_DELETE_SCREEN)
+            return site.IsConnected();
+        return CSiteMenuHost::HasSiteCommand(site, command);
+    }
+    bool RunSiteCommand(CSite &site, int command, const QString &text) override {
+        if (command == SITE_CMD_ADD_SCREEN && HasSiteCommand(site, command))
+            return AddNewScreen(site, screen_app()), true;
+        if (command == SITE_CMD_DELETE_SCREEN && HasSiteCommand(site, command))
+            return DeleteScreenByName(site, text.toStdString(), screen_app()), true;
+        return CSiteMenuHost::RunSiteCommand(site, command, text);
+    }
     CDeviceSiteParts *parts = nullptr;
+
+  private:
+    static screen_site_app_t screen_app() {
+        screen_site_app_t app;
+        app.open_new_editor = [](CSite &site, const std::string &name) {
+            if (GetApp() != nullptr) GetApp()->OpenScreenEditor(&site, QString::fromStdString(name), true);
+        };
+        app.activate_editor = [](CSite &site, const std::string &name) {
+            return GetApp() != nullptr && GetApp()->ActivateScreenEditor(&site, QString::fromStdString(name));
+        };
+        app.close_views = [](CSite &site, const std::string &name) {
+            if (GetApp() != nullptr) GetApp()->CloseScreens(&site, QString::fromStdString(name));
+        };
+        app.refresh_all = [] {
+            if (GetApp() != nullptr) GetApp()->RefreshAll();
+        };
+        app.parent = GetApp() != nullptr && GetApp()->MainFrame() != nullptr
+                         ? static_cast<QWidget *>(GetApp()->MainFrame())
+                         : nullptr;
+        return app;
+    }
+};
+
+// The sites' parts of the application: a site that goes takes its screen list along.
+class app_site_parts : public CDeviceSiteParts {
+  public:
+    using CDeviceSiteParts::CDeviceSiteParts;
+    void Forget(CSite &site) override {
+        ForgetScreenList(site);
+        CDeviceSiteParts::Forget(site);
+    }
 };
 
 // The one site list; it lives until the program ends, with its sites' menus.
@@ -139,7 +195,7 @@ CSiteList *app_site_list() {
         SiteListSetApp(l);
         l->SetHost(new CAppSiteHost);
         static app_site_menu_host menu_host;
-        static CDeviceSiteParts menu_parts(menu_host);
+        static app_site_parts menu_parts(menu_host);
         menu_host.parts = &menu_parts;
         l->stop_service = [](bool show_error, int *launch_error) {
             return GetApp() != nullptr && GetApp()->StopLocalService(show_error, launch_error);

@@ -258,6 +258,8 @@ class CApp : public QObject, public CMainFrameHost {
     bool OpenVariableList(CSite *site, const QString &text);
     // Closes the screen windows of that name and site (empty name: every screen window).
     void CloseScreens(CSite *site, const QString &screen);
+    // Brings an open editor of that screen of the site to the front: false when none is open.
+    bool ActivateScreenEditor(CSite *site, const QString &screen);
     // Tells the main frame when the folder "controls" of the data directory holds a screen
     // package to import.
     void CheckControlsFolder();

@@ -552,6 +552,22 @@ void CApp::CloseScreens(CSite *site, const QString &screen)
     RefreshAll();
 }
 
+bool CApp::ActivateScreenEditor(CSite *site, const QString &screen)
+{
+    vqxw::doc_template *tpl = Template(kTemplateScreenEditor);
+    if (tpl == nullptr || site == nullptr)
+        return false;
+    const QString path = QStringLiteral("%1:%2").arg(site->GetId()).arg(screen);
+    for (vqxw::document *doc : tpl->documents()) {
+        const QString name = doc->path_name();
+        if (name == QStringLiteral("new:") + path || name == QStringLiteral("old:") + path) {
+            SiteActivateDocument(doc);
+            return true;
+        }
+    }
+    return false;
+}
+
 void CApp::CheckControlsFolder()
 {
     const QDir controls(data_dir_ + QStringLiteral("/controls"));

@@ -5,6 +5,7 @@
 #include "controls/app_warning.h"
 #include "controls/client_config.h"
 #include "controls/profile_view.h"
+#include "screens/screen_list.h"
 #include "shell/main_frame.h"
 #include "shell/panel_tree.h"
 #include "site/site.h"
@@ -32,16 +33,15 @@ class app_panel_host : public CPanelHost {
                                profile->m_name == config->m_defaultProfile});
         return out;
     }
-    // The user screens as the site's screen menu lists them (one edit entry per screen),
-    // renewed with the server configuration's revision.
+    // The user screens of the site's list that the logged user may open, renewed with the
+    // server configuration's revision.
     std::vector<QString> ScreenNames(CSite &site) override {
+        CCollectiveScreenList &list = ScreenListOf(site);
+        std::vector<std::string> names;
+        list.GetNames(names);
         std::vector<QString> out;
-        CSiteMenu *menu = site.Menu();
-        if (menu == nullptr) return out;
-        for (int id : menu->ScreenMenuIds())
-            if (const CSiteMapItem *item = menu->FindMenuItem(id);
-                item != nullptr && item->command == SITE_CMD_EDIT_SCREEN && !item->text.isEmpty())
-                out.push_back(item->text);
+        for (const std::string &name : names)
+            if (list.IsScreenAllowed(name)) out.push_back(QString::fromStdString(name));
         return out;
     }
     uint32_t ScreenRevision(CSite &site) override { return site.Config().CachedRevision(); }

@@ -479,6 +479,12 @@ std::string CSiteFiles::GetCameraFolder()
     return folder;
 }
 
+std::string CSiteFiles::GetUserScreensFolder()
+{
+    const std::vector<std::string> paths = site_.local_paths();
+    return paths.empty() ? std::string() : paths[VQXS_PATH_USER_SCREENS];
+}
+
 bool CSiteFiles::DownloadServerFile(uint8_t folder, const char *name)
 {
     if (!site_.IsConnected() || site_.kind() < VQXC_SITE_REMOTE || folder != kFolderCamera ||

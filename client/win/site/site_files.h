@@ -135,6 +135,8 @@ class CSiteFiles {
     // The client's folder of this site's camera pictures (the camera folder, and below it the
     // site's name as a folder name for a remote site).
     std::string GetCameraFolder();
+    // The client's user-screen folder (the local screens' root); "" without local paths.
+    std::string GetUserScreensFolder();
     // The server's test of its additional save folder, its steps shown; false when it failed
     // or answered more than 8 steps (nothing shown then).
     bool TestSaveFolder();

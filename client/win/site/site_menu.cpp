@@ -395,6 +395,16 @@ bool CSiteMenu::BuildScreenMenu()
     return true;
 }
 
+bool CSiteMenu::RebuildScreenMenu()
+{
+    for (int id : screen_ids_) {
+        map_.erase(id);
+        host_.ReleaseCommandId(id);
+    }
+    screen_ids_.clear();
+    return BuildScreenMenu();
+}
+
 const CSiteMapItem *CSiteMenu::FindMenuItem(int id) const
 {
     auto it = map_.find(id);

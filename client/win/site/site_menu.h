@@ -227,6 +227,8 @@ public:
     bool CreateDevices();
     void BuildSiteMenu();
     bool BuildScreenMenu();
+    // The screen menu's entries dropped and made again (after a screen was added or deleted).
+    bool RebuildScreenMenu();
     const CSiteMapItem *FindMenuItem(int id) const;
 
     // Dispatch: true when the id is this site's.

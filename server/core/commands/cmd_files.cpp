@@ -283,6 +283,36 @@ int cmd_files_resolve(uint32_t command, const std::string &dir, const char *name
     return 0;
 }
 
+// A file of the screen folder named by a client (commands 20 with the screen kinds, 71, 72):
+// a plain name directly in dir, or "<screen>\<file>" (also with '/') for a file in the
+// folder of one screen, both components plain. create makes the screen's folder; the
+// folder, links resolved, must lie directly in dir.
+int cmd_files_resolve_screen_file(uint32_t command, const std::string &dir, const char *name,
+                                  bool create, std::string *out) {
+    const std::string text = name != nullptr ? name : "";
+    const size_t sep = text.find_first_of("\\/");
+    if (sep == std::string::npos) return cmd_files_resolve(command, dir, name, create, out);
+    const std::string screen = text.substr(0, sep);
+    const std::string file = text.substr(sep + 1);
+    if (!vqxs_file_name_valid(screen.c_str()) || !vqxs_file_name_valid(file.c_str()))
+        return cmd_files_refuse(command, "file name", name);
+    std::string folder;
+    int rc = cmd_files_resolve(command, dir, screen.c_str(), create, &folder);
+    if (rc != 0) return rc;
+    if (create) {
+        rc = sys_mkdir_recursive(folder.c_str());
+        if (rc != 0) {
+            vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "command %u: cannot make %s",
+                               command, folder.c_str());
+            return rc;
+        }
+        // The folder made must still be the one checked (no link put in its place).
+        rc = cmd_files_resolve(command, dir, screen.c_str(), false, &folder);
+        if (rc != 0) return rc;
+    }
+    return cmd_files_resolve(command, folder, file.c_str(), false, out);
+}
+
 // ---- command 40 ----
 
 // A scratch folder of its own in the temporary directory, removed with everything in it.
@@ -467,7 +497,9 @@ int vqxs_cmd_file_read(const vqxs_dispatch_ctx_t *ctx) {
     }
     if (rc != 0) return rc;
     std::string path;
-    rc = cmd_files_resolve(command, dir, r.name, false, &path);
+    rc = r.folder == VQXS_FILE_FOLDER_SCREEN || r.folder == VQXS_FILE_FOLDER_SCREEN_2
+             ? cmd_files_resolve_screen_file(command, dir, r.name, false, &path)
+             : cmd_files_resolve(command, dir, r.name, false, &path);
     if (rc != 0) return rc;
     // The answer's form is vqx_file_chunk_answer's: the file's size, then the chunk, read
     // straight from the file into the reply.
@@ -645,7 +677,7 @@ int cmd_files_screen_path(const vqxs_dispatch_ctx_t *ctx, int decoded, uint8_t k
     std::string dir;
     if (rc == 0) rc = cmd_files_screens_dir(cfg, &dir);
     if (rc != 0) return rc;
-    return cmd_files_resolve(command, dir, name, create, path);
+    return cmd_files_resolve_screen_file(command, dir, name, create, path);
 }
 
 // The request of codec C (71, 72) and the path of the file it names.

@@ -8,7 +8,9 @@
 // Names that come from a client (file names, screen names, the copy's target) are joined to
 // their folder only when they are one plain path component: no '/', '\', "..", leading dot
 // or control character, and the resolved parent stays inside the folder. Anything else is
-// refused with 0x30000002 and a log line naming the command.
+// refused with 0x30000002 and a log line naming the command. The files of the screen folder
+// (commands 20 with the screen kinds, 71 and 72) may also be named "<screen>\<file>" (or with
+// '/'): two such components, the file in that screen's folder.
 //
 // Locks: the handlers run under the shared server lock the dispatcher took. The configuration
 // mutex is taken to read directories and to change the "collective_screen" sections, and is

@@ -364,10 +364,15 @@ TEST_F(FilesCommands, NamesThatLeaveTheirFolderAreRefused) {
     for (const std::string &n : names) {
         const char *name = n.c_str();
         SCOPED_TRACE(testing::Message() << "name \"" << n << "\"");
-        EXPECT_EQ(call(20, files_read_request(name, 2, 0)), VQXS_E_INTERNAL);
+        // "a/b" and "a\\b" name file b of screen a in the screen folder (FilesCommands.
+        // ScreenFolderFilesLieInTheirScreensFolder).
+        const bool screen_file = n == "a/b" || n == "a\\b";
+        if (!screen_file) {
+            EXPECT_EQ(call(20, files_read_request(name, 2, 0)), VQXS_E_INTERNAL);
+            EXPECT_EQ(call(71, files_write_request(name, 2, 0, "zly")), VQXS_E_INTERNAL);
+            EXPECT_EQ(call(72, files_name_request(name, 2)), VQXS_E_INTERNAL);
+        }
         EXPECT_EQ(call(20, files_read_request(name, 0, 0)), VQXS_E_INTERNAL);
-        EXPECT_EQ(call(71, files_write_request(name, 2, 0, "zly")), VQXS_E_INTERNAL);
-        EXPECT_EQ(call(72, files_name_request(name, 2)), VQXS_E_INTERNAL);
         EXPECT_EQ(call(69, files_screen_request(name, {"1"})), VQXS_E_INTERNAL);
         EXPECT_EQ(call(70, files_string_request(name)), VQXS_E_INTERNAL);
         EXPECT_EQ(call(41, files_copy_request(name)), VQXS_E_INTERNAL);
@@ -391,6 +396,34 @@ TEST_F(FilesCommands, NamesThatLeaveTheirFolderAreRefused) {
         outside_files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(outside_files, 1u);
     EXPECT_EQ(screens_in_config(), "");
+}
+
+TEST_F(FilesCommands, ScreenFolderFilesLieInTheirScreensFolder) {
+    as("jan");
+    fs::create_symlink(outside_, screens_ / "link_dir");
+    // Written into the screen's folder (made), read with both screen kinds, deleted.
+    for (const char *name : {"Hala\\tlo.png", "Hala/tlo.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(call(71, files_write_request(name, 2, 0, "PNG")), 0);
+        EXPECT_EQ(vqx_test::read_file(screens_ / "Hala" / "tlo.png"), "PNG");
+        std::string out;
+        for (uint8_t kind : {uint8_t{2}, uint8_t{3}}) {
+            ASSERT_EQ(call(20, files_read_request(name, kind, 0), &out), 0);
+            EXPECT_EQ(out.substr(4), "PNG");
+        }
+        EXPECT_EQ(call(72, files_name_request(name, 2)), 0);
+        EXPECT_FALSE(fs::exists(screens_ / "Hala" / "tlo.png"));
+    }
+    // Three components, a component that is not plain, a screen folder that is a link out.
+    for (const char *name : {"a\\b\\c", "a/b/c", "a\\..", "..\\b", "a\\.x", "\\b", "a\\",
+                             "link_dir\\cel.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(call(71, files_write_request(name, 2, 0, "zly")), VQXS_E_INTERNAL);
+        EXPECT_EQ(call(20, files_read_request(name, 2, 0)), VQXS_E_INTERNAL);
+        EXPECT_EQ(call(72, files_name_request(name, 2)), VQXS_E_INTERNAL);
+    }
+    EXPECT_FALSE(fs::exists(outside_ / "cel.txt"));
+    EXPECT_FALSE(fs::exists(screens_ / "a"));
 }
 
 TEST_F(FilesCommands, SaveAndDeleteUserScreens) {
