@@ -11,6 +11,7 @@
 #include "controls/child_frame.h"
 #include "logdata/logdata_host.h"
 #include "screens/collective_edit.h"
+#include "screens/screen_docs.h"
 #include "screens/screen_picture.h"
 #include "screens/screens_string_ids.h"
 #include "site/site.h"
@@ -371,13 +372,58 @@ void CViewCollective::resizeEvent(QResizeEvent *event)
     scroll_->setGeometry(rect());
 }
 
-void ScreensSetRuntimeViewTemplate(vqxw::doc_template_registry &templates, collective_view_document_fn document_of)
+namespace {
+
+// The runtime document as the view reads it.
+class collective_runtime_document : public CCollectiveViewDocument {
+  public:
+    explicit collective_runtime_document(CDocCollective &doc) : doc_(doc) {}
+    CSite *ViewSite() const override { return doc_.GetSite(); }
+    std::string ViewScreenName() const override { return doc_.screen_name; }
+    int ViewWidth() const override { return doc_.width; }
+    int ViewHeight() const override { return doc_.height; }
+    int ViewBackgroundMode() const override { return doc_.background_mode; }
+    colorref_t ViewColor() const override { return doc_.color; }
+    std::string ViewPicturePath() const override { return doc_.picture_path; }
+    size_t GetControlCount() const override { return doc_.GetControlCount(); }
+    bool GetStoredControl(size_t index, CCollectiveControlType *out) const override
+    {
+        return doc_.GetStoredControl(index, out);
+    }
+    CCollectiveControl *CreateControl(QWidget *view, const CCollectiveControlType &record,
+                                      QWidget *focus_window) override
+    {
+        return doc_.CreateControl(view, record, focus_window);
+    }
+    std::vector<CCollectiveControl *> ViewControls() const override
+    {
+        std::vector<CCollectiveControl *> out;
+        for (const auto &c : doc_.Controls()) out.push_back(c.get());
+        return out;
+    }
+
+  private:
+    CDocCollective &doc_;
+};
+
+} // namespace
+
+CViewCollective *CViewCollective::ForDocument(CDocCollective &document)
+{
+    auto reader = std::make_unique<collective_runtime_document>(document);
+    auto *view = new CViewCollective(*reader);
+    view->owned_document_ = std::move(reader);
+    return view;
+}
+
+void ScreensSetRuntimeViewTemplate(vqxw::doc_template_registry &templates)
 {
     vqxw::doc_template *tpl = templates.find_template(QLatin1String(CViewCollective::kViewClass));
     if (tpl == nullptr) return;
-    tpl->make_view = [document_of](vqxw::document &doc) -> QWidget * {
-        CCollectiveViewDocument *screen = document_of ? document_of(doc) : nullptr;
-        return screen != nullptr ? new CViewCollective(*screen) : nullptr;
+    tpl->make_document = [] { return std::make_unique<CDocCollective>(); };
+    tpl->make_view = [](vqxw::document &doc) -> QWidget * {
+        auto *screen = dynamic_cast<CDocCollective *>(&doc);
+        return screen != nullptr ? CViewCollective::ForDocument(*screen) : nullptr;
     };
     tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
         QMdiArea *mdi = LogDataMdiArea();

@@ -29,6 +29,7 @@
 #include "screens/collective_control.h"
 #include "ui/message.h"
 
+class CDocCollective;
 class CSite;
 
 // What the runtime view needs of its document.
@@ -89,6 +90,8 @@ class CViewCollective : public vqxw::window<QWidget> {
 
     explicit CViewCollective(CCollectiveViewDocument &document, QWidget *parent = nullptr);
     ~CViewCollective() override;
+    // The view of a runtime screen document (the view keeps what it reads the document through).
+    static CViewCollective *ForDocument(CDocCollective &document);
 
     // Once the view is in its frame: its size, the controls, the title, the first refresh.
     void OnInitialUpdate();
@@ -153,15 +156,13 @@ class CViewCollective : public vqxw::window<QWidget> {
         double value;
     };
     std::optional<pending_write_t> pending_;
+    std::unique_ptr<CCollectiveViewDocument> owned_document_;
 };
 
-// Gives the runtime view's template its view and frame (the document comes with the
-// document's own registration).
 namespace vqxw {
 class doc_template_registry;
-class document;
 } // namespace vqxw
-// The document of a view of the template: the runtime document's view part (null when the
-// document is not one).
-using collective_view_document_fn = std::function<CCollectiveViewDocument *(vqxw::document &)>;
-void ScreensSetRuntimeViewTemplate(vqxw::doc_template_registry &templates, collective_view_document_fn document_of);
+// Gives the runtime screen template ("CViewCollective") its factories: the document a
+// CDocCollective, the view a CViewCollective on it, the frame a child frame in the
+// application's MDI area, after which the view's initial update runs.
+void ScreensSetRuntimeViewTemplate(vqxw::doc_template_registry &templates);

@@ -13,6 +13,10 @@
 #include "controls/client_config.h"
 #include "screens/collective_edit.h"
 #include "screens/collective_view.h"
+#include "screens/screen_docs.h"
+#include "screens/screen_list.h"
+#include "site/site_documents.h"
+#include "ui/doc_template.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_list.h"
@@ -113,6 +117,8 @@ class ScreenViewEngine : public ::testing::Test {
     void TearDown() override
     {
         host_.window.view = nullptr;
+        SiteDocumentsSetSites(nullptr);
+        if (site_) ForgetScreenList(*site_);
         if (site_ && site_->IsConnected(true)) site_->Disconnect(false);
         site_.reset();
         VarNamesSetSiteList(nullptr);
@@ -146,6 +152,72 @@ class ScreenViewEngine : public ::testing::Test {
 };
 
 } // namespace
+
+namespace {
+
+CSite *g_scve_site = nullptr;
+std::vector<CSite *> scve_sites() { return {g_scve_site}; }
+
+} // namespace
+
+TEST_F(ScreenViewEngine, OpensTheSitesScreenFromItsPath)
+{
+    // "Ekran 1" stored through the site (command 69) with one value field, the list renewed.
+    auto screen = std::make_unique<CCollectiveScreen>();
+    screen->name = "Ekran 1";
+    screen->background_mode = 1;
+    screen->color = ScreenRgb(200, 220, 240);
+    CCollectiveControlType field;
+    field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
+    field.SetDefaults();
+    field.control_id = 1;
+    field.var_control_mode = 1;
+    field.AddVarName(full_);
+    screen->records.push_back(field);
+    CCollectiveScreenList &list = ScreenListOf(*site_);
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(list.SaveScreen(screen)) << server_->output();
+        ASSERT_TRUE(site_->Config().LoadServerConfig(true));
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    }
+
+    // The runtime template opens "1:Ekran 1" (the frame here is the view itself).
+    g_scve_site = site_.get();
+    SiteDocumentsSetSites(scve_sites);
+    vqxw::doc_template_registry docs;
+    vqxw::doc_template row;
+    row.document_class = QStringLiteral("CDocCollective");
+    row.view_class = QLatin1String(CViewCollective::kViewClass);
+    vqxw::doc_template *tpl = docs.add(std::move(row));
+    ScreensSetRuntimeViewTemplate(docs);
+    ASSERT_TRUE(tpl->make_document && tpl->make_view && tpl->make_frame);
+    tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
+        static_cast<CViewCollective *>(view)->OnInitialUpdate();
+        return view;
+    };
+    vqxw::message_box_script boxes;
+    int code = -1;
+    vqxw::document *doc = docs.open_document(tpl, QStringLiteral("1:Ekran 1"), &code);
+    ASSERT_NE(doc, nullptr) << code;
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    ASSERT_EQ(doc->views().size(), 1u);
+    auto *view = qobject_cast<CViewCollective *>(doc->views()[0]);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Ekran 1"));
+    host_.window.view = view;
+    auto *screen_doc = dynamic_cast<CDocCollective *>(doc);
+    ASSERT_NE(screen_doc, nullptr);
+    ASSERT_EQ(screen_doc->Controls().size(), 1u);
+    auto *edit = dynamic_cast<CCollectiveControlEdit *>(screen_doc->Controls()[0].get());
+    ASSERT_NE(edit, nullptr);
+    const QString now = QString::fromStdString(ServerText());
+    ASSERT_TRUE(scve_wait([&] { return edit->Widget()->text() == now; })) << edit->Widget()->text().toStdString();
+    // The screen's colour behind the field.
+    EXPECT_EQ(QColor(view->Canvas()->grab().toImage().pixel(300, 300)), QColor(200, 220, 240));
+    host_.window.view = nullptr;
+    docs.close_document(doc);
+}
 
 TEST_F(ScreenViewEngine, ValueFieldFollowsTheVariableAndWritesOnlyNumbers)
 {
