@@ -276,6 +276,13 @@ CCollectiveControl *CViewCollective::FindControl(int control_id) const
     return nullptr;
 }
 
+CViewCollective *CViewCollective::OfControlWindow(QWidget *w)
+{
+    for (QWidget *p = w; p != nullptr; p = p->parentWidget())
+        if (auto *view = qobject_cast<CViewCollective *>(p)) return view;
+    return nullptr;
+}
+
 void CViewCollective::OnGaugeClick(int control_id)
 {
     CCollectiveControl *control = FindControl(control_id);

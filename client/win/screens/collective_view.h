@@ -101,6 +101,9 @@ class CViewCollective : public vqxw::window<QWidget> {
     // The background, once before the first paint (the picture's second attempt comes later).
     void ApplyBackground();
 
+    // The runtime view a control's window is on (null: none), for the control kinds whose
+    // operator actions reach the view (the gauges' click and tracking).
+    static CViewCollective *OfControlWindow(QWidget *w);
     // A switch clicked (control mode): its value_on when it now shows on, else value_off.
     void OnGaugeClick(int control_id);
     // A gauge moved to value (control mode): written unless the control shows it already; at

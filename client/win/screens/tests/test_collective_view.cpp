@@ -178,6 +178,11 @@ TEST(CollectiveView, GaugeWritesInControlModeOneAtATime)
     view.OnGaugeTrack(99, 3, true);
     EXPECT_TRUE(doc.control(1)->written.empty());
 
+    // The control kinds find the view from their window.
+    EXPECT_EQ(CViewCollective::OfControlWindow(knob->GetControlWindow()), &view);
+    QWidget loose;
+    EXPECT_EQ(CViewCollective::OfControlWindow(&loose), nullptr);
+
     // A switch writes value_on when it now shows on, else value_off; view mode writes nothing;
     // a knob is not clicked.
     scv_control *sw = doc.control(2);
