@@ -122,6 +122,9 @@ void CViewCollective::OnInitialUpdate()
         }
     }
     setWindowTitle(QString::fromStdString(document_.ViewScreenName()));
+    // The saved placement of the view, when the application keeps one.
+    const logdata_pane_host_t host = LogDataPaneHost();
+    if (host.restore_placement) host.restore_placement(this);
     ready_ = true;
     OnUpdate();
     LogDataSetCurrentView(this);
