@@ -80,7 +80,9 @@ class ScreenViewEngine : public ::testing::Test {
         vqxc_test::server_options o;
         o.rows = {{"user_var/1", "name", "user/nastawa"}, {"user_var/1", "info", kScveInfo},
                   {"user_var/1", "type", "1"},           {"user_var/2", "name", "user/awaria"},
-                  {"user_var/2", "info", "b1||8|0|4|00|01|ff|00|8"}, {"user_var/2", "type", "1"}};
+                  {"user_var/2", "info", "b1||8|0|4|00|01|ff|00|8"}, {"user_var/2", "type", "1"},
+                  {"user_var/3", "name", "user/awaria2"},           {"user_var/3", "info", "b1||8|0|4|00|01|ff|00|8"},
+                  {"user_var/3", "type", "1"}};
         server_ = new vqxc_test::server_child(o);
     }
     static void TearDownTestSuite()
@@ -217,6 +219,43 @@ TEST_F(ScreenViewEngine, OpensTheSitesScreenFromItsPath)
     EXPECT_EQ(QColor(view->Canvas()->grab().toImage().pixel(300, 300)), QColor(200, 220, 240));
     host_.window.view = nullptr;
     docs.close_document(doc);
+}
+
+TEST_F(ScreenViewEngine, FurtherVariablesDriveTheEnabledSlotsInOrder)
+{
+    // Slots 1 and 3 enabled: the second variable drives slot 1, the third slot 3.
+    CCollectiveViewScreen doc;
+    doc.site = site_.get();
+    CCollectiveControlType field;
+    field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
+    field.SetDefaults();
+    field.settings.alarm[0] = 1;
+    field.settings.alarm[2] = 1;
+    field.AddVarName(full_);
+    const std::string site_name = site_->GetName().toStdString();
+    field.AddVarName(site_name + "/user/awaria");
+    field.AddVarName(site_name + "/user/awaria2");
+    doc.screen.records.push_back(field);
+    CViewCollective view(doc);
+    view.OnInitialUpdate();
+    host_.window.view = &view;
+    auto *edit = dynamic_cast<CCollectiveControlEdit *>(doc.controls.at(0).get());
+    ASSERT_NE(edit, nullptr);
+    struct row {
+        int first, second;
+        colorref_t background;
+    } rows[] = {
+        {0, 1, ScreenRgb(0, 128, 204)}, // slot 3's colour
+        {1, 0, ScreenRgb(255, 0, 0)},   // slot 1's
+        {0, 0, 0},                      // the normal black
+    };
+    for (const row &r : rows) {
+        SetFromOutside(r.first, "user/awaria", 'b', 0);
+        SetFromOutside(r.second, "user/awaria2", 'b', 0);
+        EXPECT_TRUE(scve_wait([&] { return edit->CurrentBkColor() == r.background; }))
+            << r.first << r.second << " " << edit->CurrentBkColor();
+    }
+    host_.window.view = nullptr;
 }
 
 TEST_F(ScreenViewEngine, ValueFieldFollowsTheVariableAndWritesOnlyNumbers)
