@@ -4,9 +4,12 @@
 #include "screens/gauge_controls.h"
 #include "screens/collective_graph.h"
 #include "screens/collective_wind.h"
+#include "screens/collective_edit.h"
+#include "screens/collective_view.h"
 #include "screens/screens_string_ids.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
+#include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(screens)
 {
@@ -19,4 +22,8 @@ VQXW_FOLDER_REGISTRATION(screens)
     // The chart and the wind rose.
     RegisterCollectiveControlClass(COLLECTIVE_CONTROL_TYPE_GRAPH, [] { return std::make_unique<CCollectiveControlGraph>(); });
     RegisterCollectiveControlClass(COLLECTIVE_CONTROL_TYPE_WIND, [] { return std::make_unique<CCollectiveControlWind>(); });
+    // The value field.
+    ScreensRegisterEdit();
+    // The runtime screen window.
+    vqxw::add_template_factories(ScreensSetRuntimeViewTemplate);
 }

@@ -35,6 +35,9 @@ constexpr unsigned IDS_SCREEN_DELETE_QUESTION = 1564;
 constexpr unsigned IDS_SCREEN_PICTURE_COPY_FAILED = 2765;
 constexpr unsigned IDS_SCREEN_SAVE_QUESTION = 272;
 
+// The runtime screen view.
+constexpr unsigned IDS_SCREEN_BACKGROUND_FAILED = 2264;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -34,6 +34,8 @@ const string_row screens_rows[] = {
     // The screen documents.
     {IDS_SCREEN_PICTURE_COPY_FAILED, u8"Błąd w trakcie kopiowania pliku tła"},
     {IDS_SCREEN_SAVE_QUESTION, u8"Ustawienia okna zostały zmienione. Zapisać zmiany?"},
+    // The runtime screen view.
+    {IDS_SCREEN_BACKGROUND_FAILED, u8"Nie można ustawić pliku tła: %s"},
 };
 
 } // namespace

@@ -40,18 +40,24 @@
 #include "devcfg/device_sheet.h"
 #include "devcfg/device_smesh_page.h"
 #include "devcfg/modbus_dialog_windows.h"
+#include "screens/collective_edit.h"
+#include "screens/collective_view.h"
+#include "screens/screen_docs.h"
 #include "shell/app.h"
 #include "shell/config_wizard.h"
 #include "shell/config_wizard_mushroom.h"
 #include "shell/config_wizard_profiles.h"
 #include "shell/config_wizard_setup.h"
 #include "shell/main_frame.h"
+#include "shell/panel_tree.h"
 #include "shell/shell_command_ids.h"
 #include "client/inprocess.h"
 #include "common/cfg.h"
+#include "controls/config_tree.h"
 #include "site/site.h"
 #include "site/site_config.h"
 #include "site/site_menu.h"
+#include "site/var_link.h"
 #include "srvcfg/advanced_sheet.h"
 #include "srvcfg/config_vars_pages.h"
 #include "srvcfg/mbs_page.h"
@@ -186,6 +192,13 @@ look_t opwin_record(opwin_seen *seen, const QString &marker)
     };
 }
 
+// The engine's user-screen directory, for the suite.
+const fs::path &opwin_screens_dir()
+{
+    static vqx_test::temp_dir dir("opwin-screens-");
+    return dir.path();
+}
+
 class AppOperatorWindows : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -247,6 +260,10 @@ protected:
             {"alarm/action/40", "var_cond", ">"},
             {"alarm/action/40", "var_value", "25"},
             {"alarm/action/40", "var_hysteresis", "0"},
+            // One user screen, its file written by the test that opens it.
+            {"site", "dir_collective", opwin_screens_dir().string()},
+            {"collective_screen/1", "name", "Ekran 1"},
+            {"collective_screen/1", "version", "7"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -644,6 +661,71 @@ TEST_F(AppOperatorWindows, TheWizardLeadsTheMushroomHouseToItsDevicesPage)
     EXPECT_TRUE(texts.contains(QStringLiteral("ZT652")) || texts.join('|').contains(QStringLiteral("ZT-652")) ||
                 texts.join('|').contains(QStringLiteral("652")))
         << texts.join('|').toStdString();
+}
+
+TEST_F(AppOperatorWindows, TheScreenEntryOfTheSiteOpensTheRuntimeScreen)
+{
+    // The server's copy of "Ekran 1": a value field on the site's "T" on the screen's colour.
+    CCollectiveScreen screen;
+    screen.name = "Ekran 1";
+    screen.version = 7;
+    screen.background_mode = 1;
+    screen.color = ScreenRgb(200, 220, 240);
+    CCollectiveControlType field;
+    field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
+    field.SetDefaults();
+    field.control_id = 1;
+    field.AddVarName(Site().GetName().toStdString() + "/T");
+    screen.records.push_back(field);
+    const fs::path file = opwin_screens_dir() / "1" / "Ekran 1" / "screen.cfg";
+    fs::create_directories(file.parent_path());
+    {
+        CConfigTree tree;
+        ASSERT_TRUE(CCollectiveScreen::SaveConfig(screen, tree));
+        ASSERT_EQ(cfg_save(tree.Tree(), file.string().c_str()), 0);
+    }
+
+    // The panel lists the site's screen; the operator opens its entry.
+    auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
+    ASSERT_NE(panel, nullptr);
+    panel->Rebuild();
+    QTreeWidgetItem *item = panel->ScreenItem(&Site(), QStringLiteral("Ekran 1"));
+    ASSERT_NE(item, nullptr);
+    panel->Tree()->setCurrentItem(item);
+    {
+        vqxw::message_box_script boxes;
+        panel->RunSelected();
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    }
+    const std::vector<CViewCollective *> views = app_engine_views<CViewCollective>(App());
+    ASSERT_EQ(views.size(), 1u);
+    CViewCollective *view = views[0];
+    EXPECT_EQ(view->Document().ViewScreenName(), "Ekran 1");
+    EXPECT_TRUE(view->Ready());
+    // Its value field shows the variable's value (T given one first: it starts without).
+    {
+        CVarLink t;
+        t.SetName(GetSiteList(), (Site().GetName().toStdString() + "/T").c_str());
+        uint8_t cell[5];
+        ASSERT_TRUE(EncodeScreenValue(21.5, 'x', 1, cell));
+        ASSERT_TRUE(t.SetValue(cell, true));
+    }
+    auto *doc = dynamic_cast<CDocCollective *>(App().Templates().find_document(
+        QStringLiteral("%1:Ekran 1").arg(Site().GetId())));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->Controls().size(), 1u);
+    auto *edit = dynamic_cast<CCollectiveControlEdit *>(doc->Controls()[0].get());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(app_engine_wait([&] {
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        const QString text = edit->Widget()->text();
+        return text == QStringLiteral("21.5") || text == QStringLiteral("21,5");
+    })) << edit->Widget()->text().toStdString();
+    if (vqxc_test::picture_in_process()) {
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_screen.png");
+        EXPECT_FALSE(shot.isNull());
+    }
+    App().Templates().close_document(doc);
 }
 
 } // namespace
