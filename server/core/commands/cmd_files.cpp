@@ -262,18 +262,22 @@ std::unique_ptr<vqxs::watchdog::action_guard> cmd_files_watch(const vqxs_dispatc
         *wd, code, 0, static_cast<uint16_t>(ctx->call->command));
 }
 
+// Makes dir with its parents: 0, or the system code (reported naming the command).
+int cmd_files_make_dir(uint32_t command, const std::string &dir) {
+    int rc = sys_mkdir_recursive(dir.c_str());
+    if (rc != 0)
+        vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "command %u: cannot make %s", command,
+                           dir.c_str());
+    return rc;
+}
+
 // Resolves a client's name inside dir (made first when make_dir): 0 and *out, a refusal
 // (0x30000002, reported naming the command) or the folder's system code (reported).
 int cmd_files_resolve(uint32_t command, const std::string &dir, const char *name, bool make_dir,
                       std::string *out) {
     if (!vqxs_file_name_valid(name)) return cmd_files_refuse(command, "file name", name);
     if (make_dir) {
-        int rc = sys_mkdir_recursive(dir.c_str());
-        if (rc != 0) {
-            vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "command %u: cannot make %s",
-                               command, dir.c_str());
-            return rc;
-        }
+        if (int rc = cmd_files_make_dir(command, dir); rc != 0) return rc;
     }
     int rc = vqxs_file_join(dir, name, out);
     if (rc == VQXS_E_INTERNAL) return cmd_files_refuse(command, "path", name);
@@ -300,12 +304,8 @@ int cmd_files_resolve_screen_file(uint32_t command, const std::string &dir, cons
     int rc = cmd_files_resolve(command, dir, screen.c_str(), create, &folder);
     if (rc != 0) return rc;
     if (create) {
-        rc = sys_mkdir_recursive(folder.c_str());
-        if (rc != 0) {
-            vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "command %u: cannot make %s",
-                               command, folder.c_str());
-            return rc;
-        }
+        rc = cmd_files_make_dir(command, folder);
+        if (rc != 0) return rc;
         // The folder made must still be the one checked (no link put in its place).
         rc = cmd_files_resolve(command, dir, screen.c_str(), false, &folder);
         if (rc != 0) return rc;

@@ -448,6 +448,29 @@ TEST_F(AlarmOutsEngine, VarAlarmMadeThroughItsDialogMailsWhenTheVariableCrossesI
     ASSERT_TRUE(catcher.wait_messages(1)) << server_->output();
     const std::string mail = catcher.messages().front();
     EXPECT_NE(vqx_test::smtp_header(mail, "To").find("alarm@localhost"), std::string::npos) << mail;
+
+    // The suite's engine is left as found: T back under the threshold, the finished alarm
+    // removed from the active alarms.
+    const int16_t cool = 200;
+    std::memcpy(value, &cool, sizeof cool);
+    ASSERT_EQ(vqxc_cmd_set_variable(&admin_, nullptr, "T", value, true), 0) << server_->output();
+    ASSERT_TRUE(vqx_test::wait_until([&] { return !site_->Alarms().AnyAlarmOn(); })) << server_->output();
+    auto active_ids = [&] {
+        std::vector<uint32_t> ids;
+        if (site_->Alarms().LockActiveAlarms() != 0) return ids;
+        site_active_alarm_iter_t it;
+        for (auto *rec = site_->Alarms().FirstActiveAlarm(it); rec != nullptr;
+             rec = site_->Alarms().NextActiveAlarm(it))
+            ids.push_back(rec->id);
+        site_->Alarms().UnlockActiveAlarms();
+        return ids;
+    };
+    site_alarm_request_t remove;
+    remove.alarms = active_ids();
+    if (!remove.alarms.empty()) {
+        ASSERT_TRUE(site_->Alarms().AlarmRemove(remove));
+    }
+    EXPECT_TRUE(vqx_test::wait_until([&] { return active_ids().empty(); })) << server_->output();
 }
 namespace {
 
