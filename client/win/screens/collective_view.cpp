@@ -11,6 +11,7 @@
 #include "controls/child_frame.h"
 #include "logdata/logdata_host.h"
 #include "screens/collective_edit.h"
+#include "screens/gauge_controls.h"
 #include "screens/screen_docs.h"
 #include "screens/screen_picture.h"
 #include "screens/screens_string_ids.h"
@@ -292,32 +293,14 @@ void CViewCollective::OnGaugeClick(int control_id)
     if (control == nullptr || control->Record().var_control_mode != 1 ||
         control->Record().Kind() != collective_kind::kButton)
         return;
-    const collective_settings_t &s = control->Record().settings;
-    const double value = control->IsShowingValue(s.value_on) ? s.value_on : s.value_off;
-    control->WriteValue(value, 1);
+    if (auto *gauge = dynamic_cast<CCollectiveGaugeControl *>(control)) gauge->ClickStep();
 }
 
 void CViewCollective::OnGaugeTrack(int control_id, double value, bool finish)
 {
     CCollectiveControl *control = FindControl(control_id);
     if (control == nullptr || control->Record().var_control_mode != 1) return;
-    if (writing_) {
-        // The newest step replaces an older one that waits.
-        pending_ = pending_write_t{control_id, value};
-        return;
-    }
-    if (!finish && control->IsShowingValue(value)) return;
-    writing_ = true;
-    control->WriteValue(value, 1);
-    // Steps that came during the write: only the newest goes out (each write may let further
-    // steps come; a drag has a bounded number of them).
-    for (int round = 0; pending_ && round < 10000; ++round) {
-        pending_write_t next = *pending_;
-        pending_.reset();
-        if (CCollectiveControl *c = FindControl(next.control_id)) c->WriteValue(next.value, 1);
-    }
-    pending_.reset();
-    writing_ = false;
+    if (auto *gauge = dynamic_cast<CCollectiveGaugeControl *>(control)) gauge->TrackStep(value, finish);
 }
 
 QString CViewCollective::ToolTipText(const QWidget *w) const

@@ -1,15 +1,17 @@
 // CViewCollective: one synoptic screen at run time. The screen's background (a tiled picture or
 // a plain colour) with its controls on it, in a scrolled area; the controls are refreshed with
 // the site's data on every data change (WM_DATA_CHANGED) and, in control mode, write their
-// variables: value fields by themselves, gauges through OnGaugeClick and OnGaugeTrack.
+// variables: value fields by themselves; the gauges' operator actions come to the view
+// (OnGaugeClick, OnGaugeTrack), which lets the first control of the action's control_id write.
 //
 // The view works on what its document gives (CCollectiveViewDocument): the screen's settings
 // and records, and the controls it makes and owns. Any control kind registered with the
 // factory is shown.
 //
-// A drag of a gauge keeps at most one write in flight: a tracking step that comes while a
-// write is out (a nested event loop) only remembers its value, the newest of them is sent when
-// the write returns, and the value at the end of the drag is always sent.
+// A drag of a gauge keeps at most one write in flight (the control's CGaugeWriteThrottle): a
+// tracking step that comes while a write is out (a nested event loop) only remembers its
+// value, the newest of them is sent when the write returns, and the value at the end of the
+// drag is always sent.
 //
 // Threads: the user-interface thread; the lock guards the background picture.
 #pragma once
@@ -21,7 +23,6 @@
 #include <QWidget>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,10 +105,11 @@ class CViewCollective : public vqxw::window<QWidget> {
     // The runtime view a control's window is on (null: none), for the control kinds whose
     // operator actions reach the view (the gauges' click and tracking).
     static CViewCollective *OfControlWindow(QWidget *w);
-    // A switch clicked (control mode): its value_on when it now shows on, else value_off.
+    // A gauge clicked: a switch in control mode writes its value_on when it now shows on, else
+    // its value_off.
     void OnGaugeClick(int control_id);
     // A gauge moved to value (control mode): written unless the control shows it already; at
-    // the finish always.
+    // the finish always; at most one write of the control in flight.
     void OnGaugeTrack(int control_id, double value, bool finish);
     // The info text of the control whose window is w, at most 79 characters; "" for none.
     QString ToolTipText(const QWidget *w) const;
@@ -153,12 +155,6 @@ class CViewCollective : public vqxw::window<QWidget> {
     QSize size_hint_{400, 400};
     bool background_applied_ = false;
     bool ready_ = false;
-    bool writing_ = false;
-    struct pending_write_t {
-        int control_id;
-        double value;
-    };
-    std::optional<pending_write_t> pending_;
     std::unique_ptr<CCollectiveViewDocument> owned_document_;
 };
 

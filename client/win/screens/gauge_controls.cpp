@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "screens/collective_view.h"
 #include "site/var_link.h"
 
 QColor GaugeColorOf(colorref_t color)
@@ -15,8 +16,8 @@ QColor GaugeColorOf(colorref_t color)
 }
 
 CCollectiveGaugeControl::CCollectiveGaugeControl()
-    : throttle_([this](double value) {
-          WriteDragged(value);
+    : throttle_([this](double value, bool finish) {
+          WriteDragged(value, finish);
           throttle_.Done();
       })
 {
@@ -37,8 +38,8 @@ bool CCollectiveGaugeControl::CreateControl(QWidget *parent, const std::string &
     SetEditMode(edit_mode ? 1 : 0);
     gauge->SetEditMode(edit_mode);
     gauge->SetInteractive(r.var_control_mode == 1);
-    gauge->SetCallbacks({[this](int id) { OnGaugeStart(id); },
-                         [this](int id, double v) { OnGaugeTrack(id, v); },
+    // The start needs nothing: the press's value comes as the first track.
+    gauge->SetCallbacks({nullptr, [this](int id, double v) { OnGaugeTrack(id, v); },
                          [this](int id, double v) { OnGaugeFinish(id, v); },
                          [this](int id) { OnGaugeClick(id); }});
     gauge->SetPaintOver([this](QPainter &p, int w, int h) { DrawFrames(p, w, h); });
@@ -69,26 +70,50 @@ bool CCollectiveGaugeControl::WriteValue(double value, int flag)
     return true;
 }
 
-void CCollectiveGaugeControl::OnGaugeStart(int control_id)
-{
-    (void)control_id;
-}
-
 void CCollectiveGaugeControl::OnGaugeTrack(int control_id, double value)
 {
-    if (control_id != m_record.control_id) return;
-    throttle_.Track(value);
+    if (CViewCollective *view = CViewCollective::OfControlWindow(gauge_)) {
+        view->OnGaugeTrack(control_id, value, false);
+        return;
+    }
+    if (control_id == m_record.control_id) TrackStep(value, false);
 }
 
 void CCollectiveGaugeControl::OnGaugeFinish(int control_id, double value)
 {
-    if (control_id != m_record.control_id) return;
-    throttle_.Finish(value);
+    if (CViewCollective *view = CViewCollective::OfControlWindow(gauge_)) {
+        view->OnGaugeTrack(control_id, value, true);
+        return;
+    }
+    if (control_id == m_record.control_id) TrackStep(value, true);
 }
 
-void CCollectiveGaugeControl::WriteDragged(double value)
+void CCollectiveGaugeControl::OnGaugeClick(int control_id)
 {
-    if (!IsShowingValue(value)) WriteValue(value, 1);
+    if (CViewCollective *view = CViewCollective::OfControlWindow(gauge_)) {
+        view->OnGaugeClick(control_id);
+        return;
+    }
+    if (control_id == m_record.control_id) ClickStep();
+}
+
+bool CCollectiveGaugeControl::WritesActions() const
+{
+    return m_record.var_control_mode == 1 && m_edit_mode == 0;
+}
+
+void CCollectiveGaugeControl::TrackStep(double value, bool finish)
+{
+    if (!WritesActions()) return;
+    if (finish)
+        throttle_.Finish(value);
+    else
+        throttle_.Track(value);
+}
+
+void CCollectiveGaugeControl::WriteDragged(double value, bool finish)
+{
+    if (finish || !IsShowingValue(value)) WriteValue(value, 1);
 }
 
 void CCollectiveGaugeControl::SetGaugeBackgroundColor(colorref_t color)
@@ -274,9 +299,9 @@ bool CCollectiveControlBCGSwitch::IsShowingValue(double value)
     return static_cast<int>(shown_) == (value >= m_record.settings.value_threshold ? 1 : 0);
 }
 
-void CCollectiveControlBCGSwitch::OnGaugeClick(int control_id)
+void CCollectiveControlBCGSwitch::ClickStep()
 {
-    if (control_id != m_record.control_id) return;
+    if (!WritesActions()) return;
     const collective_settings_t &s = m_record.settings;
     WriteValue(GetSwitchState() ? s.value_on : s.value_off, 1);
 }

@@ -1,11 +1,14 @@
 // The knob, linear gauge and switch controls of a synoptic screen: one site variable shown on
 // one of the screen's own gauges (gauge_widgets.h) and, in control mode, set by the operator
-// moving it. The record's settings become the gauge's (Apply*Settings); the operator's actions
-// reach the control as the gauge's start, track, finish and click callbacks carrying the
-// record's control_id, and the control writes as the runtime screen does: a switch the value
-// of its new state, a knob or gauge the dragged value unless it already shows it. A drag keeps
-// at most one write in flight (CGaugeWriteThrottle): the newest value goes out when the write
-// returns, and the value at the finish always goes out.
+// moving it. The record's settings become the gauge's (Apply*Settings).
+//
+// The operator's actions reach the control as the gauge's start, track, finish and click
+// callbacks carrying the record's control_id. On a runtime screen view they go on to the view
+// (CViewCollective::OnGaugeTrack, OnGaugeClick), which finds the control of that id and lets it
+// write (TrackStep, ClickStep); a control on any other parent writes through the same steps
+// itself. A switch writes the value of its new state, a knob or gauge the dragged value unless
+// it already shows it, and the value at the finish always. A drag keeps at most one write in
+// flight (CGaugeWriteThrottle): the newest value goes out when the write returns.
 //
 // Threads: the user-interface thread; the variable is read under the site's variables lock.
 #pragma once
@@ -29,11 +32,19 @@ class CCollectiveGaugeControl : public CCollectiveControl {
     void UpdateValue() override;
     bool WriteValue(double value, int flag) override;
 
-    // The operator's actions on the gauge of control_id (another id is not this control's).
-    void OnGaugeStart(int control_id);
+    // The gauge's callbacks: to the runtime view that holds the control, else (the control's
+    // own control_id only) to the steps below.
     void OnGaugeTrack(int control_id, double value);
     void OnGaugeFinish(int control_id, double value);
-    virtual void OnGaugeClick(int control_id) { (void)control_id; }
+    void OnGaugeClick(int control_id);
+
+    // Whether the operator's actions write: control mode, outside the editor.
+    bool WritesActions() const;
+    // A step of the operator's drag: through the throttle, written unless the control shows the
+    // value already; the finish's value always. Nothing when the actions do not write.
+    void TrackStep(double value, bool finish);
+    // A click: the switch writes its new state's value; the other kinds are not clicked.
+    virtual void ClickStep() {}
 
     CGaugeWidget *Gauge() const { return gauge_; }
     const CGaugeWriteThrottle &WriteThrottle() const { return throttle_; }
@@ -46,8 +57,8 @@ class CCollectiveGaugeControl : public CCollectiveControl {
     // The value read, or none (has_value false).
     virtual void ShowRead(bool has_value, double value) = 0;
     virtual void ShowWritten(double value) = 0;
-    // The drag's value as the runtime screen writes it.
-    void WriteDragged(double value);
+    // One write of the throttle.
+    void WriteDragged(double value, bool finish);
     // The knob's and the switch's background: the screen's picture under the control as the
     // element kGaugeBackgroundElement, or a plain colour without it.
     void SetGaugeBackgroundColor(colorref_t color);
@@ -102,7 +113,7 @@ class CCollectiveControlBCGSwitch : public CCollectiveGaugeControl {
     void SetBackgroundColor(colorref_t color) override { SetGaugeBackgroundColor(color); }
     void SetBackgroundPicture(const QImage *picture) override { SetGaugeBackgroundPicture(picture); }
     // Writes value_on when the switch is on now (the operator's click turned it), else value_off.
-    void OnGaugeClick(int control_id) override;
+    void ClickStep() override;
 
     void ApplySwitchSettings();
     void SetSwitchValue(double value);

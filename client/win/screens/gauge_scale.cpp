@@ -108,29 +108,36 @@ int GaugeSwitchState(double value, double threshold)
     return value < threshold ? 0 : 1;
 }
 
-void CGaugeWriteThrottle::Begin(double value)
+void CGaugeWriteThrottle::Begin(double value, bool finish)
 {
     in_flight_ = true;
     ++in_flight_count_;
     most_in_flight_ = std::max(most_in_flight_, in_flight_count_);
     ++begun_;
-    writer_(value);
+    writer_(value, finish);
+}
+
+void CGaugeWriteThrottle::Step(double value, bool finish)
+{
+    if (in_flight_) {
+        // The newest value waits; it replaces an older waiting one, a finish's too (a new drag
+        // began meanwhile and ends with a finish of its own).
+        waiting_ = value;
+        waiting_finish_ = finish;
+        has_waiting_ = true;
+        return;
+    }
+    Begin(value, finish);
 }
 
 void CGaugeWriteThrottle::Track(double value)
 {
-    if (in_flight_) {
-        waiting_ = value;
-        has_waiting_ = true;
-        return;
-    }
-    Begin(value);
+    Step(value, false);
 }
 
 void CGaugeWriteThrottle::Finish(double value)
 {
-    // The finish's value replaces any waiting one: it is the newest.
-    Track(value);
+    Step(value, true);
 }
 
 void CGaugeWriteThrottle::Done()
@@ -140,5 +147,5 @@ void CGaugeWriteThrottle::Done()
     --in_flight_count_;
     if (!has_waiting_) return;
     has_waiting_ = false;
-    Begin(waiting_);
+    Begin(waiting_, waiting_finish_);
 }

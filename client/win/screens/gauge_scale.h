@@ -62,12 +62,12 @@ int GaugeSwitchState(double value, double threshold);
 
 // The writes of one drag: the first value goes out at once, a value that comes while a write
 // is in flight waits as the newest (it replaces an older waiting one), and the value of the
-// finish always goes out, after the write in flight if there is one. The writer begins a write;
-// its owner calls Done when the write returned (at once for a write that returns before the
-// writer does).
+// finish always goes out, after the write in flight if there is one; the writer is told which
+// value is the finish's. The writer begins a write; its owner calls Done when the write
+// returned (at once for a write that returns before the writer does).
 class CGaugeWriteThrottle {
   public:
-    using writer = std::function<void(double value)>;
+    using writer = std::function<void(double value, bool finish)>;
     explicit CGaugeWriteThrottle(writer w) : writer_(std::move(w)) {}
 
     void Track(double value);
@@ -81,7 +81,8 @@ class CGaugeWriteThrottle {
     int MostInFlight() const { return most_in_flight_; }
 
   private:
-    void Begin(double value);
+    void Step(double value, bool finish);
+    void Begin(double value, bool finish);
 
     writer writer_;
     bool in_flight_ = false;
@@ -89,5 +90,6 @@ class CGaugeWriteThrottle {
     int most_in_flight_ = 0;
     bool has_waiting_ = false;
     double waiting_ = 0;
+    bool waiting_finish_ = false;
     size_t begun_ = 0;
 };

@@ -1,6 +1,7 @@
 // The runtime screen view without a site: its background (colour, tiled picture, the second
-// attempt at a picture), the writes of gauges in control mode with at most one in flight,
-// Enter leaving a value field, the tool-tip text and the saved view state.
+// attempt at a picture), the gauges' operator actions reaching the view and written in control
+// mode with at most one in flight, Enter leaving a value field, the tool-tip text and the saved
+// view state.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 
 #include "screens/collective_edit.h"
 #include "screens/collective_view.h"
+#include "screens/gauge_controls.h"
 #include "screens/screen_picture.h"
 #include "ui/message_box.h"
 
@@ -45,12 +47,44 @@ class scv_control : public CCollectiveControlEdit {
     double showing = -1;
 };
 
-// A screen whose value fields record their writes.
+// A knob or switch whose writes are recorded instead of sent; a write may run steps of the
+// test meanwhile.
+template <class Base> class scv_gauge : public Base {
+  public:
+    bool WriteValue(double value, int flag) override
+    {
+        ++in_flight;
+        max_in_flight = std::max(max_in_flight, in_flight);
+        written.push_back(value);
+        if (during_write) {
+            auto f = std::move(during_write);
+            during_write = nullptr;
+            f();
+        }
+        --in_flight;
+        if (flag) this->ShowWritten(value);
+        return true;
+    }
+    std::vector<double> written;
+    std::function<void()> during_write;
+    int in_flight = 0, max_in_flight = 0;
+};
+using scv_knob = scv_gauge<CCollectiveControlBCGKnob>;
+using scv_switch = scv_gauge<CCollectiveControlBCGSwitch>;
+
+// A screen whose controls record their writes: knobs and switches of their own kinds, the
+// others value fields.
 class scv_document : public CCollectiveViewScreen {
   public:
     CCollectiveControl *CreateControl(QWidget *view, const CCollectiveControlType &record, QWidget *focus) override
     {
-        auto c = std::make_unique<scv_control>();
+        std::unique_ptr<CCollectiveControl> c;
+        if (record.Kind() == collective_kind::kKnob)
+            c = std::make_unique<scv_knob>();
+        else if (record.Kind() == collective_kind::kButton)
+            c = std::make_unique<scv_switch>();
+        else
+            c = std::make_unique<scv_control>();
         c->Record().CopyFrom(record);
         if (!c->CreateControl(view, screen.name, false, false)) return nullptr;
         c->SetFocusWindow(focus);
@@ -59,6 +93,7 @@ class scv_document : public CCollectiveViewScreen {
         return controls.back().get();
     }
     scv_control *control(size_t i) { return static_cast<scv_control *>(controls.at(i).get()); }
+    template <class T> T *gauge(size_t i) { return dynamic_cast<T *>(controls.at(i).get()); }
 };
 
 CCollectiveControlType scv_record(const char *type, int id, int mode, int left, int top)
@@ -70,6 +105,12 @@ CCollectiveControlType scv_record(const char *type, int id, int mode, int left, 
     r.var_control_mode = mode;
     r.left = left, r.top = top, r.right = left + 80, r.bottom = top + 24;
     return r;
+}
+
+void scv_mouse(QWidget *w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
 }
 
 QRgb scv_pixel(QWidget *w, int x, int y)
@@ -147,54 +188,81 @@ TEST(CollectiveView, PictureReadAtTheSecondAttemptOrTheBoxShown)
     }
 }
 
-TEST(CollectiveView, GaugeWritesInControlModeOneAtATime)
+TEST(CollectiveView, GaugeActionsReachTheViewAndWriteOneAtATime)
 {
     scv_document doc;
     doc.screen.records.push_back(scv_record(COLLECTIVE_CONTROL_TYPE_KNOB, 1, 1, 0, 0));
-    doc.screen.records.push_back(scv_record(COLLECTIVE_CONTROL_TYPE_KNOB, 2, 0, 0, 40));
-    doc.screen.records.push_back(scv_record(COLLECTIVE_CONTROL_TYPE_BUTTON, 3, 1, 0, 80));
-    doc.screen.records.push_back(scv_record(COLLECTIVE_CONTROL_TYPE_BUTTON, 4, 0, 0, 120));
+    doc.screen.records.push_back(scv_record(COLLECTIVE_CONTROL_TYPE_KNOB, 2, 0, 0, 100));
+    doc.screen.records.push_back(scv_record(COLLECTIVE_CONTROL_TYPE_BUTTON, 3, 1, 0, 200));
+    doc.screen.records.push_back(scv_record(COLLECTIVE_CONTROL_TYPE_BUTTON, 4, 0, 0, 240));
+    // A second knob of id 1: its actions come to the view, which writes the first of the id.
+    doc.screen.records.push_back(scv_record(COLLECTIVE_CONTROL_TYPE_KNOB, 1, 1, 200, 0));
+    for (size_t i : {0, 1, 4}) {
+        doc.screen.records[i].right = doc.screen.records[i].left + 100;
+        doc.screen.records[i].bottom = doc.screen.records[i].top + 100;
+    }
     CViewCollective view(doc);
     view.OnInitialUpdate();
-    ASSERT_EQ(doc.controls.size(), 4u);
-    scv_control *knob = doc.control(0);
-
-    // Steps coming while a write is out: only the newest follows it.
-    knob->during_write = [&] {
-        view.OnGaugeTrack(1, 6, false);
-        view.OnGaugeTrack(1, 7, false);
-    };
-    view.OnGaugeTrack(1, 5, false);
-    EXPECT_EQ(knob->written, (std::vector<double>{5, 7}));
-    EXPECT_EQ(knob->max_in_flight, 1);
-    // A step to the value shown writes nothing; the finish always writes.
-    knob->showing = 7;
-    view.OnGaugeTrack(1, 7, false);
-    EXPECT_EQ(knob->written.size(), 2u);
-    view.OnGaugeTrack(1, 7, true);
-    EXPECT_EQ(knob->written, (std::vector<double>{5, 7, 7}));
-    // Out of control mode and for an unknown id nothing is written.
-    view.OnGaugeTrack(2, 3, true);
-    view.OnGaugeTrack(99, 3, true);
-    EXPECT_TRUE(doc.control(1)->written.empty());
-
-    // The control kinds find the view from their window.
-    EXPECT_EQ(CViewCollective::OfControlWindow(knob->GetControlWindow()), &view);
+    ASSERT_EQ(doc.controls.size(), 5u);
+    scv_knob *knob = doc.gauge<scv_knob>(0);
+    ASSERT_NE(knob, nullptr);
+    QWidget *k = knob->GetControlWindow();
+    EXPECT_EQ(CViewCollective::OfControlWindow(k), &view);
     QWidget loose;
     EXPECT_EQ(CViewCollective::OfControlWindow(&loose), nullptr);
 
-    // A switch writes value_on when it now shows on, else value_off; view mode writes nothing;
-    // a knob is not clicked.
-    scv_control *sw = doc.control(2);
-    sw->showing = sw->Record().settings.value_on;
-    view.OnGaugeClick(3);
-    sw->showing = -1;
-    view.OnGaugeClick(3);
-    EXPECT_EQ(sw->written, (std::vector<double>{1, 0}));
+    // The operator drags the knob: the press writes 1/6 of the scale; the moves that come while
+    // that write is out (a nested event loop) wait and only the newest follows it; the finish
+    // where the last move was is written again.
+    knob->during_write = [&] {
+        scv_mouse(k, QEvent::MouseMove, QPointF(50, 5), Qt::LeftButton);
+        scv_mouse(k, QEvent::MouseMove, QPointF(95, 50), Qt::LeftButton);
+        EXPECT_EQ(knob->written.size(), 1u);
+    };
+    scv_mouse(k, QEvent::MouseButtonPress, QPointF(5, 50), Qt::LeftButton);
+    scv_mouse(k, QEvent::MouseButtonRelease, QPointF(95, 50), Qt::NoButton);
+    ASSERT_EQ(knob->written.size(), 3u);
+    EXPECT_NEAR(knob->written[0], 100.0 / 6, 1e-6);
+    EXPECT_NEAR(knob->written[1], 100 - 100.0 / 6, 1e-6);
+    EXPECT_EQ(knob->written[2], knob->written[1]);
+    EXPECT_EQ(knob->max_in_flight, 1);
+    EXPECT_EQ(knob->WriteThrottle().MostInFlight(), 1);
+    // A step to the value shown writes nothing; the finish always writes.
+    knob->OnGaugeTrack(1, knob->ShownValue());
+    EXPECT_EQ(knob->written.size(), 3u);
+    knob->OnGaugeFinish(1, knob->ShownValue());
+    EXPECT_EQ(knob->written.size(), 4u);
+    // The other knob of id 1 moves the first one's variable.
+    scv_knob *twin = doc.gauge<scv_knob>(4);
+    twin->OnGaugeTrack(1, 40);
+    EXPECT_EQ(knob->written.back(), 40);
+    EXPECT_TRUE(twin->written.empty());
+
+    // Out of control mode and for an unknown id nothing is written, whoever asks.
+    scv_knob *shown = doc.gauge<scv_knob>(1);
+    shown->OnGaugeTrack(2, 3);
+    shown->OnGaugeFinish(2, 3);
+    view.OnGaugeTrack(2, 3, true);
+    view.OnGaugeTrack(99, 3, true);
+    EXPECT_TRUE(shown->written.empty());
+    EXPECT_EQ(shown->WriteThrottle().WritesBegun(), 0u);
+
+    // The switch clicked by the operator writes value_on when it now shows on, else value_off;
+    // in view mode it writes nothing, and a knob is not clicked.
+    scv_switch *sw = doc.gauge<scv_switch>(2);
+    QWidget *s = sw->GetControlWindow();
+    const int before = sw->GetSwitchState();
+    for (int i = 0; i < 2; ++i) {
+        scv_mouse(s, QEvent::MouseButtonPress, QPointF(10, 10), Qt::LeftButton);
+        scv_mouse(s, QEvent::MouseButtonRelease, QPointF(10, 10), Qt::NoButton);
+    }
+    EXPECT_EQ(sw->written, before ? (std::vector<double>{0, 1}) : (std::vector<double>{1, 0}));
+    scv_switch *off = doc.gauge<scv_switch>(3);
+    off->OnGaugeClick(4);
     view.OnGaugeClick(4);
     view.OnGaugeClick(1);
-    EXPECT_TRUE(doc.control(3)->written.empty());
-    EXPECT_EQ(knob->written.size(), 3u);
+    EXPECT_TRUE(off->written.empty());
+    EXPECT_EQ(knob->written.size(), 5u);
 }
 
 TEST(CollectiveView, EnterLeavesTheValueFieldAndSendsIt)

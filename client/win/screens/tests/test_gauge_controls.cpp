@@ -161,23 +161,27 @@ TEST(GaugeScale, TicksFollowTheStepsAndStayBounded)
 
 TEST(GaugeScale, WriteThrottleKeepsOneWriteInFlight)
 {
-    // t<n>: a track of n, f<n>: the finish at n, d: the write in flight returns.
+    // t<n>: a track of n, f<n>: the finish at n, d: the write in flight returns; the writes
+    // are written the same way (f<n>: the writer was told it is the finish's value).
     const struct {
         const char *name;
         std::vector<std::string> ops;
-        std::vector<double> writes;
+        std::vector<std::string> writes;
     } cases[] = {
-        {"tracks while a write is out wait, the newest wins", {"t1", "t2", "t3", "d", "d", "f4", "d"}, {1, 3, 4}},
-        {"the finish goes out after the write in flight", {"t1", "f2", "d", "d"}, {1, 2}},
-        {"the finish replaces a waiting track", {"t1", "t2", "f3", "d", "d"}, {1, 3}},
-        {"a finish alone", {"f5", "d"}, {5}},
-        {"a return without a write changes nothing", {"d", "t1", "d", "d", "t2", "d"}, {1, 2}},
-        {"a finish equal to the track is still sent", {"t6", "d", "f6", "d"}, {6, 6}},
+        {"tracks while a write is out wait, the newest wins", {"t1", "t2", "t3", "d", "d", "f4", "d"}, {"t1", "t3", "f4"}},
+        {"the finish goes out after the write in flight", {"t1", "f2", "d", "d"}, {"t1", "f2"}},
+        {"the finish replaces a waiting track", {"t1", "t2", "f3", "d", "d"}, {"t1", "f3"}},
+        {"a new drag's track replaces a waiting finish", {"t1", "f2", "t3", "d", "d"}, {"t1", "t3"}},
+        {"a finish alone", {"f5", "d"}, {"f5"}},
+        {"a return without a write changes nothing", {"d", "t1", "d", "d", "t2", "d"}, {"t1", "t2"}},
+        {"a finish equal to the track is still sent", {"t6", "d", "f6", "d"}, {"t6", "f6"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<double> writes;
-        CGaugeWriteThrottle throttle([&](double v) { writes.push_back(v); });
+        std::vector<std::string> writes;
+        CGaugeWriteThrottle throttle([&](double v, bool finish) {
+            writes.push_back((finish ? "f" : "t") + std::to_string(static_cast<int>(v)));
+        });
         for (const std::string &op : c.ops) {
             if (op == "d")
                 throttle.Done();
@@ -198,7 +202,7 @@ TEST(GaugeScale, WriteThrottleKeepsOneWriteInFlight)
     std::vector<double> writes;
     int depth = 0, deepest = 0;
     CGaugeWriteThrottle *self = nullptr;
-    CGaugeWriteThrottle nested([&](double v) {
+    CGaugeWriteThrottle nested([&](double v, bool) {
         deepest = std::max(deepest, ++depth);
         writes.push_back(v);
         if (v == 1) self->Track(9);
@@ -467,11 +471,12 @@ TEST(GaugeControls, OperatorDragsWriteOnlyInControlModeOutsideTheEditor)
             continue;
         }
         // The press at the start of the scale gives 0, which the knob shows already: not
-        // written; nor is the finish where the last track was.
-        ASSERT_EQ(knob.writes.size(), 3u);
+        // written; the finish where the last track was is written again (a finish always is).
+        ASSERT_EQ(knob.writes.size(), 4u);
         EXPECT_NEAR(knob.writes[0], 100.0 / 6, 1e-6);
         EXPECT_NEAR(knob.writes[1], 50, 1e-6);
         EXPECT_NEAR(knob.writes[2], 100 - 100.0 / 6, 1e-6);
+        EXPECT_EQ(knob.writes[3], knob.writes[2]);
         EXPECT_EQ(knob.WriteThrottle().MostInFlight(), 1);
         EXPECT_EQ(knob.WriteThrottle().WritesBegun(), 5u);
         EXPECT_EQ(knob.ShownValue(), knob.writes.back());
@@ -485,7 +490,7 @@ TEST(GaugeControls, OperatorDragsWriteOnlyInControlModeOutsideTheEditor)
     gauge.Record().CopyFrom(g);
     ASSERT_TRUE(gauge.CreateControl(&parent, "Ekran 1", false, false));
     gct_drag(gauge.Linear(), {QPointF(10, 10), QPointF(110, 10), QPointF(300, 10)});
-    EXPECT_EQ(gauge.writes, (std::vector<double>{100, 50, 0}));
+    EXPECT_EQ(gauge.writes, (std::vector<double>{100, 50, 0, 0}));
 }
 
 TEST(GaugeControls, BackgroundPictureElementAndColour)

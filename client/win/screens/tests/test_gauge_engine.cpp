@@ -1,7 +1,7 @@
-// The knob against a real engine (a vqxdnt child) with a writable user variable: dragged in
-// control mode it sets the variable, one write at a time, and the site's variables (command 10)
-// bring the value of the finish back; in view mode, or for another control's id, nothing is
-// written.
+// The knob on a runtime screen view against a real engine (a vqxdnt child) with a writable user
+// variable: dragged in control mode it sets the variable through the view, one write at a time,
+// and the site's variables (command 10) bring the value of the finish back; in view mode, or
+// for an id of no control, nothing is written.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -14,6 +14,7 @@
 
 #include "client/site_tables.h"
 #include "screens/collective_control.h"
+#include "screens/collective_view.h"
 #include "screens/gauge_controls.h"
 #include "screens/screen_model.h"
 #include "site/site.h"
@@ -84,24 +85,34 @@ TEST_F(GaugeEngine, KnobDraggedInControlModeSetsTheVariableOneWriteAtATime)
     ASSERT_TRUE(wait([&] { return read(watch, &value); }));
     EXPECT_DOUBLE_EQ(value, 21.5);
 
-    CCollectiveControlType r;
-    r.control_type = COLLECTIVE_CONTROL_TYPE_KNOB;
-    r.SetDefaults();
-    r.control_id = 3;
-    r.var_control_mode = 1;
-    r.AddVarName(name);
-    QWidget parent;
-    auto control = CreateCollectiveControl(site_.get(), &parent, r, false, false, "Ekran 1", nullptr);
-    ASSERT_TRUE(control);
-    auto *knob = static_cast<CCollectiveControlBCGKnob *>(control.get());
+    // The knob in control mode and one in view mode on a runtime screen view, made by the view
+    // through the factory.
+    CCollectiveViewScreen doc;
+    doc.site = site_.get();
+    doc.screen.name = "Ekran 1";
+    for (int mode : {1, 0}) {
+        CCollectiveControlType r;
+        r.control_type = COLLECTIVE_CONTROL_TYPE_KNOB;
+        r.SetDefaults();
+        r.control_id = mode == 1 ? 3 : 5;
+        r.var_control_mode = mode;
+        r.AddVarName(name);
+        doc.screen.records.push_back(r);
+    }
+    CViewCollective view(doc);
+    view.OnInitialUpdate();
+    ASSERT_EQ(doc.controls.size(), 2u);
+    auto *knob = dynamic_cast<CCollectiveControlBCGKnob *>(doc.controls[0].get());
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(CViewCollective::OfControlWindow(knob->Gauge()), &view);
     EXPECT_DOUBLE_EQ(knob->ShownValue(), 21.5);
     EXPECT_EQ(knob->GetNoValue(), 0);
 
-    // Another control's drag is not this one's.
+    // An action of an id no control has writes nothing.
     knob->OnGaugeTrack(4, 90);
     EXPECT_EQ(knob->WriteThrottle().WritesBegun(), 0u);
-    // The operator's drag: four steps and the finish, 64.25 written as 64.3 (rounded).
-    knob->OnGaugeStart(3);
+    // The operator's drag as the gauge reports it: four steps and the finish, through the view;
+    // 64.25 is written as 64.3 (rounded).
     for (double v : {30.0, 40.04, 55.55, 70.0}) knob->OnGaugeTrack(3, v);
     knob->OnGaugeFinish(3, 64.25);
     EXPECT_EQ(knob->WriteThrottle().WritesBegun(), 5u);
@@ -112,20 +123,19 @@ TEST_F(GaugeEngine, KnobDraggedInControlModeSetsTheVariableOneWriteAtATime)
     ASSERT_TRUE(wait([&] { return read(watch, &value) && value == 64.3; })) << value;
     // The knob follows the variable again once the server has it.
     ASSERT_TRUE(wait([&] {
-        if (control->CanRefresh()) control->UpdateValue();
+        view.OnUpdate();
         return knob->ShownValue() == 64.3;
     })) << knob->ShownValue();
 
-    // In view mode the same drag writes nothing.
-    r.var_control_mode = 0;
-    r.control_id = 5;
-    auto view = CreateCollectiveControl(site_.get(), &parent, r, false, false, "Ekran 1", nullptr);
-    ASSERT_TRUE(view);
-    auto *shown = static_cast<CCollectiveControlBCGKnob *>(view.get());
+    // In view mode the same drag writes nothing, nor does a direct write.
+    auto *shown = dynamic_cast<CCollectiveControlBCGKnob *>(doc.controls[1].get());
+    ASSERT_NE(shown, nullptr);
     EXPECT_FALSE(shown->Knob()->IsInteractive());
     shown->OnGaugeTrack(5, 12);
     shown->OnGaugeFinish(5, 12);
     EXPECT_FALSE(shown->WriteValue(12, 1));
-    EXPECT_EQ(shown->WriteThrottle().WritesBegun(), 2u);
+    EXPECT_EQ(shown->WriteThrottle().WritesBegun(), 0u);
     EXPECT_DOUBLE_EQ(shown->ShownValue(), 64.3);
+    ASSERT_TRUE(read(watch, &value));
+    EXPECT_DOUBLE_EQ(value, 64.3);
 }
