@@ -1,18 +1,30 @@
 // The runtime screen view against a real server (vqxdnt as a child): a value field follows its
 // variable from one poll to the next, sends an edited number and refuses a text that is not one;
-// under Xvfb, the picture of a screen with a value field in alarm on the screen's colour.
+// under Xvfb, the picture of one screen with a control of each kind on the screen's colour (the
+// label's colours, the link's text, a value field in alarm beside a plain one, the meter's
+// needle, a knob's range colour, the gauge's fill, the switch's on colours, the chart's series
+// and the wind rose's arrow), checked at chosen pixels.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 #include <memory>
 
 #include "client/site_tables.h"
 #include "controls/client_config.h"
+#include "controls/tests/graph_test_series.h"
+#include "screens/analog_meter.h"
 #include "screens/collective_edit.h"
+#include "screens/collective_graph.h"
 #include "screens/collective_view.h"
+#include "screens/collective_wind.h"
+#include "screens/gauge_controls.h"
+#include "screens/screen_label.h"
+#include "screens/wind_rose.h"
 #include "screens/screen_docs.h"
 #include "screens/screen_list.h"
 #include "site/site_documents.h"
@@ -82,7 +94,11 @@ class ScreenViewEngine : public ::testing::Test {
                   {"user_var/1", "type", "1"},           {"user_var/2", "name", "user/awaria"},
                   {"user_var/2", "info", "b1||8|0|4|00|01|ff|00|8"}, {"user_var/2", "type", "1"},
                   {"user_var/3", "name", "user/awaria2"},           {"user_var/3", "info", "b1||8|0|4|00|01|ff|00|8"},
-                  {"user_var/3", "type", "1"}};
+                  {"user_var/3", "type", "1"},
+                  // Whole degrees 0-360, 225 at the start.
+                  {"user_var/4", "name", "user/kierunek"},
+                  {"user_var/4", "info", "x3.0|\xC2\xB0|888|6|4|0000|0168|7fff|00e1|12"},
+                  {"user_var/4", "type", "1"}};
         server_ = new vqxc_test::server_child(o);
     }
     static void TearDownTestSuite()
@@ -334,58 +350,211 @@ class ScreenViewPicture : public ScreenViewEngine {
 
 } // namespace
 
-TEST_F(ScreenViewPicture, ValueFieldInAlarmOnTheScreenColour)
+namespace {
+
+CCollectiveControlType scve_record(const char *type, int id, int left, int top, int right, int bottom)
+{
+    CCollectiveControlType r;
+    r.control_type = type;
+    r.SetDefaults();
+    r.control_id = id;
+    r.left = left, r.top = top, r.right = right, r.bottom = bottom;
+    return r;
+}
+
+// Pixels of colour near want inside the widget's rectangle of the shot.
+int scve_count(const QImage &shot, const QWidget *w, QColor want, int tolerance = 24)
+{
+    const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+    return vqxc_test::picture_count(shot, r, [&](QColor c) { return vqxc_test::picture_near(c, want, tolerance); });
+}
+
+} // namespace
+
+TEST_F(ScreenViewPicture, OneControlOfEachKindOnTheScreenColour)
 {
     vqxc_test::picture_fixed_look();
+    graph_test::time_zone tz{"UTC"};
+    const std::string site_name = site_->GetName().toStdString();
+    const std::string alarm_var = site_name + "/user/awaria";
     CCollectiveViewScreen doc;
     doc.site = site_.get();
     doc.screen.name = "Ekran 1";
-    doc.screen.width = 320, doc.screen.height = 200;
+    doc.screen.width = 900, doc.screen.height = 560;
     doc.screen.background_mode = 1;
     doc.screen.color = ScreenRgb(40, 90, 160);
-    // The first field in alarm (slot 1 on through the binary variable), the second plain.
+    std::vector<CCollectiveControlType> &records = doc.screen.records;
+
+    // 0: the label, bold blue on yellow; 1: the link to another screen.
+    CCollectiveControlType label = scve_record(COLLECTIVE_CONTROL_TYPE_STATIC, 1, 20, 20, 220, 70);
+    ScreenSetText(label.settings.static_text, "Zbiornik 1");
+    label.settings.bk_color = ScreenRgb(255, 255, 0);
+    label.settings.text_color = ScreenRgb(0, 0, 160);
+    label.settings.font_height = -24;
+    ScreenSetText(label.settings.font_name, "DejaVu Sans");
+    label.settings.font_wieght = 700;
+    records.push_back(label);
+    CCollectiveControlType link = scve_record(COLLECTIVE_CONTROL_TYPE_HYPERLINK, 2, 20, 90, 220, 130);
+    ScreenSetText(link.settings.static_text, "Kotłownia");
+    ScreenSetText(link.settings.screen, "Kotłownia");
+    ScreenSetText(link.settings.font_name, "DejaVu Sans");
+    records.push_back(link);
+    // 2, 3: two value fields of the set-point, the first in alarm (slot 1 on through the binary
+    // variable), the second plain.
     for (int i = 0; i < 2; ++i) {
-        CCollectiveControlType field;
-        field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
-        field.SetDefaults();
-        field.control_id = i + 1;
-        field.left = 40, field.top = 40 + 70 * i, field.right = 200, field.bottom = 80 + 70 * i;
+        CCollectiveControlType field = scve_record(COLLECTIVE_CONTROL_TYPE_EDIT, 3 + i, 20, 150 + 60 * i, 200,
+                                                   190 + 60 * i);
         field.settings.font_height = -20;
         field.settings.show_unit = 1;
         field.AddVarName(full_);
         if (i == 0) {
             field.settings.alarm[0] = 1;
-            field.AddVarName(site_->GetName().toStdString() + "/user/awaria");
+            field.AddVarName(alarm_var);
         }
-        doc.screen.records.push_back(field);
+        records.push_back(field);
     }
+    // 4: the analog meter of the set-point.
+    CCollectiveControlType meter = scve_record(COLLECTIVE_CONTROL_TYPE_ANALOG_METER, 5, 250, 20, 450, 220);
+    meter.AddVarName(full_);
+    records.push_back(meter);
+    // 5: the knob of the set-point, its first range green from 0 to 40.
+    CCollectiveControlType knob = scve_record(COLLECTIVE_CONTROL_TYPE_KNOB, 6, 470, 20, 670, 220);
+    knob.settings.range_color_enable[0] = 1;
+    knob.settings.range_color_left[0] = ScreenRgb(0, 170, 0);
+    knob.settings.range_color_right[0] = ScreenRgb(0, 170, 0);
+    knob.settings.range_color_max[0] = 40;
+    knob.var_control_mode = 1;
+    knob.AddVarName(full_);
+    records.push_back(knob);
+    // 6: the linear gauge of the set-point, filled in blue; 7: the switch of the alarm variable
+    // in its on colours.
+    CCollectiveControlType gauge = scve_record(COLLECTIVE_CONTROL_TYPE_SLIDE, 7, 690, 40, 890, 100);
+    gauge.settings.color_fill = ScreenRgb(0, 0, 255);
+    gauge.AddVarName(full_);
+    records.push_back(gauge);
+    CCollectiveControlType sw = scve_record(COLLECTIVE_CONTROL_TYPE_BUTTON, 8, 720, 140, 860, 190);
+    sw.settings.style = 2;
+    sw.settings.color_on = ScreenRgb(200, 30, 30);
+    sw.settings.color_on_gradient = ScreenRgb(255, 120, 0);
+    sw.var_control_mode = 1;
+    sw.AddVarName(alarm_var);
+    records.push_back(sw);
+    // 8: the chart; 9: the wind rose of the wind direction.
+    records.push_back(scve_record(COLLECTIVE_CONTROL_TYPE_GRAPH, 9, 20, 300, 500, 540));
+    CCollectiveControlType wind = scve_record(COLLECTIVE_CONTROL_TYPE_WIND, 10, 560, 280, 800, 520);
+    wind.AddVarName(site_name + "/user/kierunek");
+    records.push_back(wind);
+
+    SetFromOutside(60);
     SetFromOutside(1, "user/awaria", 'b', 0);
+    SetFromOutside(225, "user/kierunek", 'x', 0);
     CViewCollective view(doc);
     view.OnInitialUpdate();
+    ASSERT_EQ(doc.controls.size(), records.size());
+    auto *label_c = dynamic_cast<CCollectiveControlLabel *>(doc.controls[0].get());
+    auto *link_c = dynamic_cast<CCollectiveControlLabel *>(doc.controls[1].get());
+    auto *alarm = dynamic_cast<CCollectiveControlEdit *>(doc.controls[2].get());
+    auto *plain = dynamic_cast<CCollectiveControlEdit *>(doc.controls[3].get());
+    auto *meter_c = dynamic_cast<CCollectiveControlAnalogMeter *>(doc.controls[4].get());
+    auto *knob_c = dynamic_cast<CCollectiveControlBCGKnob *>(doc.controls[5].get());
+    auto *gauge_c = dynamic_cast<CCollectiveControlBCGLinearGauge *>(doc.controls[6].get());
+    auto *sw_c = dynamic_cast<CCollectiveControlBCGSwitch *>(doc.controls[7].get());
+    auto *chart_c = dynamic_cast<CCollectiveControlGraph *>(doc.controls[8].get());
+    auto *wind_c = dynamic_cast<CCollectiveControlWind *>(doc.controls[9].get());
+    ASSERT_TRUE(label_c && link_c && alarm && plain && meter_c && knob_c && gauge_c && sw_c && chart_c && wind_c);
+    // The chart's data in memory (the engine logs no history of user variables): one history
+    // in green, 50.0 of 0-100 over six hours.
+    CGraphCtrl *chart = chart_c->Chart();
+    ASSERT_NE(chart, nullptr);
+    chart->m_source = nullptr;
+    graph_options opts;
+    chart->options_source = [&opts] { return opts; };
+    const int32_t t0 = 1780272000;
+    std::vector<std::pair<int32_t, int32_t>> samples;
+    for (int32_t t = 0; t <= 6 * 3600; t += 300) samples.push_back({t0 + t, 500});
+    graph_test::add_history(*chart, "hala/T1", samples, 0x00C800); // COLORREF: green 200
+    graph_test::set_range(*chart, t0, t0 + 6 * 3600, 0, 1000);
+    chart->Invalidate();
+
     view.move(0, 0);
-    view.resize(320, 200);
+    view.resize(900, 560);
     view.show();
     host_.window.view = &view;
-    auto *alarm = dynamic_cast<CCollectiveControlEdit *>(doc.controls.at(0).get());
-    auto *plain = dynamic_cast<CCollectiveControlEdit *>(doc.controls.at(1).get());
-    ASSERT_NE(alarm, nullptr);
-    ASSERT_NE(plain, nullptr);
     ASSERT_TRUE(scve_wait([&] {
-        return alarm->CurrentBkColor() == ScreenRgb(255, 0, 0) && !plain->Widget()->text().startsWith(QLatin1Char(' '));
-    })) << alarm->Widget()->text().toStdString();
-    ASSERT_TRUE(vqxc_test::picture_serve([&] { return view.isVisible(); }));
+        return alarm->CurrentBkColor() == ScreenRgb(255, 0, 0) && plain->Widget()->text().startsWith(QLatin1String("60")) &&
+               knob_c->ShownValue() == 60 && sw_c->GetSwitchState() == 1 && wind_c->GetNoValue() == 0 &&
+               meter_c->GetNoValue() == 0;
+    })) << plain->Widget()->text().toStdString() << " " << knob_c->ShownValue() << " " << wind_c->GetNoValue();
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return view.isVisible() && !chart->CachedPicture().isNull(); }));
     const QImage shot = vqxc_test::picture_grab_screen("screenview_picture.png");
     ASSERT_FALSE(shot.isNull());
     const QPoint origin = view.mapToGlobal(QPoint(0, 0));
     auto at = [&](int x, int y) { return QColor(shot.pixel(origin.x() + x, origin.y() + y)); };
+    auto in = [&](const QWidget *w, QPointF p) { return shot.pixelColor(w->mapToGlobal(p.toPoint())); };
+
+    // The screen's colour where no control is.
     EXPECT_TRUE(vqxc_test::picture_near(at(10, 10), QColor(40, 90, 160))) << at(10, 10).name().toStdString();
-    EXPECT_TRUE(vqxc_test::picture_near(at(300, 190), QColor(40, 90, 160)));
+    EXPECT_TRUE(vqxc_test::picture_near(at(890, 550), QColor(40, 90, 160)));
+
+    // The label's yellow and its bold blue text; the link's blue text.
+    QWidget *lw = label_c->Label();
+    EXPECT_TRUE(vqxc_test::picture_near(in(lw, QPointF(3, 3)), QColor(255, 255, 0))) << in(lw, QPointF(3, 3)).name().toStdString();
+    EXPECT_GT(scve_count(shot, lw, QColor(0, 0, 160)), 40);
+    EXPECT_GT(scve_count(shot, link_c->Label(), QColor(0, 0, 255)), 20);
+
     // The alarm field's special colour near its left edge (the text is centred), the plain
-    // field's black.
-    EXPECT_TRUE(vqxc_test::picture_near(at(50, 60), QColor(255, 0, 0))) << at(50, 60).name().toStdString();
-    EXPECT_TRUE(vqxc_test::picture_near(at(50, 130), QColor(0, 0, 0))) << at(50, 130).name().toStdString();
-    // Some of the plain field's text in its yellow.
-    EXPECT_GT(vqxc_test::picture_count(shot, QRect(origin + QPoint(40, 110), QSize(160, 40)),
-                                       [](QColor c) { return vqxc_test::picture_near(c, QColor(255, 255, 0), 60); }),
-              10);
+    // field's black with some of its text in yellow.
+    EXPECT_TRUE(vqxc_test::picture_near(at(30, 170), QColor(255, 0, 0))) << at(30, 170).name().toStdString();
+    EXPECT_TRUE(vqxc_test::picture_near(at(30, 230), QColor(0, 0, 0))) << at(30, 230).name().toStdString();
+    EXPECT_GT(scve_count(shot, plain->Widget(), QColor(255, 255, 0), 60), 10);
+
+    // The meter's red needle half way out at 60 of 0..100, its white dial beside.
+    const QWidget *mw = meter_c->GetControlWindow();
+    const meter_geometry_t &g = meter_c->Geometry();
+    const double a = MeterNeedleAngle(g, 60);
+    const QPointF mid(MeterNearest(g.cx + g.radius * 0.5 * std::sin(a)), MeterNearest(g.cy - g.radius * 0.5 * std::cos(a)));
+    EXPECT_EQ(in(mw, mid), QColor(255, 0, 0)) << in(mw, mid).name().toStdString();
+    EXPECT_EQ(in(mw, QPointF(g.cx + 20, g.cy - 60)), QColor(255, 255, 255));
+
+    // On the knob's band at 20 (its first range): the range's green; at 80, not.
+    const QWidget *kw = knob_c->Knob();
+    const double r = (std::min(kw->width(), kw->height()) - 4) / 2.0;
+    const QPointF c(kw->width() / 2.0, kw->height() / 2.0);
+    auto on_band = [&](double share) {
+        const double rad = (225 - 270 * share) * std::numbers::pi / 180;
+        return in(kw, c + QPointF(0.86 * r * std::cos(rad), -0.86 * r * std::sin(rad)));
+    };
+    EXPECT_TRUE(vqxc_test::picture_near(on_band(0.2), QColor(0, 170, 0), 12)) << on_band(0.2).name().toStdString();
+    EXPECT_FALSE(vqxc_test::picture_near(on_band(0.8), QColor(0, 170, 0), 40)) << on_band(0.8).name().toStdString();
+
+    // The gauge's blue fill near its minimum; beyond 60 unfilled.
+    const QWidget *gw = gauge_c->Linear();
+    const QColor fill = in(gw, QPointF(30, 17));
+    EXPECT_GT(fill.blue(), 200) << fill.name().toStdString();
+    EXPECT_LT(fill.red(), 120) << fill.name().toStdString();
+    EXPECT_FALSE(vqxc_test::picture_near(in(gw, QPointF(170, 17)), fill, 30));
+
+    // The switch is on: its free left part in the on colours, top to bottom.
+    const QWidget *sww = sw_c->Switch();
+    const QColor top = in(sww, QPointF(14, 4));
+    const QColor bottom = in(sww, QPointF(14, sww->height() - 5));
+    EXPECT_TRUE(vqxc_test::picture_near(top, QColor(200, 30, 30), 16)) << top.name().toStdString();
+    EXPECT_TRUE(vqxc_test::picture_near(bottom, QColor(255, 120, 0), 16)) << bottom.name().toStdString();
+
+    // The chart's green series at 02:00 (50.0 of 0-100).
+    const graph_layout &L = chart->m_layout;
+    ASSERT_GT(L.plot_width, 100);
+    const int x = MulDiv(L.plot_width, 2 * 3600, 6 * 3600) + L.plot_left;
+    const int y = L.plot_bottom - 500 * L.plot_height / 1000;
+    bool green = false;
+    for (int dy = -2; dy <= 2 && !green; ++dy)
+        green = vqxc_test::picture_near(in(chart, QPointF(x + 3, y + dy)), QColor(0, 200, 0), 40);
+    EXPECT_TRUE(green);
+
+    // The rose's red arrow on its way to the south-west.
+    const QWidget *ww = wind_c->GetControlWindow();
+    const wind_rose_geometry_t wg = WindRoseGeometry(0, 0, 240, 240, 225, true, false, true);
+    const QPointF arrow((wg.cx + wg.tail.x) / 2, (wg.cy + wg.tail.y) / 2);
+    EXPECT_TRUE(vqxc_test::picture_near(in(ww, arrow), QColor(255, 0, 0), 40)) << in(ww, arrow).name().toStdString();
+    host_.window.view = nullptr;
 }
