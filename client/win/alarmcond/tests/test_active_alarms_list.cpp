@@ -79,7 +79,6 @@ active_alarms_texts_t aatest_texts()
         return std::nullopt;
     };
     t.device_alarm = [](uint16_t, int16_t alarm, uint32_t) { return QStringLiteral("Awaria %1").arg(alarm); };
-    t.general_event = ActiveAlarmGeneralEventText;
     return t;
 }
 
@@ -158,7 +157,9 @@ TEST(ActiveAlarmsList, CellsOfEachOriginKind)
     logged.value = 1.5;
 
     CActiveAlarmsList list;
-    list.SetTexts(aatest_texts());
+    active_alarms_texts_t texts = aatest_texts();
+    texts.general_event = ActiveAlarmGeneralEventText; // as the window gives it
+    list.SetTexts(std::move(texts));
     const auto lines = list.Build({var, described, device, gone, db, global, logged, unlisted}, {});
     ASSERT_EQ(lines.size(), 8u);
     const struct {
