@@ -873,15 +873,16 @@ TEST_F(AppOperatorWindows, TheAlarmSheetPagesOpenTheirAlarmDialogs)
         unsigned button;
         unsigned dialog;
         const char *marker; // null: looked for in the output choice
+        unsigned combo;     // a drop-down list set to marker before the look (0: none)
     } cases[] = {
         {"periodical_report", nullptr, CDialogConfigAlarmsList::IDC_ADD, CDialogConfigAlarmEventPeriodicalReport::IDD,
-         nullptr},
-        {"general", nullptr, CDialogConfigAlarmsList::IDC_ADD, CDialogConfigAlarmEventGeneral::IDD, "Błąd kalibracji"},
-        {"device", nullptr, CDialogConfigAlarmsList::IDC_ADD, CDialogConfigAlarmEventDevice::IDD, "Sterownik"},
-        {"db", nullptr, CDialogConfigAlarmsList::IDC_ADD, CDialogConfigAlarmEventDB::IDD, nullptr},
-        {"log", nullptr, CDialogConfigAlarmsList::IDC_ADD, CDialogConfigAlarmEventLog::IDD, nullptr},
-        {"var", nullptr, CDialogConfigAlarmsList::IDC_ADD_SET, CDialogConfigAlarmEventVarSet::IDD, "T"},
-        {"var", "Piec", CDialogConfigAlarmsList::IDC_COPY_SET, CDialogConfigAlarmEventVarSetEdit::IDD, "25"},
+         nullptr, 0},
+        {"general", nullptr, CDialogConfigAlarmsList::IDC_ADD, CDialogConfigAlarmEventGeneral::IDD, "Błąd kalibracji", 0},
+        {"device", nullptr, CDialogConfigAlarmsList::IDC_ADD, CDialogConfigAlarmEventDevice::IDD, "Sterownik", 2055},
+        {"db", nullptr, CDialogConfigAlarmsList::IDC_ADD, CDialogConfigAlarmEventDB::IDD, nullptr, 0},
+        {"log", nullptr, CDialogConfigAlarmsList::IDC_ADD, CDialogConfigAlarmEventLog::IDD, nullptr, 0},
+        {"var", nullptr, CDialogConfigAlarmsList::IDC_ADD_SET, CDialogConfigAlarmEventVarSet::IDD, "T", 0},
+        {"var", "Piec", CDialogConfigAlarmsList::IDC_COPY_SET, CDialogConfigAlarmEventVarSetEdit::IDD, "25", 0},
     };
     constexpr size_t kCases = std::size(cases);
     opwin_seen seen[kCases + 2];
@@ -893,6 +894,12 @@ TEST_F(AppOperatorWindows, TheAlarmSheetPagesOpenTheirAlarmDialogs)
         const bool via_outputs = cases[i].marker == nullptr;
         sheet.look(opwin_alarm_page(cases[i].kind, cases[i].select, cases[i].button));
         run r;
+        if (cases[i].combo != 0)
+            r.look([&c = cases[i]](vqxw::dialog &d) {
+                auto *box = d.Control<QComboBox>(c.combo);
+                ASSERT_NE(box, nullptr) << c.kind;
+                box->setCurrentIndex(box->findText(QString::fromUtf8(c.marker)));
+            });
         r.look(opwin_record(&seen[i], via_outputs ? QString() : QString::fromUtf8(cases[i].marker)));
         if (via_outputs) r.press(3361);
         r.press(vqxw::IDCANCEL);
