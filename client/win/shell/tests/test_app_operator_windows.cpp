@@ -885,6 +885,7 @@ TEST_F(AppOperatorWindows, TheAlarmSheetPagesOpenTheirAlarmDialogs)
         {"var", "Piec", CDialogConfigAlarmsList::IDC_COPY_SET, CDialogConfigAlarmEventVarSetEdit::IDD, "25", 0},
     };
     constexpr size_t kCases = std::size(cases);
+    constexpr unsigned kOutputsAdd = 3361; // the outputs list's "Dodaj" in every alarm dialog
     opwin_seen seen[kCases + 2];
     bool offered[kCases] = {};
     std::vector<unsigned> expected;
@@ -901,7 +902,7 @@ TEST_F(AppOperatorWindows, TheAlarmSheetPagesOpenTheirAlarmDialogs)
                 box->setCurrentIndex(box->findText(QString::fromUtf8(c.marker)));
             });
         r.look(opwin_record(&seen[i], via_outputs ? QString() : QString::fromUtf8(cases[i].marker)));
-        if (via_outputs) r.press(3361);
+        if (via_outputs) r.press(kOutputsAdd);
         r.press(vqxw::IDCANCEL);
         runs.push_back(r);
         if (via_outputs) {
@@ -919,7 +920,7 @@ TEST_F(AppOperatorWindows, TheAlarmSheetPagesOpenTheirAlarmDialogs)
     sheet.look(opwin_alarm_page("var", nullptr, CDialogConfigAlarmsList::IDC_ADD)).press(vqxw::IDCANCEL);
     runs[0] = sheet;
     run var;
-    var.press(3361).press(vqxw::IDCANCEL);
+    var.press(kOutputsAdd).press(vqxw::IDCANCEL);
     run choice;
     choice
         .look([&](vqxw::dialog &d) {
@@ -938,7 +939,8 @@ TEST_F(AppOperatorWindows, TheAlarmSheetPagesOpenTheirAlarmDialogs)
     const auto shown = Command(SITE_CMD_ALARMS, runs);
     std::vector<unsigned> ids;
     for (const auto &s : shown) ids.push_back(s.template_id);
-    // In the order they closed: the output's own settings before the variable alarm dialog.
+    // In the order they closed: the output choice and the output's own settings before the
+    // variable alarm dialog, the sheet last.
     expected.insert(expected.end(), {CDialogConfigAlarmOutAdd::IDD, CDialogConfigAlarmActionEmail::IDD,
                                      CDialogConfigAlarmEventVar::IDD, CDialogConfigAlarms::IDD});
     EXPECT_EQ(ids, expected) << ::testing::PrintToString(ids);
