@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "alarmcond/alarm_event_sources.h"
 #include "alarmcond/alarmcond_string_ids.h"
 #include "controls/format.h"
 #include "sitedlg/text_filter.h"
@@ -115,6 +116,11 @@ int ActiveAlarmStateColor(uint8_t state)
     case 6: return AA_COLOR_GREY;
     default: return AA_COLOR_DEFAULT;
     }
+}
+
+QString ActiveAlarmGeneralEventText(const vqx_alarm_active_rec_t &entry)
+{
+    return AlarmGeneralEventText(entry.event);
 }
 
 QString ActiveAlarmInfoText(const vqx_alarm_active_rec_t &entry)

@@ -33,7 +33,9 @@ CReportCtrl *alarmvarset_list(QWidget *dialog, QWidget *place, unsigned id, uint
     list->setFrameShape(QFrame::StyledPanel);
     list->setFrameShadow(QFrame::Sunken);
     list->setMinimumSize(place->minimumSize());
-    if (QLayoutItem *was = dialog->layout() != nullptr ? dialog->layout()->replaceWidget(place, list) : nullptr)
+    // The place sits in a group box's own layout, which the dialog's layout does not reach.
+    QLayout *holder = place->parentWidget() != nullptr ? place->parentWidget()->layout() : nullptr;
+    if (QLayoutItem *was = holder != nullptr ? holder->replaceWidget(place, list) : nullptr)
         delete was;
     else
         list->setGeometry(place->geometry());

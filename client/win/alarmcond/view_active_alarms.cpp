@@ -216,6 +216,7 @@ void CViewActiveAlarms::SetTexts()
             return e.GetAlarmText(*site);
         };
     }
+    texts.general_event = ActiveAlarmGeneralEventText;
     rows_.SetTexts(std::move(texts));
 }
 

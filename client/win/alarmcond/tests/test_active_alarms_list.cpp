@@ -149,14 +149,19 @@ TEST(ActiveAlarmsList, CellsOfEachOriginKind)
     vqx_alarm_active_rec_t db = aatest_active(3, 15, "Baza", 1, "dane");
     db.condition = 6;
     vqx_alarm_active_rec_t global = aatest_active(4, 16, "Globalny", 1);
+    global.event = 5;
+    vqx_alarm_active_rec_t unlisted = aatest_active(4, 18, "Inny", 1); // kind 4 has no row
+    unlisted.event = 4;
     vqx_alarm_active_rec_t logged = aatest_active(5, 17, "Pamięć", 1, "L1");
     logged.condition = 2;
     logged.value = 1.5;
 
     CActiveAlarmsList list;
-    list.SetTexts(aatest_texts());
-    const auto lines = list.Build({var, described, device, gone, db, global, logged}, {});
-    ASSERT_EQ(lines.size(), 7u);
+    active_alarms_texts_t texts = aatest_texts();
+    texts.general_event = ActiveAlarmGeneralEventText; // as the window gives it
+    list.SetTexts(std::move(texts));
+    const auto lines = list.Build({var, described, device, gone, db, global, logged, unlisted}, {});
+    ASSERT_EQ(lines.size(), 8u);
     const struct {
         int image;
         const char *origin, *event, *id;
@@ -166,8 +171,9 @@ TEST(ActiveAlarmsList, CellsOfEachOriginKind)
         {AA_IMAGE_DEVICE, "Sterownik", "Awaria 7", ""},
         {AA_IMAGE_DEVICE, "???", "Awaria 0", "14"},
         {AA_IMAGE_DATABASE, "Zm:dane", "Przerwa w rejestracji > 6 h", "15"},
-        {AA_IMAGE_DEVICE, "Alarm globalny", "", "16"},
+        {AA_IMAGE_DEVICE, "Alarm globalny", "Błąd kalibracji", "16"},
         {AA_IMAGE_DATABASE, "Zm:L1", "<= 1.5", "17"},
+        {AA_IMAGE_DEVICE, "Alarm globalny", "Alarm globalny", "18"},
     };
     for (size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i].name.toStdString());

@@ -504,6 +504,8 @@ TEST(AlarmEventVarSetDialog, TickedVariablesBecomeAlarms)
             rows = alarmevt_rows(alarmevt_list(d, CDialogConfigAlarmEventVarSet::IDC_VARIABLES));
             auto &set = static_cast<CDialogConfigAlarmEventVarSet &>(d);
             CReportCtrl *list = set.VariablesList();
+            // The list takes its place in the events group, not the dialog's corner.
+            EXPECT_EQ(list->parentWidget(), d.Control(2047));
             for (int row = 0; row < list->GetRowCount(); ++row) {
                 const int item = list->GetItemFromRow(row);
                 if (std::find(k.ticked.begin(), k.ticked.end(), list->GetItemText(item, 0)) != k.ticked.end())
@@ -571,6 +573,7 @@ TEST(AlarmEventVarSetEditDialog, SharedSettingsChangedOrCopied)
             value_on = d.Control<QLineEdit>(2040)->isEnabled();
             cond_on = d.Control<QComboBox>(2039)->isEnabled();
             outputs_on = alarmevt_list(d, CAlarmEventHelper::IDC_OUTPUTS)->isEnabled();
+            EXPECT_EQ(alarmevt_list(d, CDialogConfigAlarmEventVarSetEdit::IDC_ALARMS)->parentWidget(), d.Control(2047));
             outputs = alarmevt_rows(alarmevt_list(d, CAlarmEventHelper::IDC_OUTPUTS));
             rows = alarmevt_rows(alarmevt_list(d, CDialogConfigAlarmEventVarSetEdit::IDC_ALARMS));
             caption = d.windowTitle();

@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -28,7 +30,15 @@
 #include <string>
 #include <vector>
 
+#include "alarmcond/alarm_action_dialogs.h"
+#include "alarmcond/alarm_db_dialogs.h"
+#include "alarmcond/alarm_device_dialogs.h"
+#include "alarmcond/alarm_event_helper.h"
 #include "alarmcond/alarm_event_var.h"
+#include "alarmcond/alarm_general_dialog.h"
+#include "alarmcond/alarm_log_dialog.h"
+#include "alarmcond/alarm_out_add_dialog.h"
+#include "alarmcond/alarm_report_dialog.h"
 #include "alarmcond/alarm_sheet.h"
 #include "controls/child_frame.h"
 #include "controls/report_ctrl.h"
@@ -68,6 +78,7 @@
 #include "srvcfg/var_alias_dialog.h"
 #include "srvcfg/var_binding_dialog.h"
 #include "alarmcond/view_active_alarms.h"
+#include "sitedlg/alarm_active_dialogs.h"
 #include "ui/message_box.h"
 #include "ui/property_sheet.h"
 #include "ui/strings.h"
@@ -264,6 +275,12 @@ protected:
             {"site", "dir_collective", opwin_screens_dir().string()},
             {"collective_screen/1", "name", "Ekran 1"},
             {"collective_screen/1", "version", "7"},
+            // An e-mail output the alarm dialogs' outputs list offers.
+            {"alarm/out/1", "id", "1"},
+            {"alarm/out/1", "name", "Poczta"},
+            {"alarm/out/1", "type", "email"},
+            {"alarm/out/1", "mode", "smtp"},
+            {"alarm/out/1", "smtp_host", "127.0.0.1"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -808,3 +825,197 @@ TEST_F(AppOperatorWindows, TheSiteMenuOpensTheActiveAlarmsWindow)
     frame->close();
 }
 
+
+// ---- The alarm sheet's other dialogs --------------------------------------------------------
+
+namespace {
+
+// The sheet's page of kind turned to the front, the alarm named select chosen in its list (none
+// for null), then the page's button clicked.
+look_t opwin_alarm_page(const char *kind, const char *select, unsigned button)
+{
+    return [=](vqxw::dialog &d) {
+        auto &s = static_cast<CDialogConfigAlarms &>(d);
+        CDialogConfigAlarmsKind *page = s.KindPage(kind);
+        ASSERT_NE(page, nullptr) << kind;
+        for (int at = 0; at < s.GetPageCount(); ++at)
+            if (s.GetPage(at) == page) {
+                ASSERT_TRUE(s.SetActivePage(at)) << kind;
+            }
+        CReportCtrl *list = page->List();
+        list->ClearSelection();
+        if (select != nullptr) {
+            int found = -1;
+            for (int row = 0; row < list->GetRowCount(); ++row)
+                if (list->GetItemText(list->GetItemFromRow(row), 0) == select) found = row;
+            ASSERT_GE(found, 0) << kind << " " << select;
+            list->SelectItems(found, found, true, false, false, true);
+        }
+        auto *b = page->Control<QAbstractButton>(button);
+        ASSERT_TRUE(b != nullptr && b->isEnabled()) << kind << " " << button;
+        b->click();
+    };
+}
+
+} // namespace
+
+// One sheet run: each page's "Dodaj" (the variable page's set buttons instead: "Dodaj zestaw",
+// and "Kopiuj zestaw" on the site's alarm "Piec"), every dialog cancelled; then the variable
+// alarm dialog's outputs list gets the site's e-mail output with settings of its own, whose
+// dialog is cancelled too. Each dialog shows an item of the site's data.
+TEST_F(AppOperatorWindows, TheAlarmSheetPagesOpenTheirAlarmDialogs)
+{
+    // A dialog whose own lists hold nothing of the demo site (no report sheet, no device with
+    // recent data, no history table) shows the site's e-mail output through its outputs "Dodaj".
+    const struct {
+        const char *kind;
+        const char *select;
+        unsigned button;
+        unsigned dialog;
+        const char *marker; // null: looked for in the output choice
+        unsigned combo;     // a drop-down list set to marker before the look (0: none)
+    } cases[] = {
+        {"periodical_report", nullptr, CDialogConfigAlarmsList::IDC_ADD, CDialogConfigAlarmEventPeriodicalReport::IDD,
+         nullptr, 0},
+        {"general", nullptr, CDialogConfigAlarmsList::IDC_ADD, CDialogConfigAlarmEventGeneral::IDD, "Błąd kalibracji", 0},
+        {"device", nullptr, CDialogConfigAlarmsList::IDC_ADD, CDialogConfigAlarmEventDevice::IDD, "Sterownik", 2055},
+        {"db", nullptr, CDialogConfigAlarmsList::IDC_ADD, CDialogConfigAlarmEventDB::IDD, nullptr, 0},
+        {"log", nullptr, CDialogConfigAlarmsList::IDC_ADD, CDialogConfigAlarmEventLog::IDD, nullptr, 0},
+        {"var", nullptr, CDialogConfigAlarmsList::IDC_ADD_SET, CDialogConfigAlarmEventVarSet::IDD, "T", 0},
+        {"var", "Piec", CDialogConfigAlarmsList::IDC_COPY_SET, CDialogConfigAlarmEventVarSetEdit::IDD, "25", 0},
+    };
+    constexpr size_t kCases = std::size(cases);
+    constexpr unsigned kOutputsAdd = 3361; // the outputs list's "Dodaj" in every alarm dialog
+    opwin_seen seen[kCases + 2];
+    bool offered[kCases] = {};
+    std::vector<unsigned> expected;
+    run sheet;
+    std::vector<run> runs(1);
+    for (size_t i = 0; i < kCases; ++i) {
+        const bool via_outputs = cases[i].marker == nullptr;
+        sheet.look(opwin_alarm_page(cases[i].kind, cases[i].select, cases[i].button));
+        run r;
+        if (cases[i].combo != 0)
+            r.look([&c = cases[i]](vqxw::dialog &d) {
+                auto *box = d.Control<QComboBox>(c.combo);
+                ASSERT_NE(box, nullptr) << c.kind;
+                box->setCurrentIndex(box->findText(QString::fromUtf8(c.marker)));
+            });
+        r.look(opwin_record(&seen[i], via_outputs ? QString() : QString::fromUtf8(cases[i].marker)));
+        if (via_outputs) r.press(kOutputsAdd);
+        r.press(vqxw::IDCANCEL);
+        runs.push_back(r);
+        if (via_outputs) {
+            run choice;
+            choice.look([&offered, i](vqxw::dialog &d) { offered[i] = opwin_shows(&d, QStringLiteral("Poczta")); })
+                .press(vqxw::IDCANCEL);
+            runs.push_back(choice);
+            expected.push_back(CDialogConfigAlarmOutAdd::IDD);
+        } else {
+            offered[i] = true;
+        }
+        expected.push_back(cases[i].dialog);
+    }
+    // The outputs list: "Dodaj" offers the site's outputs; the e-mail output with its own settings.
+    sheet.look(opwin_alarm_page("var", nullptr, CDialogConfigAlarmsList::IDC_ADD)).press(vqxw::IDCANCEL);
+    runs[0] = sheet;
+    run var;
+    var.press(kOutputsAdd).press(vqxw::IDCANCEL);
+    run choice;
+    choice
+        .look([&](vqxw::dialog &d) {
+            auto *box = d.Control<QComboBox>(CDialogConfigAlarmOutAdd::IDC_OUTPUT);
+            ASSERT_NE(box, nullptr);
+            box->setCurrentIndex(box->findText(QStringLiteral("Poczta")));
+        })
+        .look(opwin_record(&seen[kCases], QStringLiteral("Poczta")))
+        .check(CDialogConfigAlarmOutAdd::IDC_OWN_SETTINGS, true)
+        .press(vqxw::IDOK);
+    run own;
+    own.look(opwin_record(&seen[kCases + 1], QString())).press(vqxw::IDCANCEL);
+    runs.push_back(var);
+    runs.push_back(choice);
+    runs.push_back(own);
+    const auto shown = Command(SITE_CMD_ALARMS, runs);
+    std::vector<unsigned> ids;
+    for (const auto &s : shown) ids.push_back(s.template_id);
+    // In the order they closed: the output choice and the output's own settings before the
+    // variable alarm dialog, the sheet last.
+    expected.insert(expected.end(), {CDialogConfigAlarmOutAdd::IDD, CDialogConfigAlarmActionEmail::IDD,
+                                     CDialogConfigAlarmEventVar::IDD, CDialogConfigAlarms::IDD});
+    EXPECT_EQ(ids, expected) << ::testing::PrintToString(ids);
+    for (size_t i = 0; i < kCases; ++i) {
+        EXPECT_TRUE(cases[i].marker == nullptr || seen[i].marked)
+            << cases[i].kind << ": " << seen[i].texts.join('|').toStdString();
+        EXPECT_TRUE(offered[i]) << cases[i].kind;
+    }
+    EXPECT_TRUE(seen[kCases].marked) << seen[kCases].texts.join('|').toStdString();
+    EXPECT_EQ(seen[kCases + 1].id, CDialogConfigAlarmActionEmail::IDD);
+}
+
+// ---- The active alarms window's dialogs -----------------------------------------------------
+
+// The site's alarm "Piec" chosen in the active alarms window: "Odraczaj" opens the deferment
+// dialog and "Wyłącz" the comment dialog listing the alarm; both cancelled, so the alarm stays
+// as it was.
+TEST_F(AppOperatorWindows, TheActiveAlarmsWindowOpensTheDefermentAndCommentDialogs)
+{
+    const int id = app_engine_site_command_id(Site(), SITE_CMD_ACTIVE_ALARMS);
+    ASSERT_NE(id, 0);
+    vqxw::message_box_script boxes;
+    const uint8_t hot[VQXC_VARIABLE_VALUE_SIZE] = {300 & 0xff, 300 >> 8, 0, 0, 0};
+    ASSERT_EQ(Site().Screens().SetVariable("T", hot, true), 0) << start_->server.output();
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    const QList<CViewActiveAlarms *> views = App().MainFrame()->findChildren<CViewActiveAlarms *>();
+    ASSERT_EQ(views.size(), 1);
+    CViewActiveAlarms *view = views.front();
+    int row = -1;
+    ASSERT_TRUE(app_engine_wait([&] {
+        view->on_message(vqxw::WM_DATA_CHANGED, 0, 0);
+        row = -1;
+        for (int r = 0; r < view->List().GetRowCount(); ++r) {
+            const int item = view->List().GetItemFromRow(r);
+            if (view->List().GetItemText(item, AA_COL_NAME) == "Piec" &&
+                view->List().GetItemText(item, AA_COL_INFO) == "Aktywny")
+                row = r;
+        }
+        return row >= 0;
+    })) << start_->server.output();
+    view->List().SelectItems(row, row, true, false, false, true);
+    view->UpdateSelection();
+    opwin_seen deferment, comment;
+    run defer;
+    defer.look(opwin_record(&deferment, QString())).press(vqxw::IDCANCEL);
+    run off;
+    QString listed;
+    off.look(opwin_record(&comment, QString()))
+        .look([&](vqxw::dialog &d) {
+            auto *alarms = d.Control<QPlainTextEdit>(CDialogAlarmActiveComment::IDC_ALARMS);
+            ASSERT_NE(alarms, nullptr);
+            listed = alarms->toPlainText();
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script;
+    script.push(defer);
+    script.push(off);
+    for (unsigned button : {CViewActiveAlarms::IDC_DEFER, CViewActiveAlarms::IDC_SWITCH_OFF}) {
+        QPushButton *b = view->Button(button);
+        ASSERT_TRUE(b != nullptr && b->isEnabled()) << button;
+        b->click();
+    }
+    EXPECT_EQ(script.left(), 0u);
+    std::vector<unsigned> ids;
+    for (const auto &s : script.dialogs()) {
+        ids.push_back(s.template_id);
+        EXPECT_FALSE(s.unanswered) << s.dialog.toStdString();
+        EXPECT_TRUE(s.missing.isEmpty()) << s.missing.join(',').toStdString();
+    }
+    EXPECT_EQ(ids, (std::vector<unsigned>{CDialogAlarmActiveDeferment::IDD, CDialogAlarmActiveComment::IDD}));
+    EXPECT_TRUE(listed.contains(QStringLiteral("Piec"))) << listed.toStdString();
+    EXPECT_EQ(deferment.id, CDialogAlarmActiveDeferment::IDD);
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    QWidget *frame = view->parentWidget();
+    while (frame != nullptr && dynamic_cast<CChildFrame *>(frame) == nullptr) frame = frame->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    frame->close();
+}
