@@ -254,3 +254,36 @@ void AlarmEventError(QWidget *parent, unsigned id)
 {
     vqxw::message_box(parent, vqxw::load_string(id), QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
 }
+
+void AlarmEventWatchFilter(QLineEdit *edit, QObject *context, QString *filter, std::function<void()> refill)
+{
+    QObject::connect(edit, &QLineEdit::textChanged, context, [filter, refill = std::move(refill)](const QString &text) {
+        const QString upper = text.toUpper().trimmed();
+        if (upper == *filter)
+            return;
+        *filter = upper;
+        refill();
+    });
+}
+
+void AlarmEventWatchChecks(CReportCtrl *list, std::function<void(int item)> toggle)
+{
+    list->SetParent([toggle = std::move(toggle)](CReportModel::notification &n) -> intptr_t {
+        if (n.code == RCN_CLICK && n.item >= 0 && n.subItem == 1 && (n.hitFlags & RCHT_ONCHECK) != 0)
+            toggle(n.item);
+        return 0;
+    });
+}
+
+bool AlarmEventSaveOne(CAlarmEventHelper &helper, CSiteConfig *config, cfg_node_t *alarm, const QString &name,
+                       const std::function<bool(cfg_node_t *alarm)> &save,
+                       const std::function<bool(cfg_node_t *alarm)> &check)
+{
+    cfg_node_t *created = nullptr;
+    if (alarm == nullptr && (alarm = created = AlarmEventNewSection(config)) == nullptr)
+        return false;
+    if (save(alarm) && helper.StoreAlarmName(alarm, name) && helper.StoreCommon(alarm) && (!check || check(alarm)))
+        return true;
+    AlarmEventDropSection(config, created);
+    return false;
+}

@@ -24,6 +24,8 @@ class CReportCtrl;
 class CSite;
 class CSiteConfig;
 class QComboBox;
+class QLineEdit;
+class QObject;
 class QWidget;
 namespace vqxw {
 class dialog;
@@ -103,3 +105,16 @@ QString AlarmEventText(const vqxw::dialog &dialog, unsigned id);
 bool AlarmEventLeadingNumber(const QString &text, long *value);
 // An error box with the text of string id.
 void AlarmEventError(QWidget *parent, unsigned id);
+
+// The filter edit of a dialog: its text, trimmed and upper-cased, goes to *filter and refill
+// runs whenever that changes (the connection lives as long as context).
+void AlarmEventWatchFilter(QLineEdit *edit, QObject *context, QString *filter, std::function<void()> refill);
+// A click on the check box of column 1 of the list's row goes to toggle with the row's item.
+// The owner clears the list's parent (SetParent({})) in its destructor.
+void AlarmEventWatchChecks(CReportCtrl *list, std::function<void(int item)> toggle);
+// The OK of a dialog of one alarm: alarm (null: a new section) gets save's record, the name
+// and the helper's shared settings, then check (empty: none) looks at the written alarm. false
+// when anything refuses; a new section is then dropped again.
+bool AlarmEventSaveOne(CAlarmEventHelper &helper, CSiteConfig *config, cfg_node_t *alarm, const QString &name,
+                       const std::function<bool(cfg_node_t *alarm)> &save,
+                       const std::function<bool(cfg_node_t *alarm)> &check = {});
