@@ -67,13 +67,7 @@ void CDialogConfigAlarmEventDB::OnInitDialog()
 
 void CDialogConfigAlarmEventDB::FillVariableCombo()
 {
-    QString current = AlarmEventSelectedName(form_->id2035);
-    if (current.isEmpty() && m_alarm != nullptr && m_config != nullptr)
-        current = QString::fromUtf8(cfg_get_string(m_config->Tree(), m_alarm, "db_name", ""));
-    if (current.isEmpty())
-        current = m_initialVar;
-    AlarmEventFillVariableCombo(form_->id2035, m_variables, current, filter_,
-                                [this](const QString &name) { return AlarmEventVarDisplayName(m_site, name); });
+    AlarmEventRefillVariables(form_->id2035, m_site, m_config, m_alarm, "db_name", m_initialVar, m_variables, filter_);
 }
 
 void CDialogConfigAlarmEventDB::OnOK()

@@ -287,3 +287,16 @@ bool AlarmEventSaveOne(CAlarmEventHelper &helper, CSiteConfig *config, cfg_node_
     AlarmEventDropSection(config, created);
     return false;
 }
+
+void AlarmEventRefillVariables(QComboBox *combo, CSite *site, CSiteConfig *config, const cfg_node_t *alarm,
+                               const char *key, const QString &initial, const std::vector<alarm_event_var_t> &offered,
+                               const QString &filter)
+{
+    QString current = AlarmEventSelectedName(combo);
+    if (current.isEmpty() && alarm != nullptr && config != nullptr)
+        current = QString::fromUtf8(cfg_get_string(config->Tree(), alarm, key, ""));
+    if (current.isEmpty())
+        current = initial;
+    AlarmEventFillVariableCombo(combo, offered, current, filter,
+                                [site](const QString &name) { return AlarmEventVarDisplayName(site, name); });
+}

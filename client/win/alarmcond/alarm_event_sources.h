@@ -70,6 +70,12 @@ void AlarmEventFillVariableCombo(QComboBox *combo, const std::vector<alarm_event
                                  const std::function<QString(const QString &)> &display);
 // The name behind the combo's selection; empty when nothing is selected.
 QString AlarmEventSelectedName(const QComboBox *combo);
+// Fills the variable choice of an alarm's dialog (AlarmEventFillVariableCombo with the site's
+// display names): the selection stays, or else the alarm's key (alarm null: none), or else
+// initial is selected.
+void AlarmEventRefillVariables(QComboBox *combo, CSite *site, CSiteConfig *config, const cfg_node_t *alarm,
+                               const char *key, const QString &initial, const std::vector<alarm_event_var_t> &offered,
+                               const QString &filter);
 
 // A report list put where place is in its layout (place hidden), named by id, with the row
 // height of its default plus 2 and an empty empty-view text.
