@@ -10,10 +10,42 @@
 
 namespace {
 
-template <class Dialog> void alarmcond_common(Dialog &d, const alarm_event_request_t &request)
+// A kind's dialog: Dialog with the request's site and configuration and what fill takes from the
+// request, run modal.
+template <class Dialog, class Fill> alarm_event_dialog_fn alarmcond_dialog(Fill fill)
 {
-    d.m_site = request.site;
-    d.m_config = request.config;
+    return [fill](QWidget *parent, alarm_event_request_t &request) {
+        Dialog d(parent);
+        d.m_site = request.site;
+        d.m_config = request.config;
+        fill(d, request);
+        return d.DoModal();
+    };
+}
+
+// The dialog of one alarm: the request's alarm (null: a new one) as well.
+template <class Dialog, class Fill> alarm_event_dialog_fn alarmcond_single(Fill fill)
+{
+    return alarmcond_dialog<Dialog>([fill](Dialog &d, alarm_event_request_t &request) {
+        d.m_alarm = request.alarm;
+        fill(d, request);
+    });
+}
+
+// The dialog that changes or copies a set: the request's alarms and whether to copy them.
+template <class Dialog> alarm_event_dialog_fn alarmcond_set_edit()
+{
+    return alarmcond_dialog<Dialog>([](Dialog &d, alarm_event_request_t &request) {
+        d.m_alarms = request.alarms;
+        d.m_copy = request.copy;
+    });
+}
+
+// The variables a database or logged-value alarm offers, and the one a new alarm starts on.
+template <class Dialog> void alarmcond_history(Dialog &d, const alarm_event_request_t &request)
+{
+    d.m_initialVar = request.preset;
+    d.m_variables = AlarmEventHistoryVariables(request.site);
 }
 
 } // namespace
@@ -22,84 +54,40 @@ void AlarmConditionDialogsRegister()
 {
     alarm_event_kind_t db;
     db.kind = "db";
-    db.single = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventDB d(parent);
-        alarmcond_common(d, request);
-        d.m_alarm = request.alarm;
-        d.m_initialVar = request.preset;
+    db.single = alarmcond_single<CDialogConfigAlarmEventDB>(alarmcond_history<CDialogConfigAlarmEventDB>);
+    db.set = alarmcond_dialog<CDialogConfigAlarmEventDBSet>([](auto &d, alarm_event_request_t &request) {
         d.m_variables = AlarmEventHistoryVariables(request.site);
-        return d.DoModal();
-    };
-    db.set = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventDBSet d(parent);
-        alarmcond_common(d, request);
-        d.m_variables = AlarmEventHistoryVariables(request.site);
-        return d.DoModal();
-    };
-    db.set_edit = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventDBSetEdit d(parent);
-        alarmcond_common(d, request);
-        d.m_alarms = request.alarms;
-        d.m_copy = request.copy;
-        return d.DoModal();
-    };
+    });
+    db.set_edit = alarmcond_set_edit<CDialogConfigAlarmEventDBSetEdit>();
     AlarmEventRegisterKind(db);
 
     alarm_event_kind_t device;
     device.kind = "device";
-    device.single = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventDevice d(parent);
-        alarmcond_common(d, request);
-        d.m_alarm = request.alarm;
+    device.single = alarmcond_single<CDialogConfigAlarmEventDevice>([](auto &d, alarm_event_request_t &request) {
         d.m_connected = request.site != nullptr && request.site->IsConnected();
         d.m_devices = AlarmEventSiteDevices(request.site, false);
-        return d.DoModal();
-    };
-    device.set = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventDeviceSet d(parent);
-        alarmcond_common(d, request);
+    });
+    device.set = alarmcond_dialog<CDialogConfigAlarmEventDeviceSet>([](auto &d, alarm_event_request_t &request) {
         d.m_devices = AlarmEventSiteDevices(request.site, false);
-        return d.DoModal();
-    };
-    device.set_edit = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventDeviceSetEdit d(parent);
-        alarmcond_common(d, request);
-        d.m_alarms = request.alarms;
-        d.m_copy = request.copy;
-        return d.DoModal();
-    };
+    });
+    device.set_edit = alarmcond_set_edit<CDialogConfigAlarmEventDeviceSetEdit>();
     AlarmEventRegisterKind(device);
 
     alarm_event_kind_t general;
     general.kind = "general";
-    general.single = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventGeneral d(parent);
-        alarmcond_common(d, request);
-        d.m_alarm = request.alarm;
-        return d.DoModal();
-    };
+    general.single = alarmcond_single<CDialogConfigAlarmEventGeneral>([](auto &, alarm_event_request_t &) {});
     AlarmEventRegisterKind(general);
 
     alarm_event_kind_t log;
     log.kind = "log";
-    log.single = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventLog d(parent);
-        alarmcond_common(d, request);
-        d.m_alarm = request.alarm;
-        d.m_initialVar = request.preset;
-        d.m_variables = AlarmEventHistoryVariables(request.site);
-        return d.DoModal();
-    };
+    log.single = alarmcond_single<CDialogConfigAlarmEventLog>(alarmcond_history<CDialogConfigAlarmEventLog>);
     AlarmEventRegisterKind(log);
 
     alarm_event_kind_t report;
     report.kind = "periodical_report";
-    report.single = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventPeriodicalReport d(parent);
-        alarmcond_common(d, request);
-        d.m_alarm = request.alarm;
-        d.m_devices = AlarmEventSiteDevices(request.site, true);
-        return d.DoModal();
-    };
+    report.single =
+        alarmcond_single<CDialogConfigAlarmEventPeriodicalReport>([](auto &d, alarm_event_request_t &request) {
+            d.m_devices = AlarmEventSiteDevices(request.site, true);
+        });
     AlarmEventRegisterKind(report);
 }
