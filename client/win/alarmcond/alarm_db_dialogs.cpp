@@ -72,11 +72,9 @@ void CDialogConfigAlarmEventDB::FillVariableCombo()
 
 void CDialogConfigAlarmEventDB::OnOK()
 {
-    if (form_->id2035->currentIndex() < 0)
-        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_CHOOSE);
-    const QString variable = AlarmEventSelectedName(form_->id2035);
-    if (variable.isEmpty())
-        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_INVALID);
+    QString variable;
+    if (!AlarmEventChosenVariable(this, form_->id2035, &variable))
+        return;
     const QString interval = form_->id2040->text();
     if (!alarmdb_interval_ok(interval))
         return AlarmEventError(this, vqxw::IDS_ALARMDLG_DB_INTERVAL);
@@ -188,8 +186,7 @@ CDialogConfigAlarmEventDBSetEdit::CDialogConfigAlarmEventDBSetEdit(QWidget *pare
 {
     form_->setupUi(this);
     ConnectButtons();
-    for (int index : {kAlarmImageOn, kAlarmImageError, kAlarmImageOff})
-        images_.add(AlarmSheetImage(index));
+    AlarmSetEditImages(images_);
     list_ = AlarmEventListInPlace(this, form_->place3365, IDC_ALARMS, RCS_SINGLESELECT);
 }
 
@@ -198,11 +195,9 @@ CDialogConfigAlarmEventDBSetEdit::~CDialogConfigAlarmEventDBSetEdit() = default;
 void CDialogConfigAlarmEventDBSetEdit::OnInitDialog()
 {
     vqxw::dialog::OnInitDialog();
-    form_->id1876->hide();
-    if (m_alarms.empty())
+    if (!AlarmSetEditStart(*this, helper_, "db", m_site, m_config, m_alarms,
+                           m_copy ? vqxw::IDS_ALARMDLG_DB_SET_COPY_CAPTION : 0, agree_, form_->id1876, list_, &images_))
         return;
-    AlarmSetEditStart(*this, helper_, "db", m_site, m_config, m_copy ? vqxw::IDS_ALARMDLG_DB_SET_COPY_CAPTION : 0,
-                      agree_, form_->id1876, list_, &images_);
     helper_.m_extra[0] = form_->id2738;
     helper_.m_extraFlag[0] = &interval_;
     AlarmSetColumns(list_, {{vqxw::IDS_ALARMS_DB_NAME, 260},

@@ -284,8 +284,7 @@ CDialogConfigAlarmEventDeviceSetEdit::CDialogConfigAlarmEventDeviceSetEdit(QWidg
 {
     form_->setupUi(this);
     ConnectButtons();
-    for (int index : {kAlarmImageOn, kAlarmImageError, kAlarmImageOff})
-        images_.add(AlarmSheetImage(index));
+    AlarmSetEditImages(images_);
     list_ = AlarmEventListInPlace(this, form_->place3364, IDC_ALARMS, RCS_SINGLESELECT);
 }
 
@@ -294,11 +293,10 @@ CDialogConfigAlarmEventDeviceSetEdit::~CDialogConfigAlarmEventDeviceSetEdit() = 
 void CDialogConfigAlarmEventDeviceSetEdit::OnInitDialog()
 {
     vqxw::dialog::OnInitDialog();
-    form_->id1876->hide();
-    if (m_alarms.empty())
+    if (!AlarmSetEditStart(*this, helper_, "device", m_site, m_config, m_alarms,
+                           m_copy ? vqxw::IDS_ALARMDLG_DEVICE_SET_COPY_CAPTION : 0, agree_, form_->id1876, list_,
+                           &images_))
         return;
-    AlarmSetEditStart(*this, helper_, "device", m_site, m_config,
-                      m_copy ? vqxw::IDS_ALARMDLG_DEVICE_SET_COPY_CAPTION : 0, agree_, form_->id1876, list_, &images_);
     helper_.m_delay = form_->id2023;
     helper_.m_delayFlag = &delay_;
     AlarmSetColumns(list_, {{vqxw::IDS_ALARMS_DEVICE_NAME, 200},

@@ -300,3 +300,17 @@ void AlarmEventRefillVariables(QComboBox *combo, CSite *site, CSiteConfig *confi
     AlarmEventFillVariableCombo(combo, offered, current, filter,
                                 [site](const QString &name) { return AlarmEventVarDisplayName(site, name); });
 }
+
+bool AlarmEventChosenVariable(QWidget *dialog, const QComboBox *combo, QString *name)
+{
+    if (combo->currentIndex() < 0) {
+        AlarmEventError(dialog, vqxw::IDS_ALARMEV_VAR_CHOOSE);
+        return false;
+    }
+    *name = AlarmEventSelectedName(combo);
+    if (name->isEmpty()) {
+        AlarmEventError(dialog, vqxw::IDS_ALARMEV_VAR_INVALID);
+        return false;
+    }
+    return true;
+}

@@ -70,6 +70,9 @@ void AlarmEventFillVariableCombo(QComboBox *combo, const std::vector<alarm_event
                                  const std::function<QString(const QString &)> &display);
 // The name behind the combo's selection; empty when nothing is selected.
 QString AlarmEventSelectedName(const QComboBox *combo);
+// The OK's check of the variable choice: its name into *name; false after the error box of no
+// choice or of a choice without a name.
+bool AlarmEventChosenVariable(QWidget *dialog, const QComboBox *combo, QString *name);
 // Fills the variable choice of an alarm's dialog (AlarmEventFillVariableCombo with the site's
 // display names): the selection stays, or else the alarm's key (alarm null: none), or else
 // initial is selected.

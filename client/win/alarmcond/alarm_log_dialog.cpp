@@ -51,11 +51,9 @@ void CDialogConfigAlarmEventLog::FillVariableCombo()
 
 void CDialogConfigAlarmEventLog::OnOK()
 {
-    if (form_->id2035->currentIndex() < 0)
-        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_CHOOSE);
-    const QString variable = AlarmEventSelectedName(form_->id2035);
-    if (variable.isEmpty())
-        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_INVALID);
+    QString variable;
+    if (!AlarmEventChosenVariable(this, form_->id2035, &variable))
+        return;
     if (form_->id2039->currentIndex() < 0)
         return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_COND);
     // The threshold goes to the server as its text: a finite number, blanks around it dropped.

@@ -11,6 +11,7 @@
 #include "alarmcond/alarm_event.h"
 #include "alarmcond/alarm_event_helper.h"
 #include "alarmcond/alarm_event_sources.h"
+#include "alarmcond/alarm_sheet.h"
 #include "alarmcond/alarmcond_string_ids.h"
 #include "controls/report_ctrl.h"
 #include "srvcfg/site_config_tree.h"
@@ -122,10 +123,19 @@ bool AlarmSetAddOne(CAlarmEventHelper &helper, CSite *site, CSiteConfig *config,
     return false;
 }
 
-void AlarmSetEditStart(vqxw::dialog &dialog, CAlarmEventHelper &helper, const char *kind, CSite *site,
-                       CSiteConfig *config, unsigned copy_caption, alarm_set_agree_t &agree, QLabel *note,
-                       CReportCtrl *list, vqxw::image_list *images)
+void AlarmSetEditImages(vqxw::image_list &images)
 {
+    for (int index : {kAlarmImageOn, kAlarmImageError, kAlarmImageOff})
+        images.add(AlarmSheetImage(index));
+}
+
+bool AlarmSetEditStart(vqxw::dialog &dialog, CAlarmEventHelper &helper, const char *kind, CSite *site,
+                       CSiteConfig *config, const std::vector<cfg_node_t *> &alarms, unsigned copy_caption,
+                       alarm_set_agree_t &agree, QLabel *note, CReportCtrl *list, vqxw::image_list *images)
+{
+    note->hide();
+    if (alarms.empty())
+        return false;
     if (copy_caption != 0)
         dialog.setWindowTitle(vqxw::load_string(copy_caption));
     AlarmEventWire(dialog, helper, kind, site, config);
@@ -137,6 +147,7 @@ void AlarmSetEditStart(vqxw::dialog &dialog, CAlarmEventHelper &helper, const ch
     bold.setBold(true);
     note->setFont(bold);
     list->SetImageList(images, nullptr, nullptr);
+    return true;
 }
 
 const cfg_node_t *AlarmSetEditFill(

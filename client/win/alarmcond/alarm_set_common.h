@@ -69,12 +69,14 @@ struct alarm_set_agree_t {
     int active = 1;
     int name = 0;
 };
-// The start of a set-edit dialog with alarms: copy_caption (0: none) as the title, the helper
-// wired for kind and pointed at the agreement flags, the note of differing settings bold, the
-// list's images set.
-void AlarmSetEditStart(vqxw::dialog &dialog, CAlarmEventHelper &helper, const char *kind, CSite *site,
-                       CSiteConfig *config, unsigned copy_caption, alarm_set_agree_t &agree, QLabel *note,
-                       CReportCtrl *list, vqxw::image_list *images);
+// The images of a set-edit dialog's rows (AlarmSetImage): on, not valid, off.
+void AlarmSetEditImages(vqxw::image_list &images);
+// The start of a set-edit dialog: the note of differing settings hidden; then, with alarms,
+// copy_caption (0: none) as the title, the helper wired for kind and pointed at the agreement
+// flags, the note bold and the list's images set. false (nothing more to show) without alarms.
+bool AlarmSetEditStart(vqxw::dialog &dialog, CAlarmEventHelper &helper, const char *kind, CSite *site,
+                       CSiteConfig *config, const std::vector<cfg_node_t *> &alarms, unsigned copy_caption,
+                       alarm_set_agree_t &agree, QLabel *note, CReportCtrl *list, vqxw::image_list *images);
 // The alarms of kind in the list (column 0: name text and image; each fills the row's other
 // columns and compares the kind's own settings), sorted by name; agree cleared where an alarm
 // differs from the first. The first alarm of kind, null when there is none.
