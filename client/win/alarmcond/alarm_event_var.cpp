@@ -336,28 +336,10 @@ alarm_event_kind_t AlarmEventVarKind()
 {
     alarm_event_kind_t row;
     row.kind = "var";
-    row.single = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventVar dialog(parent);
-        dialog.m_site = request.site;
-        dialog.m_config = request.config;
-        dialog.m_alarm = request.alarm;
-        dialog.m_initialVariable = request.preset;
-        return dialog.DoModal();
-    };
-    row.set = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventVarSet dialog(parent);
-        dialog.m_site = request.site;
-        dialog.m_config = request.config;
-        return dialog.DoModal();
-    };
-    row.set_edit = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventVarSetEdit dialog(parent);
-        dialog.m_site = request.site;
-        dialog.m_config = request.config;
-        dialog.m_alarms = request.alarms;
-        dialog.m_copy = request.copy;
-        return dialog.DoModal();
-    };
+    row.single = AlarmEventKindSingle<CDialogConfigAlarmEventVar>(
+        [](CDialogConfigAlarmEventVar &d, alarm_event_request_t &request) { d.m_initialVariable = request.preset; });
+    row.set = AlarmEventKindDialog<CDialogConfigAlarmEventVarSet>();
+    row.set_edit = AlarmEventKindSetEdit<CDialogConfigAlarmEventVarSetEdit>();
     return row;
 }
 
