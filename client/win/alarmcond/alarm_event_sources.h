@@ -6,7 +6,8 @@
 //
 // Also here: the filling of the variable choice the database and logged-value dialogs share,
 // the checked list those dialogs place where their form holds a placeholder, the new alarm
-// section and the texts of the global events.
+// section and the texts of the global events; and the filter edit, the check clicks and the
+// save of one alarm the alarm dialogs share.
 //
 // The user-interface thread; the device walk takes the site's menu lock.
 #pragma once

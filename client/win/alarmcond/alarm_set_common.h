@@ -1,6 +1,7 @@
 // What the dialogs of alarm sets (database and device alarms) share: the generated name of a
 // new alarm or copy, the copy of an alarm section, the comparison of the set's alarms with the
-// first one, and the list of the set's alarms (its image, name text and columns).
+// first one, the list of the set's alarms (its image, name text and columns), a new alarm of a
+// set, and the set-edit dialog's start, list, display of the agreed settings and OK.
 //
 // The user-interface thread.
 #pragma once
