@@ -10,10 +10,11 @@
 
 namespace {
 
-template <class Dialog> void alarmcond_common(Dialog &d, const alarm_event_request_t &request)
+// The variables a database or logged-value alarm offers, and the one a new alarm starts on.
+template <class Dialog> void alarmcond_history(Dialog &d, const alarm_event_request_t &request)
 {
-    d.m_site = request.site;
-    d.m_config = request.config;
+    d.m_initialVar = request.preset;
+    d.m_variables = AlarmEventHistoryVariables(request.site);
 }
 
 } // namespace
@@ -22,84 +23,40 @@ void AlarmConditionDialogsRegister()
 {
     alarm_event_kind_t db;
     db.kind = "db";
-    db.single = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventDB d(parent);
-        alarmcond_common(d, request);
-        d.m_alarm = request.alarm;
-        d.m_initialVar = request.preset;
+    db.single = AlarmEventKindSingle<CDialogConfigAlarmEventDB>(alarmcond_history<CDialogConfigAlarmEventDB>);
+    db.set = AlarmEventKindDialog<CDialogConfigAlarmEventDBSet>([](auto &d, alarm_event_request_t &request) {
         d.m_variables = AlarmEventHistoryVariables(request.site);
-        return d.DoModal();
-    };
-    db.set = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventDBSet d(parent);
-        alarmcond_common(d, request);
-        d.m_variables = AlarmEventHistoryVariables(request.site);
-        return d.DoModal();
-    };
-    db.set_edit = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventDBSetEdit d(parent);
-        alarmcond_common(d, request);
-        d.m_alarms = request.alarms;
-        d.m_copy = request.copy;
-        return d.DoModal();
-    };
+    });
+    db.set_edit = AlarmEventKindSetEdit<CDialogConfigAlarmEventDBSetEdit>();
     AlarmEventRegisterKind(db);
 
     alarm_event_kind_t device;
     device.kind = "device";
-    device.single = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventDevice d(parent);
-        alarmcond_common(d, request);
-        d.m_alarm = request.alarm;
+    device.single = AlarmEventKindSingle<CDialogConfigAlarmEventDevice>([](auto &d, alarm_event_request_t &request) {
         d.m_connected = request.site != nullptr && request.site->IsConnected();
         d.m_devices = AlarmEventSiteDevices(request.site, false);
-        return d.DoModal();
-    };
-    device.set = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventDeviceSet d(parent);
-        alarmcond_common(d, request);
+    });
+    device.set = AlarmEventKindDialog<CDialogConfigAlarmEventDeviceSet>([](auto &d, alarm_event_request_t &request) {
         d.m_devices = AlarmEventSiteDevices(request.site, false);
-        return d.DoModal();
-    };
-    device.set_edit = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventDeviceSetEdit d(parent);
-        alarmcond_common(d, request);
-        d.m_alarms = request.alarms;
-        d.m_copy = request.copy;
-        return d.DoModal();
-    };
+    });
+    device.set_edit = AlarmEventKindSetEdit<CDialogConfigAlarmEventDeviceSetEdit>();
     AlarmEventRegisterKind(device);
 
     alarm_event_kind_t general;
     general.kind = "general";
-    general.single = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventGeneral d(parent);
-        alarmcond_common(d, request);
-        d.m_alarm = request.alarm;
-        return d.DoModal();
-    };
+    general.single = AlarmEventKindSingle<CDialogConfigAlarmEventGeneral>([](auto &, alarm_event_request_t &) {});
     AlarmEventRegisterKind(general);
 
     alarm_event_kind_t log;
     log.kind = "log";
-    log.single = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventLog d(parent);
-        alarmcond_common(d, request);
-        d.m_alarm = request.alarm;
-        d.m_initialVar = request.preset;
-        d.m_variables = AlarmEventHistoryVariables(request.site);
-        return d.DoModal();
-    };
+    log.single = AlarmEventKindSingle<CDialogConfigAlarmEventLog>(alarmcond_history<CDialogConfigAlarmEventLog>);
     AlarmEventRegisterKind(log);
 
     alarm_event_kind_t report;
     report.kind = "periodical_report";
-    report.single = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventPeriodicalReport d(parent);
-        alarmcond_common(d, request);
-        d.m_alarm = request.alarm;
-        d.m_devices = AlarmEventSiteDevices(request.site, true);
-        return d.DoModal();
-    };
+    report.single =
+        AlarmEventKindSingle<CDialogConfigAlarmEventPeriodicalReport>([](auto &d, alarm_event_request_t &request) {
+            d.m_devices = AlarmEventSiteDevices(request.site, true);
+        });
     AlarmEventRegisterKind(report);
 }

@@ -38,13 +38,7 @@ CDialogConfigAlarmEventDB::CDialogConfigAlarmEventDB(QWidget *parent)
 {
     form_->setupUi(this);
     ConnectButtons();
-    connect(form_->id3020, &QLineEdit::textChanged, this, [this](const QString &text) {
-        const QString filter = text.toUpper().trimmed();
-        if (filter == filter_)
-            return;
-        filter_ = filter;
-        FillVariableCombo();
-    });
+    AlarmEventWatchFilter(form_->id3020, this, &filter_, [this] { FillVariableCombo(); });
 }
 
 CDialogConfigAlarmEventDB::~CDialogConfigAlarmEventDB() = default;
@@ -73,42 +67,27 @@ void CDialogConfigAlarmEventDB::OnInitDialog()
 
 void CDialogConfigAlarmEventDB::FillVariableCombo()
 {
-    QString current = AlarmEventSelectedName(form_->id2035);
-    if (current.isEmpty() && m_alarm != nullptr && m_config != nullptr)
-        current = QString::fromUtf8(cfg_get_string(m_config->Tree(), m_alarm, "db_name", ""));
-    if (current.isEmpty())
-        current = m_initialVar;
-    AlarmEventFillVariableCombo(form_->id2035, m_variables, current, filter_,
-                                [this](const QString &name) { return AlarmEventVarDisplayName(m_site, name); });
+    AlarmEventRefillVariables(form_->id2035, m_site, m_config, m_alarm, "db_name", m_initialVar, m_variables, filter_);
 }
 
 void CDialogConfigAlarmEventDB::OnOK()
 {
-    if (form_->id2035->currentIndex() < 0)
-        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_CHOOSE);
-    const QString variable = AlarmEventSelectedName(form_->id2035);
-    if (variable.isEmpty())
-        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_INVALID);
+    QString variable;
+    if (!AlarmEventChosenVariable(this, form_->id2035, &variable))
+        return;
     const QString interval = form_->id2040->text();
     if (!alarmdb_interval_ok(interval))
         return AlarmEventError(this, vqxw::IDS_ALARMDLG_DB_INTERVAL);
     if (!helper_.CheckStateBoxes() || m_config == nullptr)
-        return;
-    cfg_node_t *created = nullptr;
-    cfg_node_t *alarm = m_alarm;
-    if (alarm == nullptr && (alarm = created = AlarmEventNewSection(m_config)) == nullptr)
         return;
     CAlarmEventDB record;
     record.db_name = variable;
     record.db_interval = interval; // stored as typed
     record.state_on = form_->id2973->isChecked() ? 1 : 0;
     record.state_off = form_->id2974->isChecked() ? 1 : 0;
-    if (record.Save(m_config->Tree(), alarm) &&
-        helper_.StoreAlarmName(alarm, form_->id2679->text().trimmed()) && helper_.StoreCommon(alarm)) {
+    if (AlarmEventSaveOne(helper_, m_config, m_alarm, form_->id2679->text().trimmed(),
+                          [&](cfg_node_t *alarm) { return record.Save(m_config->Tree(), alarm); }))
         EndDialog(vqxw::IDOK);
-        return;
-    }
-    AlarmEventDropSection(m_config, created);
 }
 
 // ---- A new set ------------------------------------------------------------------------------
@@ -119,18 +98,8 @@ CDialogConfigAlarmEventDBSet::CDialogConfigAlarmEventDBSet(QWidget *parent)
     form_->setupUi(this);
     ConnectButtons();
     list_ = AlarmEventListInPlace(this, form_->place3365, IDC_VARIABLES, RCS_SINGLESELECT);
-    list_->SetParent([this](CReportModel::notification &n) -> intptr_t {
-        if (n.code == RCN_CLICK && n.item >= 0 && n.subItem == 1 && (n.hitFlags & RCHT_ONCHECK) != 0)
-            ToggleRow(n.item);
-        return 0;
-    });
-    connect(form_->id3020, &QLineEdit::textChanged, this, [this](const QString &text) {
-        const QString filter = text.toUpper().trimmed();
-        if (filter == filter_)
-            return;
-        filter_ = filter;
-        list_->FilterItems(filter_.toStdString());
-    });
+    AlarmEventWatchChecks(list_, [this](int item) { ToggleRow(item); });
+    AlarmEventWatchFilter(form_->id3020, this, &filter_, [this] { list_->FilterItems(filter_.toStdString()); });
 }
 
 CDialogConfigAlarmEventDBSet::~CDialogConfigAlarmEventDBSet()
@@ -198,19 +167,14 @@ void CDialogConfigAlarmEventDBSet::OnOK()
     if (!helper_.CheckStateBoxes() || m_config == nullptr)
         return;
     for (size_t row : chosen) {
-        cfg_node_t *alarm = AlarmEventNewSection(m_config);
-        if (alarm == nullptr)
-            return;
         CAlarmEventDB record;
         record.db_name = m_variables[row].name;
         record.db_interval = interval;
         record.state_on = form_->id2973->isChecked() ? 1 : 0;
         record.state_off = form_->id2974->isChecked() ? 1 : 0;
-        if (!record.Save(m_config->Tree(), alarm) || !AlarmSetStoreGeneratedName(m_site, m_config, alarm) ||
-            !helper_.StoreCommon(alarm)) {
-            AlarmEventDropSection(m_config, alarm);
+        if (!AlarmSetAddOne(helper_, m_site, m_config,
+                            [&](cfg_node_t *alarm) { return record.Save(m_config->Tree(), alarm); }))
             return;
-        }
     }
     EndDialog(vqxw::IDOK);
 }
@@ -222,8 +186,7 @@ CDialogConfigAlarmEventDBSetEdit::CDialogConfigAlarmEventDBSetEdit(QWidget *pare
 {
     form_->setupUi(this);
     ConnectButtons();
-    for (int index : {kAlarmImageOn, kAlarmImageError, kAlarmImageOff})
-        images_.add(AlarmSheetImage(index));
+    AlarmSetEditImages(images_);
     list_ = AlarmEventListInPlace(this, form_->place3365, IDC_ALARMS, RCS_SINGLESELECT);
 }
 
@@ -232,26 +195,13 @@ CDialogConfigAlarmEventDBSetEdit::~CDialogConfigAlarmEventDBSetEdit() = default;
 void CDialogConfigAlarmEventDBSetEdit::OnInitDialog()
 {
     vqxw::dialog::OnInitDialog();
-    form_->id1876->hide();
-    if (m_alarms.empty())
+    if (!AlarmSetEditStart(*this, helper_, "db", m_site, m_config, m_alarms,
+                           m_copy ? vqxw::IDS_ALARMDLG_DB_SET_COPY_CAPTION : 0, agree_, form_->id1876, list_, &images_))
         return;
-    if (m_copy)
-        setWindowTitle(vqxw::load_string(vqxw::IDS_ALARMDLG_DB_SET_COPY_CAPTION));
-    AlarmEventWire(*this, helper_, "db", m_site, m_config);
-    helper_.m_statesFlag = &states_;
-    helper_.m_outputsFlag = &outputs_;
-    helper_.m_activeFlag = &active_;
-    helper_.m_nameFlag = &name_;
     helper_.m_extra[0] = form_->id2738;
     helper_.m_extraFlag[0] = &interval_;
-    QFont bold = form_->id1876->font();
-    bold.setBold(true);
-    form_->id1876->setFont(bold);
-    list_->SetImageList(&images_, nullptr, nullptr);
-    const int client = std::max(list_->viewport()->width(), list_->minimumWidth());
     AlarmSetColumns(list_, {{vqxw::IDS_ALARMS_DB_NAME, 260},
-                            {vqxw::IDS_ALARMS_DB_VARIABLE,
-                             std::max(70, client - 260 - style()->pixelMetric(QStyle::PM_ScrollBarExtent))}});
+                            {vqxw::IDS_ALARMS_DB_VARIABLE, AlarmSetRestWidth(this, list_, 260)}});
     list_->setEnabled(false);
     helper_.CreateOutputsList(this);
     FillAlarmList();
@@ -262,36 +212,17 @@ void CDialogConfigAlarmEventDBSetEdit::FillAlarmList()
     if (m_config == nullptr)
         return;
     const cfg_node_t *tree = m_config->Tree();
-    const cfg_node_t *first = nullptr;
-    list_->DeleteAllItems();
-    int item = 0;
-    for (const cfg_node_t *alarm : m_alarms) {
-        if (std::string(cfg_get_string(tree, alarm, "type", "")) != "db")
-            continue;
-        if (first == nullptr)
-            first = alarm;
-        AlarmSetCompare(tree, helper_, first, alarm, &states_, &outputs_, &active_);
-        if (!AlarmSetSameText(tree, first, alarm, "db_interval"))
-            interval_ = 0;
-        const int row = list_->InsertItem(item++, AlarmSetNameText(tree, alarm).toUtf8().constData(),
-                                          AlarmSetImage(tree, alarm));
-        list_->SetItemText(row, 1,
-                           AlarmEventVarDisplayName(m_site, QString::fromUtf8(cfg_get_string(tree, alarm, "db_name", "")))
-                               .toStdString());
-    }
-    list_->SortItems(0, true);
-    if (first != nullptr) {
-        AlarmSetShowFirst(tree, first, states_ != 0 ? form_->id2973 : nullptr, states_ != 0 ? form_->id2974 : nullptr,
-                          active_ != 0 ? form_->id2065 : nullptr);
-        if (interval_ != 0)
-            form_->id2738->setText(QString::fromUtf8(cfg_get_string(tree, first, "db_interval", "")));
-        if (outputs_ != 0) {
-            helper_.LoadOutputs(first);
-            helper_.FillOutputsList();
-        }
-    }
-    form_->id1876->setVisible(states_ == 0 || outputs_ == 0 || active_ == 0 || interval_ == 0);
-    helper_.EnableControls();
+    const cfg_node_t *first = AlarmSetEditFill(
+        tree, m_alarms, "db", helper_, agree_, list_, [&](const cfg_node_t *one, const cfg_node_t *alarm, int row) {
+            if (!AlarmSetSameText(tree, one, alarm, "db_interval"))
+                interval_ = 0;
+            const QString name = QString::fromUtf8(cfg_get_string(tree, alarm, "db_name", ""));
+            list_->SetItemText(row, 1, AlarmEventVarDisplayName(m_site, name).toStdString());
+        });
+    if (first != nullptr && interval_ != 0)
+        form_->id2738->setText(QString::fromUtf8(cfg_get_string(tree, first, "db_interval", "")));
+    AlarmSetEditShow(tree, first, helper_, agree_, interval_ == 0, form_->id2973, form_->id2974, form_->id2065,
+                     form_->id1876);
 }
 
 void CDialogConfigAlarmEventDBSetEdit::OnOK()
@@ -306,36 +237,19 @@ void CDialogConfigAlarmEventDBSetEdit::OnOK()
 
 bool CDialogConfigAlarmEventDBSetEdit::ApplyToAlarms()
 {
-    if (m_config == nullptr)
-        return false;
-    cfg_node_t *tree = m_config->Tree();
-    for (cfg_node_t *section : m_alarms) {
-        // Only the set's database alarms (those the list shows) are changed: saving this
-        // record into an alarm of another kind would turn it into one.
-        if (std::string(cfg_get_string(tree, section, "type", "")) != "db")
-            continue;
-        cfg_node_t *alarm = section;
-        if (m_copy && (alarm = AlarmSetCopySection(m_config, section)) == nullptr)
-            continue;
-        CAlarmEventDB record;
-        record.Load(tree, alarm);
-        if (states_ != 0) {
-            record.state_on = form_->id2973->isChecked() ? 1 : 0;
-            record.state_off = form_->id2974->isChecked() ? 1 : 0;
-        }
-        if (interval_ != 0)
-            record.db_interval = form_->id2738->text();
-        if (!record.Save(tree, alarm))
-            return false;
-        if (m_copy) {
-            cfg_delete_value(tree, alarm, "alarm_name");
-            if (!AlarmSetStoreGeneratedName(m_site, m_config, alarm))
-                return false;
-        }
-        if (!helper_.StoreCommon(alarm))
-            return false;
-    }
-    return true;
+    // Only the set's database alarms (those the list shows) are changed.
+    return AlarmSetEditApply(helper_, m_site, m_config, m_alarms, "db", m_copy,
+                             [this](cfg_node_t *tree, cfg_node_t *alarm) {
+                                 CAlarmEventDB record;
+                                 record.Load(tree, alarm);
+                                 if (agree_.states != 0) {
+                                     record.state_on = form_->id2973->isChecked() ? 1 : 0;
+                                     record.state_off = form_->id2974->isChecked() ? 1 : 0;
+                                 }
+                                 if (interval_ != 0)
+                                     record.db_interval = form_->id2738->text();
+                                 return record.Save(tree, alarm);
+                             });
 }
 
 #include "moc_alarm_db_dialogs.cpp"

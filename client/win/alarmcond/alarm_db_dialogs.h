@@ -21,6 +21,7 @@
 
 #include "alarmcond/alarm_event_helper.h"
 #include "alarmcond/alarm_event_sources.h"
+#include "alarmcond/alarm_set_common.h"
 #include "ui/dialog.h"
 #include "ui/draw_surface.h"
 
@@ -119,5 +120,6 @@ private:
     CReportCtrl *list_ = nullptr;
     vqxw::image_list images_{16, 16, "alarm-set"};
     // Whether the alarms agree in each setting (the helper's enable flags).
-    int states_ = 1, outputs_ = 1, active_ = 1, name_ = 0, interval_ = 1;
+    alarm_set_agree_t agree_;
+    int interval_ = 1;
 };

@@ -37,11 +37,6 @@ bool alarmdevice_delay(const QString &text, int *seconds)
     return ok;
 }
 
-bool alarmdevice_is_device_alarm(const cfg_node_t *tree, const cfg_node_t *alarm)
-{
-    return std::string(cfg_get_string(tree, alarm, "type", "")) == "device";
-}
-
 } // namespace
 
 // ---- One alarm ------------------------------------------------------------------------------
@@ -147,10 +142,6 @@ void CDialogConfigAlarmEventDevice::OnOK()
         return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_DELAY);
     if (!helper_.CheckStateBoxes() || m_config == nullptr)
         return;
-    cfg_node_t *created = nullptr;
-    cfg_node_t *alarm = m_alarm;
-    if (alarm == nullptr && (alarm = created = AlarmEventNewSection(m_config)) == nullptr)
-        return;
     CAlarmEventDevice record;
     record.dev_id = form_->id2055->currentData().toInt();
     record.dev_alarm_id = events_[event].id;
@@ -158,12 +149,9 @@ void CDialogConfigAlarmEventDevice::OnOK()
     record.state_on = form_->id2973->isChecked() ? 1 : 0;
     record.state_off = form_->id2974->isChecked() ? 1 : 0;
     record.delay = delay;
-    if (record.Save(m_config->Tree(), alarm) &&
-        helper_.StoreAlarmName(alarm, form_->id2679->text().trimmed()) && helper_.StoreCommon(alarm)) {
+    if (AlarmEventSaveOne(helper_, m_config, m_alarm, form_->id2679->text().trimmed(),
+                          [&](cfg_node_t *alarm) { return record.Save(m_config->Tree(), alarm); }))
         EndDialog(vqxw::IDOK);
-        return;
-    }
-    AlarmEventDropSection(m_config, created);
 }
 
 // ---- A new set ------------------------------------------------------------------------------
@@ -177,18 +165,8 @@ CDialogConfigAlarmEventDeviceSet::CDialogConfigAlarmEventDeviceSet(QWidget *pare
     images_.add(AlarmSheetImage(1));
     images_.add(AlarmSheetImage(kAlarmImageOn));
     tree_ = AlarmEventListInPlace(this, form_->place3364, IDC_EVENTS, RCS_SINGLESELECT | RCS_TREE);
-    tree_->SetParent([this](CReportModel::notification &n) -> intptr_t {
-        if (n.code == RCN_CLICK && n.item >= 0 && n.subItem == 1 && (n.hitFlags & RCHT_ONCHECK) != 0)
-            ToggleItem(n.item);
-        return 0;
-    });
-    connect(form_->id3020, &QLineEdit::textChanged, this, [this](const QString &text) {
-        const QString filter = text.toUpper().trimmed();
-        if (filter == filter_)
-            return;
-        filter_ = filter;
-        tree_->FilterItems(filter_.toStdString());
-    });
+    AlarmEventWatchChecks(tree_, [this](int item) { ToggleItem(item); });
+    AlarmEventWatchFilter(form_->id3020, this, &filter_, [this] { tree_->FilterItems(filter_.toStdString()); });
 }
 
 CDialogConfigAlarmEventDeviceSet::~CDialogConfigAlarmEventDeviceSet()
@@ -284,9 +262,6 @@ void CDialogConfigAlarmEventDeviceSet::OnOK()
     for (const auto &[item, row] : rows_) {
         if (row.checked == 0)
             continue;
-        cfg_node_t *alarm = AlarmEventNewSection(m_config);
-        if (alarm == nullptr)
-            return;
         const alarm_event_entry_t &event = m_devices[row.device].events[row.event];
         CAlarmEventDevice record;
         record.dev_id = m_devices[row.device].id;
@@ -295,11 +270,9 @@ void CDialogConfigAlarmEventDeviceSet::OnOK()
         record.state_on = form_->id2973->isChecked() ? 1 : 0;
         record.state_off = form_->id2974->isChecked() ? 1 : 0;
         record.delay = delay;
-        if (!record.Save(m_config->Tree(), alarm) || !AlarmSetStoreGeneratedName(m_site, m_config, alarm) ||
-            !helper_.StoreCommon(alarm)) {
-            AlarmEventDropSection(m_config, alarm);
+        if (!AlarmSetAddOne(helper_, m_site, m_config,
+                            [&](cfg_node_t *alarm) { return record.Save(m_config->Tree(), alarm); }))
             return;
-        }
     }
     EndDialog(vqxw::IDOK);
 }
@@ -311,8 +284,7 @@ CDialogConfigAlarmEventDeviceSetEdit::CDialogConfigAlarmEventDeviceSetEdit(QWidg
 {
     form_->setupUi(this);
     ConnectButtons();
-    for (int index : {kAlarmImageOn, kAlarmImageError, kAlarmImageOff})
-        images_.add(AlarmSheetImage(index));
+    AlarmSetEditImages(images_);
     list_ = AlarmEventListInPlace(this, form_->place3364, IDC_ALARMS, RCS_SINGLESELECT);
 }
 
@@ -321,27 +293,15 @@ CDialogConfigAlarmEventDeviceSetEdit::~CDialogConfigAlarmEventDeviceSetEdit() = 
 void CDialogConfigAlarmEventDeviceSetEdit::OnInitDialog()
 {
     vqxw::dialog::OnInitDialog();
-    form_->id1876->hide();
-    if (m_alarms.empty())
+    if (!AlarmSetEditStart(*this, helper_, "device", m_site, m_config, m_alarms,
+                           m_copy ? vqxw::IDS_ALARMDLG_DEVICE_SET_COPY_CAPTION : 0, agree_, form_->id1876, list_,
+                           &images_))
         return;
-    if (m_copy)
-        setWindowTitle(vqxw::load_string(vqxw::IDS_ALARMDLG_DEVICE_SET_COPY_CAPTION));
-    AlarmEventWire(*this, helper_, "device", m_site, m_config);
     helper_.m_delay = form_->id2023;
-    helper_.m_statesFlag = &states_;
     helper_.m_delayFlag = &delay_;
-    helper_.m_outputsFlag = &outputs_;
-    helper_.m_activeFlag = &active_;
-    helper_.m_nameFlag = &name_;
-    QFont bold = form_->id1876->font();
-    bold.setBold(true);
-    form_->id1876->setFont(bold);
-    list_->SetImageList(&images_, nullptr, nullptr);
-    const int client = std::max(list_->viewport()->width(), list_->minimumWidth());
     AlarmSetColumns(list_, {{vqxw::IDS_ALARMS_DEVICE_NAME, 200},
                             {vqxw::IDS_ALARMS_DEVICE, 100},
-                            {vqxw::IDS_ALARMS_DEVICE_EVENT,
-                             std::max(70, client - 305 - style()->pixelMetric(QStyle::PM_ScrollBarExtent))}});
+                            {vqxw::IDS_ALARMS_DEVICE_EVENT, AlarmSetRestWidth(this, list_, 305)}});
     list_->setEnabled(false);
     helper_.CreateOutputsList(this);
     FillAlarmList();
@@ -352,38 +312,20 @@ void CDialogConfigAlarmEventDeviceSetEdit::FillAlarmList()
     if (m_config == nullptr)
         return;
     const cfg_node_t *tree = m_config->Tree();
-    const cfg_node_t *first = nullptr;
-    list_->DeleteAllItems();
-    int item = 0;
-    for (const cfg_node_t *alarm : m_alarms) {
-        if (!alarmdevice_is_device_alarm(tree, alarm))
-            continue;
-        if (first == nullptr)
-            first = alarm;
-        AlarmSetCompare(tree, helper_, first, alarm, &states_, &outputs_, &active_);
-        if (!AlarmSetSameText(tree, first, alarm, "delay"))
-            delay_ = 0;
-        CAlarmEventDevice record;
-        record.Load(tree, alarm);
-        const char *device = m_config->GetDeviceName(static_cast<unsigned>(cfg_get_int(tree, alarm, "dev_id", 0)));
-        const int row = list_->InsertItem(item++, AlarmSetNameText(tree, alarm).toUtf8().constData(),
-                                          AlarmSetImage(tree, alarm));
-        list_->SetItemText(row, 1, device != nullptr ? device : "");
-        list_->SetItemText(row, 2, m_site != nullptr ? record.GetAlarmText(*m_site).toStdString() : "?");
-    }
-    list_->SortItems(0, true);
-    if (first != nullptr) {
-        AlarmSetShowFirst(tree, first, states_ != 0 ? form_->id2973 : nullptr, states_ != 0 ? form_->id2974 : nullptr,
-                          active_ != 0 ? form_->id2065 : nullptr);
-        if (delay_ != 0)
-            form_->id2023->setText(QString::number(cfg_get_int(tree, first, "delay", 0)));
-        if (outputs_ != 0) {
-            helper_.LoadOutputs(first);
-            helper_.FillOutputsList();
-        }
-    }
-    form_->id1876->setVisible(states_ == 0 || outputs_ == 0 || active_ == 0 || delay_ == 0);
-    helper_.EnableControls();
+    const cfg_node_t *first = AlarmSetEditFill(
+        tree, m_alarms, "device", helper_, agree_, list_, [&](const cfg_node_t *one, const cfg_node_t *alarm, int row) {
+            if (!AlarmSetSameText(tree, one, alarm, "delay"))
+                delay_ = 0;
+            CAlarmEventDevice record;
+            record.Load(tree, alarm);
+            const char *device = m_config->GetDeviceName(static_cast<unsigned>(cfg_get_int(tree, alarm, "dev_id", 0)));
+            list_->SetItemText(row, 1, device != nullptr ? device : "");
+            list_->SetItemText(row, 2, m_site != nullptr ? record.GetAlarmText(*m_site).toStdString() : "?");
+        });
+    if (first != nullptr && delay_ != 0)
+        form_->id2023->setText(QString::number(cfg_get_int(tree, first, "delay", 0)));
+    AlarmSetEditShow(tree, first, helper_, agree_, delay_ == 0, form_->id2973, form_->id2974, form_->id2065,
+                     form_->id1876);
 }
 
 void CDialogConfigAlarmEventDeviceSetEdit::OnOK()
@@ -398,36 +340,19 @@ void CDialogConfigAlarmEventDeviceSetEdit::OnOK()
 
 bool CDialogConfigAlarmEventDeviceSetEdit::ApplyToAlarms()
 {
-    if (m_config == nullptr)
-        return false;
-    cfg_node_t *tree = m_config->Tree();
-    for (cfg_node_t *section : m_alarms) {
-        // Only the set's device alarms (those the list shows): saving this record into an
-        // alarm of another kind would turn it into one.
-        if (!alarmdevice_is_device_alarm(tree, section))
-            continue;
-        cfg_node_t *alarm = section;
-        if (m_copy && (alarm = AlarmSetCopySection(m_config, section)) == nullptr)
-            continue;
-        CAlarmEventDevice record;
-        record.Load(tree, alarm);
-        if (states_ != 0) {
-            record.state_on = form_->id2973->isChecked() ? 1 : 0;
-            record.state_off = form_->id2974->isChecked() ? 1 : 0;
-        }
-        if (delay_ != 0)
-            record.delay = form_->id2023->text().trimmed().toInt();
-        if (!record.Save(tree, alarm))
-            return false;
-        if (m_copy) {
-            cfg_delete_value(tree, alarm, "alarm_name");
-            if (!AlarmSetStoreGeneratedName(m_site, m_config, alarm))
-                return false;
-        }
-        if (!helper_.StoreCommon(alarm))
-            return false;
-    }
-    return true;
+    // Only the set's device alarms (those the list shows) are changed.
+    return AlarmSetEditApply(helper_, m_site, m_config, m_alarms, "device", m_copy,
+                             [this](cfg_node_t *tree, cfg_node_t *alarm) {
+                                 CAlarmEventDevice record;
+                                 record.Load(tree, alarm);
+                                 if (agree_.states != 0) {
+                                     record.state_on = form_->id2973->isChecked() ? 1 : 0;
+                                     record.state_off = form_->id2974->isChecked() ? 1 : 0;
+                                 }
+                                 if (delay_ != 0)
+                                     record.delay = form_->id2023->text().trimmed().toInt();
+                                 return record.Save(tree, alarm);
+                             });
 }
 
 #include "moc_alarm_device_dialogs.cpp"

@@ -22,6 +22,7 @@
 
 #include "alarmcond/alarm_event_helper.h"
 #include "alarmcond/alarm_event_sources.h"
+#include "alarmcond/alarm_set_common.h"
 #include "ui/dialog.h"
 #include "ui/draw_surface.h"
 
@@ -128,5 +129,7 @@ private:
     CAlarmEventHelper helper_;
     CReportCtrl *list_ = nullptr;
     vqxw::image_list images_{16, 16, "alarm-set"};
-    int states_ = 1, delay_ = 1, outputs_ = 1, active_ = 1, name_ = 0;
+    // Whether the alarms agree in each setting (the helper's enable flags).
+    alarm_set_agree_t agree_;
+    int delay_ = 1;
 };

@@ -25,3 +25,38 @@ struct alarm_event_kind_t {
 void AlarmEventRegisterKind(alarm_event_kind_t row);
 // The row of kind; null when none was added.
 const alarm_event_kind_t *AlarmEventFindKind(const char *kind);
+
+// A kind's dialog: Dialog with the request's site and configuration and what fill takes from the
+// request (fill(Dialog &, alarm_event_request_t &)), run modal.
+template <class Dialog, class Fill> alarm_event_dialog_fn AlarmEventKindDialog(Fill fill)
+{
+    return [fill](QWidget *parent, alarm_event_request_t &request) {
+        Dialog d(parent);
+        d.m_site = request.site;
+        d.m_config = request.config;
+        fill(d, request);
+        return d.DoModal();
+    };
+}
+template <class Dialog> alarm_event_dialog_fn AlarmEventKindDialog()
+{
+    return AlarmEventKindDialog<Dialog>([](Dialog &, alarm_event_request_t &) {});
+}
+
+// The dialog of one alarm: the request's alarm (null: a new one) as well.
+template <class Dialog, class Fill> alarm_event_dialog_fn AlarmEventKindSingle(Fill fill)
+{
+    return AlarmEventKindDialog<Dialog>([fill](Dialog &d, alarm_event_request_t &request) {
+        d.m_alarm = request.alarm;
+        fill(d, request);
+    });
+}
+
+// The dialog that changes or copies a set: the request's alarms and whether to copy them.
+template <class Dialog> alarm_event_dialog_fn AlarmEventKindSetEdit()
+{
+    return AlarmEventKindDialog<Dialog>([](Dialog &d, alarm_event_request_t &request) {
+        d.m_alarms = request.alarms;
+        d.m_copy = request.copy;
+    });
+}

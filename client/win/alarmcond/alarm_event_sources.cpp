@@ -254,3 +254,63 @@ void AlarmEventError(QWidget *parent, unsigned id)
 {
     vqxw::message_box(parent, vqxw::load_string(id), QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
 }
+
+void AlarmEventWatchFilter(QLineEdit *edit, QObject *context, QString *filter, std::function<void()> refill)
+{
+    QObject::connect(edit, &QLineEdit::textChanged, context, [filter, refill = std::move(refill)](const QString &text) {
+        const QString upper = text.toUpper().trimmed();
+        if (upper == *filter)
+            return;
+        *filter = upper;
+        refill();
+    });
+}
+
+void AlarmEventWatchChecks(CReportCtrl *list, std::function<void(int item)> toggle)
+{
+    list->SetParent([toggle = std::move(toggle)](CReportModel::notification &n) -> intptr_t {
+        if (n.code == RCN_CLICK && n.item >= 0 && n.subItem == 1 && (n.hitFlags & RCHT_ONCHECK) != 0)
+            toggle(n.item);
+        return 0;
+    });
+}
+
+bool AlarmEventSaveOne(CAlarmEventHelper &helper, CSiteConfig *config, cfg_node_t *alarm, const QString &name,
+                       const std::function<bool(cfg_node_t *alarm)> &save,
+                       const std::function<bool(cfg_node_t *alarm)> &check)
+{
+    cfg_node_t *created = nullptr;
+    if (alarm == nullptr && (alarm = created = AlarmEventNewSection(config)) == nullptr)
+        return false;
+    if (save(alarm) && helper.StoreAlarmName(alarm, name) && helper.StoreCommon(alarm) && (!check || check(alarm)))
+        return true;
+    AlarmEventDropSection(config, created);
+    return false;
+}
+
+void AlarmEventRefillVariables(QComboBox *combo, CSite *site, CSiteConfig *config, const cfg_node_t *alarm,
+                               const char *key, const QString &initial, const std::vector<alarm_event_var_t> &offered,
+                               const QString &filter)
+{
+    QString current = AlarmEventSelectedName(combo);
+    if (current.isEmpty() && alarm != nullptr && config != nullptr)
+        current = QString::fromUtf8(cfg_get_string(config->Tree(), alarm, key, ""));
+    if (current.isEmpty())
+        current = initial;
+    AlarmEventFillVariableCombo(combo, offered, current, filter,
+                                [site](const QString &name) { return AlarmEventVarDisplayName(site, name); });
+}
+
+bool AlarmEventChosenVariable(QWidget *dialog, const QComboBox *combo, QString *name)
+{
+    if (combo->currentIndex() < 0) {
+        AlarmEventError(dialog, vqxw::IDS_ALARMEV_VAR_CHOOSE);
+        return false;
+    }
+    *name = AlarmEventSelectedName(combo);
+    if (name->isEmpty()) {
+        AlarmEventError(dialog, vqxw::IDS_ALARMEV_VAR_INVALID);
+        return false;
+    }
+    return true;
+}

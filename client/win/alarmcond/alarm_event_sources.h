@@ -6,7 +6,8 @@
 //
 // Also here: the filling of the variable choice the database and logged-value dialogs share,
 // the checked list those dialogs place where their form holds a placeholder, the new alarm
-// section and the texts of the global events.
+// section and the texts of the global events; and the filter edit, the check clicks and the
+// save of one alarm the alarm dialogs share.
 //
 // The user-interface thread; the device walk takes the site's menu lock.
 #pragma once
@@ -24,6 +25,8 @@ class CReportCtrl;
 class CSite;
 class CSiteConfig;
 class QComboBox;
+class QLineEdit;
+class QObject;
 class QWidget;
 namespace vqxw {
 class dialog;
@@ -68,6 +71,15 @@ void AlarmEventFillVariableCombo(QComboBox *combo, const std::vector<alarm_event
                                  const std::function<QString(const QString &)> &display);
 // The name behind the combo's selection; empty when nothing is selected.
 QString AlarmEventSelectedName(const QComboBox *combo);
+// The OK's check of the variable choice: its name into *name; false after the error box of no
+// choice or of a choice without a name.
+bool AlarmEventChosenVariable(QWidget *dialog, const QComboBox *combo, QString *name);
+// Fills the variable choice of an alarm's dialog (AlarmEventFillVariableCombo with the site's
+// display names): the selection stays, or else the alarm's key (alarm null: none), or else
+// initial is selected.
+void AlarmEventRefillVariables(QComboBox *combo, CSite *site, CSiteConfig *config, const cfg_node_t *alarm,
+                               const char *key, const QString &initial, const std::vector<alarm_event_var_t> &offered,
+                               const QString &filter);
 
 // A report list put where place is in its layout (place hidden), named by id, with the row
 // height of its default plus 2 and an empty empty-view text.
@@ -103,3 +115,16 @@ QString AlarmEventText(const vqxw::dialog &dialog, unsigned id);
 bool AlarmEventLeadingNumber(const QString &text, long *value);
 // An error box with the text of string id.
 void AlarmEventError(QWidget *parent, unsigned id);
+
+// The filter edit of a dialog: its text, trimmed and upper-cased, goes to *filter and refill
+// runs whenever that changes (the connection lives as long as context).
+void AlarmEventWatchFilter(QLineEdit *edit, QObject *context, QString *filter, std::function<void()> refill);
+// A click on the check box of column 1 of the list's row goes to toggle with the row's item.
+// The owner clears the list's parent (SetParent({})) in its destructor.
+void AlarmEventWatchChecks(CReportCtrl *list, std::function<void(int item)> toggle);
+// The OK of a dialog of one alarm: alarm (null: a new section) gets save's record, the name
+// and the helper's shared settings, then check (empty: none) looks at the written alarm. false
+// when anything refuses; a new section is then dropped again.
+bool AlarmEventSaveOne(CAlarmEventHelper &helper, CSiteConfig *config, cfg_node_t *alarm, const QString &name,
+                       const std::function<bool(cfg_node_t *alarm)> &save,
+                       const std::function<bool(cfg_node_t *alarm)> &check = {});

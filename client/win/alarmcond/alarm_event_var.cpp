@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "alarmcond/alarm_event_sources.h"
 #include "alarmcond/alarmcond_string_ids.h"
 #include "client/site_tables.h"
 #include "controls/wnd_attr.h"
@@ -103,6 +104,23 @@ void alarm_var_controls_t::Wire(CAlarmEventHelper &helper) const
     helper.m_pair[1] = desc;
 }
 
+void AlarmVarWire(vqxw::dialog &dialog, CAlarmEventHelper &helper, const alarm_var_controls_t &controls, CSite *site,
+                  CSiteConfig *config, QWidget *outputs)
+{
+    helper.m_kind = "var";
+    helper.m_site = site;
+    helper.m_config = config;
+    helper.m_outputsPlace = outputs;
+    helper.m_active = dialog.Control<QCheckBox>(2065);
+    helper.m_add = dialog.Control<QAbstractButton>(3361);
+    helper.m_edit = dialog.Control<QAbstractButton>(3362);
+    helper.m_remove = dialog.Control<QAbstractButton>(3363);
+    controls.Wire(helper);
+    for (QCheckBox *box : {controls.state_on, controls.state_off, helper.m_active})
+        if (box != nullptr)
+            box->setChecked(true);
+}
+
 void alarm_var_controls_t::ApplyDescription() const
 {
     if (desc != nullptr && desc_enable != nullptr)
@@ -191,7 +209,7 @@ CDialogConfigAlarmEventVar::CDialogConfigAlarmEventVar(QWidget *parent)
     form_->setupUi(this);
     ConnectButtons();
     controls_.Find(*this);
-    connect(form_->id3020, &QLineEdit::textChanged, this, [this] { OnFilterChanged(); });
+    AlarmEventWatchFilter(form_->id3020, this, &m_filter, [this] { FillVariables(); });
 }
 
 CDialogConfigAlarmEventVar::~CDialogConfigAlarmEventVar() = default;
@@ -199,19 +217,7 @@ CDialogConfigAlarmEventVar::~CDialogConfigAlarmEventVar() = default;
 void CDialogConfigAlarmEventVar::OnInitDialog()
 {
     vqxw::dialog::OnInitDialog();
-    m_helper.m_kind = "var";
-    m_helper.m_site = m_site;
-    m_helper.m_config = m_config;
-    m_helper.m_outputsPlace = form_->id2685;
-    m_helper.m_active = form_->id2065;
-    m_helper.m_add = form_->id3361;
-    m_helper.m_edit = form_->id3362;
-    m_helper.m_remove = form_->id3363;
-    controls_.Wire(m_helper);
-
-    form_->id2973->setChecked(true);
-    form_->id2974->setChecked(true);
-    form_->id2065->setChecked(true);
+    AlarmVarWire(*this, m_helper, controls_, m_site, m_config, form_->id2685);
     AlarmVarBoldCaption(form_->id2047);
     AlarmVarBoldCaption(form_->id2024);
     FillVariables();
@@ -229,15 +235,6 @@ void CDialogConfigAlarmEventVar::OnInitDialog()
     }
     controls_.ApplyDescription();
     m_helper.EnableControls();
-}
-
-void CDialogConfigAlarmEventVar::OnFilterChanged()
-{
-    const QString filter = form_->id3020->text().trimmed().toUpper();
-    if (filter == m_filter)
-        return;
-    m_filter = filter;
-    FillVariables();
 }
 
 void CDialogConfigAlarmEventVar::FillVariables()
@@ -339,28 +336,10 @@ alarm_event_kind_t AlarmEventVarKind()
 {
     alarm_event_kind_t row;
     row.kind = "var";
-    row.single = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventVar dialog(parent);
-        dialog.m_site = request.site;
-        dialog.m_config = request.config;
-        dialog.m_alarm = request.alarm;
-        dialog.m_initialVariable = request.preset;
-        return dialog.DoModal();
-    };
-    row.set = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventVarSet dialog(parent);
-        dialog.m_site = request.site;
-        dialog.m_config = request.config;
-        return dialog.DoModal();
-    };
-    row.set_edit = [](QWidget *parent, alarm_event_request_t &request) {
-        CDialogConfigAlarmEventVarSetEdit dialog(parent);
-        dialog.m_site = request.site;
-        dialog.m_config = request.config;
-        dialog.m_alarms = request.alarms;
-        dialog.m_copy = request.copy;
-        return dialog.DoModal();
-    };
+    row.single = AlarmEventKindSingle<CDialogConfigAlarmEventVar>(
+        [](CDialogConfigAlarmEventVar &d, alarm_event_request_t &request) { d.m_initialVariable = request.preset; });
+    row.set = AlarmEventKindDialog<CDialogConfigAlarmEventVarSet>();
+    row.set_edit = AlarmEventKindSetEdit<CDialogConfigAlarmEventVarSetEdit>();
     return row;
 }
 

@@ -76,6 +76,11 @@ void AlarmVarTakeControls(const alarm_var_controls_t &c, const alarm_var_flags_t
 // The record into the controls (the condition entry that equals it, none when none does).
 void AlarmVarShowRecord(const alarm_var_controls_t &c, const CAlarmEventVar &record);
 
+// Points the helper of a variable alarm's dialog at its shared controls (the outputs placeholder
+// outputs, the active box 2065, the buttons 3361-3363 and those of controls) for site and
+// configuration; checks the signalling boxes and the active box.
+void AlarmVarWire(vqxw::dialog &dialog, CAlarmEventHelper &helper, const alarm_var_controls_t &controls, CSite *site,
+                  CSiteConfig *config, QWidget *outputs);
 // The group's caption in bold, what it holds in the dialog's weight.
 void AlarmVarBoldCaption(QWidget *group);
 // An error box of string id; then the focus on control (may be null).
@@ -119,7 +124,6 @@ protected:
 
 private:
     void FillVariables();
-    void OnFilterChanged();
 
     std::unique_ptr<Ui::CDialogConfigAlarmEventVar> form_;
     alarm_var_controls_t controls_;
@@ -153,7 +157,6 @@ protected:
     void OnCancel() override;
 
 private:
-    void OnFilterChanged();
     std::vector<int> CheckedItems() const;
 
     std::unique_ptr<Ui::CDialogConfigAlarmEventVarSet> form_;

@@ -12,6 +12,7 @@
 
 #include "alarmcond/alarm_event_var.h"
 #include "alarmcond/alarm_sheet.h"
+#include "alarmcond/alarm_event_sources.h"
 #include "alarmcond/alarmcond_string_ids.h"
 #include "controls/report_ctrl.h"
 #include "site/var_link.h"
@@ -103,7 +104,10 @@ CDialogConfigAlarmEventVarSet::CDialogConfigAlarmEventVarSet(QWidget *parent)
             ToggleVariable(n.item);
         return 0;
     });
-    connect(form_->id3020, &QLineEdit::textChanged, this, [this] { OnFilterChanged(); });
+    AlarmEventWatchFilter(form_->id3020, this, &m_filter, [this] {
+        list_->FilterItems(m_filter.toStdString());
+        list_->viewport()->update();
+    });
 }
 
 CDialogConfigAlarmEventVarSet::~CDialogConfigAlarmEventVarSet() { list_->SetParent({}); }
@@ -124,18 +128,7 @@ void CDialogConfigAlarmEventVarSet::ToggleVariable(int item)
 void CDialogConfigAlarmEventVarSet::OnInitDialog()
 {
     vqxw::dialog::OnInitDialog();
-    m_helper.m_kind = "var";
-    m_helper.m_site = m_site;
-    m_helper.m_config = m_config;
-    m_helper.m_outputsPlace = form_->id2686;
-    m_helper.m_active = form_->id2065;
-    m_helper.m_add = form_->id3361;
-    m_helper.m_edit = form_->id3362;
-    m_helper.m_remove = form_->id3363;
-    controls_.Wire(m_helper);
-    form_->id2973->setChecked(true);
-    form_->id2974->setChecked(true);
-    form_->id2065->setChecked(true);
+    AlarmVarWire(*this, m_helper, controls_, m_site, m_config, form_->id2686);
     for (QWidget *group : {static_cast<QWidget *>(form_->id2047), static_cast<QWidget *>(form_->id2021),
                            static_cast<QWidget *>(form_->id2024)})
         AlarmVarBoldCaption(group);
@@ -169,16 +162,6 @@ void CDialogConfigAlarmEventVarSet::OnInitDialog()
     form_->id2023->setText(QStringLiteral("0"));
     controls_.ApplyDescription();
     m_helper.EnableControls();
-}
-
-void CDialogConfigAlarmEventVarSet::OnFilterChanged()
-{
-    const QString filter = form_->id3020->text().trimmed().toUpper();
-    if (filter == m_filter)
-        return;
-    m_filter = filter;
-    list_->FilterItems(m_filter.toStdString());
-    list_->viewport()->update();
 }
 
 std::vector<int> CDialogConfigAlarmEventVarSet::CheckedItems() const
@@ -308,15 +291,7 @@ void CDialogConfigAlarmEventVarSetEdit::OnInitDialog()
         setWindowTitle(vqxw::load_string(vqxw::IDS_ALARMEV_VAR_COPY_CAPTION));
     CompareAlarms();
 
-    m_helper.m_kind = "var";
-    m_helper.m_site = m_site;
-    m_helper.m_config = m_config;
-    m_helper.m_outputsPlace = form_->id2686;
-    m_helper.m_active = form_->id2065;
-    m_helper.m_add = form_->id3361;
-    m_helper.m_edit = form_->id3362;
-    m_helper.m_remove = form_->id3363;
-    controls_.Wire(m_helper);
+    AlarmVarWire(*this, m_helper, controls_, m_site, m_config, form_->id2686);
     m_helper.m_statesFlag = &flags_.states;
     m_helper.m_delayFlag = &flags_.delay;
     m_helper.m_outputsFlag = &flags_.outputs;
@@ -327,9 +302,6 @@ void CDialogConfigAlarmEventVarSetEdit::OnInitDialog()
     m_helper.m_extraFlag[2] = &flags_.hysteresis;
     m_helper.m_extraFlag[3] = &flags_.write_db;
     m_helper.m_pairFlag = &flags_.desc;
-    form_->id2973->setChecked(true);
-    form_->id2974->setChecked(true);
-    form_->id2065->setChecked(true);
     for (QWidget *group : {static_cast<QWidget *>(form_->id2047), static_cast<QWidget *>(form_->id2021),
                            static_cast<QWidget *>(form_->id2024)})
         AlarmVarBoldCaption(group);

@@ -16,11 +16,7 @@ CDialogConfigAlarmEventGeneral::CDialogConfigAlarmEventGeneral(QWidget *parent)
     form_->setupUi(this);
     ConnectButtons();
     events_ = AlarmEventListInPlace(this, form_->place3366, IDC_EVENTS, RCS_SINGLESELECT);
-    events_->SetParent([this](CReportModel::notification &n) -> intptr_t {
-        if (n.code == RCN_CLICK && n.item >= 0 && n.subItem == 1 && (n.hitFlags & RCHT_ONCHECK) != 0)
-            ToggleRow(n.item);
-        return 0;
-    });
+    AlarmEventWatchChecks(events_, [this](int item) { ToggleRow(item); });
     connect(form_->id2066, &QCheckBox::toggled, this, [this] { ApplyAllBox(); });
 }
 
@@ -112,10 +108,6 @@ void CDialogConfigAlarmEventGeneral::OnOK()
 {
     if (!helper_.CheckStateBoxes() || m_config == nullptr)
         return;
-    cfg_node_t *created = nullptr;
-    cfg_node_t *alarm = m_alarm;
-    if (alarm == nullptr && (alarm = created = AlarmEventNewSection(m_config)) == nullptr)
-        return;
     CAlarmEventGeneral record;
     record.state_on = form_->id2973->isChecked() ? 1 : 0;
     record.state_off = form_->id2974->isChecked() ? 1 : 0;
@@ -125,12 +117,9 @@ void CDialogConfigAlarmEventGeneral::OnOK()
             if (events[row].kind >= 0 && events[row].kind < ALARM_GENERAL_KINDS)
                 record.exceptions[events[row].kind] = checked_[row] == 0;
     }
-    if (record.Save(m_config->Tree(), alarm) &&
-        helper_.StoreAlarmName(alarm, form_->id2679->text().trimmed()) && helper_.StoreCommon(alarm)) {
+    if (AlarmEventSaveOne(helper_, m_config, m_alarm, form_->id2679->text().trimmed(),
+                          [&](cfg_node_t *alarm) { return record.Save(m_config->Tree(), alarm); }))
         EndDialog(vqxw::IDOK);
-        return;
-    }
-    AlarmEventDropSection(m_config, created);
 }
 
 #include "moc_alarm_general_dialog.cpp"

@@ -17,7 +17,7 @@ CDialogConfigAlarmEventLog::CDialogConfigAlarmEventLog(QWidget *parent)
 {
     form_->setupUi(this);
     ConnectButtons();
-    connect(form_->id3020, &QLineEdit::textChanged, this, [this](const QString &t) { OnFilterChanged(t); });
+    AlarmEventWatchFilter(form_->id3020, this, &filter_, [this] { FillVariableCombo(); });
 }
 
 CDialogConfigAlarmEventLog::~CDialogConfigAlarmEventLog() = default;
@@ -46,31 +46,14 @@ void CDialogConfigAlarmEventLog::OnInitDialog()
 
 void CDialogConfigAlarmEventLog::FillVariableCombo()
 {
-    QString current = AlarmEventSelectedName(form_->id2035);
-    if (current.isEmpty() && m_alarm != nullptr && m_config != nullptr)
-        current = QString::fromUtf8(cfg_get_string(m_config->Tree(), m_alarm, "log_name", ""));
-    if (current.isEmpty())
-        current = m_initialVar;
-    AlarmEventFillVariableCombo(form_->id2035, m_variables, current, filter_,
-                                [this](const QString &name) { return AlarmEventVarDisplayName(m_site, name); });
-}
-
-void CDialogConfigAlarmEventLog::OnFilterChanged(const QString &text)
-{
-    const QString filter = text.toUpper().trimmed();
-    if (filter == filter_)
-        return;
-    filter_ = filter;
-    FillVariableCombo();
+    AlarmEventRefillVariables(form_->id2035, m_site, m_config, m_alarm, "log_name", m_initialVar, m_variables, filter_);
 }
 
 void CDialogConfigAlarmEventLog::OnOK()
 {
-    if (form_->id2035->currentIndex() < 0)
-        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_CHOOSE);
-    const QString variable = AlarmEventSelectedName(form_->id2035);
-    if (variable.isEmpty())
-        return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_INVALID);
+    QString variable;
+    if (!AlarmEventChosenVariable(this, form_->id2035, &variable))
+        return;
     if (form_->id2039->currentIndex() < 0)
         return AlarmEventError(this, vqxw::IDS_ALARMEV_VAR_COND);
     // The threshold goes to the server as its text: a finite number, blanks around it dropped.
@@ -83,10 +66,6 @@ void CDialogConfigAlarmEventLog::OnOK()
     if (m_config == nullptr)
         return;
 
-    cfg_node_t *created = nullptr;
-    cfg_node_t *alarm = m_alarm;
-    if (alarm == nullptr && (alarm = created = AlarmEventNewSection(m_config)) == nullptr)
-        return;
     cfg_node_t *tree = m_config->Tree();
     CAlarmEventLog record;
     record.log_name = variable;
@@ -94,12 +73,9 @@ void CDialogConfigAlarmEventLog::OnOK()
     record.log_value = threshold;
     record.state_on = 1;
     // The active box is stored by the shared part (StoreCommon), "valid" removed there too.
-    if (record.Save(tree, alarm) && helper_.StoreAlarmName(alarm, form_->id2679->text().trimmed()) &&
-        helper_.StoreCommon(alarm)) {
+    if (AlarmEventSaveOne(helper_, m_config, m_alarm, form_->id2679->text().trimmed(),
+                          [&](cfg_node_t *alarm) { return record.Save(tree, alarm); }))
         EndDialog(vqxw::IDOK);
-        return;
-    }
-    AlarmEventDropSection(m_config, created);
 }
 
 #include "moc_alarm_log_dialog.cpp"

@@ -45,7 +45,6 @@ protected:
 
 private:
     void FillVariableCombo();
-    void OnFilterChanged(const QString &text);
 
     std::unique_ptr<Ui::CDialogConfigAlarmEventLog> form_;
     CAlarmEventHelper helper_;

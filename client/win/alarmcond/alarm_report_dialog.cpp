@@ -27,11 +27,7 @@ CDialogConfigAlarmEventPeriodicalReport::CDialogConfigAlarmEventPeriodicalReport
     form_->setupUi(this);
     ConnectButtons();
     parts_ = AlarmEventListInPlace(this, form_->place3366, IDC_PARTS, RCS_SINGLESELECT);
-    parts_->SetParent([this](CReportModel::notification &n) -> intptr_t {
-        if (n.code == RCN_CLICK && n.item >= 0 && n.subItem == 1 && (n.hitFlags & RCHT_ONCHECK) != 0)
-            ToggleRow(n.item);
-        return 0;
-    });
+    AlarmEventWatchChecks(parts_, [this](int item) { ToggleRow(item); });
     connect(form_->id2066, &QCheckBox::toggled, this, [this] { ApplyAllBox(); });
     connect(form_->id3694, &QRadioButton::toggled, this, [this] { ApplyPeriod(); });
     connect(form_->id3695, &QRadioButton::toggled, this, [this] { ApplyPeriod(); });
@@ -197,19 +193,16 @@ void CDialogConfigAlarmEventPeriodicalReport::OnOK()
     if (m_config == nullptr)
         return;
 
-    cfg_node_t *created = nullptr;
-    cfg_node_t *alarm = m_alarm;
-    if (alarm == nullptr && (alarm = created = AlarmEventNewSection(m_config)) == nullptr)
-        return;
-    if (record.Save(m_config->Tree(), alarm) &&
-        helper_.StoreAlarmName(alarm, form_->id2679->text().trimmed()) && helper_.StoreCommon(alarm)) {
-        if (helper_.CountOutputs(alarm) >= 1) {
-            EndDialog(vqxw::IDOK);
-            return;
-        }
+    const auto save = [&](cfg_node_t *alarm) { return record.Save(m_config->Tree(), alarm); };
+    // A report goes somewhere: without an output the new section is dropped again.
+    const auto has_output = [this](cfg_node_t *alarm) {
+        if (helper_.CountOutputs(alarm) >= 1)
+            return true;
         AlarmEventError(this, vqxw::IDS_ALARMDLG_REPORT_NO_OUTPUT);
-    }
-    AlarmEventDropSection(m_config, created);
+        return false;
+    };
+    if (AlarmEventSaveOne(helper_, m_config, m_alarm, form_->id2679->text().trimmed(), save, has_output))
+        EndDialog(vqxw::IDOK);
 }
 
 #include "moc_alarm_report_dialog.cpp"

@@ -1,15 +1,22 @@
 #include "alarmcond/alarm_set_common.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QStyle>
+
+#include <algorithm>
 
 #include <string>
 
 #include "alarmcond/alarm_event.h"
 #include "alarmcond/alarm_event_helper.h"
 #include "alarmcond/alarm_event_sources.h"
+#include "alarmcond/alarm_sheet.h"
 #include "alarmcond/alarmcond_string_ids.h"
 #include "controls/report_ctrl.h"
 #include "srvcfg/site_config_tree.h"
+#include "ui/dialog.h"
+#include "ui/draw_surface.h"
 #include "ui/strings.h"
 
 bool AlarmSetStoreGeneratedName(CSite *site, CSiteConfig *config, cfg_node_t *alarm)
@@ -96,4 +103,113 @@ void AlarmSetColumns(CReportCtrl *list, std::initializer_list<alarm_set_column_t
         list->ActivateColumn(i, i);
         ++i;
     }
+}
+
+int AlarmSetRestWidth(const QWidget *dialog, const CReportCtrl *list, int used)
+{
+    const int client = std::max(list->viewport()->width(), list->minimumWidth());
+    return std::max(70, client - used - dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+}
+
+bool AlarmSetAddOne(CAlarmEventHelper &helper, CSite *site, CSiteConfig *config,
+                    const std::function<bool(cfg_node_t *alarm)> &save)
+{
+    cfg_node_t *alarm = AlarmEventNewSection(config);
+    if (alarm == nullptr)
+        return false;
+    if (save(alarm) && AlarmSetStoreGeneratedName(site, config, alarm) && helper.StoreCommon(alarm))
+        return true;
+    AlarmEventDropSection(config, alarm);
+    return false;
+}
+
+void AlarmSetEditImages(vqxw::image_list &images)
+{
+    for (int index : {kAlarmImageOn, kAlarmImageError, kAlarmImageOff})
+        images.add(AlarmSheetImage(index));
+}
+
+bool AlarmSetEditStart(vqxw::dialog &dialog, CAlarmEventHelper &helper, const char *kind, CSite *site,
+                       CSiteConfig *config, const std::vector<cfg_node_t *> &alarms, unsigned copy_caption,
+                       alarm_set_agree_t &agree, QLabel *note, CReportCtrl *list, vqxw::image_list *images)
+{
+    note->hide();
+    if (alarms.empty())
+        return false;
+    if (copy_caption != 0)
+        dialog.setWindowTitle(vqxw::load_string(copy_caption));
+    AlarmEventWire(dialog, helper, kind, site, config);
+    helper.m_statesFlag = &agree.states;
+    helper.m_outputsFlag = &agree.outputs;
+    helper.m_activeFlag = &agree.active;
+    helper.m_nameFlag = &agree.name;
+    QFont bold = note->font();
+    bold.setBold(true);
+    note->setFont(bold);
+    list->SetImageList(images, nullptr, nullptr);
+    return true;
+}
+
+const cfg_node_t *AlarmSetEditFill(
+    const cfg_node_t *tree, const std::vector<cfg_node_t *> &alarms, const char *kind, const CAlarmEventHelper &helper,
+    alarm_set_agree_t &agree, CReportCtrl *list,
+    const std::function<void(const cfg_node_t *first, const cfg_node_t *alarm, int row)> &each)
+{
+    const cfg_node_t *first = nullptr;
+    list->DeleteAllItems();
+    int item = 0;
+    for (const cfg_node_t *alarm : alarms) {
+        if (std::string(cfg_get_string(tree, alarm, "type", "")) != kind)
+            continue;
+        if (first == nullptr)
+            first = alarm;
+        AlarmSetCompare(tree, helper, first, alarm, &agree.states, &agree.outputs, &agree.active);
+        const int row =
+            list->InsertItem(item++, AlarmSetNameText(tree, alarm).toUtf8().constData(), AlarmSetImage(tree, alarm));
+        each(first, alarm, row);
+    }
+    list->SortItems(0, true);
+    return first;
+}
+
+void AlarmSetEditShow(const cfg_node_t *tree, const cfg_node_t *first, CAlarmEventHelper &helper,
+                      const alarm_set_agree_t &agree, bool more, QCheckBox *state_on, QCheckBox *state_off,
+                      QCheckBox *active, QLabel *note)
+{
+    if (first != nullptr) {
+        AlarmSetShowFirst(tree, first, agree.states != 0 ? state_on : nullptr, agree.states != 0 ? state_off : nullptr,
+                          agree.active != 0 ? active : nullptr);
+        if (agree.outputs != 0) {
+            helper.LoadOutputs(first);
+            helper.FillOutputsList();
+        }
+    }
+    note->setVisible(agree.states == 0 || agree.outputs == 0 || agree.active == 0 || more);
+    helper.EnableControls();
+}
+
+bool AlarmSetEditApply(CAlarmEventHelper &helper, CSite *site, CSiteConfig *config,
+                       const std::vector<cfg_node_t *> &alarms, const char *kind, bool copy,
+                       const std::function<bool(cfg_node_t *tree, cfg_node_t *alarm)> &change)
+{
+    if (config == nullptr)
+        return false;
+    cfg_node_t *tree = config->Tree();
+    for (cfg_node_t *section : alarms) {
+        if (std::string(cfg_get_string(tree, section, "type", "")) != kind)
+            continue;
+        cfg_node_t *alarm = section;
+        if (copy && (alarm = AlarmSetCopySection(config, section)) == nullptr)
+            continue;
+        if (!change(tree, alarm))
+            return false;
+        if (copy) {
+            cfg_delete_value(tree, alarm, "alarm_name");
+            if (!AlarmSetStoreGeneratedName(site, config, alarm))
+                return false;
+        }
+        if (!helper.StoreCommon(alarm))
+            return false;
+    }
+    return true;
 }

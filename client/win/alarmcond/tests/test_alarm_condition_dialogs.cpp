@@ -445,41 +445,46 @@ TEST(AlarmConditionDialogs, PeriodicalReportOpensOnItsSettings)
                       "periodical_report_parts 1:\n/alarm/action/3/out_cfg/1\ncfg_id 1\n"
                       "/alarm/action/4\ntype periodical_report\nalarm_name S\nperiodical_report_interval 6\n"
                       "off \"\"\n/alarm/action/4/out_cfg/1\ncfg_id 1\n");
-    {
+    // Each report opens on its settings, and OK keeps them.
+    struct opens_case {
+        const char *alarm;
+        std::function<void(vqxw::dialog &)> look;
+        std::vector<std::pair<const char *, const char *>> kept; // key, value after OK
+    } cases[] = {
+        {"3",
+         [](vqxw::dialog &dlg) {
+             EXPECT_EQ(dlg.Control<QTimeEdit>(3479)->time(), QTime(7, 5));
+             EXPECT_TRUE(dlg.Control<QRadioButton>(3695)->isChecked());
+             EXPECT_FALSE(dlg.Control<QLineEdit>(2040)->isEnabled());
+             EXPECT_EQ(dlg.Control<QComboBox>(3679)->currentText(), "pierwszego dnia miesiąca");
+             EXPECT_EQ(dlg.Control<QComboBox>(3678)->currentText(), "Arkusz");
+             EXPECT_TRUE(dlg.Control<QCheckBox>(2067)->isChecked());
+             EXPECT_FALSE(dlg.Control<QCheckBox>(2066)->isChecked());
+             EXPECT_TRUE(dlg.Control<QCheckBox>(2065)->isChecked());
+         },
+         {{"periodical_report_parts", "1:"}, {"periodical_report_time_mode", "1"}}},
+        {"4",
+         [](vqxw::dialog &dlg) {
+             EXPECT_TRUE(dlg.Control<QRadioButton>(3694)->isChecked());
+             EXPECT_EQ(dlg.Control<QLineEdit>(2040)->text(), "6");
+             EXPECT_FALSE(dlg.Control<QComboBox>(3679)->isEnabled());
+             EXPECT_FALSE(dlg.Control<QCheckBox>(2065)->isChecked());
+             EXPECT_TRUE(dlg.Control<QCheckBox>(2066)->isChecked());
+         },
+         {{"periodical_report_interval", "6"}, {"off", ""}}},
+    };
+    for (const opens_case &c : cases) {
+        SCOPED_TRACE(c.alarm);
         CDialogConfigAlarmEventPeriodicalReport d;
         d.m_config = &config.config;
-        d.m_alarm = config.alarm("3");
+        d.m_alarm = config.alarm(c.alarm);
         run r;
-        r.look([](vqxw::dialog &dlg) {
-            EXPECT_EQ(dlg.Control<QTimeEdit>(3479)->time(), QTime(7, 5));
-            EXPECT_TRUE(dlg.Control<QRadioButton>(3695)->isChecked());
-            EXPECT_FALSE(dlg.Control<QLineEdit>(2040)->isEnabled());
-            EXPECT_EQ(dlg.Control<QComboBox>(3679)->currentText(), "pierwszego dnia miesiąca");
-            EXPECT_EQ(dlg.Control<QComboBox>(3678)->currentText(), "Arkusz");
-            EXPECT_TRUE(dlg.Control<QCheckBox>(2067)->isChecked());
-            EXPECT_FALSE(dlg.Control<QCheckBox>(2066)->isChecked());
-            EXPECT_TRUE(dlg.Control<QCheckBox>(2065)->isChecked());
-        });
+        r.look(c.look);
         r.press(vqxw::IDOK);
         EXPECT_EQ(acd_play(d, config, {r}).result, vqxw::IDOK);
-        EXPECT_EQ(config.value(config.alarm("3"), "periodical_report_parts"), "1:");
-        EXPECT_EQ(config.value(config.alarm("3"), "periodical_report_time_mode"), "1");
+        for (const auto &[key, value] : c.kept)
+            EXPECT_EQ(config.value(config.alarm(c.alarm), key), value) << key;
     }
-    CDialogConfigAlarmEventPeriodicalReport d;
-    d.m_config = &config.config;
-    d.m_alarm = config.alarm("4");
-    run r;
-    r.look([](vqxw::dialog &dlg) {
-        EXPECT_TRUE(dlg.Control<QRadioButton>(3694)->isChecked());
-        EXPECT_EQ(dlg.Control<QLineEdit>(2040)->text(), "6");
-        EXPECT_FALSE(dlg.Control<QComboBox>(3679)->isEnabled());
-        EXPECT_FALSE(dlg.Control<QCheckBox>(2065)->isChecked());
-        EXPECT_TRUE(dlg.Control<QCheckBox>(2066)->isChecked());
-    });
-    r.press(vqxw::IDOK);
-    EXPECT_EQ(acd_play(d, config, {r}).result, vqxw::IDOK);
-    EXPECT_EQ(config.value(config.alarm("4"), "periodical_report_interval"), "6");
-    EXPECT_EQ(config.value(config.alarm("4"), "off"), "");
 }
 
 // ---- Database alarms ------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "alarmcond/alarm_event_helper.h"
 #include "alarmcond/alarm_event_var.h"
+#include "alarm_picture_util.h"
 #include "common/cfg.h"
 #include "controls/report_ctrl.h"
 #include "picture_support.h"
@@ -21,18 +22,7 @@
 
 namespace {
 
-QRect alarmvarpic_global(QWidget *w, QRect r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }
-bool alarmvarpic_dark(QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
-
-class AlarmVarPicture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!vqxc_test::picture_in_process())
-            GTEST_SKIP() << vqxc_test::picture_skip_reason;
-        vqxc_test::picture_fixed_look();
-    }
-};
+class AlarmVarPicture : public AlarmPictureTest {};
 
 } // namespace
 
@@ -50,54 +40,35 @@ TEST_F(AlarmVarPicture, VariableAlarmDialogListsItsOutputs)
     dialog.m_config = &config;
     dialog.m_alarm = cfg_find_node(config.Tree(), nullptr, "alarm/action/1");
     bool checked = false;
-    vqxw::dialog_script::run r;
-    r.look([&](vqxw::dialog &d) {
-         d.setWindowModality(Qt::NonModal);
-         d.move(40, 40);
-         d.show();
-         ASSERT_TRUE(vqxc_test::picture_serve([&] { return d.isVisible(); }));
-         QImage shot, previous;
-         const QRect whole = alarmvarpic_global(&d, d.rect());
-         const int area = whole.width() * whole.height();
-         vqxc_test::picture_serve([&] {
-             previous = shot;
-             shot = vqxc_test::picture_grab_screen("alarm_event_var_picture.png");
-             if (shot.isNull())
-                 return false;
-             const int dark = vqxc_test::picture_count(shot, whole, alarmvarpic_dark);
-             return dark > 200 && dark < area / 2 && shot == previous;
-         });
-         ASSERT_FALSE(shot.isNull());
-         auto *list = d.Control<CReportCtrl>(CAlarmEventHelper::IDC_OUTPUTS);
-         ASSERT_NE(list, nullptr);
-         EXPECT_TRUE(list->isVisible());
-         ASSERT_EQ(list->GetRowCount(), 2);
-         const auto cell = [&](int row, int column) {
-             return alarmvarpic_global(list->viewport(),
-                                       list->GetSubItemRect(list->GetItemFromRow(row), column, column == 0 ? 3 : 0));
-         };
-         // Names in column 0 of both rows; settings only in the first row's column 1.
-         EXPECT_GT(vqxc_test::picture_count(shot, cell(0, 0), alarmvarpic_dark), 8);
-         EXPECT_GT(vqxc_test::picture_count(shot, cell(1, 0), alarmvarpic_dark), 8);
-         EXPECT_GT(vqxc_test::picture_count(shot, cell(0, 1), alarmvarpic_dark), 30);
-         EXPECT_EQ(vqxc_test::picture_count(shot, cell(1, 1), alarmvarpic_dark), 0);
-         // The header's two titles.
-         const QRect header = alarmvarpic_global(list, QRect(0, 0, list->width(), list->viewport()->y()));
-         EXPECT_GT(vqxc_test::picture_count(shot, header, alarmvarpic_dark), 30);
-         // The threshold and the name edits show their texts on the base colour.
-         const QColor base = QApplication::palette().color(QPalette::Active, QPalette::Base);
-         for (unsigned id : {2040u, 2679u}) {
-             auto *edit = d.Control<QLineEdit>(id);
-             const QRect inside = alarmvarpic_global(edit, edit->rect().adjusted(3, 3, -3, -3));
-             EXPECT_GT(vqxc_test::picture_count(shot, inside, [&](QColor c) { return vqxc_test::picture_near(c, base, 6); }),
-                       inside.width() * inside.height() / 2)
-                 << id;
-             EXPECT_GT(vqxc_test::picture_count(shot, inside, alarmvarpic_dark), 8) << id;
-         }
-         checked = true;
-         d.hide();
-     }).press(vqxw::IDCANCEL);
-    vqxw::dialog_script script{r};
+    vqxw::dialog_script script{alarmpic_run("alarm_event_var_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
+        auto *list = d.Control<CReportCtrl>(CAlarmEventHelper::IDC_OUTPUTS);
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->isVisible());
+        ASSERT_EQ(list->GetRowCount(), 2);
+        const auto cell = [&](int row, int column) {
+            return alarmpic_global(list->viewport(),
+                                   list->GetSubItemRect(list->GetItemFromRow(row), column, column == 0 ? 3 : 0));
+        };
+        // Names in column 0 of both rows; settings only in the first row's column 1.
+        EXPECT_GT(vqxc_test::picture_count(shot, cell(0, 0), alarmpic_dark), 8);
+        EXPECT_GT(vqxc_test::picture_count(shot, cell(1, 0), alarmpic_dark), 8);
+        EXPECT_GT(vqxc_test::picture_count(shot, cell(0, 1), alarmpic_dark), 30);
+        EXPECT_EQ(vqxc_test::picture_count(shot, cell(1, 1), alarmpic_dark), 0);
+        // The header's two titles.
+        const QRect header = alarmpic_global(list, QRect(0, 0, list->width(), list->viewport()->y()));
+        EXPECT_GT(vqxc_test::picture_count(shot, header, alarmpic_dark), 30);
+        // The threshold and the name edits show their texts on the base colour.
+        const QColor base = QApplication::palette().color(QPalette::Active, QPalette::Base);
+        for (unsigned id : {2040u, 2679u}) {
+            auto *edit = d.Control<QLineEdit>(id);
+            const QRect inside = alarmpic_global(edit, edit->rect().adjusted(3, 3, -3, -3));
+            EXPECT_GT(vqxc_test::picture_count(shot, inside, [&](QColor c) { return vqxc_test::picture_near(c, base, 6); }),
+                      inside.width() * inside.height() / 2)
+                << id;
+            EXPECT_GT(vqxc_test::picture_count(shot, inside, alarmpic_dark), 8) << id;
+        }
+        checked = true;
+    })};
     dialog.DoModal();
     EXPECT_TRUE(checked);
 }

@@ -78,6 +78,14 @@ protected:
     {
         ASSERT_TRUE(site_->Config().ReadServerConfig(config.Tree(), true, true, nullptr)) << server_->output();
     }
+    // Connected as the only client, config the server's configuration without its alarm
+    // sections (outputs, groups and alarms), for a test that builds its own.
+    void ConnectWithoutAlarms(CSiteConfig &config)
+    {
+        ASSERT_NO_FATAL_FAILURE(Connect());
+        ASSERT_NO_FATAL_FAILURE(Read(config));
+        cfg_delete_section(config.Tree(), "alarm");
+    }
     // Writes config with restart and waits for the site to be back.
     void Write(const CSiteConfig &config)
     {
@@ -158,11 +166,8 @@ TEST_F(AlarmOutsEngine, EmailOutputMadeCopiedAndDeletedThenTheReportTestMails)
         GTEST_SKIP() << "python3 with aiosmtpd is not available";
     vqx_test::smtp_catcher catcher;
     ASSERT_TRUE(catcher.ok());
-    Connect();
-
     CSiteConfig config;
-    Read(config);
-    cfg_delete_section(config.Tree(), "alarm");
+    ASSERT_NO_FATAL_FAILURE(ConnectWithoutAlarms(config));
     // The report that notifies by the outputs made below.
     cfg_node_t *tree = config.Tree();
     cfg_node_t *report = config.AddNumberedSection(cfg_add_node(tree, nullptr, "alarm/action"));
@@ -270,10 +275,8 @@ TEST_F(AlarmOutsEngine, EmailOutputMadeCopiedAndDeletedThenTheReportTestMails)
 
 TEST_F(AlarmOutsEngine, OutputSwitchedOffAndOnAndAGroupThroughTheSheet)
 {
-    Connect();
     CSiteConfig config;
-    Read(config);
-    cfg_delete_section(config.Tree(), "alarm");
+    ASSERT_NO_FATAL_FAILURE(ConnectWithoutAlarms(config));
     const char *rows =
         "/alarm/out/50\ntype email\nname Mail\nid 1\nmode sendmail\n"
         "/alarm/group/60\nid 2\nname Stara\n"
@@ -359,10 +362,8 @@ TEST_F(AlarmOutsEngine, VarAlarmMadeThroughItsDialogMailsWhenTheVariableCrossesI
         GTEST_SKIP() << "python3 with aiosmtpd is not available";
     vqx_test::smtp_catcher catcher;
     ASSERT_TRUE(catcher.ok());
-    Connect();
     CSiteConfig config;
-    Read(config);
-    cfg_delete_section(config.Tree(), "alarm");
+    ASSERT_NO_FATAL_FAILURE(ConnectWithoutAlarms(config));
     const std::string mail_output = "/alarm/out/50\ntype email\nname Poczta\nid 1\nmode smtp\nsmtp_host 127.0.0.1\n"
                                     "smtp_port " + std::to_string(catcher.port()) +
                                     "\nfrom_email vqx@localhost\ndefault_recipient ops@localhost\ndefault_subject Alarm\n";
@@ -495,10 +496,8 @@ int outsengine_cell_color(const CReportCtrl &list, int item, int column)
 // characters it shows grey, and removed (30) it goes, each through the window's buttons.
 TEST_F(AlarmOutsEngine, ActiveAlarmsWindowFollowsAnAlarmThroughTheActions)
 {
-    Connect();
     CSiteConfig config;
-    Read(config);
-    cfg_delete_section(config.Tree(), "alarm");
+    ASSERT_NO_FATAL_FAILURE(ConnectWithoutAlarms(config));
     const char *rows =
         "/alarm/out/50\ntype email\nname Mail\nid 1\nmode sendmail\n"
         "/alarm/group/60\nid 2\nname Hala\n"

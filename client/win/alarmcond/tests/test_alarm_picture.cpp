@@ -21,6 +21,7 @@
 #include "alarmcond/alarm_action_dialogs.h"
 #include "alarmcond/alarm_out_dialog.h"
 #include "alarmcond/alarm_sheet.h"
+#include "alarm_picture_util.h"
 #include "common/cfg.h"
 #include "controls/report_ctrl.h"
 #include "picture_support.h"
@@ -29,55 +30,16 @@
 
 namespace {
 
-QRect alarmpic_global(QWidget *w, QRect r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }
-bool alarmpic_dark(QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
 bool alarmpic_red(QColor c) { return c.red() > 180 && c.green() < 60 && c.blue() < 60; }
 bool alarmpic_green(QColor c) { return c.green() > 150 && c.red() < 60 && c.blue() < 60; }
 bool alarmpic_grey(QColor c) { return vqxc_test::picture_near(c, QColor(176, 176, 176), 12); }
-
-// Shows the dialog at (40, 40), waits until the display has drawn it (texts show, most of it
-// is light, and two grabs in a row agree), grabs the screen into png and runs the checks;
-// then the run is cancelled.
-vqxw::dialog_script::run alarmpic_run(const char *png, std::function<void(vqxw::dialog &, const QImage &)> check)
-{
-    vqxw::dialog_script::run r;
-    r.look([png, check](vqxw::dialog &d) {
-         d.setWindowModality(Qt::NonModal);
-         d.move(40, 40);
-         d.show();
-         ASSERT_TRUE(vqxc_test::picture_serve([&] { return d.isVisible(); }));
-         QImage shot, previous;
-         const QRect whole = alarmpic_global(&d, d.rect());
-         const int area = whole.width() * whole.height();
-         vqxc_test::picture_serve([&] {
-             previous = shot;
-             shot = vqxc_test::picture_grab_screen(png);
-             if (shot.isNull())
-                 return false;
-             const int dark = vqxc_test::picture_count(shot, whole, alarmpic_dark);
-             return dark > 200 && dark < area / 2 && shot == previous;
-         });
-         ASSERT_FALSE(shot.isNull());
-         check(d, shot);
-         d.hide();
-     }).press(vqxw::IDCANCEL);
-    return r;
-}
 
 void alarmpic_load(CSiteConfig &config, const char *text)
 {
     ASSERT_EQ(cfg_parse_text(config.Tree(), text), 0) << text;
 }
 
-class AlarmPicture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!vqxc_test::picture_in_process())
-            GTEST_SKIP() << vqxc_test::picture_skip_reason;
-        vqxc_test::picture_fixed_look();
-    }
-};
+class AlarmPicture : public AlarmPictureTest {};
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <QTimeEdit>
 
 #include "alarmcond/alarm_report_dialog.h"
+#include "alarm_picture_util.h"
 #include "common/cfg.h"
 #include "controls/report_ctrl.h"
 #include "picture_support.h"
@@ -20,18 +21,7 @@
 
 namespace {
 
-QRect reportpic_global(QWidget *w, QRect r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }
-bool reportpic_dark(QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
-
-class AlarmReportPicture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!vqxc_test::picture_in_process())
-            GTEST_SKIP() << vqxc_test::picture_skip_reason;
-        vqxc_test::picture_fixed_look();
-    }
-};
+class AlarmReportPicture : public AlarmPictureTest {};
 
 } // namespace
 
@@ -49,61 +39,42 @@ TEST_F(AlarmReportPicture, ReportDialogShowsItsPartsTimeAndOutput)
     dialog.m_config = &config;
     dialog.m_alarm = cfg_find_node(config.Tree(), nullptr, "alarm/action/3");
     bool checked = false;
-    vqxw::dialog_script::run r;
-    r.look([&](vqxw::dialog &d) {
-         d.setWindowModality(Qt::NonModal);
-         d.move(40, 40);
-         d.show();
-         ASSERT_TRUE(vqxc_test::picture_serve([&] { return d.isVisible(); }));
-         QImage shot, previous;
-         const QRect whole = reportpic_global(&d, d.rect());
-         const int area = whole.width() * whole.height();
-         vqxc_test::picture_serve([&] {
-             previous = shot;
-             shot = vqxc_test::picture_grab_screen("alarm_report_dialog_picture.png");
-             if (shot.isNull())
-                 return false;
-             const int dark = vqxc_test::picture_count(shot, whole, reportpic_dark);
-             return dark > 200 && dark < area / 2 && shot == previous;
-         });
-         ASSERT_FALSE(shot.isNull());
+    vqxw::dialog_script script{alarmpic_run("alarm_report_dialog_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
 
-         // The outputs row: the output's name and its own settings.
-         auto *outputs = d.Control<CReportCtrl>(2686);
-         ASSERT_NE(outputs, nullptr);
-         ASSERT_EQ(outputs->GetRowCount(), 1);
-         for (int column : {0, 1}) {
-             const QRect cell = reportpic_global(outputs->viewport(),
-                                                 outputs->GetSubItemRect(outputs->GetItemFromRow(0), column, 0));
-             EXPECT_GT(vqxc_test::picture_count(shot, cell, reportpic_dark), 10) << column;
-         }
-         // The parts, sorted: "Alarmy" included (a tick), "Uwagi z serwera" left out (an empty box).
-         auto *parts = d.Control<CReportCtrl>(CDialogConfigAlarmEventPeriodicalReport::IDC_PARTS);
-         ASSERT_NE(parts, nullptr);
-         ASSERT_EQ(parts->GetRowCount(), 2);
-         EXPECT_TRUE(parts->isEnabled());
-         const auto check_cell = [&](int row) {
-             return reportpic_global(parts->viewport(), parts->GetSubItemRect(parts->GetItemFromRow(row), 1, 0));
-         };
-         const int ticked = vqxc_test::picture_count(shot, check_cell(0), reportpic_dark);
-         const int empty = vqxc_test::picture_count(shot, check_cell(1), reportpic_dark);
-         EXPECT_GT(ticked, empty + 5) << ticked << " " << empty;
-         // The group's caption is bold and shows.
-         auto *group = d.Control<QGroupBox>(2803);
-         ASSERT_NE(group, nullptr);
-         EXPECT_TRUE(group->font().bold());
-         EXPECT_FALSE(parts->font().bold()); // the controls inside keep the normal weight
-         EXPECT_GT(vqxc_test::picture_count(shot, reportpic_global(group, QRect(0, 0, group->width(), 14)), reportpic_dark),
-                   40);
-         // The fixed time and the attachment.
-         auto *time = d.Control<QTimeEdit>(3479);
-         EXPECT_EQ(time->text(), "07:30");
-         EXPECT_GT(vqxc_test::picture_count(shot, reportpic_global(time, time->rect()), reportpic_dark), 15);
-         EXPECT_EQ(d.Control<QComboBox>(3678)->currentText(), "Arkusz dzienny");
-         checked = true;
-         d.hide();
-     }).press(vqxw::IDCANCEL);
-    vqxw::dialog_script script{r};
+        // The outputs row: the output's name and its own settings.
+        auto *outputs = d.Control<CReportCtrl>(2686);
+        ASSERT_NE(outputs, nullptr);
+        ASSERT_EQ(outputs->GetRowCount(), 1);
+        for (int column : {0, 1}) {
+            const QRect cell = alarmpic_global(outputs->viewport(),
+                                                outputs->GetSubItemRect(outputs->GetItemFromRow(0), column, 0));
+            EXPECT_GT(vqxc_test::picture_count(shot, cell, alarmpic_dark), 10) << column;
+        }
+        // The parts, sorted: "Alarmy" included (a tick), "Uwagi z serwera" left out (an empty box).
+        auto *parts = d.Control<CReportCtrl>(CDialogConfigAlarmEventPeriodicalReport::IDC_PARTS);
+        ASSERT_NE(parts, nullptr);
+        ASSERT_EQ(parts->GetRowCount(), 2);
+        EXPECT_TRUE(parts->isEnabled());
+        const auto check_cell = [&](int row) {
+            return alarmpic_global(parts->viewport(), parts->GetSubItemRect(parts->GetItemFromRow(row), 1, 0));
+        };
+        const int ticked = vqxc_test::picture_count(shot, check_cell(0), alarmpic_dark);
+        const int empty = vqxc_test::picture_count(shot, check_cell(1), alarmpic_dark);
+        EXPECT_GT(ticked, empty + 5) << ticked << " " << empty;
+        // The group's caption is bold and shows.
+        auto *group = d.Control<QGroupBox>(2803);
+        ASSERT_NE(group, nullptr);
+        EXPECT_TRUE(group->font().bold());
+        EXPECT_FALSE(parts->font().bold()); // the controls inside keep the normal weight
+        EXPECT_GT(vqxc_test::picture_count(shot, alarmpic_global(group, QRect(0, 0, group->width(), 14)), alarmpic_dark),
+                  40);
+        // The fixed time and the attachment.
+        auto *time = d.Control<QTimeEdit>(3479);
+        EXPECT_EQ(time->text(), "07:30");
+        EXPECT_GT(vqxc_test::picture_count(shot, alarmpic_global(time, time->rect()), alarmpic_dark), 15);
+        EXPECT_EQ(d.Control<QComboBox>(3678)->currentText(), "Arkusz dzienny");
+        checked = true;
+    })};
     EXPECT_EQ(dialog.DoModal(), vqxw::IDCANCEL);
     EXPECT_TRUE(checked);
 }
