@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "alarmcond/alarm_event.h"
 #include "alarmcond/alarm_event_sources.h"
 #include "alarmcond/alarmcond_string_ids.h"
 #include "controls/format.h"
@@ -118,9 +119,10 @@ int ActiveAlarmStateColor(uint8_t state)
     }
 }
 
-QString ActiveAlarmGeneralEventText(const vqx_alarm_active_rec_t &entry)
+QString ActiveAlarmGeneralEventText(const vqx_alarm_active_rec_t &entry, CSite *site)
 {
-    return AlarmGeneralEventText(entry.event);
+    const alarm_general_detail_t detail{entry.device, entry.general_b, entry.general_c};
+    return FormatAlarmEventText(entry.event, &detail, site);
 }
 
 QString ActiveAlarmInfoText(const vqx_alarm_active_rec_t &entry)

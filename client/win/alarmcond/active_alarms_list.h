@@ -22,6 +22,8 @@
 #include "common/cfg.h"
 #include "records/alarm_records.h"
 
+class CSite;
+
 // The filters in the order of the window's boxes.
 enum active_alarm_filter_e : int {
     AAF_NAME = 0,
@@ -107,9 +109,9 @@ struct active_alarm_line_t {
 QString AlarmConditionOperator(uint8_t condition);
 // The description when wanted and there is one, else "<operator> <threshold>" ("%g").
 QString FormatAlarmCondition(uint8_t condition, double threshold, bool has_description, const char *description);
-// The event text of a global alarm's active entry: the text of its event kind in the general
-// event table ("Alarm globalny" for a kind without a row).
-QString ActiveAlarmGeneralEventText(const vqx_alarm_active_rec_t &entry);
+// The event text of a global alarm's active entry (FormatAlarmEventText with the entry's event
+// kind and numbers; the device parts only with a site).
+QString ActiveAlarmGeneralEventText(const vqx_alarm_active_rec_t &entry, CSite *site = nullptr);
 // The "Informacje" text of an active entry (times by FormatDateTime).
 QString ActiveAlarmInfoText(const vqx_alarm_active_rec_t &entry);
 // The colour of an active entry's row by its state.

@@ -1,15 +1,19 @@
 // The alarm condition records: Load and Save of each kind, the flag lists, the texts.
 #include "alarmcond/alarm_event.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "alarmcond/alarm_event_sources.h"
 #include "alarmcond/alarmcond_string_ids.h"
 #include "controls/controls_string_ids.h"
 #include "device/device_factory.h"
 #include "site/site.h"
+#include "site/site_config.h"
+#include "srvcfg/site_config_tree.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
@@ -210,6 +214,104 @@ QString CAlarmEventDevice::GetAlarmText(CSite &site) const
             return CDeviceGeneric::GetAlarmEntryText(entry);
     }
     return QStringLiteral("?");
+}
+
+namespace {
+
+// The number text of an event: the device's own text for the number, else its address, input
+// (with_input) or plain number by the device's type.
+QString alarm_event_number_text(CDeviceGeneric *device, int type, uint32_t number, bool with_input)
+{
+    using namespace vqxw;
+    QString text;
+    if (device != nullptr)
+        device->GetAlarmParamText(static_cast<int>(number), text);
+    if (!text.isEmpty())
+        return text;
+    if (type == 10 || type == 99)
+        return format_string(IDS_ALARM_EVENT_ADDRESS, number);
+    static constexpr int kInputTypes[] = {37, 39, 42, 43, 45, 47, 48, 74};
+    if (with_input && std::find(std::begin(kInputTypes), std::end(kInputTypes), type) != std::end(kInputTypes))
+        return format_string(IDS_ALARM_EVENT_INPUT, number);
+    return format_string(IDS_ALARM_EVENT_NUMBER, number);
+}
+
+} // namespace
+
+QString FormatAlarmEventText(int kind, const alarm_general_detail_t *detail, CSite *site)
+{
+    using namespace vqxw;
+    QString text = AlarmGeneralEventText(kind);
+    CDeviceGeneric *device = nullptr;
+    int type = 0;
+    QString device_part;
+    if (site != nullptr && detail != nullptr && detail->device != 0) {
+        device = FindDevice(*site, detail->device, false);
+        if (device != nullptr) {
+            device_part = format_string(IDS_ALARM_EVENT_DEVICE, device->GetName());
+            type = device->GetType();
+        }
+    }
+    QString part, second, advice;
+    if (detail != nullptr) {
+        switch (kind) {
+        case 5:
+        case 6:
+        case 21:
+            if (detail->first != 0)
+                part = alarm_event_number_text(device, type, detail->first, true);
+            break;
+        case 13:
+            if (site != nullptr) {
+                site->Config().WithServerConfig([&](const cfg_node_t *config) {
+                    if (const char *name = SiteConfigAlarmName(config, detail->first))
+                        part = format_string(IDS_ALARM_EVENT_ALARM_NAME, name);
+                });
+            }
+            break;
+        case 15:
+        case 39:
+            if (detail->first != 0)
+                part = format_string(IDS_ALARM_EVENT_TYPE,
+                                     QString::fromUtf8(DeviceFactoryRow(static_cast<int>(detail->first)).model).left(31));
+            if (detail->second != 0)
+                second = format_string(IDS_ALARM_EVENT_SECOND_NUMBER, detail->second);
+            break;
+        case 30:
+        case 38:
+        case 41:
+        case 42:
+        case 31:
+        case 32:
+        case 33:
+            if (detail->first != 0)
+                part = alarm_event_number_text(device, type, detail->first, false);
+            if (kind == 31)
+                advice = load_string(IDS_ALARM_EVENT_ADVICE_BATTERY);
+            else if (kind == 32)
+                advice = load_string(IDS_ALARM_EVENT_ADVICE_BATTERY_COMM);
+            else if (kind == 33)
+                advice = load_string(IDS_ALARM_EVENT_ADVICE_NAME);
+            break;
+        case 35:
+            part = format_string(IDS_ALARM_EVENT_DIFFERENCE, static_cast<int32_t>(detail->first));
+            break;
+        default: break;
+        }
+    }
+    for (const QString *piece : {&device_part, &part, &second})
+        if (!piece->isEmpty())
+            text += QStringLiteral(", ") + *piece;
+    if (!advice.isEmpty()) {
+        if (text.endsWith(QLatin1Char(',')))
+            text.back() = QLatin1Char('.');
+        else if (!text.endsWith(QLatin1Char('.')))
+            text += QLatin1Char('.');
+        text += QLatin1Char(' ') + advice;
+    }
+    if (text.endsWith(QLatin1Char(',')) || text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }
 
 // --- general -------------------------------------------------------------------------------

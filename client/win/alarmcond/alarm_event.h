@@ -35,6 +35,19 @@ int SetNodeString(cfg_node_t *tree, cfg_node_t *node, const char *key, const QSt
 void ParseAlarmFlagList(const char *text, bool *flags, int count);
 QString FormatAlarmFlagList(const bool *flags, int count);
 
+// The event part of a global alarm's active entry: the device and the event's two numbers.
+struct alarm_general_detail_t {
+    uint16_t device = 0;
+    uint32_t first = 0;
+    uint32_t second = 0;
+};
+
+// The text of a global alarm's event: the kind's text (50 for kinds without one), then the
+// device's name, the event's number, address, input, type, alarm name or time difference by
+// kind, and for the battery and name-collision kinds the advice; detail and site may be null
+// (no parts beyond the kind's text, no device look-ups).
+QString FormatAlarmEventText(int kind, const alarm_general_detail_t *detail, CSite *site);
+
 struct CAlarmEventDB {
     QString db_name;
     QString db_interval;

@@ -265,6 +265,19 @@ constexpr unsigned IDS_AALIST_PANEL_KIND_GLOBAL = 4791;
 constexpr unsigned IDS_AALIST_PANEL_BOTH = 4792;
 constexpr unsigned IDS_AALIST_PANEL_WRITE_THRESHOLD = 4793;
 
+// The parts of a global alarm's event text.
+constexpr unsigned IDS_ALARM_EVENT_DEVICE = 5161;
+constexpr unsigned IDS_ALARM_EVENT_ADDRESS = 3935;
+constexpr unsigned IDS_ALARM_EVENT_NUMBER = 3936;
+constexpr unsigned IDS_ALARM_EVENT_INPUT = 3937;
+constexpr unsigned IDS_ALARM_EVENT_ALARM_NAME = 3938;
+constexpr unsigned IDS_ALARM_EVENT_TYPE = 3933;
+constexpr unsigned IDS_ALARM_EVENT_SECOND_NUMBER = 3934;
+constexpr unsigned IDS_ALARM_EVENT_DIFFERENCE = 369;
+constexpr unsigned IDS_ALARM_EVENT_ADVICE_BATTERY = 79;
+constexpr unsigned IDS_ALARM_EVENT_ADVICE_BATTERY_COMM = 781;
+constexpr unsigned IDS_ALARM_EVENT_ADVICE_NAME = 3932;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -253,6 +253,18 @@ const string_row alarmcond_rows[] = {
     {IDS_AALIST_PANEL_KIND_GLOBAL, u8"Alarm globalny"},
     {IDS_AALIST_PANEL_BOTH, u8"wystąpienie i zanik"},
     {IDS_AALIST_PANEL_WRITE_THRESHOLD, u8"Zapis progu alarmowego"},
+    // The parts of a global alarm's event text.
+    {IDS_ALARM_EVENT_DEVICE, u8"urządzenie: %s"},
+    {IDS_ALARM_EVENT_ADDRESS, u8"adres: %lu"},
+    {IDS_ALARM_EVENT_NUMBER, u8"nr: %lu"},
+    {IDS_ALARM_EVENT_INPUT, u8"wejście: %lu"},
+    {IDS_ALARM_EVENT_ALARM_NAME, u8"nazwa alarmu: %s"},
+    {IDS_ALARM_EVENT_TYPE, u8"typ: %s"},
+    {IDS_ALARM_EVENT_SECOND_NUMBER, u8"nr: %lu"},
+    {IDS_ALARM_EVENT_DIFFERENCE, u8"różnica: %d s"},
+    {IDS_ALARM_EVENT_ADVICE_BATTERY, u8"Należy pilnie wymienić baterię. Możliwe przerwanie rejestracji."},
+    {IDS_ALARM_EVENT_ADVICE_BATTERY_COMM, u8"Należy pilnie wymienić baterię. Możliwa jest utrata komunikacji i przerwanie rejestracji."},
+    {IDS_ALARM_EVENT_ADVICE_NAME, u8"Należy zmienić nazwę urządzenia, nazwa została już użyta w innym urządzeniu."},
 };
 
 } // namespace

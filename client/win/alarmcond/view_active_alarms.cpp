@@ -216,7 +216,7 @@ void CViewActiveAlarms::SetTexts()
             return e.GetAlarmText(*site);
         };
     }
-    texts.general_event = ActiveAlarmGeneralEventText;
+    texts.general_event = [site](const vqx_alarm_active_rec_t &entry) { return ActiveAlarmGeneralEventText(entry, site); };
     rows_.SetTexts(std::move(texts));
 }
 

@@ -636,12 +636,14 @@ bool CSiteConfig::RenameTunnelPaths(const char *old_name, const char *new_name) 
 
 // ---- Alarms, outputs, groups ------------------------------------------------------------
 
-const char *CSiteConfig::GetAlarmName(unsigned id) const {
+const char *SiteConfigAlarmName(const cfg_node_t *tree, unsigned id) {
     const cfg_node_t *alarm = sitecfg_first(
-        &m_tree, cfg_find_node(&m_tree, nullptr, "alarm/action"),
+        tree, cfg_find_node(tree, nullptr, "alarm/action"),
         [&](const cfg_node_t *n) { return static_cast<unsigned>(ConfigTextToInt(n->name)) == id; });
-    return alarm != nullptr ? cfg_get_value(&m_tree, alarm, "alarm_name") : nullptr;
+    return alarm != nullptr ? cfg_get_value(tree, alarm, "alarm_name") : nullptr;
 }
+
+const char *CSiteConfig::GetAlarmName(unsigned id) const { return SiteConfigAlarmName(&m_tree, id); }
 
 const char *CSiteConfig::GetAlarmOutputName(unsigned id) const {
     const cfg_node_t *out =

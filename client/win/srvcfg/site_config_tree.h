@@ -106,6 +106,10 @@ bool SiteConfigTunnelParent(const char *path, std::string *parent, std::string *
 
 // ---- The configuration ---------------------------------------------------------------------
 
+// "alarm_name" of the alarm of "alarm/action" whose section name is id, in a server
+// configuration's tree (null: none).
+const char *SiteConfigAlarmName(const cfg_node_t *tree, unsigned id);
+
 class CSiteConfig : public CConfigTree {
   public:
     // Rights bits of CheckUserLogin.

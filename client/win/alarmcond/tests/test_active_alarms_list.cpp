@@ -158,7 +158,7 @@ TEST(ActiveAlarmsList, CellsOfEachOriginKind)
 
     CActiveAlarmsList list;
     active_alarms_texts_t texts = aatest_texts();
-    texts.general_event = ActiveAlarmGeneralEventText; // as the window gives it
+    texts.general_event = [](const vqx_alarm_active_rec_t &e) { return ActiveAlarmGeneralEventText(e); }; // as the window gives it, without a site
     list.SetTexts(std::move(texts));
     const auto lines = list.Build({var, described, device, gone, db, global, logged, unlisted}, {});
     ASSERT_EQ(lines.size(), 8u);

@@ -212,3 +212,38 @@ TEST(AlarmEvent, OverLongTextsAreRefused)
         EXPECT_EQ(SetNodeString(&t.tree, n, "k", QString(511, QLatin1Char('v')), true), 0);
     }
 }
+
+// A global alarm's event text without a site (no device objects, no configuration): the kind's
+// text, the event's numbers by kind, the advice with its full stops as the assembly makes them.
+TEST(AlarmEvent, GlobalEventTexts)
+{
+    const struct {
+        int kind;
+        bool detail;
+        uint32_t first, second;
+        const char *text;
+    } cases[] = {
+        {5, false, 7, 0, "Błąd kalibracji"},
+        {5, true, 0, 0, "Błąd kalibracji"},
+        {5, true, 7, 0, "Błąd kalibracji, nr: 7"},
+        {4, true, 7, 0, "Alarm globalny"},
+        {13, true, 3, 0, "Błąd wartości lub brak wartości zmiennej dla alarmu"},
+        {15, true, 8, 0, "Zalecane jest wykonanie wzorcowania (serwer->wzorcowania), typ: ZT414_K480"},
+        {15, true, 0, 12, "Zalecane jest wykonanie wzorcowania (serwer->wzorcowania), nr: 12"},
+        {30, true, 4, 0, "Błąd synchronizacji zegara, nr: 4"},
+        {32, true, 5, 0,
+         "Słaba bateria, nr: 5. Należy pilnie wymienić baterię. Możliwa jest utrata komunikacji i "
+         "przerwanie rejestracji"},
+        {33, true, 0, 0,
+         "Kolizja nazw urządzeń. Należy zmienić nazwę urządzenia, nazwa została już użyta w innym "
+         "urządzeniu"},
+        {35, true, static_cast<uint32_t>(-3), 0,
+         "Na serwerze został przestawiony zegar, możliwy jest brak zarejestrowanych danych z tego "
+         "okresu, różnica: -3 s"},
+    };
+    for (const auto &c : cases) {
+        const alarm_general_detail_t detail{0, c.first, c.second};
+        EXPECT_EQ(FormatAlarmEventText(c.kind, c.detail ? &detail : nullptr, nullptr).toStdString(), c.text)
+            << c.kind;
+    }
+}
