@@ -85,6 +85,21 @@ bool CDeviceSiteParts::CheckActiveAlarmRights(CSite &site, const vqx_alarm_activ
     return Rights(site).CheckActiveAlarmRights(site, entry);
 }
 
+bool CDeviceSiteParts::CheckTableRights(CSite &site, int32_t type, const char *name)
+{
+    const CSiteRights &rights = Rights(site);
+    if (!rights.HasTable() || name == nullptr)
+        return true;
+    const CAlarmActionIndex *index = &AlarmActions(site);
+    // A variable's formula is read under the configuration lock; none cached: none known.
+    bool allowed = false;
+    if (!site.Config().WithServerConfig([&](const cfg_node_t *config) {
+            allowed = rights.CheckTableRights(site, type, name, config, index);
+        }))
+        allowed = rights.CheckTableRights(site, type, name, nullptr, index);
+    return allowed;
+}
+
 bool CDeviceSiteParts::BuildAlarmActionIndex(CSite &site)
 {
     CAlarmActionIndex &index = AlarmActions(site);

@@ -27,6 +27,7 @@ public:
     bool IsRightsFilterActive(CSite &site) override;
     bool CheckEventRights(CSite &site, const vqx_alarm_action_rec_t *entry) override;
     bool CheckActiveAlarmRights(CSite &site, const vqx_alarm_active_rec_t &entry) override;
+    bool CheckTableRights(CSite &site, int32_t type, const char *name) override;
     bool BuildAlarmActionIndex(CSite &site) override;
     void FreeAlarmActionIndex(CSite &site) override;
     void Forget(CSite &site) override;

@@ -669,6 +669,11 @@ bool CSite::CheckActiveAlarmRights(const vqx_alarm_active_rec_t &entry)
     return parts_ == nullptr || parts_->CheckActiveAlarmRights(*this, entry);
 }
 
+bool CSite::CheckTableRights(int32_t type, const char *name)
+{
+    return parts_ == nullptr || parts_->CheckTableRights(*this, type, name);
+}
+
 QString CSite::GetLoggedUserId()
 {
     std::lock_guard<std::mutex> hold(config_lock_);

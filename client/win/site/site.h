@@ -168,6 +168,7 @@ public:
     bool IsRightsFilterActive();
     bool CheckEventRights(const vqx_alarm_action_rec_t *entry);
     bool CheckActiveAlarmRights(const vqx_alarm_active_rec_t &entry);
+    bool CheckTableRights(int32_t type, const char *name);
     // The server time as the site data last reported it (0 before any).
     int32_t GetServerTime();
     // The site's variables table while connected and ready, else null.

@@ -317,6 +317,7 @@ void SiteSetLogDataHost()
     host.connected = [](CSite *site) { return site->IsConnected(); };
     host.own_name = [](CSite *site) { return site->GetName(); };
     host.variable_visible = site_ldhost_variable_visible;
+    host.table_visible = [](CSite *site, int32_t type, const char *name) { return site->CheckTableRights(type, name); };
     host.variable_value = site_ldhost_variable_value;
     host.add_comment = [](CSite *site, int32_t time) { return site->Reports().AddComment(0, nullptr, time); };
     host.modify_comment = [](CSite *site, const std::string &table, int32_t time, const std::string &text) {

@@ -58,6 +58,8 @@ public:
     }
     // Whether he may see an entry of the site's active-alarm table (no table: yes).
     virtual bool CheckActiveAlarmRights(CSite &, const vqx_alarm_active_rec_t &) { return true; }
+    // Whether he may see a table of the site's logged data by its type and name (yes).
+    virtual bool CheckTableRights(CSite &, int32_t, const char *) { return true; }
 
     // The alarm conditions of the server configuration keyed by alarm-action id.
     virtual bool BuildAlarmActionIndex(CSite &site) = 0;

@@ -589,6 +589,8 @@ TEST_F(SiteRightsEngine, DevicesMenuShowsWhatTheUserMaySee)
         EXPECT_EQ(site->Config().CheckSheetRights(7), !c.table) << c.login;
         EXPECT_EQ(site->Config().CheckSheetRights(0x10005), !c.table) << c.login;
         EXPECT_TRUE(site->Config().CheckSheetRights(5)) << c.login;
+        // The logged data's tables, as the logged-data windows and the screens' charts ask.
+        EXPECT_EQ(site->CheckTableRights(RIGHTS_TABLE_MEASUREMENTS, "Zaklad/Hala/T"), !c.table) << c.login;
         QMenu menu;
         site->Menu()->FillDevicesMenu(&menu);
         EXPECT_EQ(menu_titles(menu), c.devices) << c.login;
