@@ -92,6 +92,30 @@ void GraphPaneSaveState(const CGraphModel &chart, bool has_site, const std::stri
     r.keep = 1;
 }
 
+CGraphSeries *GraphStateAddSeries(CGraphModel &chart, CSite *site, vqxdb_t *database,
+                                  const graph_state_rights_t &rights, const std::string &name, int32_t type,
+                                  bool is_variable, int32_t position, uint32_t color)
+{
+    if (is_variable) {
+        if (rights.variable && !rights.variable(name)) return nullptr;
+    } else if (rights.table && !rights.table(type, name)) {
+        return nullptr;
+    }
+    return chart.m_series.AddSeries(site, database, name.c_str(), type, is_variable, position, color);
+}
+
+void GraphStateSetAxisRange(CGraphModel &chart, const std::string &quantity, int32_t auto_range, int32_t view_min,
+                            int32_t view_max)
+{
+    for (CGraphAxis *a : chart.m_series.Axes()) {
+        if (a->quantity_name != quantity) continue;
+        a->auto_range = auto_range;
+        a->view_min = view_min;
+        a->view_max = view_max;
+        CGraphModel::ConvertAxisRange(a);
+    }
+}
+
 std::vector<log_cache_request_t> GraphPaneApplyState(const CProfileView::ProfileWnd &r, CGraphModel &chart,
                                                      CSite *site, vqxdb_t *database,
                                                      const graph_state_rights_t &rights)
@@ -117,13 +141,8 @@ std::vector<log_cache_request_t> GraphPaneApplyState(const CProfileView::Profile
     std::vector<log_cache_request_t> requests;
     for (const CProfileView::Series &e : r.series) {
         const std::string name = graph_state_cut(e.name, kGraphStateNameMax);
-        if (e.isVariable != 0) {
-            if (rights.variable && !rights.variable(name)) continue;
-        } else if (rights.table && !rights.table(e.type, name)) {
-            continue;
-        }
-        CGraphSeries *s = chart.m_series.AddSeries(site, database, name.c_str(), e.type, e.isVariable != 0,
-                                                   e.position, e.color);
+        CGraphSeries *s = GraphStateAddSeries(chart, site, database, rights, name, e.type, e.isVariable != 0,
+                                              e.position, e.color);
         if (s == nullptr || !graph_state_table_series(s)) continue;
         log_cache_request_t q;
         q.type = e.type;
@@ -133,13 +152,7 @@ std::vector<log_cache_request_t> GraphPaneApplyState(const CProfileView::Profile
         requests.push_back(std::move(q));
     }
     for (const CProfileView::Axis &e : r.axes)
-        for (CGraphAxis *a : chart.m_series.Axes()) {
-            if (a->quantity_name != e.name) continue;
-            a->auto_range = e.autoRange;
-            a->view_min = e.minimum;
-            a->view_max = e.maximum;
-            CGraphModel::ConvertAxisRange(a);
-        }
+        GraphStateSetAxisRange(chart, e.name, e.autoRange, e.minimum, e.maximum);
     return requests;
 }
 

@@ -35,6 +35,17 @@ struct graph_state_rights_t {
     std::function<bool(int32_t type, const std::string &name)> table;
 };
 
+// Adds a saved series to the chart when the user may see it (the rights above); nullptr when
+// not allowed or not added.
+CGraphSeries *GraphStateAddSeries(CGraphModel &chart, CSite *site, vqxdb_t *database,
+                                  const graph_state_rights_t &rights, const std::string &name,
+                                  int32_t type, bool is_variable, int32_t position, uint32_t color);
+
+// Gives a saved axis range to the chart's axes of that quantity, in the axis' own scale, and
+// recomputes their shown range.
+void GraphStateSetAxisRange(CGraphModel &chart, const std::string &quantity, int32_t auto_range,
+                            int32_t view_min, int32_t view_max);
+
 // Gives a saved record to the chart: flags, data range, fixed step and span, the header and
 // footer when their saved text is not empty, window kind, time mode, relative time, view
 // start and info pack; the time range by the mode; the series the user may see (added through

@@ -69,24 +69,11 @@ void ApplyChartSettings(const CCollectiveControlType &record, CGraphModel &chart
     chart.m_viewStart = static_cast<int32_t>(s.time_scroll_pos);
     chart.UpdateTimeRange();
 
-    for (const auto &e : record.series) {
-        const std::string name = e->series_name;
-        if (e->series_is_var != 0) {
-            if (rights.variable && !rights.variable(name)) continue;
-        } else if (rights.table && !rights.table(e->series_type, name)) {
-            continue;
-        }
-        chart.m_series.AddSeries(site, database, name.c_str(), e->series_type, e->series_is_var != 0, e->series_pos,
-                                 e->series_color);
-    }
+    for (const auto &e : record.series)
+        GraphStateAddSeries(chart, site, database, rights, e->series_name, e->series_type, e->series_is_var != 0,
+                            e->series_pos, e->series_color);
     for (const auto &e : record.axes)
-        for (CGraphAxis *a : chart.m_series.Axes()) {
-            if (a->quantity_name != e->axis_name) continue;
-            a->auto_range = e->axis_autorange;
-            a->view_min = e->axis_min;
-            a->view_max = e->axis_max;
-            CGraphModel::ConvertAxisRange(a);
-        }
+        GraphStateSetAxisRange(chart, e->axis_name, e->axis_autorange, e->axis_min, e->axis_max);
 
     chart.m_reloadRequested = 1;
     if (chart.Reload()) chart.m_reloadRequested = 0;

@@ -169,18 +169,12 @@ void CGaugeWidget::resizeEvent(QResizeEvent *e)
 
 // The knob.
 
-CGaugeKnob::CGaugeKnob(QWidget *parent) : CGaugeWidget(parent) {}
+CGaugeKnob::CGaugeKnob(QWidget *parent) : CGaugeScaled(parent) {}
 
 void CGaugeKnob::SetRange(double lo, double hi)
 {
     if (!GaugeRangeUsable(lo, hi)) return;
     range_ = {lo, hi};
-    update();
-}
-
-void CGaugeKnob::SetValue(double value)
-{
-    value_ = value;
     update();
 }
 
@@ -294,7 +288,7 @@ void CGaugeKnob::PaintGauge(QPainter &p)
 
 // The linear gauge.
 
-CGaugeLinear::CGaugeLinear(QWidget *parent) : CGaugeWidget(parent) {}
+CGaugeLinear::CGaugeLinear(QWidget *parent) : CGaugeScaled(parent) {}
 
 void CGaugeLinear::SetRange(double start, double end)
 {
@@ -307,12 +301,6 @@ void CGaugeLinear::SetRange(double start, double end)
 void CGaugeLinear::SetVertical(bool on)
 {
     vertical_ = on;
-    update();
-}
-
-void CGaugeLinear::SetValue(double value)
-{
-    value_ = value;
     update();
 }
 

@@ -111,11 +111,12 @@ struct gauge_theme_t {
 const gauge_theme_t &GaugeTheme(int theme);
 constexpr int kGaugeThemeCount = 6;
 
-class CGaugeKnob : public CGaugeWidget {
+// What the knob and the linear gauge share: a scale (range, ticks, theme, coloured bands) and
+// the value shown on it, which a drag sets.
+class CGaugeScaled : public CGaugeWidget {
     Q_OBJECT
   public:
-    explicit CGaugeKnob(QWidget *parent = nullptr);
-    void SetRange(double lo, double hi);
+    explicit CGaugeScaled(QWidget *parent = nullptr) : CGaugeWidget(parent) {}
     gauge_range_t Range() const { return range_; }
     // The step between ticks, and every how many ticks one is labelled (GaugeTicks).
     void SetMinorStep(double step) { minor_ = step; update(); }
@@ -124,71 +125,62 @@ class CGaugeKnob : public CGaugeWidget {
     double MajorEvery() const { return major_; }
     void SetTheme(int theme) { theme_ = theme; update(); }
     int Theme() const { return theme_; }
-    // 0 a dot, 1 a line, 2 a handle.
-    void SetPointerStyle(int style) { pointer_ = style; update(); }
-    int PointerStyle() const { return pointer_; }
     void ClearBands() { bands_.clear(); update(); }
     void AddBand(const gauge_band_t &band) { bands_.push_back(band); update(); }
     const std::vector<gauge_band_t> &Bands() const { return bands_; }
-    void SetValue(double value);
+    void SetValue(double value) { value_ = value; update(); }
     double Value() const { return value_; }
 
   protected:
-    void PaintGauge(QPainter &p) override;
-    bool ValueAt(QPointF pos, double *value) override;
     void SetDraggedValue(double value) override { SetValue(value); }
 
-  private:
-    QRectF Dial() const;
     gauge_range_t range_;
     double minor_ = 10, major_ = 2;
     int theme_ = 1;
-    int pointer_ = 0;
     std::vector<gauge_band_t> bands_;
     double value_ = 0;
 };
 
-class CGaugeLinear : public CGaugeWidget {
+class CGaugeKnob : public CGaugeScaled {
+    Q_OBJECT
+  public:
+    explicit CGaugeKnob(QWidget *parent = nullptr);
+    void SetRange(double lo, double hi);
+    // 0 a dot, 1 a line, 2 a handle.
+    void SetPointerStyle(int style) { pointer_ = style; update(); }
+    int PointerStyle() const { return pointer_; }
+
+  protected:
+    void PaintGauge(QPainter &p) override;
+    bool ValueAt(QPointF pos, double *value) override;
+
+  private:
+    QRectF Dial() const;
+    int pointer_ = 0;
+};
+
+class CGaugeLinear : public CGaugeScaled {
     Q_OBJECT
   public:
     explicit CGaugeLinear(QWidget *parent = nullptr);
     // A scale from start to end: start above end runs the scale reversed (end at the
     // beginning); start equal to end keeps the scale.
     void SetRange(double start, double end);
-    gauge_range_t Range() const { return range_; }
     bool Reversed() const { return reversed_; }
-    // The step between ticks, and every how many ticks one is labelled (GaugeTicks).
-    void SetMinorStep(double step) { minor_ = step; update(); }
-    void SetMajorEvery(double every) { major_ = every; update(); }
-    double MinorStep() const { return minor_; }
-    double MajorEvery() const { return major_; }
-    void SetTheme(int theme) { theme_ = theme; update(); }
-    int Theme() const { return theme_; }
     // Vertical: the scale runs up from the bottom; horizontal: right from the left.
     void SetVertical(bool on);
     bool IsVertical() const { return vertical_; }
-    void ClearBands() { bands_.clear(); update(); }
-    void AddBand(const gauge_band_t &band) { bands_.push_back(band); update(); }
-    const std::vector<gauge_band_t> &Bands() const { return bands_; }
-    void SetValue(double value);
-    double Value() const { return value_; }
 
   protected:
     void PaintGauge(QPainter &p) override;
     bool ValueAt(QPointF pos, double *value) override;
-    void SetDraggedValue(double value) override { SetValue(value); }
 
   private:
     // The scale's line: from its beginning (share 0) to its end (share 1).
     QLineF ScaleLine() const;
     QPointF PointAt(double f) const;
-    gauge_range_t range_;
     bool reversed_ = false;
-    double minor_ = 10, major_ = 2;
-    int theme_ = 1;
     bool vertical_ = false;
-    std::vector<gauge_band_t> bands_;
-    double value_ = 0;
 };
 
 class CGaugeSwitch : public CGaugeWidget {

@@ -40,32 +40,32 @@ TEST_F(AlarmVarPicture, VariableAlarmDialogListsItsOutputs)
     dialog.m_config = &config;
     dialog.m_alarm = cfg_find_node(config.Tree(), nullptr, "alarm/action/1");
     bool checked = false;
-    vqxw::dialog_script script{alarmpic_run("alarm_event_var_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
+    vqxw::dialog_script script{dialog_picture_run("alarm_event_var_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
         auto *list = d.Control<CReportCtrl>(CAlarmEventHelper::IDC_OUTPUTS);
         ASSERT_NE(list, nullptr);
         EXPECT_TRUE(list->isVisible());
         ASSERT_EQ(list->GetRowCount(), 2);
         const auto cell = [&](int row, int column) {
-            return alarmpic_global(list->viewport(),
+            return dialog_picture_global(list->viewport(),
                                    list->GetSubItemRect(list->GetItemFromRow(row), column, column == 0 ? 3 : 0));
         };
         // Names in column 0 of both rows; settings only in the first row's column 1.
-        EXPECT_GT(vqxc_test::picture_count(shot, cell(0, 0), alarmpic_dark), 8);
-        EXPECT_GT(vqxc_test::picture_count(shot, cell(1, 0), alarmpic_dark), 8);
-        EXPECT_GT(vqxc_test::picture_count(shot, cell(0, 1), alarmpic_dark), 30);
-        EXPECT_EQ(vqxc_test::picture_count(shot, cell(1, 1), alarmpic_dark), 0);
+        EXPECT_GT(vqxc_test::picture_count(shot, cell(0, 0), dialog_picture_dark), 8);
+        EXPECT_GT(vqxc_test::picture_count(shot, cell(1, 0), dialog_picture_dark), 8);
+        EXPECT_GT(vqxc_test::picture_count(shot, cell(0, 1), dialog_picture_dark), 30);
+        EXPECT_EQ(vqxc_test::picture_count(shot, cell(1, 1), dialog_picture_dark), 0);
         // The header's two titles.
-        const QRect header = alarmpic_global(list, QRect(0, 0, list->width(), list->viewport()->y()));
-        EXPECT_GT(vqxc_test::picture_count(shot, header, alarmpic_dark), 30);
+        const QRect header = dialog_picture_global(list, QRect(0, 0, list->width(), list->viewport()->y()));
+        EXPECT_GT(vqxc_test::picture_count(shot, header, dialog_picture_dark), 30);
         // The threshold and the name edits show their texts on the base colour.
         const QColor base = QApplication::palette().color(QPalette::Active, QPalette::Base);
         for (unsigned id : {2040u, 2679u}) {
             auto *edit = d.Control<QLineEdit>(id);
-            const QRect inside = alarmpic_global(edit, edit->rect().adjusted(3, 3, -3, -3));
+            const QRect inside = dialog_picture_global(edit, edit->rect().adjusted(3, 3, -3, -3));
             EXPECT_GT(vqxc_test::picture_count(shot, inside, [&](QColor c) { return vqxc_test::picture_near(c, base, 6); }),
                       inside.width() * inside.height() / 2)
                 << id;
-            EXPECT_GT(vqxc_test::picture_count(shot, inside, alarmpic_dark), 8) << id;
+            EXPECT_GT(vqxc_test::picture_count(shot, inside, dialog_picture_dark), 8) << id;
         }
         checked = true;
     })};

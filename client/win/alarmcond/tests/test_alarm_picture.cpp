@@ -57,14 +57,14 @@ TEST_F(AlarmPicture, VariablePageShowsTheSwitchedOffAlarmsLamp)
     sheet.m_config = &config;
     sheet.m_initialPage = CDialogConfigAlarms::PAGE_VAR;
     bool checked = false;
-    vqxw::dialog_script script{alarmpic_run("alarm_sheet_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
+    vqxw::dialog_script script{dialog_picture_run("alarm_sheet_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
         auto &s = static_cast<CDialogConfigAlarms &>(d);
         EXPECT_EQ(d.findChild<QTabWidget *>(QStringLiteral("pages"))->currentIndex(), 5);
         CReportCtrl *list = s.KindPage("var")->List();
         ASSERT_EQ(list->GetRowCount(), 2);
         // Rows sorted by name: "Temp" (on), then "Zimno" (off).
         const auto image_of = [&](int row) {
-            return alarmpic_global(list->viewport(), list->GetSubItemRect(list->GetItemFromRow(row), 0, 1));
+            return dialog_picture_global(list->viewport(), list->GetSubItemRect(list->GetItemFromRow(row), 0, 1));
         };
         const QRect on = image_of(0), off = image_of(1);
         ASSERT_FALSE(on.isEmpty());
@@ -76,9 +76,9 @@ TEST_F(AlarmPicture, VariablePageShowsTheSwitchedOffAlarmsLamp)
         // Both rows show their name, variable, threshold and the output's name.
         for (int row = 0; row < 2; ++row)
             for (int column : {0, 2, 3, 5}) {
-                const QRect text = alarmpic_global(
+                const QRect text = dialog_picture_global(
                     list->viewport(), list->GetSubItemRect(list->GetItemFromRow(row), column, column == 0 ? 3 : 0));
-                EXPECT_GT(vqxc_test::picture_count(shot, text, alarmpic_dark), 8) << row << " " << column;
+                EXPECT_GT(vqxc_test::picture_count(shot, text, dialog_picture_dark), 8) << row << " " << column;
             }
         checked = true;
     })};
@@ -96,25 +96,25 @@ TEST_F(AlarmPicture, EmailDialogShowsItsSmtpFieldsEnabled)
     dialog.SetConfig(&config);
     dialog.SetSectionPath("alarm/out/20");
     bool checked = false;
-    vqxw::dialog_script script{alarmpic_run("alarm_out_email_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
+    vqxw::dialog_script script{dialog_picture_run("alarm_out_email_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
         const QColor base = QApplication::palette().color(QPalette::Active, QPalette::Base);
         // The server, port and sender edits: enabled, on the base colour, with their text drawn.
         for (unsigned id : {2007u, 2012u, 2008u, 2006u}) {
             auto *edit = d.Control<QLineEdit>(id);
             ASSERT_NE(edit, nullptr) << id;
             EXPECT_TRUE(edit->isEnabled()) << id;
-            const QRect inside = alarmpic_global(edit, edit->rect().adjusted(3, 3, -3, -3));
+            const QRect inside = dialog_picture_global(edit, edit->rect().adjusted(3, 3, -3, -3));
             const int light = vqxc_test::picture_count(shot, inside, [&](QColor c) { return vqxc_test::picture_near(c, base, 6); });
             EXPECT_GT(light, inside.width() * inside.height() / 2) << id;
             if (!edit->text().isEmpty()) {
-                EXPECT_GT(vqxc_test::picture_count(shot, inside, alarmpic_dark), 15) << id;
+                EXPECT_GT(vqxc_test::picture_count(shot, inside, dialog_picture_dark), 15) << id;
             }
         }
         EXPECT_EQ(d.Control<QLineEdit>(2007)->text(), QStringLiteral("127.0.0.1"));
         // Beside them, the repetition's edit, off while its box is clear, is drawn greyed.
         auto *repeat = d.Control<QLineEdit>(2699);
         EXPECT_FALSE(repeat->isEnabled());
-        const QRect grey = alarmpic_global(repeat, repeat->rect().adjusted(3, 3, -3, -3));
+        const QRect grey = dialog_picture_global(repeat, repeat->rect().adjusted(3, 3, -3, -3));
         EXPECT_LT(vqxc_test::picture_count(shot, grey, [&](QColor c) { return vqxc_test::picture_near(c, base, 6); }),
                   grey.width() * grey.height() / 10);
         checked = true;
@@ -132,7 +132,7 @@ TEST_F(AlarmPicture, AlarmsOwnSmsSettingsShowTheReference)
     const cfg_node_t *reference = cfg_find_node(config.Tree(), nullptr, "out_cfg/1");
     ASSERT_NE(reference, nullptr);
     bool checked = false;
-    vqxw::dialog_script script{alarmpic_run("alarm_action_gsm_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
+    vqxw::dialog_script script{dialog_picture_run("alarm_action_gsm_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
         const QColor base = QApplication::palette().color(QPalette::Active, QPalette::Base);
         const auto light = [&](QColor c) { return vqxc_test::picture_near(c, base, 6); };
         EXPECT_EQ(d.windowTitle(), QStringLiteral("SMS alarmowy"));
@@ -142,9 +142,9 @@ TEST_F(AlarmPicture, AlarmsOwnSmsSettingsShowTheReference)
             auto *edit = d.Control<QLineEdit>(id);
             ASSERT_NE(edit, nullptr) << id;
             EXPECT_TRUE(edit->isEnabled()) << id;
-            const QRect inside = alarmpic_global(edit, edit->rect().adjusted(3, 3, -3, -3));
+            const QRect inside = dialog_picture_global(edit, edit->rect().adjusted(3, 3, -3, -3));
             EXPECT_GT(vqxc_test::picture_count(shot, inside, light), inside.width() * inside.height() / 2) << id;
-            EXPECT_GT(vqxc_test::picture_count(shot, inside, alarmpic_dark), 10) << id;
+            EXPECT_GT(vqxc_test::picture_count(shot, inside, dialog_picture_dark), 10) << id;
         }
         EXPECT_EQ(d.Control<QLineEdit>(2004)->text(), QStringLiteral("+48600100200 600100200"));
         // The message text is drawn in its edit's first line; the area below it stays empty.
@@ -152,11 +152,11 @@ TEST_F(AlarmPicture, AlarmsOwnSmsSettingsShowTheReference)
         ASSERT_NE(text, nullptr);
         QWidget *page = text->viewport();
         const int line = text->fontMetrics().height();
-        const QRect first = alarmpic_global(page, QRect(0, 0, page->width(), line + 4));
-        const QRect below = alarmpic_global(page, QRect(0, line + 8, page->width(), page->height() - line - 10));
-        EXPECT_GT(vqxc_test::picture_count(shot, first, alarmpic_dark), 20);
+        const QRect first = dialog_picture_global(page, QRect(0, 0, page->width(), line + 4));
+        const QRect below = dialog_picture_global(page, QRect(0, line + 8, page->width(), page->height() - line - 10));
+        EXPECT_GT(vqxc_test::picture_count(shot, first, dialog_picture_dark), 20);
         if (!below.isEmpty()) {
-            EXPECT_EQ(vqxc_test::picture_count(shot, below, alarmpic_dark), 0);
+            EXPECT_EQ(vqxc_test::picture_count(shot, below, dialog_picture_dark), 0);
         }
         checked = true;
     })};

@@ -39,16 +39,16 @@ TEST_F(AlarmReportPicture, ReportDialogShowsItsPartsTimeAndOutput)
     dialog.m_config = &config;
     dialog.m_alarm = cfg_find_node(config.Tree(), nullptr, "alarm/action/3");
     bool checked = false;
-    vqxw::dialog_script script{alarmpic_run("alarm_report_dialog_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
+    vqxw::dialog_script script{dialog_picture_run("alarm_report_dialog_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
 
         // The outputs row: the output's name and its own settings.
         auto *outputs = d.Control<CReportCtrl>(2686);
         ASSERT_NE(outputs, nullptr);
         ASSERT_EQ(outputs->GetRowCount(), 1);
         for (int column : {0, 1}) {
-            const QRect cell = alarmpic_global(outputs->viewport(),
+            const QRect cell = dialog_picture_global(outputs->viewport(),
                                                 outputs->GetSubItemRect(outputs->GetItemFromRow(0), column, 0));
-            EXPECT_GT(vqxc_test::picture_count(shot, cell, alarmpic_dark), 10) << column;
+            EXPECT_GT(vqxc_test::picture_count(shot, cell, dialog_picture_dark), 10) << column;
         }
         // The parts, sorted: "Alarmy" included (a tick), "Uwagi z serwera" left out (an empty box).
         auto *parts = d.Control<CReportCtrl>(CDialogConfigAlarmEventPeriodicalReport::IDC_PARTS);
@@ -56,22 +56,22 @@ TEST_F(AlarmReportPicture, ReportDialogShowsItsPartsTimeAndOutput)
         ASSERT_EQ(parts->GetRowCount(), 2);
         EXPECT_TRUE(parts->isEnabled());
         const auto check_cell = [&](int row) {
-            return alarmpic_global(parts->viewport(), parts->GetSubItemRect(parts->GetItemFromRow(row), 1, 0));
+            return dialog_picture_global(parts->viewport(), parts->GetSubItemRect(parts->GetItemFromRow(row), 1, 0));
         };
-        const int ticked = vqxc_test::picture_count(shot, check_cell(0), alarmpic_dark);
-        const int empty = vqxc_test::picture_count(shot, check_cell(1), alarmpic_dark);
+        const int ticked = vqxc_test::picture_count(shot, check_cell(0), dialog_picture_dark);
+        const int empty = vqxc_test::picture_count(shot, check_cell(1), dialog_picture_dark);
         EXPECT_GT(ticked, empty + 5) << ticked << " " << empty;
         // The group's caption is bold and shows.
         auto *group = d.Control<QGroupBox>(2803);
         ASSERT_NE(group, nullptr);
         EXPECT_TRUE(group->font().bold());
         EXPECT_FALSE(parts->font().bold()); // the controls inside keep the normal weight
-        EXPECT_GT(vqxc_test::picture_count(shot, alarmpic_global(group, QRect(0, 0, group->width(), 14)), alarmpic_dark),
+        EXPECT_GT(vqxc_test::picture_count(shot, dialog_picture_global(group, QRect(0, 0, group->width(), 14)), dialog_picture_dark),
                   40);
         // The fixed time and the attachment.
         auto *time = d.Control<QTimeEdit>(3479);
         EXPECT_EQ(time->text(), "07:30");
-        EXPECT_GT(vqxc_test::picture_count(shot, alarmpic_global(time, time->rect()), alarmpic_dark), 15);
+        EXPECT_GT(vqxc_test::picture_count(shot, dialog_picture_global(time, time->rect()), dialog_picture_dark), 15);
         EXPECT_EQ(d.Control<QComboBox>(3678)->currentText(), "Arkusz dzienny");
         checked = true;
     })};

@@ -28,7 +28,7 @@
 #include "logdata/log_report_dialog.h"
 #include "logdata/log_time_range_dialog.h"
 #include "logdata/log_vars_dialog.h"
-#include "log_dialog_picture.h"
+#include "dialog_picture.h"
 #include "picture_support.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
@@ -54,7 +54,7 @@ TEST_F(LogDialogsPicture, PickerAndTimeRange)
     CDialogLogDataVars vars;
     vars.m_tables = &tables_;
     vars.m_selection = &selection;
-    vqxw::dialog_script script{log_picture_run("log_vars_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+    vqxw::dialog_script script{dialog_picture_run("log_vars_picture.png", [](vqxw::dialog &d, const QImage &shot) {
         auto *available = d.Control<QTreeWidget>(CDialogLogDataVars::IDC_AVAILABLE);
         auto *selected = d.Control<QTreeWidget>(CDialogLogDataVars::IDC_SELECTED);
         ASSERT_EQ(available->topLevelItemCount(), 2);
@@ -62,12 +62,12 @@ TEST_F(LogDialogsPicture, PickerAndTimeRange)
         const QImage again = vqxc_test::picture_grab_screen("log_vars_picture.png");
         // Each offered row shows its name; the highlighted selected row is in the highlight.
         for (int i = 0; i < 2; ++i) {
-            const QRect row = log_picture_global(available->viewport(), available->visualItemRect(available->topLevelItem(i)));
-            EXPECT_GT(vqxc_test::picture_count(again, row, log_picture_dark), 15) << i;
+            const QRect row = dialog_picture_global(available->viewport(), available->visualItemRect(available->topLevelItem(i)));
+            EXPECT_GT(vqxc_test::picture_count(again, row, dialog_picture_dark), 15) << i;
         }
         const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
-        const QRect marked = log_picture_global(selected->viewport(), selected->visualItemRect(selected->topLevelItem(1)));
-        const QRect plain = log_picture_global(selected->viewport(), selected->visualItemRect(selected->topLevelItem(0)));
+        const QRect marked = dialog_picture_global(selected->viewport(), selected->visualItemRect(selected->topLevelItem(1)));
+        const QRect plain = dialog_picture_global(selected->viewport(), selected->visualItemRect(selected->topLevelItem(0)));
         const auto near = [&](QColor c) { return vqxc_test::picture_near(c, highlight, 40); };
         EXPECT_GT(vqxc_test::picture_count(again, marked, near), marked.width() * marked.height() / 3);
         EXPECT_LT(vqxc_test::picture_count(again, plain, near), plain.width() * plain.height() / 10);
@@ -81,18 +81,18 @@ TEST_F(LogDialogsPicture, PickerAndTimeRange)
     range.m_type = 2;
     range.m_table = "s/temperatura";
     range.m_preset = 2; // "od początku do ...": only the end's pickers take input
-    vqxw::dialog_script range_script{log_picture_run("log_time_range_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+    vqxw::dialog_script range_script{dialog_picture_run("log_time_range_picture.png", [](vqxw::dialog &d, const QImage &shot) {
         auto *start = d.Control<QWidget>(CDialogLogDataTimeRange::IDC_START_DATE);
         auto *end = d.Control<QWidget>(CDialogLogDataTimeRange::IDC_END_DATE);
         // The disabled start shows its date lighter than the enabled end.
-        const QRect a = log_picture_global(start, start->rect().adjusted(3, 3, -3, -3));
-        const QRect b = log_picture_global(end, end->rect().adjusted(3, 3, -3, -3));
-        const int start_dark = vqxc_test::picture_count(shot, a, log_picture_dark);
-        const int end_dark = vqxc_test::picture_count(shot, b, log_picture_dark);
+        const QRect a = dialog_picture_global(start, start->rect().adjusted(3, 3, -3, -3));
+        const QRect b = dialog_picture_global(end, end->rect().adjusted(3, 3, -3, -3));
+        const int start_dark = vqxc_test::picture_count(shot, a, dialog_picture_dark);
+        const int end_dark = vqxc_test::picture_count(shot, b, dialog_picture_dark);
         EXPECT_GT(end_dark, 20);
         EXPECT_LT(start_dark, end_dark / 2);
         auto *earliest = d.Control<QWidget>(CDialogLogDataTimeRange::IDC_EARLIEST);
-        EXPECT_GT(vqxc_test::picture_count(shot, log_picture_global(earliest, earliest->rect()), log_picture_dark), 20);
+        EXPECT_GT(vqxc_test::picture_count(shot, dialog_picture_global(earliest, earliest->rect()), dialog_picture_dark), 20);
     })};
     range.DoModal();
 }
@@ -103,26 +103,26 @@ TEST_F(LogDialogsPicture, FilterProfileInfoAndComment)
     CDialogLogDataFilter filter;
     filter.m_map = &values;
     filter.m_title = QStringLiteral("Urządzenie");
-    vqxw::dialog_script filter_script{log_picture_run("log_filter_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+    vqxw::dialog_script filter_script{dialog_picture_run("log_filter_picture.png", [](vqxw::dialog &d, const QImage &shot) {
         auto &f = static_cast<CDialogLogDataFilter &>(d);
         CReportCtrl *list = f.List();
         // The checked box of row 0 and the cleared one of row 1 differ; both rows show text.
-        const QRect on = log_picture_global(list->viewport(), list->GetSubItemRect(list->GetItemFromRow(0), 0, 2));
-        const QRect off = log_picture_global(list->viewport(), list->GetSubItemRect(list->GetItemFromRow(1), 0, 2));
+        const QRect on = dialog_picture_global(list->viewport(), list->GetSubItemRect(list->GetItemFromRow(0), 0, 2));
+        const QRect off = dialog_picture_global(list->viewport(), list->GetSubItemRect(list->GetItemFromRow(1), 0, 2));
         ASSERT_FALSE(on.isEmpty());
-        EXPECT_GT(vqxc_test::picture_count(shot, on, log_picture_dark), vqxc_test::picture_count(shot, off, log_picture_dark) + 3);
+        EXPECT_GT(vqxc_test::picture_count(shot, on, dialog_picture_dark), vqxc_test::picture_count(shot, off, dialog_picture_dark) + 3);
         for (int row = 0; row < 2; ++row) {
-            const QRect text = log_picture_global(list->viewport(), list->GetSubItemRect(list->GetItemFromRow(row), 1, 0));
-            EXPECT_GT(vqxc_test::picture_count(shot, text, log_picture_dark), 15) << row;
+            const QRect text = dialog_picture_global(list->viewport(), list->GetSubItemRect(list->GetItemFromRow(row), 1, 0));
+            EXPECT_GT(vqxc_test::picture_count(shot, text, dialog_picture_dark), 15) << row;
         }
     })};
     filter.DoModal();
 
     CDialogLogDataProfileSave name;
     name.m_name = QStringLiteral("Kotłownia");
-    vqxw::dialog_script name_script{log_picture_run("log_profile_name_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+    vqxw::dialog_script name_script{dialog_picture_run("log_profile_name_picture.png", [](vqxw::dialog &d, const QImage &shot) {
         auto *edit = d.Control<QLineEdit>(CDialogLogDataProfileSave::IDC_NAME);
-        EXPECT_GT(vqxc_test::picture_count(shot, log_picture_global(edit, edit->rect()), log_picture_dark), 20);
+        EXPECT_GT(vqxc_test::picture_count(shot, dialog_picture_global(edit, edit->rect()), dialog_picture_dark), 20);
     })};
     name.DoModal();
 
@@ -133,17 +133,17 @@ TEST_F(LogDialogsPicture, FilterProfileInfoAndComment)
     info.marker = 1;
     CDialogLogDataInfo info_dialog;
     info_dialog.m_info = &info;
-    vqxw::dialog_script info_script{log_picture_run("log_file_info_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+    vqxw::dialog_script info_script{dialog_picture_run("log_file_info_picture.png", [](vqxw::dialog &d, const QImage &shot) {
         CReportCtrl *list = static_cast<CDialogLogDataInfo &>(d).List();
         ASSERT_EQ(list->GetRowCount(), 6);
         // Captions and values in their columns.
         for (int row : {0, 1, 5}) {
-            const QRect caption = log_picture_global(list->viewport(), list->GetSubItemRect(row, 0, 0));
-            EXPECT_GT(vqxc_test::picture_count(shot, caption, log_picture_dark), 15) << row;
+            const QRect caption = dialog_picture_global(list->viewport(), list->GetSubItemRect(row, 0, 0));
+            EXPECT_GT(vqxc_test::picture_count(shot, caption, dialog_picture_dark), 15) << row;
         }
         for (int row : {0, 1}) {
-            const QRect value = log_picture_global(list->viewport(), list->GetSubItemRect(row, 1, 0));
-            EXPECT_GT(vqxc_test::picture_count(shot, value, log_picture_dark), 15) << row;
+            const QRect value = dialog_picture_global(list->viewport(), list->GetSubItemRect(row, 1, 0));
+            EXPECT_GT(vqxc_test::picture_count(shot, value, dialog_picture_dark), 15) << row;
         }
     })};
     info_dialog.DoModal();
@@ -151,11 +151,11 @@ TEST_F(LogDialogsPicture, FilterProfileInfoAndComment)
     CDialogLogCommentModify comment;
     comment.m_table = QStringLiteral("Kocioł - komentarz");
     comment.m_text = QStringLiteral("Przegląd palnika");
-    vqxw::dialog_script comment_script{log_picture_run("log_comment_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+    vqxw::dialog_script comment_script{dialog_picture_run("log_comment_picture.png", [](vqxw::dialog &d, const QImage &shot) {
         auto *edit = d.Control<QPlainTextEdit>(CDialogLogCommentModify::IDC_TEXT);
         auto *table = d.Control<QWidget>(CDialogLogCommentModify::IDC_TABLE);
-        EXPECT_GT(vqxc_test::picture_count(shot, log_picture_global(edit->viewport(), edit->viewport()->rect()), log_picture_dark), 20);
-        EXPECT_GT(vqxc_test::picture_count(shot, log_picture_global(table, table->rect()), log_picture_dark), 20);
+        EXPECT_GT(vqxc_test::picture_count(shot, dialog_picture_global(edit->viewport(), edit->viewport()->rect()), dialog_picture_dark), 20);
+        EXPECT_GT(vqxc_test::picture_count(shot, dialog_picture_global(table, table->rect()), dialog_picture_dark), 20);
     })};
     comment.DoModal();
 }
@@ -178,12 +178,12 @@ TEST_F(LogDialogsPicture, SaveSwatRemoveAndPassword)
     const auto lighter_start = [](vqxw::dialog &d, const QImage &shot) {
         auto *start = d.Control<QWidget>(CDialogLogDataExport::IDC_START_DATE);
         auto *end = d.Control<QWidget>(CDialogLogDataExport::IDC_END_DATE);
-        const int a = vqxc_test::picture_count(shot, log_picture_global(start, start->rect().adjusted(3, 3, -3, -3)), log_picture_dark);
-        const int b = vqxc_test::picture_count(shot, log_picture_global(end, end->rect().adjusted(3, 3, -3, -3)), log_picture_dark);
+        const int a = vqxc_test::picture_count(shot, dialog_picture_global(start, start->rect().adjusted(3, 3, -3, -3)), dialog_picture_dark);
+        const int b = vqxc_test::picture_count(shot, dialog_picture_global(end, end->rect().adjusted(3, 3, -3, -3)), dialog_picture_dark);
         EXPECT_GT(b, 20);
         EXPECT_LT(a, b / 2);
     };
-    vqxw::dialog_script save_script{log_picture_run("log_save_range_picture.png", lighter_start)};
+    vqxw::dialog_script save_script{dialog_picture_run("log_save_range_picture.png", lighter_start)};
     save.DoModal();
 
     // The weather export: the temperature's table in its combo, the humidity's combo empty.
@@ -192,13 +192,13 @@ TEST_F(LogDialogsPicture, SaveSwatRemoveAndPassword)
     swat.m_dataBegin = save.m_dataBegin;
     swat.m_dataEnd = save.m_dataEnd;
     swat.m_preset = 2;
-    vqxw::dialog_script swat_script{log_picture_run("log_swat_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
+    vqxw::dialog_script swat_script{dialog_picture_run("log_swat_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
         auto &s = static_cast<CDialogLogDataExportSWAT &>(d);
         QComboBox *t = s.Combo(1), *rh = s.Combo(2);
         ASSERT_EQ(t->count(), 1);
         EXPECT_EQ(rh->count(), 0);
-        const int named = vqxc_test::picture_count(shot, log_picture_global(t, t->rect().adjusted(4, 4, -24, -4)), log_picture_dark);
-        const int empty = vqxc_test::picture_count(shot, log_picture_global(rh, rh->rect().adjusted(4, 4, -24, -4)), log_picture_dark);
+        const int named = vqxc_test::picture_count(shot, dialog_picture_global(t, t->rect().adjusted(4, 4, -24, -4)), dialog_picture_dark);
+        const int empty = vqxc_test::picture_count(shot, dialog_picture_global(rh, rh->rect().adjusted(4, 4, -24, -4)), dialog_picture_dark);
         EXPECT_GT(named, 10);
         EXPECT_LT(empty, named / 3 + 1);
         lighter_start(d, shot);
@@ -209,19 +209,19 @@ TEST_F(LogDialogsPicture, SaveSwatRemoveAndPassword)
     CDialogLogDataRemove remove;
     remove.m_database = &db;
     remove.m_tables = {{VQXDB_TYPE_DATA, "temp"}, {VQXDB_TYPE_DATA, "lat"}};
-    vqxw::dialog_script remove_script{log_picture_run("log_remove_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+    vqxw::dialog_script remove_script{dialog_picture_run("log_remove_picture.png", [](vqxw::dialog &d, const QImage &shot) {
         auto *edit = d.Control<QPlainTextEdit>(CDialogLogDataRemove::IDC_TABLES);
-        EXPECT_GT(vqxc_test::picture_count(shot, log_picture_global(edit->viewport(), edit->viewport()->rect()), log_picture_dark), 20);
+        EXPECT_GT(vqxc_test::picture_count(shot, dialog_picture_global(edit->viewport(), edit->viewport()->rect()), dialog_picture_dark), 20);
     })};
     remove.DoModal();
 
     // The password shows as dots.
     CDialogLogDataPassword password;
-    vqxw::dialog_script password_script{log_picture_run("log_password_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+    vqxw::dialog_script password_script{dialog_picture_run("log_password_picture.png", [](vqxw::dialog &d, const QImage &shot) {
         auto *edit = d.Control<QLineEdit>(CDialogLogDataPassword::IDC_PASSWORD);
         edit->setText(QStringLiteral("tajne"));
         const QImage again = vqxc_test::picture_grab_screen("log_password_picture.png");
-        EXPECT_GT(vqxc_test::picture_count(again, log_picture_global(edit, edit->rect().adjusted(3, 3, -3, -3)), log_picture_dark), 10);
+        EXPECT_GT(vqxc_test::picture_count(again, dialog_picture_global(edit, edit->rect().adjusted(3, 3, -3, -3)), dialog_picture_dark), 10);
         (void)shot;
     })};
     password.DoModal();
@@ -240,16 +240,16 @@ TEST_F(LogDialogsPicture, ReportSettings)
     report.m_selection = &selection;
     report.m_preset = 0;
     report.m_align = {1, 10, 0, 0, 0, 1, 0};
-    vqxw::dialog_script script{log_picture_run("log_report_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+    vqxw::dialog_script script{dialog_picture_run("log_report_picture.png", [](vqxw::dialog &d, const QImage &shot) {
         auto *chosen = d.Control<QTreeWidget>(CDialogLogDataReport::IDC_SELECTED);
         ASSERT_EQ(chosen->topLevelItemCount(), 2);
         for (int i = 0; i < 2; ++i) {
-            const QRect row = log_picture_global(chosen->viewport(), chosen->visualItemRect(chosen->topLevelItem(i)));
-            EXPECT_GT(vqxc_test::picture_count(shot, row, log_picture_dark), 15) << i;
+            const QRect row = dialog_picture_global(chosen->viewport(), chosen->visualItemRect(chosen->topLevelItem(i)));
+            EXPECT_GT(vqxc_test::picture_count(shot, row, dialog_picture_dark), 15) << i;
         }
         const auto dark_in = [&](unsigned id) {
             auto *w = d.Control<QWidget>(id);
-            return vqxc_test::picture_count(shot, log_picture_global(w, w->rect().adjusted(3, 3, -3, -3)), log_picture_dark);
+            return vqxc_test::picture_count(shot, dialog_picture_global(w, w->rect().adjusted(3, 3, -3, -3)), dialog_picture_dark);
         };
         // "10" drawn dark in the enabled shift, "30" light in the disabled division.
         const int move = dark_in(CDialogLogDataReport::IDC_ALIGN_MOVE);
@@ -257,7 +257,7 @@ TEST_F(LogDialogsPicture, ReportSettings)
         EXPECT_LT(dark_in(CDialogLogDataReport::IDC_ALIGN_EQUAL), move / 2);
         EXPECT_LT(dark_in(CDialogLogDataReport::IDC_START_DATE), dark_in(CDialogLogDataReport::IDC_EARLIEST) / 2 + 1);
         auto *earliest = d.Control<QWidget>(CDialogLogDataReport::IDC_EARLIEST);
-        EXPECT_GT(vqxc_test::picture_count(shot, log_picture_global(earliest, earliest->rect()), log_picture_dark), 20);
+        EXPECT_GT(vqxc_test::picture_count(shot, dialog_picture_global(earliest, earliest->rect()), dialog_picture_dark), 20);
     })};
     report.DoModal();
     EXPECT_EQ(script.dialogs().size(), 1u);

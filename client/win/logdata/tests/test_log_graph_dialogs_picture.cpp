@@ -18,7 +18,7 @@
 #include "logdata/log_graph_desc_dialog.h"
 #include "logdata/log_graph_dialog.h"
 #include "logdata_test_files.h"
-#include "log_dialog_picture.h"
+#include "dialog_picture.h"
 #include "picture_support.h"
 #include "ui/dialog.h"
 
@@ -65,15 +65,15 @@ TEST_F(LogGraphDialogsPicture, SettingsAxisRangeAndDescriptions)
     d.m_background = 0;
     d.m_random = [] { return 0u; };
     d.m_initialNames = {"s/kocioł/"};
-    vqxw::dialog_script script{log_picture_run("log_graph_dialog_picture.png", [](vqxw::dialog &dlg, const QImage &shot) {
+    vqxw::dialog_script script{dialog_picture_run("log_graph_dialog_picture.png", [](vqxw::dialog &dlg, const QImage &shot) {
         auto *selected = dlg.Control<QTreeWidget>(CDialogLogDataGraph::IDC_SELECTED);
         auto *available = dlg.Control<QTreeWidget>(CDialogLogDataGraph::IDC_AVAILABLE);
         ASSERT_EQ(selected->topLevelItemCount(), 2);
         ASSERT_EQ(available->topLevelItemCount(), 1);
         // The colour cells: red, then green.
         const auto cell = [&](int row) {
-            return log_picture_global(selected->viewport(), selected->visualItemRect(selected->topLevelItem(row)))
-                .intersected(log_picture_global(selected->viewport(),
+            return dialog_picture_global(selected->viewport(), selected->visualItemRect(selected->topLevelItem(row)))
+                .intersected(dialog_picture_global(selected->viewport(),
                                          QRect(selected->columnViewportPosition(1), 0, selected->columnWidth(1), 10000)))
                 .adjusted(2, 2, -2, -2);
         };
@@ -84,13 +84,13 @@ TEST_F(LogGraphDialogsPicture, SettingsAxisRangeAndDescriptions)
         EXPECT_GT(vqxc_test::picture_count(shot, green, [](QColor c) { return vqxc_test::picture_near(c, QColor(0, 255, 0), 30); }),
                   green.width() * green.height() / 2);
         // The offered row shows its name.
-        const QRect row = log_picture_global(available->viewport(), available->visualItemRect(available->topLevelItem(0)));
-        EXPECT_GT(vqxc_test::picture_count(shot, row, log_picture_dark), 15);
+        const QRect row = dialog_picture_global(available->viewport(), available->visualItemRect(available->topLevelItem(0)));
+        EXPECT_GT(vqxc_test::picture_count(shot, row, dialog_picture_dark), 15);
         // The axes list holds the one temperature axis, drawn with its name.
         auto *axes = dlg.Control<QTreeWidget>(CDialogLogDataGraph::IDC_AXES);
         ASSERT_EQ(axes->topLevelItemCount(), 1);
-        const QRect axis = log_picture_global(axes->viewport(), axes->visualItemRect(axes->topLevelItem(0)));
-        EXPECT_GT(vqxc_test::picture_count(shot, axis, log_picture_dark), 5);
+        const QRect axis = dialog_picture_global(axes->viewport(), axes->visualItemRect(axes->topLevelItem(0)));
+        EXPECT_GT(vqxc_test::picture_count(shot, axis, dialog_picture_dark), 5);
     })};
     d.DoModal();
     EXPECT_FALSE(script.dialogs().empty());
@@ -101,10 +101,10 @@ TEST_F(LogGraphDialogsPicture, SettingsAxisRangeAndDescriptions)
     range.m_min = -100;
     range.m_max = 305;
     range.m_decimals = 1;
-    vqxw::dialog_script range_script{log_picture_run("log_graph_axis_picture.png", [](vqxw::dialog &dlg, const QImage &shot) {
+    vqxw::dialog_script range_script{dialog_picture_run("log_graph_axis_picture.png", [](vqxw::dialog &dlg, const QImage &shot) {
         for (unsigned id : {CDialogLogDataGraphAxisRange::IDC_MIN, CDialogLogDataGraphAxisRange::IDC_MAX}) {
             auto *edit = dlg.Control<QLineEdit>(id);
-            EXPECT_GT(vqxc_test::picture_count(shot, log_picture_global(edit, edit->rect().adjusted(2, 2, -2, -2)), log_picture_dark), 10) << id;
+            EXPECT_GT(vqxc_test::picture_count(shot, dialog_picture_global(edit, edit->rect().adjusted(2, 2, -2, -2)), dialog_picture_dark), 10) << id;
         }
     })};
     range.DoModal();
@@ -113,11 +113,11 @@ TEST_F(LogGraphDialogsPicture, SettingsAxisRangeAndDescriptions)
     desc.m_header = QStringLiteral("Kocioł - temperatury");
     desc.m_footer = QStringLiteral("Stopka");
     desc.m_headerPrintOnly = true;
-    vqxw::dialog_script desc_script{log_picture_run("log_graph_desc_picture.png", [](vqxw::dialog &dlg, const QImage &shot) {
+    vqxw::dialog_script desc_script{dialog_picture_run("log_graph_desc_picture.png", [](vqxw::dialog &dlg, const QImage &shot) {
         auto *header = dlg.Control<QLineEdit>(CDialogLogDataGraphDesc::IDC_HEADER);
         auto *footer = dlg.Control<QLineEdit>(CDialogLogDataGraphDesc::IDC_FOOTER);
-        const int h = vqxc_test::picture_count(shot, log_picture_global(header, header->rect().adjusted(2, 2, -2, -2)), log_picture_dark);
-        const int f = vqxc_test::picture_count(shot, log_picture_global(footer, footer->rect().adjusted(2, 2, -2, -2)), log_picture_dark);
+        const int h = vqxc_test::picture_count(shot, dialog_picture_global(header, header->rect().adjusted(2, 2, -2, -2)), dialog_picture_dark);
+        const int f = vqxc_test::picture_count(shot, dialog_picture_global(footer, footer->rect().adjusted(2, 2, -2, -2)), dialog_picture_dark);
         // The longer header text draws more than the footer's.
         EXPECT_GT(f, 10);
         EXPECT_GT(h, f);

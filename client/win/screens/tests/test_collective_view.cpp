@@ -18,14 +18,14 @@
 #include "screens/gauge_controls.h"
 #include "screens/screen_picture.h"
 #include "ui/message_box.h"
+#include "screen_test_util.h"
 
 namespace {
 
-// A control that records its writes; a write may run steps of the test meanwhile (as a nested
-// event loop would).
-class scv_control : public CCollectiveControlEdit {
-  public:
-    bool WriteValue(double value, int) override
+// The writes a test control records instead of sending; a write may run steps of the test
+// meanwhile (as a nested event loop would), once.
+struct scv_writes {
+    void RecordWrite(double value)
     {
         ++in_flight;
         max_in_flight = std::max(max_in_flight, in_flight);
@@ -36,38 +36,36 @@ class scv_control : public CCollectiveControlEdit {
             f();
         }
         --in_flight;
+    }
+    std::vector<double> written;
+    std::function<void()> during_write;
+    int in_flight = 0, max_in_flight = 0;
+};
+
+// A control that records its writes.
+class scv_control : public CCollectiveControlEdit, public scv_writes {
+  public:
+    bool WriteValue(double value, int) override
+    {
+        RecordWrite(value);
         return true;
     }
     bool IsShowingValue(double value) override { return value == showing; }
     void SetInfo(const std::string &text) { m_info_text = text; }
 
-    std::vector<double> written;
-    std::function<void()> during_write;
-    int in_flight = 0, max_in_flight = 0;
     double showing = -1;
 };
 
 // A knob or switch whose writes are recorded instead of sent; a write may run steps of the
 // test meanwhile.
-template <class Base> class scv_gauge : public Base {
+template <class Base> class scv_gauge : public Base, public scv_writes {
   public:
     bool WriteValue(double value, int flag) override
     {
-        ++in_flight;
-        max_in_flight = std::max(max_in_flight, in_flight);
-        written.push_back(value);
-        if (during_write) {
-            auto f = std::move(during_write);
-            during_write = nullptr;
-            f();
-        }
-        --in_flight;
+        RecordWrite(value);
         if (flag) this->ShowWritten(value);
         return true;
     }
-    std::vector<double> written;
-    std::function<void()> during_write;
-    int in_flight = 0, max_in_flight = 0;
 };
 using scv_knob = scv_gauge<CCollectiveControlBCGKnob>;
 using scv_switch = scv_gauge<CCollectiveControlBCGSwitch>;
@@ -98,12 +96,8 @@ class scv_document : public CCollectiveViewScreen {
 
 CCollectiveControlType scv_record(const char *type, int id, int mode, int left, int top)
 {
-    CCollectiveControlType r;
-    r.control_type = type;
-    r.SetDefaults();
-    r.control_id = id;
+    CCollectiveControlType r = screen_test_record(type, id, left, top, left + 80, top + 24);
     r.var_control_mode = mode;
-    r.left = left, r.top = top, r.right = left + 80, r.bottom = top + 24;
     return r;
 }
 

@@ -39,6 +39,7 @@
 #include "site_test_host.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
+#include "screen_test_util.h"
 
 namespace {
 
@@ -354,12 +355,7 @@ namespace {
 
 CCollectiveControlType scve_record(const char *type, int id, int left, int top, int right, int bottom)
 {
-    CCollectiveControlType r;
-    r.control_type = type;
-    r.SetDefaults();
-    r.control_id = id;
-    r.left = left, r.top = top, r.right = right, r.bottom = bottom;
-    return r;
+    return screen_test_record(type, id, left, top, right, bottom);
 }
 
 // Pixels of colour near want inside the widget's rectangle of the shot.
@@ -466,15 +462,8 @@ TEST_F(ScreenViewPicture, OneControlOfEachKindOnTheScreenColour)
     // in green, 50.0 of 0-100 over six hours.
     CGraphCtrl *chart = chart_c->Chart();
     ASSERT_NE(chart, nullptr);
-    chart->m_source = nullptr;
     graph_options opts;
-    chart->options_source = [&opts] { return opts; };
-    const int32_t t0 = 1780272000;
-    std::vector<std::pair<int32_t, int32_t>> samples;
-    for (int32_t t = 0; t <= 6 * 3600; t += 300) samples.push_back({t0 + t, 500});
-    graph_test::add_history(*chart, "hala/T1", samples, 0x00C800); // COLORREF: green 200
-    graph_test::set_range(*chart, t0, t0 + 6 * 3600, 0, 1000);
-    chart->Invalidate();
+    screen_test_green_history(*chart, opts);
 
     view.move(0, 0);
     view.resize(900, 560);

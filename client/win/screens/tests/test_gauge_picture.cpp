@@ -17,17 +17,13 @@
 #include "screens/collective_control.h"
 #include "screens/gauge_controls.h"
 #include "screens/screen_model.h"
+#include "screen_test_util.h"
 
 namespace {
 
 CCollectiveControlType gpic_record(const char *type, int id, int left, int top, int right, int bottom)
 {
-    CCollectiveControlType r;
-    r.control_type = type;
-    r.SetDefaults();
-    r.control_id = id;
-    r.left = left, r.top = top, r.right = right, r.bottom = bottom;
-    return r;
+    return screen_test_record(type, id, left, top, right, bottom);
 }
 
 // A control showing its variable's value (the test gives it).

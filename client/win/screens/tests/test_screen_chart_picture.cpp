@@ -24,6 +24,7 @@
 #include "screens/wind_rose.h"
 #include "site/site.h"
 #include "test_guards.h"
+#include "screen_test_util.h"
 
 TEST(ScreenChartPicture, ChartSeriesAndWindRose)
 {
@@ -43,35 +44,16 @@ TEST(ScreenChartPicture, ChartSeriesAndWindRose)
     screen.setPalette(palette);
 
     CSite site;
-    CCollectiveControlType chart_record;
-    chart_record.control_type = COLLECTIVE_CONTROL_TYPE_GRAPH;
-    chart_record.SetDefaults();
-    chart_record.left = 10;
-    chart_record.top = 10;
-    chart_record.right = 490;
-    chart_record.bottom = 330;
+    const CCollectiveControlType chart_record = screen_test_record(COLLECTIVE_CONTROL_TYPE_GRAPH, 0, 10, 10, 490, 330);
     auto chart_control = CreateCollectiveControl(&site, &screen, chart_record, false, false, "Ekran 1", &screen);
     ASSERT_TRUE(chart_control);
     CGraphCtrl *chart = static_cast<CCollectiveControlGraph *>(chart_control.get())->Chart();
     ASSERT_TRUE(chart);
     // The data in memory (the bare site has no cache): one history in green.
-    chart->m_source = nullptr;
     graph_options opts;
-    chart->options_source = [&opts] { return opts; };
-    const int32_t t0 = 1780272000;
-    std::vector<std::pair<int32_t, int32_t>> samples;
-    for (int32_t t = 0; t <= 6 * 3600; t += 300) samples.push_back({t0 + t, 500});
-    graph_test::add_history(*chart, "hala/T1", samples, 0x00C800); // COLORREF: green 200
-    graph_test::set_range(*chart, t0, t0 + 6 * 3600, 0, 1000);
-    chart->Invalidate();
+    screen_test_green_history(*chart, opts);
 
-    CCollectiveControlType wind_record;
-    wind_record.control_type = COLLECTIVE_CONTROL_TYPE_WIND;
-    wind_record.SetDefaults();
-    wind_record.left = 510;
-    wind_record.top = 50;
-    wind_record.right = 750;
-    wind_record.bottom = 290;
+    CCollectiveControlType wind_record = screen_test_record(COLLECTIVE_CONTROL_TYPE_WIND, 0, 510, 50, 750, 290);
     auto wind_control = CreateCollectiveControl(nullptr, &screen, wind_record, false, false, "Ekran 1", &screen);
     ASSERT_TRUE(wind_control);
     auto *rose = static_cast<CCollectiveControlWind *>(wind_control.get());

@@ -18,20 +18,11 @@
 
 #include "screens/screen_label.h"
 #include "site/site.h"
+#include "screen_test_util.h"
 
 namespace {
 
-CCollectiveControlType scl_record(const char *type)
-{
-    CCollectiveControlType r;
-    r.control_type = type;
-    r.SetDefaults();
-    r.left = 10;
-    r.top = 20;
-    r.right = 130;
-    r.bottom = 60;
-    return r;
-}
+CCollectiveControlType scl_record(const char *type) { return screen_test_record(type, 0, 10, 20, 130, 60); }
 
 std::unique_ptr<CCollectiveControl> scl_make(QWidget *parent, const CCollectiveControlType &r, bool edit,
                                              bool fresh, CSite *site = nullptr)

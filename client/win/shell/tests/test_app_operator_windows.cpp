@@ -342,6 +342,18 @@ protected:
         };
     }
 
+    // The variable "T" at 30.0 (in tenths of a degree) raises the alarm "Piec"; the command id
+    // then opens the site's active alarms window, the only one, answered in view.
+    static void OpenActiveAlarms(int id, CViewActiveAlarms *&view)
+    {
+        const uint8_t hot[VQXC_VARIABLE_VALUE_SIZE] = {300 & 0xff, 300 >> 8, 0, 0, 0};
+        ASSERT_EQ(Site().Screens().SetVariable("T", hot, true), 0) << start_->server.output();
+        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        const QList<CViewActiveAlarms *> views = App().MainFrame()->findChildren<CViewActiveAlarms *>();
+        ASSERT_EQ(views.size(), 1);
+        view = views.front();
+    }
+
     static inline std::unique_ptr<app_engine_start> start_;
     static inline bool started_ = false;
 };
@@ -784,13 +796,8 @@ TEST_F(AppOperatorWindows, TheSiteMenuOpensTheActiveAlarmsWindow)
     const int id = app_engine_site_command_id(Site(), SITE_CMD_ACTIVE_ALARMS);
     ASSERT_NE(id, 0);
     vqxw::message_box_script boxes;
-    // 30.0 in tenths of a degree.
-    const uint8_t hot[VQXC_VARIABLE_VALUE_SIZE] = {300 & 0xff, 300 >> 8, 0, 0, 0};
-    ASSERT_EQ(Site().Screens().SetVariable("T", hot, true), 0) << start_->server.output();
-    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
-    const QList<CViewActiveAlarms *> views = App().MainFrame()->findChildren<CViewActiveAlarms *>();
-    ASSERT_EQ(views.size(), 1);
-    CViewActiveAlarms *view = views.front();
+    CViewActiveAlarms *view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenActiveAlarms(id, view));
     EXPECT_TRUE(view->IsInitialised());
     EXPECT_EQ(view->Site(), &Site());
     EXPECT_EQ(view->List().GetActiveColumnCount(), AA_COLUMNS);
@@ -963,12 +970,8 @@ TEST_F(AppOperatorWindows, TheActiveAlarmsWindowOpensTheDefermentAndCommentDialo
     const int id = app_engine_site_command_id(Site(), SITE_CMD_ACTIVE_ALARMS);
     ASSERT_NE(id, 0);
     vqxw::message_box_script boxes;
-    const uint8_t hot[VQXC_VARIABLE_VALUE_SIZE] = {300 & 0xff, 300 >> 8, 0, 0, 0};
-    ASSERT_EQ(Site().Screens().SetVariable("T", hot, true), 0) << start_->server.output();
-    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
-    const QList<CViewActiveAlarms *> views = App().MainFrame()->findChildren<CViewActiveAlarms *>();
-    ASSERT_EQ(views.size(), 1);
-    CViewActiveAlarms *view = views.front();
+    CViewActiveAlarms *view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenActiveAlarms(id, view));
     int row = -1;
     ASSERT_TRUE(app_engine_wait([&] {
         view->on_message(vqxw::WM_DATA_CHANGED, 0, 0);
