@@ -14,6 +14,13 @@ constexpr unsigned IDS_ALARM_ACTIVE_COMMENT_TOO_LONG = 4794;
 constexpr unsigned IDS_ALARM_ACTIVE_ALL = 4795;
 constexpr unsigned IDS_ALARM_ACTIVE_BEGIN = 4796;
 
+// The calibration certificates.
+constexpr unsigned IDS_SITECAL_NO_TYPE = 61212;
+constexpr unsigned IDS_SITECAL_BAD_SERIAL = 537;
+constexpr unsigned IDS_SITECAL_BAD_DATE = 640;
+constexpr unsigned IDS_SITECAL_BAD_MONTHS = 536;
+constexpr unsigned IDS_SITECAL_EXISTS = 552;
+
 std::span<const string_row> sitedlg_strings();
 
 } // namespace vqxw

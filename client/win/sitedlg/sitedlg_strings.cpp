@@ -13,6 +13,12 @@ const string_row sitedlg_rows[] = {
     {IDS_ALARM_ACTIVE_COMMENT_TOO_LONG, u8"Komentarz musi być krótszy niż %d znaków"},
     {IDS_ALARM_ACTIVE_ALL, u8"Wszystkie alarmy"},
     {IDS_ALARM_ACTIVE_BEGIN, u8"czas rozpoczęcia:"},
+    // The calibration certificates.
+    {IDS_SITECAL_NO_TYPE, u8"Należy wybrać typ urządzenia"},
+    {IDS_SITECAL_BAD_SERIAL, u8"Należy podać prawidłowy numer seryjny urządzenia"},
+    {IDS_SITECAL_BAD_DATE, u8"Nieprawidłowa data wzorcowania"},
+    {IDS_SITECAL_BAD_MONTHS, u8"Ważność świadectwa wzorcowania nie powinna być większa niż 60 miesięcy.\nTypowo okres ważności wynosi 12 lub 24 miesiące dla dobrych warunków środowiskowych."},
+    {IDS_SITECAL_EXISTS, u8"Świadectwo o podanym typie, numerze seryjnym i dacie wydania już istnieje"},
 };
 
 } // namespace
