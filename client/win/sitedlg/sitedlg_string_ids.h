@@ -20,6 +20,9 @@ constexpr unsigned IDS_SITECAL_BAD_SERIAL = 537;
 constexpr unsigned IDS_SITECAL_BAD_DATE = 640;
 constexpr unsigned IDS_SITECAL_BAD_MONTHS = 536;
 constexpr unsigned IDS_SITECAL_EXISTS = 552;
+constexpr unsigned IDS_SITECAL_EXPIRES_SOON = 540;
+constexpr unsigned IDS_SITECAL_NO_CERTIFICATE = 541;
+constexpr unsigned IDS_SITECAL_INVALID = 550;
 
 std::span<const string_row> sitedlg_strings();
 

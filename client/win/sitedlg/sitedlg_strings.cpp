@@ -19,6 +19,9 @@ const string_row sitedlg_rows[] = {
     {IDS_SITECAL_BAD_DATE, u8"Nieprawidłowa data wzorcowania"},
     {IDS_SITECAL_BAD_MONTHS, u8"Ważność świadectwa wzorcowania nie powinna być większa niż 60 miesięcy.\nTypowo okres ważności wynosi 12 lub 24 miesiące dla dobrych warunków środowiskowych."},
     {IDS_SITECAL_EXISTS, u8"Świadectwo o podanym typie, numerze seryjnym i dacie wydania już istnieje"},
+    {IDS_SITECAL_EXPIRES_SOON, u8"wkrótce upływa termin"},
+    {IDS_SITECAL_NO_CERTIFICATE, u8"Brak świadectwa wzorcowania"},
+    {IDS_SITECAL_INVALID, u8"świadectwo nieważne"},
 };
 
 } // namespace
