@@ -14,6 +14,9 @@ constexpr unsigned IDS_ALARM_ACTIVE_COMMENT_TOO_LONG = 4794;
 constexpr unsigned IDS_ALARM_ACTIVE_ALL = 4795;
 constexpr unsigned IDS_ALARM_ACTIVE_BEGIN = 4796;
 
+// The server information dialog.
+constexpr unsigned IDS_SITEINFO_CONNECTED = 1304;
+
 std::span<const string_row> sitedlg_strings();
 
 } // namespace vqxw

@@ -13,6 +13,8 @@ const string_row sitedlg_rows[] = {
     {IDS_ALARM_ACTIVE_COMMENT_TOO_LONG, u8"Komentarz musi być krótszy niż %d znaków"},
     {IDS_ALARM_ACTIVE_ALL, u8"Wszystkie alarmy"},
     {IDS_ALARM_ACTIVE_BEGIN, u8"czas rozpoczęcia:"},
+    // The server information dialog.
+    {IDS_SITEINFO_CONNECTED, u8"OK, czas połączenia: %lu d %lu h %lu m %lu s"},
 };
 
 } // namespace
