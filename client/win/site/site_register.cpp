@@ -50,7 +50,11 @@ VQXW_FOLDER_REGISTRATION(site)
         dialog.m_name = form.name;
         dialog.m_not_connected = vqxw::load_string(vqxw::IDS_SITEMENU_NOT_CONNECTED);
         dialog.m_in_process = form.hide_counters;
-        dialog.m_certificate = form.certificate_subject;
+        dialog.m_certificate =
+            form.has_certificate ? form.certificate_status : QStringLiteral("-");
+        dialog.m_has_certificate = form.has_certificate;
+        dialog.m_cert = {form.certificate_status, form.certificate_sha1, form.certificate_sha256,
+                         form.certificate_issuer,  form.certificate_subject, form.certificate};
         if (form.connected) {
             dialog.m_user = form.login;
             dialog.m_rights = form.rights;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QPushButton>
 
 #include "controls/format.h"
 #include "sitedlg/sitedlg_string_ids.h"
@@ -15,6 +16,7 @@ CDialogSiteInfo::CDialogSiteInfo(QWidget *parent)
     ConnectButtons();
     timer_.setInterval(kTimerPeriod);
     connect(&timer_, &QTimer::timeout, this, &CDialogSiteInfo::Refresh);
+    connect(form_->id3870, &QPushButton::clicked, this, &CDialogSiteInfo::OnShowCertificate);
 }
 
 CDialogSiteInfo::~CDialogSiteInfo() = default;
@@ -101,6 +103,7 @@ void CDialogSiteInfo::DoDataExchange(vqxw::data_exchange &dx)
 void CDialogSiteInfo::OnInitDialog()
 {
     vqxw::dialog::OnInitDialog();
+    form_->id3870->setEnabled(m_has_certificate);
     Refresh();
     timer_.start();
 }
@@ -108,6 +111,16 @@ void CDialogSiteInfo::OnInitDialog()
 void CDialogSiteInfo::OnDestroy()
 {
     timer_.stop();
+}
+
+void CDialogSiteInfo::OnShowCertificate()
+{
+    if (!m_has_certificate)
+        return;
+    CDialogSiteCert dialog(this);
+    dialog.m_mode = CDialogSiteCert::kView;
+    dialog.m_cert = m_cert;
+    dialog.DoModal();
 }
 
 #include "moc_site_info_dialog.cpp"

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "sitedlg/site_cert_dialog.h"
 #include "ui/dialog.h"
 
 namespace Ui {
@@ -35,6 +36,7 @@ public:
     static constexpr unsigned IDC_COMPUTER = 1789;
     static constexpr unsigned IDC_CERTIFICATE = 1790;
     static constexpr unsigned IDC_SERVER = 2074;
+    static constexpr unsigned IDC_SHOW_CERTIFICATE = 3870;
     static constexpr int kTimerPeriod = 1000; // ms
 
     explicit CDialogSiteInfo(QWidget *parent = nullptr);
@@ -49,6 +51,9 @@ public:
     // Filled by the caller before DoModal.
     QString m_address, m_name, m_user, m_rights, m_server, m_system, m_computer;
     QString m_certificate = QStringLiteral("-");
+    // The server's certificate for "Pokaż certyfikat" (the button is disabled without one).
+    bool m_has_certificate = false;
+    site_cert_texts_t m_cert;
     QString m_not_connected;             // the connection line while not connected
     int64_t m_connection_time = -1;      // seconds; -1: not connected
     const std::atomic<uint32_t> *m_sent = nullptr;     // null while not connected
@@ -68,6 +73,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    void OnShowCertificate();
     std::unique_ptr<Ui::CDialogSiteInfo> form_;
     QTimer timer_;
     QString connection_, sent_, received_;
