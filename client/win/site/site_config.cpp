@@ -736,6 +736,11 @@ site_info_form_t CSiteServerConfig::ServerInfoForm()
     vqxc::certificate cert(ch);
     if (!cert.empty()) {
         form.certificate_subject = QString::fromStdString(cert.subject());
+        form.has_certificate = true;
+        form.certificate_status = QString::fromStdString(vqxc::verify_result(ch).description());
+        form.certificate_issuer = QString::fromStdString(cert.issuer());
+        form.certificate_sha1 = QString::fromStdString(cert.fingerprint_sha1());
+        form.certificate_sha256 = QString::fromStdString(cert.fingerprint_sha256());
         try {
             form.certificate = QString::fromStdString(cert.text());
         } catch (const std::ios_base::failure &) {

@@ -104,6 +104,9 @@ struct site_info_form_t {
     const std::atomic<uint32_t> *received = nullptr;
     QString certificate;
     QString certificate_subject;
+    // With a certificate: its verification status, issuer and SHA-1 and SHA-256 fingerprints.
+    bool has_certificate = false;
+    QString certificate_status, certificate_issuer, certificate_sha1, certificate_sha256;
 };
 
 // The site's dialogs on the server, opened by the parts that build them (tests give scripted

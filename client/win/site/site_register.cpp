@@ -4,10 +4,12 @@
 #include <string>
 
 #include "logdata/log_file_info.h"
+#include "site/site_config.h"
 #include "site/site_logdata_host.h"
 #include "site/site_reports.h"
 #include "site/site_string_ids.h"
 #include "site/var_link.h"
+#include "sitedlg/site_info_dialog.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -41,4 +43,28 @@ VQXW_FOLDER_REGISTRATION(site)
         return true;
     });
     SiteSetLogDataHost();
+    // The server information dialog over the site's form of the moment.
+    site_info_dialog.set([](QWidget *parent, const site_info_form_t &form) {
+        CDialogSiteInfo dialog(parent);
+        dialog.m_address = form.address;
+        dialog.m_name = form.name;
+        dialog.m_not_connected = vqxw::load_string(vqxw::IDS_SITEMENU_NOT_CONNECTED);
+        dialog.m_in_process = form.hide_counters;
+        dialog.m_certificate =
+            form.has_certificate ? form.certificate_status : QStringLiteral("-");
+        dialog.m_has_certificate = form.has_certificate;
+        dialog.m_cert = {form.certificate_status, form.certificate_sha1, form.certificate_sha256,
+                         form.certificate_issuer,  form.certificate_subject, form.certificate};
+        if (form.connected) {
+            dialog.m_user = form.login;
+            dialog.m_rights = form.rights;
+            dialog.m_server = form.server;
+            dialog.m_system = form.system;
+            dialog.m_computer = form.computer;
+            dialog.m_connection_time = form.connection_time;
+            dialog.m_sent = form.sent;
+            dialog.m_received = form.received;
+        }
+        dialog.DoModal();
+    });
 }

@@ -24,6 +24,9 @@ constexpr unsigned IDS_SITECAL_EXPIRES_SOON = 540;
 constexpr unsigned IDS_SITECAL_NO_CERTIFICATE = 541;
 constexpr unsigned IDS_SITECAL_INVALID = 550;
 
+// The server information dialog.
+constexpr unsigned IDS_SITEINFO_CONNECTED = 1304;
+
 std::span<const string_row> sitedlg_strings();
 
 } // namespace vqxw

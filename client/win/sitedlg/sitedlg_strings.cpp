@@ -22,6 +22,8 @@ const string_row sitedlg_rows[] = {
     {IDS_SITECAL_EXPIRES_SOON, u8"wkrótce upływa termin"},
     {IDS_SITECAL_NO_CERTIFICATE, u8"Brak świadectwa wzorcowania"},
     {IDS_SITECAL_INVALID, u8"świadectwo nieważne"},
+    // The server information dialog.
+    {IDS_SITEINFO_CONNECTED, u8"OK, czas połączenia: %lu d %lu h %lu m %lu s"},
 };
 
 } // namespace
