@@ -4,10 +4,13 @@
 #include <string>
 
 #include "logdata/log_file_info.h"
+#include "site/site_files.h"
 #include "site/site_logdata_host.h"
 #include "site/site_reports.h"
 #include "site/site_string_ids.h"
 #include "site/var_link.h"
+#include "sitedlg/relay_dialogs.h"
+#include "srvcfg/config_site_link.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -41,4 +44,15 @@ VQXW_FOLDER_REGISTRATION(site)
         return true;
     });
     SiteSetLogDataHost();
+    // The relay address of the server page and the archive files the user copies.
+    srvcfg_proxy_add_dialog.set([](QWidget *parent, QString *address) {
+        CDialogProxyAdd dialog(parent);
+        if (dialog.DoModal() != vqxw::IDOK) return false;
+        *address = dialog.m_address;
+        return true;
+    });
+    site_archive_copy_dialog.set([](QWidget *parent, CSite &, std::vector<vqxc_archive_file_t> &files) {
+        CDialogSiteArchiveCopy dialog(files, parent);
+        return dialog.DoModal() == vqxw::IDOK;
+    });
 }
