@@ -2,7 +2,9 @@
 // typed, and the archive files the user leaves unticked coming back with size 0.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <cstring>
 #include <string>
@@ -165,4 +167,36 @@ TEST(RelayDialogs, ArchiveFilesLeftUntickedComeBackWithSizeZero)
         for (const vqxc_archive_file_t &f : files) sizes.push_back(f.size);
         EXPECT_EQ(sizes, c.sizes);
     }
+}
+
+TEST(RelayDialogs, ArchiveBoxTurnsOverWhereTheUserClicksIt)
+{
+    std::vector<vqxc_archive_file_t> files = {relaytest_file("a.fdb", 10), relaytest_file("b.fdb", 20)};
+    CDialogSiteArchiveCopy dialog(files);
+    std::vector<int> after;
+    vqxw::dialog_script script{vqxw::dialog_script::run()
+                                   .look([&](vqxw::dialog &) {
+                                       CReportCtrl &list = *dialog.List();
+                                       list.resize(500, 200);
+                                       const auto click = [&](int item, int part) {
+                                           const QPoint at =
+                                               list.GetSubItemRect(item, CDialogSiteArchiveCopy::kCopyColumn, part).center();
+                                           for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                                               QMouseEvent event(type, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
+                                                                 type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                                 Qt::NoModifier);
+                                               QApplication::sendEvent(list.viewport(), &event);
+                                           }
+                                       };
+                                       click(1, 2); // on the box: ticked
+                                       click(0, 2);
+                                       click(0, 2); // twice: unticked again
+                                       for (int item = 0; item < list.GetItemCount(); item++)
+                                           after.push_back(relaytest_check(list, item, CDialogSiteArchiveCopy::kCopyColumn));
+                                   })
+                                   .press(vqxw::IDOK)};
+    EXPECT_EQ(dialog.DoModal(), vqxw::IDOK);
+    EXPECT_EQ(after, (std::vector<int>{0, 1}));
+    EXPECT_EQ(files[0].size, 0u);
+    EXPECT_EQ(files[1].size, 20u);
 }
