@@ -5,11 +5,14 @@
 
 #include "logdata/log_file_info.h"
 #include "site/site_config.h"
+#include "site/site_files.h"
 #include "site/site_logdata_host.h"
 #include "site/site_reports.h"
 #include "site/site_string_ids.h"
 #include "site/var_link.h"
 #include "sitedlg/site_info_dialog.h"
+#include "sitedlg/relay_dialogs.h"
+#include "srvcfg/config_site_link.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -66,5 +69,16 @@ VQXW_FOLDER_REGISTRATION(site)
             dialog.m_received = form.received;
         }
         dialog.DoModal();
+    });
+    // The relay address of the server page and the archive files the user copies.
+    srvcfg_proxy_add_dialog.set([](QWidget *parent, QString *address) {
+        CDialogProxyAdd dialog(parent);
+        if (dialog.DoModal() != vqxw::IDOK) return false;
+        *address = dialog.m_address;
+        return true;
+    });
+    site_archive_copy_dialog.set([](QWidget *parent, CSite &, std::vector<vqxc_archive_file_t> &files) {
+        CDialogSiteArchiveCopy dialog(files, parent);
+        return dialog.DoModal() == vqxw::IDOK;
     });
 }

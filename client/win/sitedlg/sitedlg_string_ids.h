@@ -27,6 +27,16 @@ constexpr unsigned IDS_SITECAL_INVALID = 550;
 // The server information dialog.
 constexpr unsigned IDS_SITEINFO_CONNECTED = 1304;
 
+// The relay's server list and the archive files.
+constexpr unsigned IDS_RELAY_LIST_SERVER = 2106;
+constexpr unsigned IDS_RELAY_LIST_ADDRESS = 2107;
+constexpr unsigned IDS_RELAY_LIST_VERSION = 2108;
+constexpr unsigned IDS_RELAY_LIST_SYSTEM = 2109;
+constexpr unsigned IDS_RELAY_LIST_COMPUTER = 2110;
+constexpr unsigned IDS_ARCHIVE_COPY_NAME = 2111;
+constexpr unsigned IDS_ARCHIVE_COPY_SIZE = 2112;
+constexpr unsigned IDS_ARCHIVE_COPY_COPY = 2113;
+
 std::span<const string_row> sitedlg_strings();
 
 } // namespace vqxw

@@ -24,6 +24,15 @@ const string_row sitedlg_rows[] = {
     {IDS_SITECAL_INVALID, u8"świadectwo nieważne"},
     // The server information dialog.
     {IDS_SITEINFO_CONNECTED, u8"OK, czas połączenia: %lu d %lu h %lu m %lu s"},
+    // The relay's server list and the archive files.
+    {IDS_RELAY_LIST_SERVER, u8"Serwer"},
+    {IDS_RELAY_LIST_ADDRESS, u8"Adres"},
+    {IDS_RELAY_LIST_VERSION, u8"Wersja vqx"},
+    {IDS_RELAY_LIST_SYSTEM, u8"System"},
+    {IDS_RELAY_LIST_COMPUTER, u8"Komputer"},
+    {IDS_ARCHIVE_COPY_NAME, u8"Nazwa pliku"},
+    {IDS_ARCHIVE_COPY_SIZE, u8"Wielkość pliku"},
+    {IDS_ARCHIVE_COPY_COPY, u8"Kopiuj"},
 };
 
 } // namespace
