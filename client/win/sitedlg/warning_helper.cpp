@@ -324,8 +324,13 @@ bool CWarningHelper::Fix(const WarningRef &ref, bool query)
         return false;
     }
     if (ref.source == WARNING_REF_APP) {
-        if (query) return true;
-        if (app_ != nullptr) app_->Show(ref.id, false);
+        // A warning that has gone meanwhile has nothing to show.
+        if (app_ == nullptr) return false;
+        app_->Lock();
+        const bool present = app_->FindById(ref.id) != nullptr;
+        app_->Unlock();
+        if (!present) return false;
+        if (!query) app_->Show(ref.id, false);
         return true;
     }
     return false;

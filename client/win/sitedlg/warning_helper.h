@@ -93,6 +93,7 @@ public:
                         QString *out) const;
     QString GetAlarmErrorText(CSite *site) const;
     QString GetDeviceProblemText(CSite *site, uint16_t kind) const;
+    // A warning that no longer exists has no fix (false).
     bool Fix(const WarningRef &ref, bool query);
     void ShowHelp(const WarningRef &ref);
     void CheckAndNotify(bool force);

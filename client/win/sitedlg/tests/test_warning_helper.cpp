@@ -351,11 +351,14 @@ TEST(WarningHelper, OneWarningByReferenceAndVanishedOnes)
         EXPECT_EQ(helper.GetLevel(r), 1);
         EXPECT_TRUE(helper.GetText(r, false).isEmpty());
         EXPECT_TRUE(helper.GetText(r, true).isEmpty());
-        EXPECT_FALSE(helper.Fix(r, true) && r.source != WARNING_REF_APP);
+        EXPECT_FALSE(helper.Fix(r, true));
+        EXPECT_FALSE(helper.Fix(r, false));
         helper.ShowHelp(r);
     }
     EXPECT_TRUE(helped.empty());
     EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(posted.empty());
+    EXPECT_TRUE(fixes.empty());
 
     EXPECT_EQ(helper.GetText(mine, false).toStdString(), "Własny tekst");
     EXPECT_EQ(helper.GetText(device_ref, true).toStdString(),
