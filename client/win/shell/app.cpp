@@ -25,6 +25,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "client/site_exchange.h"
+#include "common/cfg.h"
 #include "common/convert.h"
 #include "common/log.h"
 #include "common/sys/sync.h"
@@ -34,6 +36,7 @@
 #include "controls/settings_file.h"
 #include "db/vqxdb.h"
 #include "device/device_factory.h"
+#include "device/device_generic.h"
 #include "shell/app_commands.h"
 #include "shell/log_comments.h"
 #include "shell/main_frame.h"
@@ -46,6 +49,7 @@
 #include "site/site.h"
 #include "site/site_list.h"
 #include "site/site_reports.h"
+#include "sitedlg/warning_helper.h"
 #include "alarmcond/device_site_parts.h"
 #include "screens/screen_list.h"
 #include "screens/screen_site_ops.h"
@@ -709,16 +713,51 @@ void CApp::RefreshAll() {
 }
 
 void CApp::UpdateWarningLevel(bool force) {
-    int worst = GetAppWarning()->GetWorstLevel();
-    if (worst == APP_WARNING_FINE || worst == APP_WARNING_NOTICE) {
-        warning_level_ = worst;
-        return;
-    }
-    bool raise = (worst == APP_WARNING_ERROR && warning_level_ != APP_WARNING_ERROR) ||
-                 (worst == APP_WARNING_WARNING && warning_level_ == APP_WARNING_FINE) || force;
-    if (!raise) return;
-    warning_level_ = worst;
-    if (GetClientConfig()->m_systemReportShow != 0) OnSystemReport();
+    Warnings().CheckAndNotify(force);
+}
+
+CWarningHelper &CApp::Warnings() {
+    if (warning_helper_ != nullptr) return *warning_helper_;
+    CWarningHelper::sources_t src;
+    src.sites = [] { return app_site_list()->Sites(); };
+    src.table = [](CSite *site) -> vqxc_warnings_t * {
+        auto *exchange = dynamic_cast<vqxc::table_exchange *>(&site->exchange());
+        return exchange != nullptr ? &exchange->tables().warnings : nullptr;
+    };
+    src.with_config = [](CSite *site, const std::function<void(const cfg_node_t *)> &walk) {
+        site->Config().WithServerConfig(walk);
+    };
+    src.devices = [](CSite *site) {
+        std::vector<warning_device_t> out;
+        CSiteMenu *menu = site->Menu();
+        if (menu == nullptr) return out;
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        for (const auto &item : menu->Devices()) {
+            auto *device = dynamic_cast<CDeviceGeneric *>(item->device.get());
+            if (device == nullptr) continue;
+            const CDeviceState state = device->GetState();
+            out.push_back({device->GetName(), state.code, state.flags});
+        }
+        return out;
+    };
+    src.long_operation_text = [](CSite *site, const vqxc::warning_entry &warning) {
+        QString text;
+        site->GetLongOperationText(warning, text);
+        return text;
+    };
+    src.fix = [](CSite *site, const vqxc::warning_entry &warning, bool query) {
+        return site->RunWarningAction(&warning, query);
+    };
+    src.help = [](CSite *site, const vqxc::warning_entry &warning) {
+        site->ShowWarningHelp(&warning);
+    };
+    src.show_text = [this](const QString &text) {
+        vqxw::message_box(main_frame_, text, QString(), vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+    };
+    src.report_enabled = [] { return GetClientConfig()->m_systemReportShow != 0; };
+    src.open_report = [this] { OnSystemReport(); };
+    warning_helper_ = std::make_unique<CWarningHelper>(GetAppWarning(), std::move(src));
+    return *warning_helper_;
 }
 
 void CApp::OpenFileArgument(const QString &path) {
@@ -854,14 +893,11 @@ void CApp::SaveClientConfig() {
 }
 
 unsigned CApp::WarningRevision() {
-    return GetAppWarning()->GetRevision();
+    return static_cast<unsigned>(Warnings().GetRevision());
 }
 
 int CApp::CountErrors() {
-    int n = 0;
-    for (const CAppWarning::Entry &e : GetAppWarning()->Snapshot())
-        if (e.level == APP_WARNING_ERROR || e.level == APP_WARNING_WARNING) ++n;
-    return n;
+    return Warnings().CountErrors();
 }
 
 bool CApp::FindWarning(unsigned id, main_frame_warning_t *out) {

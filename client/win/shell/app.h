@@ -42,6 +42,7 @@
 #include "ui/doc_template.h"
 
 class CAppWarning;
+class CWarningHelper;
 class CClientConfig;
 class CMainFrame;
 class CSingleInstance;
@@ -325,7 +326,9 @@ class CApp : public QObject, public CMainFrameHost {
     uint64_t last_input_time_ = UINT64_MAX;
     int last_input_type_ = 0;
     QWidget *current_view_ = nullptr;
-    int warning_level_ = 1;
+    // All warnings together (made at first use, when the site list exists).
+    CWarningHelper &Warnings();
+    std::unique_ptr<CWarningHelper> warning_helper_;
 
     vqxw::doc_template_registry templates_;
     std::vector<vqxw::doc_template *> template_rows_;
