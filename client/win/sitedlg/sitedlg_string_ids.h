@@ -28,6 +28,9 @@ constexpr unsigned IDS_NOTE_ITEM_NAME_TOO_LONG = 4630;
 constexpr unsigned IDS_NOTE_ITEM_DELETE_ASK = 4631;
 constexpr unsigned IDS_NOTE_ITEM_IN_USE = 4632;
 constexpr unsigned IDS_NOTE_DEF_NAME_TAKEN = 4633;
+// Also the logged-data documents' lists of variables.
+constexpr unsigned IDS_LOG_VARS_COLUMN = 5069;
+constexpr unsigned IDS_LOG_VARS_NONE_CHOSEN = 5078;
 
 std::span<const string_row> sitedlg_strings();
 

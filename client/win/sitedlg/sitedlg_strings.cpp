@@ -27,6 +27,8 @@ const string_row sitedlg_rows[] = {
     {IDS_NOTE_ITEM_DELETE_ASK, u8"Na pewno usunąć wybrany wiersz?"},
     {IDS_NOTE_ITEM_IN_USE, u8"Wybrany wiersz jest używany w notatce '%s'"},
     {IDS_NOTE_DEF_NAME_TAKEN, u8"Notatka o podanej nazwie już istnieje"},
+    {IDS_LOG_VARS_COLUMN, u8"Zmienna"},
+    {IDS_LOG_VARS_NONE_CHOSEN, u8"Nie wybrano żadnych kolumn !"},
 };
 
 } // namespace
