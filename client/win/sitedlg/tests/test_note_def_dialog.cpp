@@ -163,7 +163,7 @@ TEST(NoteDefDialog, ShowsTheNoteInItsPlacesAndSendsTheChosenOrder)
     notedef_demo(server);
     CDialogSiteNoteEdit dialog(server, 7);
     vqxw::message_box_script boxes;
-    QStringList available, chosen, filtered, after_add, after_remove;
+    QStringList available, chosen, filtered, after_add, after_remove, types, headers;
     QString shown_name;
     bool add_enabled = true;
     vqxw::dialog_script::run user;
@@ -172,6 +172,12 @@ TEST(NoteDefDialog, ShowsTheNoteInItsPlacesAndSendsTheChosenOrder)
             chosen = notedef_names(d, CDialogSiteNoteEdit::IDC_CHOSEN);
             shown_name = d.Control<QLineEdit>(CDialogSiteNoteEdit::IDC_NAME)->text();
             add_enabled = d.Control<QPushButton>(CDialogSiteNoteEdit::IDC_ADD)->isEnabled();
+            for (unsigned list : {CDialogSiteNoteEdit::IDC_CHOSEN, CDialogSiteNoteEdit::IDC_AVAILABLE}) {
+                auto *tree = d.Control<QTreeWidget>(list);
+                for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                    types << tree->topLevelItem(i)->text(1);
+                headers << tree->headerItem()->text(0) << tree->headerItem()->text(1);
+            }
         })
         .fill(CDialogSiteNoteEdit::IDC_FILTER, QStringLiteral(" ci "))
         .look([&](vqxw::dialog &d) {
@@ -195,6 +201,9 @@ TEST(NoteDefDialog, ShowsTheNoteInItsPlacesAndSendsTheChosenOrder)
     EXPECT_EQ(chosen, (QStringList{"Uwagi", "Temperatura"}));
     EXPECT_EQ(available, (QStringList{"Ciśnienie", "uwagi"}));
     EXPECT_EQ(shown_name, QStringLiteral("Obchód"));
+    // Types 1 and 2 by name, another type empty.
+    EXPECT_EQ(types, (QStringList{"Tekst", "Liczba", "Liczba", ""}));
+    EXPECT_EQ(headers, (QStringList{"Zmienna", "Typ", "Zmienna", "Typ"}));
     EXPECT_FALSE(add_enabled);
     EXPECT_EQ(filtered, (QStringList{"Ciśnienie"}));
     EXPECT_EQ(after_add, (QStringList{"Uwagi", "Temperatura", "Ciśnienie"}));
