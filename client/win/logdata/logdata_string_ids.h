@@ -5,6 +5,7 @@
 #include <span>
 
 #include "controls/controls_string_ids.h"
+#include "sitedlg/sitedlg_string_ids.h"
 
 namespace vqxw {
 
@@ -31,8 +32,7 @@ constexpr unsigned IDS_LOG_PROFILE_EXISTS = 5094;
 constexpr unsigned IDS_LOG_PROFILE_DELETE_ASK = 5093;
 
 // The series picker, the time-range dialog and the filter dialog.
-constexpr unsigned IDS_LOG_VARS_COLUMN = 5069;
-constexpr unsigned IDS_LOG_VARS_NONE_CHOSEN = 5078;
+// IDS_LOG_VARS_COLUMN and IDS_LOG_VARS_NONE_CHOSEN: sitedlg_string_ids.h (the note types show them too).
 constexpr unsigned IDS_LOG_RANGE_ERROR = 3227;
 constexpr unsigned IDS_LOG_FILTER_SHOW = 2105;
 

@@ -29,8 +29,6 @@ const string_row logdata_rows[] = {
     {IDS_LOG_PROFILE_EXISTS, u8"Profil %s już istnieje.\nCzy chcesz go zastąpić ?"},
     {IDS_LOG_PROFILE_DELETE_ASK, u8"Czy na pewno chcesz usunąć profil %s ?"},
     // Series picker, time range, filter.
-    {IDS_LOG_VARS_COLUMN, u8"Zmienna"},
-    {IDS_LOG_VARS_NONE_CHOSEN, u8"Nie wybrano żadnych kolumn !"},
     {IDS_LOG_RANGE_ERROR, u8"Błąd zakresu daty"},
     {IDS_LOG_FILTER_SHOW, u8"Pokaż"},
     // Data-file information, comments.

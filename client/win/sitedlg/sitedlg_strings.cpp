@@ -111,6 +111,22 @@ const string_row sitedlg_rows[] = {
     {IDS_WARNING_TEXT_4761, u8"Jedno z urządzeń nie działa prawidłowo.\nNależy sprawdzić status urządzenia."},
     {IDS_WARNING_TEXT_4762, u8"Nie wykryto nieprawidłowości w działaniu urządzeń."},
     {IDS_WARNING_TEXT_4763, u8"Należy sprawdzić status urządzenia."},
+    // The note definitions and their items.
+    {IDS_NOTE_DEF_NAME_EMPTY, u8"Należy podać nazwę nowej notatki"},
+    {IDS_NOTE_ITEM_NAME_EMPTY, u8"Należy podać nazwę"},
+    {IDS_NOTE_ITEM_NAME_TAKEN, u8"Podana nazwa już istnieje"},
+    {IDS_NOTE_ITEM_TYPE_NONE, u8"Należy wybrać typ"},
+    {IDS_NOTE_ITEM_TYPE_TEXT, u8"Tekst"},
+    {IDS_NOTE_ITEM_TYPE_NUMBER, u8"Liczba"},
+    {IDS_NOTE_DEF_COLUMN_TYPE, u8"Typ"},
+    {IDS_NOTE_DEF_NAME_CHARACTERS, u8"Nazwa nie może zawierać następujących znaków: dwukropek, średnik, cudzysłów, apostrof, slash, backslash, pionowa kreska."},
+    {IDS_NOTE_DEF_NAME_TOO_LONG, u8"Nazwa notatki nie może być dłuższa niż %d znaków"},
+    {IDS_NOTE_ITEM_NAME_TOO_LONG, u8"Nazwa nie może być dłuższa niż %d znaków"},
+    {IDS_NOTE_ITEM_DELETE_ASK, u8"Na pewno usunąć wybrany wiersz?"},
+    {IDS_NOTE_ITEM_IN_USE, u8"Wybrany wiersz jest używany w notatce '%s'"},
+    {IDS_NOTE_DEF_NAME_TAKEN, u8"Notatka o podanej nazwie już istnieje"},
+    {IDS_LOG_VARS_COLUMN, u8"Zmienna"},
+    {IDS_LOG_VARS_NONE_CHOSEN, u8"Nie wybrano żadnych kolumn !"},
 };
 
 } // namespace

@@ -18,7 +18,9 @@ class exec_runner : public dialog_runner {
 public:
     int run(dialog &d) override
     {
-        d.exec();
+        // A dialog that ended while it was set up (its data could not be read) is not shown.
+        if (!d.Ended())
+            d.exec();
         // A dialog that ends otherwise than through EndDialog (destroyed with its parent, say)
         // was not accepted.
         return d.Ended() ? d.Result() : IDCANCEL;
