@@ -280,3 +280,72 @@ TEST(ReportCells, SetGrowsByHalfAgainAndReplaces)
 }
 
 } // namespace
+
+#include "logdata/log_data_read.h"
+#include "logdata_test_files.h"
+#include "vqx_test.h"
+
+namespace {
+
+// The cursors of a data file: a measurement table, a missing one and a text table, then the
+// grid over them; a cancel during the reads leaves no cursors.
+TEST(ReportTables, CursorsOfADataFile)
+{
+    using namespace logdata_test;
+    vqx_test::temp_dir dir{"report-grid-"};
+    const std::string file = (dir.path() / "report.fdb").string();
+    ASSERT_TRUE(make_file(file, {{kT0, 215}, {kT0 + 600, kInvalid}, {kT0 + 1200, 230}}, {}, {{kT0 + 600, 0}}));
+    vqxdb_t db{};
+    ASSERT_TRUE(open_file(&db, file));
+    {
+        CLogDataLock lock(&db);
+        ASSERT_NE(lock.Lock(), 0);
+        const std::vector<ReportSeries> series = {{"temp", 2, 0}, {"none", 2, 1}, {"temp", 17, 2}};
+        std::vector<ReportSeriesCursor> cursors;
+        bool integrity = false;
+        rgt_run run;
+        run.host.display_name = [](const std::string &name) { return "D:" + name; };
+        ASSERT_EQ(ReadReportTables(nullptr, &db, series, kT0, kT0 + 3600, cursors, integrity, &run.host), 0);
+        ASSERT_EQ(cursors.size(), 3u);
+        EXPECT_TRUE(integrity);
+        EXPECT_EQ(cursors[0].count, 3);
+        EXPECT_EQ(cursors[0].unit, 1u); // a temperature
+        EXPECT_EQ(cursors[0].title.rfind("D:temp [", 0), 0u) << cursors[0].title;
+        EXPECT_TRUE(cursors[1].finished);
+        EXPECT_FALSE(cursors[1].table_found);
+        EXPECT_EQ(cursors[2].count, 1);
+        EXPECT_EQ(cursors[2].title, "D:temp"); // no unit text
+
+        ReportAlignOptions opts{};
+        report_cells_t cells;
+        report_grid_result res;
+        const int32_t from = kT0;
+        run.host.format_time = [from](uint32_t t) { return std::to_string(static_cast<int32_t>(t) - from); };
+        ASSERT_EQ(BuildReportGridRows(cursors, cells, opts, kT0, kT0 + 3600, integrity, &run.host, &res), 0);
+        EXPECT_EQ(rgt_lines(cells, 4, res.rows),
+                  (std::vector<std::string>{"0|21.5||", "600|-||komentarz", "1200|23.0||"}));
+        EXPECT_TRUE(res.has_comments);
+        EXPECT_TRUE(cursors.empty());
+        FreeReportCells(cells);
+
+        for (int at : {0, 2}) {
+            rgt_run cancel;
+            cancel.cancel_at = at;
+            std::vector<ReportSeriesCursor> none;
+            EXPECT_EQ(ReadReportTables(nullptr, &db, series, kT0, kT0 + 3600, none, integrity, &cancel.host),
+                      REPORT_E_CANCELLED);
+            EXPECT_TRUE(none.empty());
+        }
+    }
+    EXPECT_EQ(vqxdb_close(&db), 0);
+}
+
+TEST(ReportTables, UnitOfEachQuantity)
+{
+    const std::vector<std::pair<int32_t, uint32_t>> rows = {{6, 1},   {7, 6},   {17, 5},  {18, 7}, {8, 24},
+                                                            {48, 34}, {33, 18}, {34, 19}, {35, 17}, {42, 0}};
+    for (const auto &[quantity, unit] : rows) EXPECT_EQ(ReportUnitForQuantity(quantity).unit, unit) << quantity;
+    EXPECT_STREQ(ReportUnitForQuantity(42).option, "");
+}
+
+} // namespace
