@@ -5,12 +5,13 @@
 #include <new>
 
 #include "controls/format.h"
+#include "logdata/logdata_string_ids.h"
 
 namespace {
 
-constexpr unsigned kTextTooMuchData = 8;
-constexpr unsigned kTextFilling = 61231;
-constexpr unsigned kTextIntegrity = 4688;
+constexpr unsigned kTextTooMuchData = vqxw::IDS_LOG_REPORT_TOO_MUCH_DATA;
+constexpr unsigned kTextFilling = vqxw::IDS_LOG_REPORT_FILLING;
+constexpr unsigned kTextIntegrity = vqxw::IDS_LOGDATA_INTEGRITY;
 
 // The descriptor the interpolated value passes through on its way into the table's format.
 constexpr const char *kInterpolationInfo = "f6||888888.8|0|4|C9742400|49742400|49742410|49742410|7";

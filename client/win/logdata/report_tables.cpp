@@ -5,11 +5,12 @@
 #include "controls/graph_series.h"
 #include "db/vqxdb.h"
 #include "logdata/log_data_read.h"
+#include "logdata/logdata_string_ids.h"
 #include "logdata/report_grid.h"
 
 namespace {
 
-constexpr unsigned kTextProcessing = 4064;
+constexpr unsigned kTextProcessing = vqxw::IDS_LOG_REPORT_PROCESSING;
 
 uint32_t rtables_display_unit(const report_unit_choice &choice)
 {
