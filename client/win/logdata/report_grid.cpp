@@ -341,6 +341,7 @@ int32_t BuildReportGridRows(std::vector<ReportSeriesCursor> &cursors, report_cel
         }
     }
     res.rows = row;
+    res.integrity_ok = integrity_ok;
     cursors.clear();
     if (!integrity_ok) rgrid_box(host, kTextIntegrity, true);
     return 0;
@@ -411,6 +412,7 @@ int32_t BuildVerticalListRows(std::vector<ReportSeriesCursor> &cursors, report_c
         }
     }
     res.rows = rows;
+    res.integrity_ok = integrity_ok;
     cursors.clear();
     if (!integrity_ok) rgrid_box(host, kTextIntegrity, true);
     return 0;

@@ -86,8 +86,15 @@ struct report_grid_host {
     // The display name of a table name for the column titles (unset: the name itself); the
     // report view gives the site's full variable display name.
     std::function<std::string(const std::string &name)> display_name;
+    // A column of the report: its title (a string id, or 0 for the text title) and its width
+    // in pixels (REPORT_COLUMN_AUTO: automatic; REPORT_COLUMN_REST: the client area's width
+    // minus the vertical scroll bar's minus 435).
+    std::function<void(unsigned text_id, const std::string &title, int width)> add_column;
     char decimal_separator = '.';
 };
+
+constexpr int REPORT_COLUMN_AUTO = -1;
+constexpr int REPORT_COLUMN_REST = -2;
 
 // What a build leaves beside the cells.
 struct report_grid_result {
@@ -95,6 +102,7 @@ struct report_grid_result {
     bool moved = false;        // some cell was moved: the footer asks for its note
     bool has_comments = false; // a text series gave a cell
     bool too_many = false;     // the estimate passed the limit: no rows
+    bool integrity_ok = true;  // false: the altered data warning was shown (and replaces the footer)
 };
 
 // The unit code of a quantity and the display-unit option that goes with it ("" for none).
@@ -132,3 +140,12 @@ struct ReportSeries {
 int32_t ReadReportTables(CSite *site, vqxdb_t *database, const std::vector<ReportSeries> &series,
                          int32_t from, int32_t to, std::vector<ReportSeriesCursor> &cursors,
                          bool &integrity_ok, const report_grid_host *host);
+
+// The whole builds of the report: the reads, the columns (with a host) and the rows; a read's
+// error or REPORT_E_CANCELLED is answered unchanged. The caller holds the database read lock.
+int32_t BuildReportGrid(CSite *site, vqxdb_t *database, report_cells_t &cells, ReportAlignOptions &opts,
+                        const std::vector<ReportSeries> &series, int32_t from, int32_t to,
+                        const report_grid_host *host, report_grid_result *result);
+int32_t BuildVerticalList(CSite *site, vqxdb_t *database, report_cells_t &cells,
+                          const std::vector<ReportSeries> &series, int32_t from, int32_t to,
+                          const report_grid_host *host, report_grid_result *result);

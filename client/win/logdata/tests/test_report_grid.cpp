@@ -328,6 +328,23 @@ TEST(ReportTables, CursorsOfADataFile)
         EXPECT_TRUE(cursors.empty());
         FreeReportCells(cells);
 
+        // The whole builds define the columns first.
+        std::vector<std::string> columns;
+        run.host.add_column = [&columns](unsigned id, const std::string &title, int width) {
+            columns.push_back(std::to_string(id) + ":" + title + ":" + std::to_string(width));
+        };
+        ASSERT_EQ(BuildVerticalList(nullptr, &db, cells, series, kT0, kT0 + 3600, &run.host, &res), 0);
+        EXPECT_EQ(columns, (std::vector<std::string>{"5079::130", "4730::300", "4731::-2"}));
+        EXPECT_EQ(res.rows, 4u);
+        EXPECT_TRUE(res.has_comments);
+        columns.clear();
+        ASSERT_EQ(BuildReportGrid(nullptr, &db, cells, opts, series, kT0, kT0 + 3600, &run.host, &res), 0);
+        ASSERT_EQ(columns.size(), 4u);
+        EXPECT_EQ(columns[0], "5079::130");
+        EXPECT_EQ(columns[2], "0::-1"); // a missing table: an empty, untitled column
+        EXPECT_EQ(res.rows, 3u);
+        FreeReportCells(cells);
+
         for (int at : {0, 2}) {
             rgt_run cancel;
             cancel.cancel_at = at;
