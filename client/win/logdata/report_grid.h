@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sys/error.h"
 #include "db/infostr.h"
 
 // One output cell: a C-heap text, the time it shows and whether the value comes from another
@@ -46,7 +47,8 @@ struct ReportAlignOptions {
 };
 
 constexpr uint32_t REPORT_NO_TIME = 0xFFFFFFFFu;
-constexpr int32_t REPORT_E_CANCELLED = 0x20000006;
+// The user cancelled the progress dialog.
+constexpr int32_t REPORT_E_CANCELLED = SYS_E_CANCELLED;
 constexpr uint32_t REPORT_MAX_ROWS = 2000000;
 
 // The reading state of one series. The records are the table's records, ascending: the time
