@@ -177,6 +177,13 @@ constexpr unsigned IDS_LOG_EVENT_TITLE = 2042;
 constexpr unsigned IDS_LOG_EVENT_EXPORT_SELECTED = 33082;
 // ---- The graph pane ----
 constexpr unsigned IDS_LOG_GRAPH_TITLE = 1144;
+// ---- The variable report's rows (report_grid.h) ----
+constexpr unsigned IDS_LOG_REPORT_TOO_MUCH_DATA = 8;
+constexpr unsigned IDS_LOG_REPORT_MOVED_NOTE = 196;
+constexpr unsigned IDS_LOG_REPORT_PROCESSING = 4064;
+constexpr unsigned IDS_LOG_REPORT_FILLING = 61231;
+constexpr unsigned IDS_LOG_REPORT_COL_VARIABLE = 4730;
+constexpr unsigned IDS_LOG_REPORT_COL_VALUE = 4731;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -157,6 +157,12 @@ const string_row logdata_rows[] = {
     {IDS_LOG_EVENT_EXPORT_SELECTED, u8"Eksport zaznaczonych\nEksport zaznaczonych wierszy do pliku CSV"},
     // ---- The graph pane ----
     {IDS_LOG_GRAPH_TITLE, u8"%s - wykres z historii pomiarów"},
+    {IDS_LOG_REPORT_TOO_MUCH_DATA, u8"Zbyt dużo danych do pokazania."},
+    {IDS_LOG_REPORT_MOVED_NOTE, u8"* Wybrane dane zostały zmienione na podstawie sąsiednich pomiarów"},
+    {IDS_LOG_REPORT_PROCESSING, u8"Przetwarzanie danych"},
+    {IDS_LOG_REPORT_FILLING, u8"Wypełnianie tabeli"},
+    {IDS_LOG_REPORT_COL_VARIABLE, u8"Zmienna"},
+    {IDS_LOG_REPORT_COL_VALUE, u8"Wartość"},
 };
 
 } // namespace
