@@ -153,9 +153,13 @@ TEST_F(AlarmZtdm9Engine, AStuckModuleSmsEndsWithTheStop) {
     ASSERT_EQ(set_t(300), 0);
     ASSERT_TRUE(vqx_test::wait_until([&] { return module_->count(140) >= 1; }));
     stop();
-    // Cancelled (0x30000021), not timed out after twice the module's time-out.
-    EXPECT_NE(log.peek().find("SMS to +48123 not sent (0x30000021)"), std::string::npos)
-        << log.peek();
+    // Ended by the stop, not timed out after twice the module's time-out: cancelled
+    // (0x30000021) when the output closes between two polls, or the group's closing status
+    // (0x30000020) when a poll was under way as the module's group closed.
+    const std::string text = log.peek();
+    EXPECT_TRUE(text.find("SMS to +48123 not sent (0x30000021)") != std::string::npos ||
+                text.find("SMS to +48123 not sent (0x30000020)") != std::string::npos)
+        << text;
     EXPECT_EQ(log.peek().find("SMS sent to +48123"), std::string::npos);
     EXPECT_EQ(log.peek().find("after 120 s"), std::string::npos);
 }
