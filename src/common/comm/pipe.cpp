@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <string>
 #include <strings.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -335,21 +337,10 @@ int pipe_control(void *, uint32_t, uint32_t, void *) {
     return COMM_E_NOT_IMPLEMENTED;
 }
 
-} // namespace
-
-void comm_pipe_listener_init(comm_pipe_listener_t *l) {
-    l->fd = -1;
-    l->path[0] = '\0';
-    l->file_dev = 0;
-    l->file_ino = 0;
-}
-
-int comm_pipe_listen(comm_pipe_listener_t *l, const char *name) {
-    sockaddr_un addr;
-    std::string path;
-    int r = make_address(name, &addr, &path);
-    if (r != 0) return r;
-    static_assert(sizeof l->path >= sizeof addr.sun_path);
+// The listen of comm_pipe_listen, under its lock.
+int listen_locked(comm_pipe_listener_t *l, sockaddr_un addr, const std::string &path,
+                  const char *name) {
+    int r = 0;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return errno_code();
     int bound = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
@@ -386,6 +377,40 @@ int comm_pipe_listen(comm_pipe_listener_t *l, const char *name) {
     l->file_dev = st.st_dev;
     l->file_ino = st.st_ino;
     return 0;
+}
+
+} // namespace
+
+void comm_pipe_listener_init(comm_pipe_listener_t *l) {
+    l->fd = -1;
+    l->path[0] = '\0';
+    l->file_dev = 0;
+    l->file_ino = 0;
+}
+
+int comm_pipe_listen(comm_pipe_listener_t *l, const char *name) {
+    sockaddr_un addr;
+    std::string path;
+    int r = make_address(name, &addr, &path);
+    if (r != 0) return r;
+    static_assert(sizeof l->path >= sizeof addr.sun_path);
+    // Servers of one name starting at once (or one starting as a crashed one's file is found)
+    // take turns: between the look at the file, its removal and the new server's listen, another
+    // would see a bound socket that does not answer yet, take it for a dead one's and remove it,
+    // or bind after the removal and fail. The lock file stays; the lock goes with the process.
+    const std::string lock_path = path + ".lock";
+    int lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_fd < 0) return errno_code();
+    while (flock(lock_fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            r = errno_code();
+            close(lock_fd);
+            return r;
+        }
+    }
+    r = listen_locked(l, addr, path, name);
+    close(lock_fd); // releases the lock
+    return r;
 }
 
 void comm_pipe_unlisten(comm_pipe_listener_t *l) {

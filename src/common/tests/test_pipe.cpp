@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "channels.h"
 #include "common/comm/comm.h"
@@ -101,6 +102,55 @@ TEST_F(Pipe, SocketPathKeepsNamesInsideTheRuntimeDirectory) {
     for (const auto &c : cases) {
         const char *name = c.expected == 206 ? long_name.c_str() : c.name;
         EXPECT_EQ(comm_pipe_socket_path(name, out, sizeof out), c.expected) << name;
+    }
+}
+
+// Servers of one name starting at once over a file a crashed server left: one serves, every
+// other is told the name is served (none removes the first's file or fails its bind), and a
+// client reaches the one that serves.
+TEST_F(Pipe, ServersStartingAtOnceOverADeadOnesFileLeaveOneServing) {
+    const std::string file = (dir_.path() / ("pipe-" + name_)).string();
+    for (int round = 0; round < 20; ++round) {
+        {
+            comm_pipe_listener_t dead;
+            comm_pipe_listener_init(&dead);
+            ASSERT_EQ(comm_pipe_listen(&dead, name_.c_str()), 0);
+            close(dead.fd); // killed: its file stays
+        }
+        constexpr int k_servers = 8;
+        comm_pipe_listener_t listeners[k_servers];
+        int results[k_servers];
+        std::atomic<int> go{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < k_servers; ++i) {
+            comm_pipe_listener_init(&listeners[i]);
+            threads.emplace_back([&, i] {
+                while (go.load() == 0)
+                    std::this_thread::yield();
+                results[i] = comm_pipe_listen(&listeners[i], name_.c_str());
+            });
+        }
+        go.store(1);
+        for (auto &t : threads)
+            t.join();
+        int serving = -1;
+        for (int i = 0; i < k_servers; ++i) {
+            if (results[i] == 0) {
+                EXPECT_EQ(serving, -1) << "round " << round << ": two servers";
+                serving = i;
+            } else {
+                EXPECT_EQ(results[i], SYS_ERROR_ALREADY_EXISTS) << "round " << round;
+            }
+        }
+        ASSERT_NE(serving, -1) << "round " << round;
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_ino, listeners[serving].file_ino) << "round " << round;
+        int fd = -1;
+        EXPECT_EQ(comm_pipe_connect(name_.c_str(), &fd), 0) << "round " << round;
+        if (fd >= 0) close(fd);
+        for (auto &l : listeners)
+            comm_pipe_unlisten(&l);
     }
 }
 
