@@ -205,7 +205,8 @@ TEST(ScreenPropStatic, FontChosenGoesToThePreviewAndTheLinkStaysUnderlined)
     // The font dialog ends first, inside the link's run.
     ASSERT_EQ(script.dialogs().size(), 2u);
     EXPECT_EQ(script.dialogs()[1].template_id, CDialogCollectiveHyperlinkConfig::IDD);
-    EXPECT_EQ(script.dialogs()[1].refused, 1);
+    // The font button and the refused OK.
+    EXPECT_EQ(script.dialogs()[1].refused, 2);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, scrprop_text(vqxw::IDS_SCREEN_PROP_NO_TARGET));
     EXPECT_EQ(boxes.boxes()[0].type, vqxw::MB_ICONWARNING);
