@@ -134,6 +134,10 @@ TEST(ScreenPropStatic, PreviewFollowsAndOkNeedsAnAlignment)
                                   ASSERT_NE(dlg.Preview(), nullptr);
                                   EXPECT_EQ(dlg.Preview()->LabelText(), "Pompa");
                                   EXPECT_FALSE(dlg.Preview()->HasBorder());
+                                  // The preview took the static's place in the form's layout.
+                                  d.layout()->activate();
+                                  EXPECT_GE(dlg.Preview()->width(), 300);
+                                  EXPECT_FALSE(d.Control(2394)->isVisibleTo(&d));
                                   for (unsigned id : {3901u, 3900u, 3899u})
                                       EXPECT_FALSE(scrprop_ctl<QRadioButton>(d, id)->isChecked());
                               })
@@ -230,6 +234,8 @@ TEST(ScreenPropEdit, RowsPreviewAndOk)
                                   ASSERT_NE(dlg.Preview(), nullptr);
                                   EXPECT_EQ(dlg.Preview()->ShownText(), "123,4");
                                   EXPECT_FALSE(d.Control(1969)->isVisibleTo(&d));
+                                  EXPECT_EQ(dlg.Preview()->Widget()->size(), d.Control(1969)->minimumSize());
+                                  EXPECT_TRUE(dlg.Preview()->Widget()->isVisibleTo(&d));
                                   // Row 2's stored variable of a site not connected stays, chosen.
                                   ASSERT_EQ(dlg.RowNames(1), std::vector<std::string>{"Inny/zawor"});
                                   EXPECT_EQ(scrprop_ctl<QComboBox>(d, 2692)->currentIndex(), 0);
