@@ -118,6 +118,18 @@ void scrprop_select_number(QComboBox *combo, int number)
     if (number >= 0 && number < combo->count()) combo->setCurrentIndex(number);
 }
 
+// A typed text into a fixed field: cut to the field on a character boundary.
+template <size_t N> void scrprop_set_text(char (&field)[N], const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() > static_cast<qsizetype>(N - 1)) {
+        qsizetype cut = static_cast<qsizetype>(N - 1);
+        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+        bytes.truncate(cut);
+    }
+    ScreenSetText(field, bytes.constData());
+}
+
 void scrprop_read_number(QLineEdit *edit, double &value)
 {
     value = ScreenPropNumber(edit->text());
@@ -204,8 +216,8 @@ intptr_t CDialogCollectiveStaticConfig::on_message(unsigned msg, uintptr_t wpara
 void CDialogCollectiveStaticConfig::OnOK()
 {
     collective_settings_t &s = m_settings;
-    ScreenSetText(s.static_text, form_->id2395->toPlainText().toUtf8().constData());
-    ScreenSetText(s.screen, form_->id2399->text().toUtf8().constData());
+    scrprop_set_text(s.static_text, form_->id2395->toPlainText());
+    scrprop_set_text(s.screen, form_->id2399->text());
     LabelFontToRecord(preview_->GetLabelFont(), s);
     s.text_color = form_->id2397->GetColor();
     s.bk_color = form_->id2398->GetColor();
@@ -295,7 +307,7 @@ intptr_t CDialogCollectiveHyperlinkConfig::on_message(unsigned msg, uintptr_t wp
 void CDialogCollectiveHyperlinkConfig::OnOK()
 {
     collective_settings_t &s = m_settings;
-    ScreenSetText(s.static_text, form_->id2395->toPlainText().toUtf8().constData());
+    scrprop_set_text(s.static_text, form_->id2395->toPlainText());
     LabelFontToRecord(preview_->GetLabelFont(), s);
     s.text_color = form_->id2397->GetColor();
     s.bk_color = form_->id2398->GetColor();
@@ -304,7 +316,7 @@ void CDialogCollectiveHyperlinkConfig::OnOK()
         scrprop_box(this, vqxw::IDS_SCREEN_PROP_NO_TARGET, vqxw::MB_ICONWARNING);
         return;
     }
-    ScreenSetText(s.screen, target.toUtf8().constData());
+    scrprop_set_text(s.screen, target);
     EndDialog(vqxw::IDOK);
 }
 
@@ -902,8 +914,8 @@ void CDialogCollectiveSwitchConfig::ReadControls()
     scrprop_read_number(f.id3601, s.value_threshold);
     scrprop_read_number(f.id1865, s.value_on);
     scrprop_read_number(f.id1866, s.value_off);
-    ScreenSetText(s.name_turn_on, f.id2096->text().toUtf8().constData());
-    ScreenSetText(s.name_turn_off, f.id3593->text().toUtf8().constData());
+    scrprop_set_text(s.name_turn_on, f.id2096->text());
+    scrprop_set_text(s.name_turn_off, f.id3593->text());
     if (f.id3591->currentIndex() >= 0) s.style = f.id3591->currentIndex();
     s.style = ScreenPropSwitchStyle(s.style, s.show_thumb != 0);
     s.color_thumb = f.id3595->GetColor();

@@ -585,3 +585,28 @@ TEST(ScreenPropConfigure, ValueFieldMapsTheSlotVariables)
     const int flags[4] = {0, 0, 1, 0};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(edit->Record().settings.alarm[i], flags[i]) << i;
 }
+
+// Texts longer than their fields are cut between characters, never inside one.
+TEST(ScreenPropTexts, LongTextsCutOnACharacterBoundary)
+{
+    scrprop_register();
+    const QString polish = QString(300, QChar(0x017C)); // "ż", two bytes each
+    {
+        CDialogCollectiveStaticConfig dialog;
+        dialog.m_settings.horz_alignment = LABEL_ALIGN_LEFT;
+        dialog_script script({dialog_script::run().fill(2395, polish).fill(2399, "a" + polish).press(vqxw::IDOK)});
+        ASSERT_EQ(dialog.DoModal(), vqxw::IDOK);
+        EXPECT_EQ(QString::fromUtf8(dialog.m_settings.static_text), QString(127, QChar(0x017C)));
+        EXPECT_EQ(QString::fromUtf8(dialog.m_settings.screen), "a" + QString(127, QChar(0x017C)));
+    }
+    {
+        CDialogCollectiveSwitchConfig dialog;
+        dialog.m_record = screen_test_record(COLLECTIVE_CONTROL_TYPE_BUTTON, 5, 0, 0, 120, 40);
+        dialog.m_record.settings.value_threshold = 5;
+        dialog.m_record.settings.value_on = 10;
+        dialog_script script({dialog_script::run().fill(2096, polish).fill(3593, "Wył").press(vqxw::IDOK)});
+        ASSERT_EQ(dialog.DoModal(), vqxw::IDOK);
+        EXPECT_EQ(QString::fromUtf8(dialog.m_record.settings.name_turn_on), QString(15, QChar(0x017C)));
+        EXPECT_STREQ(dialog.m_record.settings.name_turn_off, "Wył");
+    }
+}
