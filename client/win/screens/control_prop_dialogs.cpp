@@ -266,7 +266,10 @@ void CDialogCollectiveHyperlinkConfig::OnInitDialog()
     // The other screens of the site, sorted; the present target chosen when listed.
     std::vector<std::string> names;
     if (m_site != nullptr) ScreenListOf(*m_site).GetNames(names);
-    std::sort(names.begin(), names.end());
+    // A sorted list: letters compared without their case.
+    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
+        return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+    });
     QComboBox *list = form_->id3678;
     list->clear();
     for (const std::string &name : names) {
