@@ -38,6 +38,8 @@ class CCollectiveControlAnalogMeter : public CCollectiveControl {
     bool CreateControl(QWidget *parent, const std::string &screen_name, bool edit_mode, bool new_control) override;
     // The bound variable's value, or the no-value state without one.
     void UpdateValue() override;
+    // The range dialog; on OK the record's range is stored and shown.
+    void Configure() override;
 
     void SetMeterValue(double value);
     // No value: "???", the needle at the minimum end, everything rebuilt at the next paint.

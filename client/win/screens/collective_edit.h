@@ -55,6 +55,10 @@ class CCollectiveControlEdit : public CCollectiveControl {
 
     bool CreateControl(QWidget *parent, const std::string &screen_name, bool edit_mode, bool new_control) override;
     void UpdateValue() override;
+    // The field's property dialog over the settings and the variables of the enabled slots; on
+    // OK the settings are stored and applied, and var_names keeps its first name followed by
+    // the variable of every enabled slot in slot order.
+    void Configure() override;
 
     void SetValueText(const std::string &value_text, const std::string &unit_text, bool no_value);
     void SetShowUnit(bool on);

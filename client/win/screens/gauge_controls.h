@@ -73,6 +73,8 @@ class CCollectiveGaugeControl : public CCollectiveControl {
 
 class CCollectiveControlBCGKnob : public CCollectiveGaugeControl {
   public:
+    // The property dialog over the record; on OK its settings are stored and applied again.
+    void Configure() override;
     bool IsShowingValue(double value) override { return value == shown_; }
     void SetBackgroundColor(colorref_t color) override { SetGaugeBackgroundColor(color); }
     void SetBackgroundPicture(const QImage *picture) override { SetGaugeBackgroundPicture(picture); }
@@ -91,6 +93,8 @@ class CCollectiveControlBCGKnob : public CCollectiveGaugeControl {
 
 class CCollectiveControlBCGLinearGauge : public CCollectiveGaugeControl {
   public:
+    // The property dialog over the record; on OK its settings are stored and applied again.
+    void Configure() override;
     bool CreateControl(QWidget *parent, const std::string &screen_name, bool edit_mode, bool new_control) override;
     bool IsShowingValue(double value) override { return value == shown_; }
 
@@ -109,6 +113,8 @@ class CCollectiveControlBCGLinearGauge : public CCollectiveGaugeControl {
 
 class CCollectiveControlBCGSwitch : public CCollectiveGaugeControl {
   public:
+    // The property dialog over the record; on OK its settings are stored and applied again.
+    void Configure() override;
     bool IsShowingValue(double value) override;
     void SetBackgroundColor(colorref_t color) override { SetGaugeBackgroundColor(color); }
     void SetBackgroundPicture(const QImage *picture) override { SetGaugeBackgroundPicture(picture); }

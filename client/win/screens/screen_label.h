@@ -186,6 +186,8 @@ class CCollectiveControlStatic : public CCollectiveControlLabel {
     bool CreateControl(QWidget *parent, const std::string &screen_name, bool edit_mode, bool new_control) override;
     // The record's settings applied as for a stored control (also after an accepted Configure).
     void ApplyRecord();
+    // The label's property dialog; on OK the settings are stored and applied.
+    void Configure() override;
 };
 
 class CCollectiveControlHyperlink : public CCollectiveControlLabel {
@@ -193,6 +195,9 @@ class CCollectiveControlHyperlink : public CCollectiveControlLabel {
     bool CreateControl(QWidget *parent, const std::string &screen_name, bool edit_mode, bool new_control) override;
     const std::string &TargetScreen() const { return m_target; }
     const std::string &HoldingScreen() const { return m_holder; }
+    // The link's property dialog, only for a control of a site; on OK the text, target, font
+    // (underlined) and colours are stored and applied, the tooltip disabled.
+    void Configure() override;
     // A run-time click: opens the target screen of the control's site; nothing in the editor
     // or without a target.
     void OnClick();

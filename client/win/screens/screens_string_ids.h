@@ -38,6 +38,18 @@ constexpr unsigned IDS_SCREEN_SAVE_QUESTION = 272;
 // The runtime screen view.
 constexpr unsigned IDS_SCREEN_BACKGROUND_FAILED = 2264;
 
+// The control property dialogs.
+constexpr unsigned IDS_SCREEN_PROP_NO_ALIGNMENT = 5036;
+constexpr unsigned IDS_SCREEN_PROP_NO_TARGET = 4016;
+constexpr unsigned IDS_SCREEN_PROP_NO_ALARM_VARIABLE = 2631;
+constexpr unsigned IDS_SCREEN_PROP_METER_RANGE = 1572;
+constexpr unsigned IDS_SCREEN_PROP_KNOB_RANGE = 2619;
+constexpr unsigned IDS_SCREEN_PROP_GAUGE_RANGE = 2620;
+constexpr unsigned IDS_SCREEN_PROP_BAD_VALUE = 3841;
+constexpr unsigned IDS_SCREEN_PROP_VALUE_ORDER = 5160;
+constexpr unsigned IDS_SCREEN_PROP_PICKER_OTHER = 3771;
+constexpr unsigned IDS_SCREEN_PROP_PICKER_CUSTOM = 3772;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

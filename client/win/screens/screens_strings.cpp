@@ -36,6 +36,17 @@ const string_row screens_rows[] = {
     {IDS_SCREEN_SAVE_QUESTION, u8"Ustawienia okna zostały zmienione. Zapisać zmiany?"},
     // The runtime screen view.
     {IDS_SCREEN_BACKGROUND_FAILED, u8"Nie można ustawić pliku tła: %s"},
+    // The control property dialogs.
+    {IDS_SCREEN_PROP_NO_ALIGNMENT, u8"Nie wybrano wyrównania"},
+    {IDS_SCREEN_PROP_NO_TARGET, u8"Należy wybrać nazwę ekranu użytkownika"},
+    {IDS_SCREEN_PROP_NO_ALARM_VARIABLE, u8"Wybierz nazwę zmiennej"},
+    {IDS_SCREEN_PROP_METER_RANGE, u8"Zakres górny powinien być większy niż zakres dolny"},
+    {IDS_SCREEN_PROP_KNOB_RANGE, u8"Zakres górny powinien być większy niż zakres dolny"},
+    {IDS_SCREEN_PROP_GAUGE_RANGE, u8"Zakres górny powinien być większy niż zakres dolny"},
+    {IDS_SCREEN_PROP_BAD_VALUE, u8"Należy podać poprawną wartość progu"},
+    {IDS_SCREEN_PROP_VALUE_ORDER, u8"Wartość wyłączenia powinna być mniejsza niż wartość progu, a wartość włączenia powinna być większa niż wartość progu."},
+    {IDS_SCREEN_PROP_PICKER_OTHER, u8"Inne"},
+    {IDS_SCREEN_PROP_PICKER_CUSTOM, u8"Kolory niestandardowe"},
 };
 
 } // namespace

@@ -28,6 +28,10 @@
 #include "site/site_documents.h"
 #include "ui/message_box.h"
 #include "site_engine_fixture.h"
+#include "screens/control_prop_dialogs.h"
+#include "site/site_list.h"
+#include "site/var_link.h"
+#include <QComboBox>
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -448,3 +452,100 @@ TEST_F(ScreenListEngine, DocumentsOpenOnTheirPathsAndTheEditorRenames)
 }
 
 } // namespace
+
+// The property dialogs over the site's own lists: the link offers the site's other screens,
+// sorted, with its target chosen; the value field lists the site's variables by its filter.
+namespace {
+class scrprop_engine_list : public CSiteList {
+  public:
+    std::vector<CSite *> Sites() const override { return sites; }
+    std::vector<CSite *> sites;
+};
+} // namespace
+
+TEST_F(ScreenListEngine, PropertyDialogsOfferTheSitesScreensAndVariables)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected()) << server_->output();
+    CCollectiveScreenList &list = ScreenListOf(*site_);
+    for (const char *name : {"Hala", "Biuro", "Ekran A"}) {
+        auto screen = CreateCollectiveScreen();
+        screen->name = name;
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(list.SaveScreen(screen)) << server_->output();
+    }
+    {
+        CDialogCollectiveHyperlinkConfig link;
+        link.m_site = site_.get();
+        link.m_holder_screen = "Hala";
+        ScreenSetText(link.m_settings.screen, "Ekran A");
+        QStringList offered;
+        QString chosen;
+        vqxw::dialog_script script({vqxw::dialog_script::run()
+                                        .look([&](vqxw::dialog &d) {
+                                            auto *combo = d.Control<QComboBox>(3678);
+                                            ASSERT_NE(combo, nullptr);
+                                            for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+                                            chosen = combo->currentText();
+                                            combo->setCurrentIndex(combo->findText("Biuro"));
+                                        })
+                                        .press(vqxw::IDOK)});
+        ASSERT_EQ(link.DoModal(), vqxw::IDOK);
+        EXPECT_EQ(offered, (QStringList{"Biuro", "Ekran A"}));
+        EXPECT_EQ(chosen, "Ekran A");
+        EXPECT_STREQ(link.m_settings.screen, "Biuro");
+    }
+    {
+        scrprop_engine_list sites;
+        sites.sites = {site_.get()};
+        VarNamesSetSiteList(&sites);
+        const std::string t = site_->GetName().toStdString() + "/T";
+        ASSERT_TRUE(vqx_test::wait_until([&] {
+            QCoreApplication::processEvents();
+            vqxc_vars_t *vars = site_->GetVariables();
+            if (vars == nullptr || !LockSiteVariables(vars)) return false;
+            bool found = false;
+            vqxc_vars_iter_t it;
+            for (const vqxc::var_entry *v = vqxc_vars_first(vars, &it); v != nullptr; v = vqxc_vars_next(vars, &it))
+                found = found || std::string(v->name) == "T";
+            UnlockSiteVariables(vars);
+            return found;
+        }));
+        CDialogCollectiveEditConfig edit;
+        edit.m_settings.alarm[0] = 1;
+        std::vector<std::string> all, filtered, kept;
+        vqxw::dialog_script script({vqxw::dialog_script::run()
+                                        .look([&](vqxw::dialog &d) {
+                                            auto &dlg = static_cast<CDialogCollectiveEditConfig &>(d);
+                                            all = dlg.RowNames(0);
+                                            auto *combo = d.Control<QComboBox>(2702);
+                                            combo->setCurrentIndex(static_cast<int>(
+                                                std::find(all.begin(), all.end(), t) - all.begin()));
+                                        })
+                                        .fill(3520, "zzz-nic")
+                                        .look([&](vqxw::dialog &d) {
+                                            kept = static_cast<CDialogCollectiveEditConfig &>(d).RowNames(0);
+                                        })
+                                        .fill(3520, "")
+                                        .fill(3518, "zzz-nic")
+                                        .look([&](vqxw::dialog &d) {
+                                            filtered = static_cast<CDialogCollectiveEditConfig &>(d).RowNames(1);
+                                        })
+                                        .press(vqxw::IDOK)});
+        ASSERT_EQ(edit.DoModal(), vqxw::IDOK);
+        VarNamesSetSiteList(nullptr);
+        // Every variable of the site, "T" among them; a filter that matches nothing keeps only
+        // the chosen one, and lists nothing in a row without a choice.
+        EXPECT_GE(all.size(), 2u);
+        EXPECT_NE(std::find(all.begin(), all.end(), t), all.end());
+        EXPECT_EQ(kept, std::vector<std::string>{t});
+        EXPECT_TRUE(filtered.empty());
+        EXPECT_EQ(edit.m_alarm_var[0], t);
+        EXPECT_EQ(edit.m_settings.alarm[0], 1);
+    }
+    for (const char *name : {"Hala", "Biuro", "Ekran A"}) {
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(ScreenListSiteTransfer(site_.get(), nullptr).remove(name), 0);
+    }
+    ForgetScreenList(*site_);
+}
