@@ -18,6 +18,7 @@
 
 #include "common/cfg.h"
 #include "logdata/view_note_editor.h"
+#include "picture_support.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
@@ -414,4 +415,40 @@ TEST(NoteEditorView, TypeButtonsLeaveNoTypeChosen)
     EXPECT_EQ(types->currentIndex(), -1);
     EXPECT_EQ(e.view->GridModel()->rowCount(), 0);
     EXPECT_TRUE(e.view->TableName().isEmpty());
+}
+
+// On a virtual X display: the editor with a type chosen, its grid filled and a value cell
+// selected ("note_editor_picture.png").
+TEST(NoteEditorPicture, GridWithASelectedValue)
+{
+    if (!vqxc_test::picture_in_process()) GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+    noted_editor e;
+    e.open(0, QString(), 3);
+    e.choose_type(QStringLiteral("Obchód"));
+    e.control<QLineEdit>(CViewNoteEditor::IDC_DESCRIPTION)->setText(QStringLiteral("Obchód poranny"));
+    e.set_value(0, QStringLiteral("Drzwi chłodni domknięte"));
+    e.set_value(1, QStringLiteral("4,5"));
+    e.view->move(20, 20);
+    e.view->show();
+    QTableView *grid = e.view->Grid();
+    grid->setCurrentIndex(e.view->GridModel()->index(1, 1));
+    grid->setFocus();
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return e.view->isVisible() && grid->isVisible(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("note_editor_picture.png");
+    ASSERT_FALSE(shot.isNull());
+    const QPoint origin = grid->viewport()->mapToGlobal(QPoint(0, 0));
+    const QRect name0 = grid->visualRect(e.view->GridModel()->index(0, 0)).translated(origin);
+    const QRect value1 = grid->visualRect(e.view->GridModel()->index(1, 1)).translated(origin);
+    const QRect empty(origin + QPoint(0, grid->rowHeight(0) * 3), QSize(grid->viewport()->width(), grid->rowHeight(0)));
+    const QColor highlight = grid->palette().color(QPalette::Active, QPalette::Highlight);
+    const auto dark = [](QColor c) { return c.red() < 100 && c.green() < 100 && c.blue() < 100; };
+    const auto light = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; };
+    // A field's name is drawn; the selected value lies on the highlight; below the rows nothing.
+    EXPECT_GT(vqxc_test::picture_count(shot, name0, dark), 15);
+    EXPECT_GT(vqxc_test::picture_count(shot, value1, [&](QColor c) { return vqxc_test::picture_near(c, highlight, 24); }),
+              value1.width() * value1.height() / 3);
+    EXPECT_EQ(vqxc_test::picture_count(shot, empty, dark), 0);
+    EXPECT_GT(vqxc_test::picture_count(shot, empty, light), empty.width() * empty.height() / 2);
+    EXPECT_EQ(e.value(1)->text(), QStringLiteral("4.5"));
 }
