@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -451,4 +452,29 @@ TEST(NoteEditorPicture, GridWithASelectedValue)
     EXPECT_EQ(vqxc_test::picture_count(shot, empty, dark), 0);
     EXPECT_GT(vqxc_test::picture_count(shot, empty, light), empty.width() * empty.height() / 2);
     EXPECT_EQ(e.value(1)->text(), QStringLiteral("4.5"));
+}
+
+TEST(NoteEditorView, ButtonsSitBelowTheGridInsideTheView)
+{
+    noted_editor e;
+    e.open();
+    e.view->show();
+    for (const QSize size : {QSize(900, 600), QSize(300, 300)}) {
+        e.view->resize(size);
+        QCoreApplication::processEvents();
+        const QRect grid = e.view->Grid()->geometry();
+        const QRect close = e.control<QPushButton>(CViewNoteEditor::IDC_CLOSE)->geometry();
+        const QRect clear = e.control<QPushButton>(CViewNoteEditor::IDC_CLEAR)->geometry();
+        const QRect save = e.control<QPushButton>(CViewNoteEditor::IDC_SAVE_NEW)->geometry();
+        const QRect over = e.control<QPushButton>(CViewNoteEditor::IDC_SAVE_OVER)->geometry();
+        EXPECT_LT(grid.bottom(), close.top());
+        EXPECT_EQ(clear.left(), grid.left());
+        EXPECT_LT(clear.right(), save.left());
+        EXPECT_LT(save.right(), over.left());
+        EXPECT_LT(over.right(), close.left());
+        if (size.width() == 900) {
+            EXPECT_EQ(close.right(), grid.right()) << close.right() << " " << grid.right();
+            EXPECT_EQ(close.bottom(), size.height() - 1 - grid.left());
+        }
+    }
 }
