@@ -115,7 +115,7 @@ private:
     cfg_node_t config_;
 };
 
-const std::string kTable = "Zaklad/Obchód";
+const std::string noted_table = "Zaklad/Obchód";
 
 struct noted_editor {
     std::shared_ptr<noted_fake_site> site = std::make_shared<noted_fake_site>();
@@ -215,7 +215,7 @@ TEST(NoteEditorRules, NewIdsSkipZeroAndTakenIds)
 TEST(NoteEditorView, GridFollowsTheTypeAndItsFieldOrder)
 {
     noted_editor e;
-    e.site->fields[kTable] = {{1, "Uwagi", "ciepło"}, {2, "Uwagi", "zimno"}, {3, "Uwagi", "ciepło"}, {3, "Uwagi", ""}};
+    e.site->fields[noted_table] = {{1, "Uwagi", "ciepło"}, {2, "Uwagi", "zimno"}, {3, "Uwagi", "ciepło"}, {3, "Uwagi", ""}};
     e.open();
     EXPECT_EQ(e.view->GridModel()->rowCount(), 0);
     auto *types = e.control<QComboBox>(CViewNoteEditor::IDC_TYPE);
@@ -225,7 +225,7 @@ TEST(NoteEditorView, GridFollowsTheTypeAndItsFieldOrder)
     EXPECT_FALSE(e.control<QPushButton>(CViewNoteEditor::IDC_SAVE_OVER)->isEnabled());
 
     e.choose_type(QStringLiteral("Obchód"));
-    EXPECT_EQ(e.view->TableName(), QString::fromStdString(kTable));
+    EXPECT_EQ(e.view->TableName(), QString::fromStdString(noted_table));
     EXPECT_EQ(e.view->NoteTypeId(), 7u);
     // Positions 0 and 1; the field at 3 is not reached.
     ASSERT_EQ(e.view->GridModel()->rowCount(), 2);
@@ -282,7 +282,7 @@ TEST(NoteEditorView, SaveIsCheckedFirst)
 TEST(NoteEditorView, SaveSendsTheNoteAndEveryRowThenEditsIt)
 {
     noted_editor e;
-    e.site->notes[kTable] = {{77, "starsza", 50, 40, 45, ""}};
+    e.site->notes[noted_table] = {{77, "starsza", 50, 40, 45, ""}};
     e.open(0, QString(), 3);
     EXPECT_EQ(e.control<QComboBox>(CViewNoteEditor::IDC_DEVICE)->currentText(), QStringLiteral("Piec"));
     e.choose_type(QStringLiteral("Obchód"));
@@ -300,7 +300,7 @@ TEST(NoteEditorView, SaveSendsTheNoteAndEveryRowThenEditsIt)
     EXPECT_TRUE(boxes.boxes().empty());
     // The drawn 77 is taken: the next draw is the id.
     EXPECT_EQ(e.view->NoteId(), 1234u);
-    const auto &notes = e.site->notes[kTable];
+    const auto &notes = e.site->notes[noted_table];
     ASSERT_EQ(notes.size(), 2u);
     const note_editor_note_t &n = notes.back();
     EXPECT_EQ(n.id, 1234u);
@@ -311,7 +311,7 @@ TEST(NoteEditorView, SaveSendsTheNoteAndEveryRowThenEditsIt)
     EXPECT_EQ(e.view->NoteTime(), n.t);
     EXPECT_TRUE(e.view->IsNoteLoaded());
     // Every row, the empty one too.
-    const auto &fields = e.site->fields[kTable];
+    const auto &fields = e.site->fields[noted_table];
     ASSERT_EQ(fields.size(), 2u);
     EXPECT_EQ(fields[0].key, "Uwagi");
     EXPECT_EQ(fields[0].value, "");
@@ -324,8 +324,8 @@ TEST(NoteEditorView, SaveSendsTheNoteAndEveryRowThenEditsIt)
     EXPECT_TRUE(e.view->HasFieldChanges());
     e.view->OnSaveOver();
     EXPECT_EQ(e.view->NoteId(), 1234u);
-    EXPECT_EQ(e.site->notes[kTable].size(), 2u);
-    EXPECT_EQ(e.site->fields[kTable].back().value, "22");
+    EXPECT_EQ(e.site->notes[noted_table].size(), 2u);
+    EXPECT_EQ(e.site->fields[noted_table].back().value, "22");
     EXPECT_TRUE(e.control<QPushButton>(CViewNoteEditor::IDC_SAVE_OVER)->isEnabled());
 
     // A failed send: the box, the id kept for the attempt.
@@ -339,9 +339,9 @@ TEST(NoteEditorView, SaveSendsTheNoteAndEveryRowThenEditsIt)
 TEST(NoteEditorView, AnOpenedNoteShowsAFieldItsTypeLost)
 {
     noted_editor e;
-    e.site->notes[kTable] = {{500, "stara", 1000, 900, 950, "Chłodnia"}};
-    e.site->fields[kTable] = {{500, "Temperatura", "4.5"}, {500, "Dawne pole", "było"}, {501, "Uwagi", "inna"}};
-    e.open(500, QString::fromStdString(kTable));
+    e.site->notes[noted_table] = {{500, "stara", 1000, 900, 950, "Chłodnia"}};
+    e.site->fields[noted_table] = {{500, "Temperatura", "4.5"}, {500, "Dawne pole", "było"}, {501, "Uwagi", "inna"}};
+    e.open(500, QString::fromStdString(noted_table));
     ASSERT_TRUE(e.view->IsNoteLoaded());
     EXPECT_EQ(e.control<QLineEdit>(CViewNoteEditor::IDC_DESCRIPTION)->text(), QStringLiteral("stara"));
     EXPECT_EQ(e.control<QComboBox>(CViewNoteEditor::IDC_TYPE)->currentText(), QStringLiteral("Obchód"));
