@@ -325,6 +325,9 @@ void CViewNoteEditor::OnInitialUpdate()
     m_ = w_ / 10;
     initialised_ = true;
     setWindowTitle(vqxw::load_string(vqxw::IDS_NOTED_TITLE));
+    // The frame's saved placement (the application's, when the editor sits in a frame).
+    const logdata_pane_host_t host = LogDataPaneHost();
+    if (host.restore_placement && parentWidget() != nullptr) host.restore_placement(this);
     Layout();
     LogDataSetCurrentView(this);
     grid_->setFocus(Qt::OtherFocusReason);
