@@ -478,3 +478,35 @@ TEST(NoteEditorView, ButtonsSitBelowTheGridInsideTheView)
         }
     }
 }
+
+TEST(NoteEditorView, CellEditorsFollowTheFieldType)
+{
+    noted_editor e;
+    e.site->fields[noted_table] = {{1, "Uwagi", "ciepło"}};
+    e.open();
+    e.choose_type(QStringLiteral("Obchód"));
+    QTableView *grid = e.view->Grid();
+    QAbstractItemDelegate *delegate = grid->itemDelegate();
+    QStyleOptionViewItem option;
+    // The name is not edited; a text value is a combo box of the earlier values, cut at 511.
+    const QModelIndex name = e.view->GridModel()->index(0, 0);
+    const QModelIndex text = e.view->GridModel()->index(0, 1);
+    const QModelIndex number = e.view->GridModel()->index(1, 1);
+    EXPECT_FALSE(e.view->GridModel()->flags(name) & Qt::ItemIsEditable);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(grid->viewport(), option, text));
+    auto *combo = qobject_cast<QComboBox *>(editor.get());
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("ciepło"));
+    EXPECT_EQ(combo->lineEdit()->maxLength(), 511);
+    combo->setCurrentText(QStringLiteral("ciepło"));
+    delegate->setModelData(combo, e.view->GridModel(), text);
+    EXPECT_EQ(e.value(0)->text(), QStringLiteral("ciepło"));
+    // A number value is a line edit whose commit is normalised.
+    std::unique_ptr<QWidget> line(delegate->createEditor(grid->viewport(), option, number));
+    auto *edit = qobject_cast<QLineEdit *>(line.get());
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral(" 0,750 "));
+    delegate->setModelData(edit, e.view->GridModel(), number);
+    EXPECT_EQ(e.value(1)->text(), QStringLiteral("0.75"));
+}
