@@ -184,6 +184,16 @@ constexpr unsigned IDS_LOG_REPORT_PROCESSING = 4064;
 constexpr unsigned IDS_LOG_REPORT_FILLING = 61231;
 constexpr unsigned IDS_LOG_REPORT_COL_VARIABLE = 4730;
 constexpr unsigned IDS_LOG_REPORT_COL_VALUE = 4731;
+// ---- The note editor ----
+constexpr unsigned IDS_NOTED_COL_NAME = 4595;
+constexpr unsigned IDS_NOTED_COL_VALUE = 4596;
+constexpr unsigned IDS_NOTED_TITLE = 4597;
+constexpr unsigned IDS_NOTED_DELETE_TYPE_ASK = 4605;
+constexpr unsigned IDS_NOTED_UNSAVED_ASK = 4614;
+constexpr unsigned IDS_NOTED_SAVE_FAILED = 4617;
+constexpr unsigned IDS_NOTED_FROM_AFTER_TO = 4641;
+constexpr unsigned IDS_NOTED_NO_TYPE = 4690;
+constexpr unsigned IDS_NOTED_NO_VALUE = 4691;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -163,6 +163,16 @@ const string_row logdata_rows[] = {
     {IDS_LOG_REPORT_FILLING, u8"Wypełnianie tabeli"},
     {IDS_LOG_REPORT_COL_VARIABLE, u8"Zmienna"},
     {IDS_LOG_REPORT_COL_VALUE, u8"Wartość"},
+    // ---- The note editor ----
+    {IDS_NOTED_COL_NAME, u8"Nazwa"},
+    {IDS_NOTED_COL_VALUE, u8"Wartość"},
+    {IDS_NOTED_TITLE, u8"Dodawanie notatek"},
+    {IDS_NOTED_DELETE_TYPE_ASK, u8"Na pewno usunąć wybrany typ notatki?"},
+    {IDS_NOTED_UNSAVED_ASK, u8"Nie zapisano zmian. Na pewno zakończyć edycję?"},
+    {IDS_NOTED_SAVE_FAILED, u8"Błąd zapisu notatki"},
+    {IDS_NOTED_FROM_AFTER_TO, u8"\u201eCzas od\u201d nie może być większy niż \u201eCzas do\u201d"},
+    {IDS_NOTED_NO_TYPE, u8"Nie wybrano typu notatki"},
+    {IDS_NOTED_NO_VALUE, u8"Nie wypełniono żadnej wartości"},
 };
 
 } // namespace

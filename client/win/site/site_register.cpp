@@ -7,6 +7,7 @@
 #include "site/site_config.h"
 #include "site/site_files.h"
 #include "site/site_logdata_host.h"
+#include "site/site_note_editor.h"
 #include "site/site_reports.h"
 #include "site/site_string_ids.h"
 #include "site/var_link.h"
@@ -81,4 +82,6 @@ VQXW_FOLDER_REGISTRATION(site)
         CDialogSiteArchiveCopy dialog(files, parent);
         return dialog.DoModal() == vqxw::IDOK;
     });
+    // The note editor's window over its document.
+    vqxw::add_template_factories(SiteSetNoteEditorTemplate);
 }

@@ -87,6 +87,7 @@
 #include "shown_dialog_look.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
+#include "logdata/view_note_editor.h"
 
 namespace {
 
@@ -1021,4 +1022,40 @@ TEST_F(AppOperatorWindows, TheActiveAlarmsWindowOpensTheDefermentAndCommentDialo
     while (frame != nullptr && dynamic_cast<CChildFrame *>(frame) == nullptr) frame = frame->parentWidget();
     ASSERT_NE(frame, nullptr);
     frame->close();
+}
+
+// ---- The note editor ------------------------------------------------------------------------
+
+// The site menu's "Dodaj notatkę" opens the note editor of the site: a new note, no type chosen,
+// the site's devices offered; closed without a value it asks nothing.
+TEST_F(AppOperatorWindows, TheSiteMenuOpensTheNoteEditor)
+{
+    const int id = app_engine_site_command_id(Site(), SITE_CMD_ADD_NOTE);
+    ASSERT_NE(id, 0);
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    const auto editors = App().MainFrame()->findChildren<CViewNoteEditor *>();
+    ASSERT_EQ(editors.size(), 1);
+    CViewNoteEditor *view = editors.front();
+    EXPECT_EQ(view->NoteId(), 0u);
+    EXPECT_TRUE(view->TableName().isEmpty());
+    auto *devices = view->findChild<QComboBox *>(QStringLiteral("id%1").arg(CViewNoteEditor::IDC_DEVICE));
+    ASSERT_NE(devices, nullptr);
+    EXPECT_GE(devices->findText(QStringLiteral("Sterownik")), 1);
+    EXPECT_EQ(devices->currentIndex(), 0);
+    QWidget *frame = view->parentWidget();
+    while (frame != nullptr && dynamic_cast<CChildFrame *>(frame) == nullptr) frame = frame->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Dodawanie notatek"));
+    if (vqxc_test::picture_in_process()) {
+        frame->showMaximized();
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_note_editor.png");
+        ASSERT_FALSE(shot.isNull());
+        const QRect combo(devices->mapToGlobal(QPoint(0, 0)), devices->size());
+        EXPECT_GT(vqxc_test::picture_count(shot, combo.intersected(shot.rect()),
+                                           [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; }),
+                  50);
+    }
+    frame->close();
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
 }

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
 
+#include <map>
 #include <memory>
 #include <string>
 
 #include "common/cfg.h"
 #include "site/site.h"
 #include "site/site_note_types.h"
+#include "site/site_note_editor.h"
+#include "logdata/view_note_editor.h"
 #include "sitedlg/note_def_dialog.h"
 #include "sitedlg/note_item_dialog.h"
 #include "ui/dialog.h"
@@ -130,4 +137,91 @@ TEST_F(SiteNoteTypesEngine, DefinedEditedAndAnItemDeleted)
         still_there = still_there || std::string(cfg_get_string(&config, def, "name", "")) == "Zbędne";
     EXPECT_FALSE(still_there);
     cfg_destroy(&config);
+}
+
+// A note type made from the note editor's "Dodaj typ", a note written in the editor (command 44:
+// the note, type 27, and its fields, type 28) read back from the server's cache and shown again
+// by an editor opened on it, and the type deleted from the editor (59).
+TEST_F(SiteNoteTypesEngine, NoteWrittenInTheEditorIsStored)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected()) << server_->output();
+    const std::string table = site_->GetName().toStdString() + "/Zmiana";
+
+    CViewNoteEditor editor(SiteNoteEditorSite(*site_), 0, QString(), 0);
+    editor.resize(800, 500);
+    editor.OnInitialUpdate();
+    auto control = [&editor](unsigned id) { return editor.findChild<QWidget *>(QStringLiteral("id%1").arg(id)); };
+    vqxw::message_box_script boxes;
+    {
+        auto pick = [](const char *name) {
+            return [name](vqxw::dialog &d) {
+                QTreeWidgetItem *row = notetypes_row(d, CDialogSiteNoteEdit::IDC_AVAILABLE, name);
+                ASSERT_NE(row, nullptr);
+                row->setSelected(true);
+            };
+        };
+        vqxw::dialog_script::run user;
+        user.press(CDialogSiteNoteEdit::IDC_NEW_ITEM)
+            .press(CDialogSiteNoteEdit::IDC_NEW_ITEM)
+            .look(pick("Ciśnienie"))
+            .press(CDialogSiteNoteEdit::IDC_ADD)
+            .look(pick("Opis zmiany"))
+            .press(CDialogSiteNoteEdit::IDC_ADD)
+            .fill(CDialogSiteNoteEdit::IDC_NAME, QStringLiteral("Zmiana"))
+            .press(vqxw::IDOK);
+        vqxw::dialog_script script{user, notetypes_new_item("Ciśnienie", CDialogNotesRecordAdd::IDC_NUMBER),
+                                   notetypes_new_item("Opis zmiany", CDialogNotesRecordAdd::IDC_TEXT)};
+        static_cast<QPushButton *>(control(CViewNoteEditor::IDC_ADD_TYPE))->click();
+    }
+    auto *types = static_cast<QComboBox *>(control(CViewNoteEditor::IDC_TYPE));
+    const int index = types->findText(QStringLiteral("Zmiana"));
+    ASSERT_GE(index, 0) << server_->output();
+    types->setCurrentIndex(index);
+    editor.OnTypeChoice();
+    ASSERT_EQ(editor.GridModel()->rowCount(), 2);
+    editor.GridModel()->item(0, 1)->setText(QStringLiteral("2,50"));
+    editor.GridModel()->item(1, 1)->setText(QStringLiteral("nocna"));
+    static_cast<QLineEdit *>(control(CViewNoteEditor::IDC_DESCRIPTION))->setText(QStringLiteral("przegląd"));
+    ASSERT_TRUE(editor.SaveNote()) << server_->output();
+    for (const auto &b : boxes.boxes())
+        ADD_FAILURE() << b.text.toStdString();
+    const uint32_t id = editor.NoteId();
+    ASSERT_NE(id, 0u);
+
+    // What the server holds.
+    std::shared_ptr<note_editor_site> reader = SiteNoteEditorSite(*site_);
+    std::vector<note_editor_note_t> notes;
+    bool damaged = false;
+    ASSERT_EQ(reader->ReadNotes(table, 0, INT32_MAX, &notes, &damaged), 0);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].id, id);
+    EXPECT_EQ(notes[0].name, "przegląd");
+    std::vector<note_editor_field_t> fields;
+    ASSERT_EQ(reader->ReadFields(table, id, std::string(), &fields, &damaged), 0);
+    std::map<std::string, std::string> values;
+    for (const auto &f : fields)
+        values[f.key] = f.value;
+    EXPECT_EQ(values, (std::map<std::string, std::string>{{"Ciśnienie", "2.5"}, {"Opis zmiany", "nocna"}}));
+    EXPECT_FALSE(damaged);
+
+    // Opened on the note: its values and the earlier text offered.
+    {
+        CViewNoteEditor again(SiteNoteEditorSite(*site_), id, QString::fromStdString(table), 0);
+        again.OnInitialUpdate();
+        ASSERT_TRUE(again.IsNoteLoaded());
+        ASSERT_EQ(again.GridModel()->rowCount(), 2);
+        EXPECT_EQ(again.GridModel()->item(0, 1)->text(), QStringLiteral("2.5"));
+        EXPECT_EQ(again.GridModel()->item(1, 1)->data(CViewNoteEditor::kOptionsRole).toStringList(),
+                  QStringList{QStringLiteral("nocna")});
+        EXPECT_FALSE(again.HasUnsavedChanges());
+    }
+
+    // The type deleted from the editor is gone from the configuration.
+    {
+        vqxw::message_box_script yes{vqxw::IDYES};
+        editor.OnDeleteType();
+    }
+    EXPECT_EQ(types->currentIndex(), -1);
+    EXPECT_EQ(types->findText(QStringLiteral("Zmiana")), -1) << server_->output();
 }
