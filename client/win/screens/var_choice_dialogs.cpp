@@ -271,7 +271,7 @@ void CDialogCollectiveFunctionAdd::Fill()
                     continue;
                 std::string display;
                 GetVarDisplayName(m_site, name, display, true, false);
-                offer(name, display);
+                offer(name, display.empty() ? std::string(name) : display);
             }
         }
     }
@@ -291,7 +291,7 @@ void CDialogCollectiveFunctionAdd::Fill()
         std::string display;
         GetVarDisplayName(m_site, wanted.c_str(), display, true, false);
         m_names.push_back(wanted);
-        list->addItem(vcd_qs(display));
+        list->addItem(vcd_qs(display.empty() ? wanted : display));
         selected = list->count() - 1;
     }
     list->setCurrentIndex(selected);
