@@ -57,6 +57,31 @@ int scd_number(const QLineEdit *edit)
     return ok ? value : 0;
 }
 
+// The site of that name among the list's sites (in their order).
+CSite *scd_site_named(CSiteList *sites, const QString &name)
+{
+    if (sites == nullptr)
+        return nullptr;
+    for (CSite *site : sites->Sites())
+        if (site->GetName() == name)
+            return site;
+    return nullptr;
+}
+
+// The site named before the first slash of a control's first variable, the first found.
+CSite *scd_screen_site(const CCollectiveScreen &screen, CSiteList *sites)
+{
+    for (const CCollectiveControlType &r : screen.records) {
+        const std::string first = r.GetVarName(0);
+        const size_t slash = first.find('/');
+        if (slash == std::string::npos)
+            continue;
+        if (CSite *site = scd_site_named(sites, QString::fromStdString(first.substr(0, slash))))
+            return site;
+    }
+    return nullptr;
+}
+
 bool scd_contains(const std::vector<std::string> &list, const std::string &id)
 {
     return std::find(list.begin(), list.end(), id) != list.end();
@@ -409,7 +434,7 @@ bool CDialogCollectiveImport::ReadScreenFolder()
         m_screen.picture_file.clear();
     }
     m_state = kNoSite;
-    m_site = m_screen.FindSite(Sites());
+    m_site = scd_screen_site(m_screen, Sites());
     if (m_site != nullptr)
         m_state = kSiteFound;
     return true;
@@ -489,8 +514,7 @@ void CDialogCollectiveImport::Import()
         scd_box(this, vqxw::IDS_SCREEN_IMPORT_NO_SERVER);
         return;
     }
-    CSiteList *sites = Sites();
-    CSite *site = sites != nullptr ? sites->FindByName(m_site_names[static_cast<size_t>(row)]) : nullptr;
+    CSite *site = scd_site_named(Sites(), m_site_names[static_cast<size_t>(row)]);
     if (site == nullptr) {
         scd_box(this, vqxw::IDS_SCREEN_IMPORT_SERVER_MISSING);
         return;
