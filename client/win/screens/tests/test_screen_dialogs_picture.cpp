@@ -1,6 +1,7 @@
 // On a virtual X display: the variable binding dialog on a stored variable of a site that is not
 // there (its name in the list, both mode buttons greyed), the import dialog of an unreadable
-// folder (its two-line message, "Usuń bez zapisu" chosen) and the name and size dialogs, each
+// folder (its two-line message, "Usuń bez zapisu" chosen), the users dialog of a screen for
+// every user (its list greyed), the parameter dialog and the name and size dialogs, each
 // grabbed ("screen_*_picture.png" beside the test program) and checked at chosen places.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@
 
 #include "screens/screen_dialogs.h"
 #include "screens/var_choice_dialogs.h"
+#include "srvcfg/site_config_tree.h"
+#include "common/cfg.h"
+#include <QCheckBox>
 #include "site/site_list.h"
 #include "dialog_picture.h"
 #include "picture_support.h"
@@ -45,7 +49,7 @@ class ScreenDialogsPicture : public ::testing::Test {
     }
 };
 
-TEST_F(ScreenDialogsPicture, BindingImportNameAndSize)
+TEST_F(ScreenDialogsPicture, EachDialogDrawnWithItsValues)
 {
     scdp_no_sites sites;
     CDialogCollectiveControlValue value;
@@ -84,6 +88,38 @@ TEST_F(ScreenDialogsPicture, BindingImportNameAndSize)
     })};
     import.DoModal();
     EXPECT_EQ(import_script.dialogs().size(), 1u);
+
+    CDialogCollectiveScreenUsers users;
+    users.m_screen_name = "Hala";
+    vqxw::dialog_script users_script{dialog_picture_run("screen_users_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+        auto *all = d.Control<QCheckBox>(CDialogCollectiveScreenUsers::IDC_ALL_USERS);
+        EXPECT_TRUE(all->isChecked());
+        EXPECT_GT(scdp_dark_in(all, shot, all->rect()), 20);
+        QWidget *list = d.Control<QWidget>(CDialogCollectiveScreenUsers::IDC_LIST);
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(list->isEnabled());
+        EXPECT_GT(list->width(), 400);
+    })};
+    users.DoModal();
+    EXPECT_EQ(users_script.dialogs().size(), 1u);
+
+    CSiteConfig config;
+    ASSERT_EQ(cfg_parse_text(config.Tree(), "/user_var/1\nname Suma temperatur\n"), 0);
+    CDialogCollectiveFunctionAdd function;
+    function.m_config = &config;
+    function.m_parameter = "X3";
+    function.m_variable = "Suma temperatur";
+    vqxw::dialog_script function_script{dialog_picture_run("screen_function_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+        auto *variable = d.Control<QComboBox>(CDialogCollectiveFunctionAdd::IDC_VARIABLE);
+        auto *parameter = d.Control<QComboBox>(CDialogCollectiveFunctionAdd::IDC_PARAMETER);
+        const int v = scdp_dark_in(variable, shot, variable->rect().adjusted(3, 3, -20, -3));
+        const int p = scdp_dark_in(parameter, shot, parameter->rect().adjusted(3, 3, -20, -3));
+        // "Suma temperatur" draws more than "X3".
+        EXPECT_GT(p, 5);
+        EXPECT_GT(v, p);
+    })};
+    function.DoModal();
+    EXPECT_EQ(function_script.dialogs().size(), 1u);
 
     CDialogCollectiveScreenAdd name;
     name.m_name = "Ekran 1";
