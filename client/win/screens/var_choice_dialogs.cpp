@@ -165,8 +165,13 @@ void CDialogCollectiveControlValue::OnInitDialog()
 {
     vqxw::dialog::OnInitDialog();
     Fill();
-    const int mode = m_record.var_control_mode == 0 ? 0 : m_record.var_control_mode == 1 ? 1 : -1;
+    int mode = m_record.var_control_mode == 0 ? 0 : m_record.var_control_mode == 1 ? 1 : -1;
     OnSelectionChanged();
+    // A variable that cannot be written (also one of a site that is not there) is bound in view
+    // mode only, whatever the record held.
+    const int entry = ChosenEntry();
+    if (entry >= 0 && !m_writable[static_cast<size_t>(entry)])
+        mode = 0;
     if (m_owner != nullptr) {
         adjustSize();
         const QRect control(m_owner->mapToGlobal(QPoint(0, 0)), m_owner->size());

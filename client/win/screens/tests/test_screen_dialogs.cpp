@@ -334,9 +334,10 @@ TEST(ScreenDialogs, StoredVariableOfAMissingSiteStaysChoosableInViewMode)
         EXPECT_EQ(chosen, "Daleko/user/T");
         EXPECT_FALSE(view_on);
         EXPECT_FALSE(control_on);
-        EXPECT_EQ(view_checked, mode == 0);
+        // Even a control that was in control mode comes back in view mode.
+        EXPECT_TRUE(view_checked);
         EXPECT_EQ(dialog.m_record.GetVarName(0), "Daleko/user/T");
-        EXPECT_EQ(dialog.m_record.var_control_mode, mode);
+        EXPECT_EQ(dialog.m_record.var_control_mode, 0);
         EXPECT_TRUE(boxes.boxes().empty());
     }
 }
