@@ -24,6 +24,7 @@
 #include "screens/var_choice_dialogs.h"
 #include "site/site_list.h"
 #include "srvcfg/site_config_tree.h"
+#include "srvcfg/user_var_wizard.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -422,5 +423,6 @@ TEST(ScreenDialogs, ParameterDialogOffersUserVariablesButNotItsOwn)
 
 TEST(ScreenDialogs, RegistrationSetsTheChoiceSlots)
 {
-    ASSERT_TRUE(screen_choose_variable.available());
+    EXPECT_TRUE(screen_choose_variable.available());
+    EXPECT_TRUE(srvcfg_function_arg_dialog.available());
 }
