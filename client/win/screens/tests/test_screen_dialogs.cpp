@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "common/cfg.h"
+#include "controls/config_tree.h"
+#include "screens/screen_list.h"
 #include "common/sys/error.h"
 #include "screens/screen_dialogs.h"
 #include "screens/screen_docs.h"
@@ -28,6 +30,8 @@
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+#include "site/site.h"
+#include "site_test_host.h"
 #include "vqx_test.h"
 
 namespace {
@@ -46,6 +50,25 @@ void scdt_write(const fs::path &path, const std::string &bytes)
 class scdt_no_sites : public CSiteList {
   public:
     std::vector<CSite *> Sites() const override { return {}; }
+};
+
+class scdt_site_host : public site_test_host {
+  public:
+    scdt_site_host() : site_test_host("scdlg-home-") {}
+    QWidget *MainWindow() override { return nullptr; }
+    bool AskLogin(const QString &, site_login_t *) override { return false; }
+};
+
+// A site the test says is connected, in a list of its own.
+class scdt_online_site : public CSite {
+  public:
+    bool IsConnected() const override { return true; }
+};
+
+class scdt_one_site : public CSiteList {
+  public:
+    std::vector<CSite *> Sites() const override { return {site}; }
+    CSite *site = nullptr;
 };
 
 } // namespace
@@ -425,4 +448,86 @@ TEST(ScreenDialogs, RegistrationSetsTheChoiceSlots)
 {
     EXPECT_TRUE(screen_choose_variable.available());
     EXPECT_TRUE(srvcfg_function_arg_dialog.available());
+}
+
+// A failed store or picture leaves the dialog open and the folder in place: the screen is never
+// half imported on this side.
+TEST(ScreenDialogs, ImportFailuresKeepTheFolder)
+{
+    scdt_site_host host;
+    scdt_online_site site;
+    site.SetHost(&host);
+    ASSERT_TRUE(site.Init("Zaklad", "Hala", "inet:tcp/127.0.0.1/9", "", "", SITE_CONNECT_MANUAL, false));
+    scdt_one_site sites;
+    sites.site = &site;
+    vqx_test::temp_dir home("scdlg-fail-");
+    const fs::path folder = home.path() / "Obraz";
+    {
+        CCollectiveScreen found;
+        found.name = "Obraz";
+        found.picture_file = "tlo.png";
+        CCollectiveControlType label;
+        label.control_type = COLLECTIVE_CONTROL_TYPE_STATIC;
+        label.SetDefaults();
+        label.control_id = 1;
+        label.AddVarName("Zaklad/T");
+        found.records.push_back(label);
+        CConfigTree tree;
+        ASSERT_TRUE(CCollectiveScreen::SaveConfig(found, tree));
+        fs::create_directories(folder);
+        ASSERT_EQ(cfg_save(tree.Tree(), (folder / "screen.cfg").c_str()), 0);
+    }
+    scdt_write(folder / "tlo.png", "PNG");
+    struct {
+        const char *what;
+        int store_rc, send_rc;
+        std::vector<QString> boxes;
+        int sent;
+    } cases[] = {
+        {"store refused", 5, 0, {}, 0},
+        {"picture refused", 0, 5, {QStringLiteral("Błąd w trakcie kopiowania pliku tła")}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int errors = 0, sent = 0;
+        std::string stored, remote, local;
+        CDialogCollectiveImport dialog;
+        dialog.m_sites = &sites;
+        dialog.m_folder_path = QString::fromStdString(folder.string());
+        dialog.m_folder_name = "Obraz";
+        dialog.m_backup_dir = QString::fromStdString((home.path() / "backup").string());
+        dialog.m_transfer = [&](CSite *) {
+            screen_list_transfer_t t;
+            t.store = [&](const std::string &name, const std::vector<std::string> &, cfg_node_t *) {
+                stored = name;
+                return c.store_rc;
+            };
+            t.send_file = [&](uint8_t kind, const std::string &r, const std::string &l) {
+                EXPECT_EQ(kind, 2);
+                remote = r, local = l, ++sent;
+                return c.send_rc;
+            };
+            t.show_error = [&] { ++errors; };
+            return t;
+        };
+        dialog.ReadScreenFolder();
+        ASSERT_EQ(dialog.m_state, CDialogCollectiveImport::kSiteFound);
+        vqxw::message_box_script boxes({vqxw::IDOK, vqxw::IDOK});
+        vqxw::dialog_script script({run().fill(CDialogCollectiveImport::IDC_NAME, "Nowy").press(vqxw::IDOK)});
+        EXPECT_NE(dialog.DoModal(), vqxw::IDOK);
+        EXPECT_EQ(stored, "Nowy");
+        EXPECT_EQ(errors, 1);
+        EXPECT_EQ(sent, c.sent);
+        if (c.sent > 0) {
+            EXPECT_EQ(remote, "Nowy\\tlo.png");
+            EXPECT_EQ(local, (folder / "tlo.png").string());
+        }
+        std::vector<QString> texts;
+        for (const auto &b : boxes.boxes())
+            texts.push_back(b.text);
+        EXPECT_EQ(texts, c.boxes);
+        EXPECT_TRUE(fs::exists(folder / "screen.cfg"));
+        EXPECT_FALSE(fs::exists(home.path() / "backup"));
+    }
+    ForgetScreenList(site);
 }
