@@ -7,6 +7,7 @@
 #include "screens/collective_edit.h"
 #include "screens/collective_view.h"
 #include "screens/screens_string_ids.h"
+#include "screens/screen_dialogs.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -26,4 +27,6 @@ VQXW_FOLDER_REGISTRATION(screens)
     ScreensRegisterEdit();
     // The runtime screen window.
     vqxw::add_template_factories(ScreensSetRuntimeViewTemplate);
+    // The name, size, users and import dialogs and the variable choices.
+    ScreenDialogsRegister();
 }

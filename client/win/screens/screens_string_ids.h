@@ -50,6 +50,28 @@ constexpr unsigned IDS_SCREEN_PROP_VALUE_ORDER = 5160;
 constexpr unsigned IDS_SCREEN_PROP_PICKER_OTHER = 3771;
 constexpr unsigned IDS_SCREEN_PROP_PICKER_CUSTOM = 3772;
 
+// The screen's name, size, users and import dialogs.
+constexpr unsigned IDS_SCREEN_RENAME_CAPTION = 139;
+constexpr unsigned IDS_SCREEN_NAME_EMPTY = 1194;
+constexpr unsigned IDS_SCREEN_NAME_CHARACTERS = 4890;
+constexpr unsigned IDS_SCREEN_USERS_CURRENT = 4892;
+constexpr unsigned IDS_SCREEN_IMPORT_FOUND = 4878;
+constexpr unsigned IDS_SCREEN_IMPORT_UNREADABLE = 4881;
+constexpr unsigned IDS_SCREEN_IMPORT_SITE_FOUND = 4882;
+constexpr unsigned IDS_SCREEN_IMPORT_NO_SITE = 4883;
+constexpr unsigned IDS_SCREEN_IMPORT_NO_SERVER = 4884;
+constexpr unsigned IDS_SCREEN_IMPORT_SERVER_MISSING = 4885;
+constexpr unsigned IDS_SCREEN_IMPORT_NOT_CONNECTED = 4886;
+constexpr unsigned IDS_SCREEN_IMPORT_NO_NAME = 4887;
+constexpr unsigned IDS_SCREEN_IMPORT_NAME_TAKEN = 4888;
+constexpr unsigned IDS_SCREEN_IMPORT_NO_ACTION = 4889;
+
+// The variable choice dialogs.
+constexpr unsigned IDS_SCREEN_CHOOSE_VARIABLE = 1570;
+constexpr unsigned IDS_SCREEN_CHOOSE_MODE = 273;
+constexpr unsigned IDS_SCREEN_CHOOSE_ARGUMENT_VARIABLE = 2247;
+constexpr unsigned IDS_SCREEN_CHOOSE_PARAMETER = 2249;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -47,6 +47,26 @@ const string_row screens_rows[] = {
     {IDS_SCREEN_PROP_VALUE_ORDER, u8"Wartość wyłączenia powinna być mniejsza niż wartość progu, a wartość włączenia powinna być większa niż wartość progu."},
     {IDS_SCREEN_PROP_PICKER_OTHER, u8"Inne"},
     {IDS_SCREEN_PROP_PICKER_CUSTOM, u8"Kolory niestandardowe"},
+    // The screen's name, size, users and import dialogs.
+    {IDS_SCREEN_RENAME_CAPTION, u8"Zmiana nazwy ekranu zbiorczego"},
+    {IDS_SCREEN_NAME_EMPTY, u8"Wpisz nazwę"},
+    {IDS_SCREEN_NAME_CHARACTERS, u8"Nazwa nie może zawierać następujących znaków: znak zapytania, cudzysłów, slash, backslash, gwiadka, dwukropek, nawiasy kwadratowe."},
+    {IDS_SCREEN_USERS_CURRENT, u8"zalogowany"},
+    {IDS_SCREEN_IMPORT_FOUND, u8"W konfiguracji klienta VQX został wykryty ekran użytkownika: %s"},
+    {IDS_SCREEN_IMPORT_UNREADABLE, u8"Nie można odczytać konfiguracji ekranu użytkownika.\nDane ekranu zostaną usunięte."},
+    {IDS_SCREEN_IMPORT_SITE_FOUND, u8"Wybrany ekran użytkownika zostanie zapisany w konfiguracji serwera."},
+    {IDS_SCREEN_IMPORT_NO_SITE, u8"Wybrany ekran użytkownika nie zawiera informacji o serwerze.\nNależy wybrać serwer i zapisać konfigurację."},
+    {IDS_SCREEN_IMPORT_NO_SERVER, u8"Nie wybrano serwera"},
+    {IDS_SCREEN_IMPORT_SERVER_MISSING, u8"Wybrany serwer nie istnieje"},
+    {IDS_SCREEN_IMPORT_NOT_CONNECTED, u8"Wybrany serwer nie jest teraz połączony"},
+    {IDS_SCREEN_IMPORT_NO_NAME, u8"Nie podano nazwy ekranu"},
+    {IDS_SCREEN_IMPORT_NAME_TAKEN, u8"Ekran o podanej nazwie już istnieje. Należy wybrać inną nazwę."},
+    {IDS_SCREEN_IMPORT_NO_ACTION, u8"Należy wybrać akcję do wykonania"},
+    // The variable choice dialogs.
+    {IDS_SCREEN_CHOOSE_VARIABLE, u8"Wybierz nazwę zmiennej"},
+    {IDS_SCREEN_CHOOSE_MODE, u8"Wybierz typ zmiennej"},
+    {IDS_SCREEN_CHOOSE_ARGUMENT_VARIABLE, u8"Wybierz nazwę zmiennej"},
+    {IDS_SCREEN_CHOOSE_PARAMETER, u8"Wybierz parametr"},
 };
 
 } // namespace

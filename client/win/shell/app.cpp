@@ -51,6 +51,7 @@
 #include "site/site_reports.h"
 #include "sitedlg/warning_helper.h"
 #include "alarmcond/device_site_parts.h"
+#include "screens/screen_dialogs.h"
 #include "screens/screen_list.h"
 #include "screens/screen_site_ops.h"
 #include "ui/message.h"
@@ -878,7 +879,9 @@ void CApp::CloseAllDocuments() {
     templates_.close_all_documents(false);
 }
 
-void CApp::ImportScreenPackage(const QString &, const QString &) {}
+void CApp::ImportScreenPackage(const QString &folder, const QString &name) {
+    ScreenImportFolder(main_frame_, folder, name, Path(APP_PATH_BACKUP));
+}
 
 int CApp::ProfileViewInterval() {
     return GetClientConfig()->m_profileViewInterval;

@@ -37,8 +37,9 @@ class CDialogConfigVarWizardStepLog;
 // ---- The argument dialog of the function step -------------------------------------------------
 
 // The variable-choice dialog of a function's argument, built with another folder: true on OK with
-// *arg_name (one of "X1" to "X20") and *var_name (a full variable name) chosen. own_name: the
-// variable being defined (never offered). While it is empty "Dodaj" and "Edytuj" are disabled.
+// *arg_name (one of "X1" to "X20") and *var_name (the variable's name in the site's table or a
+// user variable's name) chosen. own_name: the variable being defined (never offered). While it
+// is empty "Dodaj" and "Edytuj" are disabled.
 extern vqxw::slot<bool(QWidget *parent, CSite *site, CSiteConfig *config, const std::string &own_name,
                        std::string *arg_name, std::string *var_name)>
     srvcfg_function_arg_dialog;

@@ -42,7 +42,10 @@ TEST(ScreenDocs, EditorControlsAndTheirFlags)
     int applied = 0;
     editor.apply_background = [&](CCollectiveControl &) { ++applied; };
 
-    // Without a variable choice, and with one cancelled: no control, nothing modified.
+    // Without a variable choice, and with one cancelled: no control, nothing modified. (The
+    // folder's own choice, set by its registration, comes back at the end.)
+    const auto registered = screen_choose_variable.get();
+    screen_choose_variable.clear();
     EXPECT_EQ(editor.AddControl(&view, sdt_record(1), true, &view), nullptr);
     bool answer = false;
     screen_choose_variable.set([&](CCollectiveControl &, QWidget *) { return answer; });
@@ -77,7 +80,7 @@ TEST(ScreenDocs, EditorControlsAndTheirFlags)
     EXPECT_EQ(editor.controls_changed, 1);
     editor.AssignControlId(next);
     EXPECT_EQ(next.control_id, 1);
-    screen_choose_variable.clear();
+    screen_choose_variable.set(registered);
 
     // The runtime document keeps its records apart from the controls it makes.
     CDocCollective doc;

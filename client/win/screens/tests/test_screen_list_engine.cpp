@@ -16,6 +16,8 @@
 
 #include "common/cfg.h"
 #include "controls/config_tree.h"
+#include "controls/report_ctrl.h"
+#include "screens/screen_dialogs.h"
 #include "screens/screen_file.h"
 #include "screens/screen_docs.h"
 #include "screens/screen_list.h"
@@ -26,6 +28,15 @@
 #include "site/site.h"
 #include "site/site_config.h"
 #include "site/site_documents.h"
+#include "site/site_list.h"
+#include "site/var_link.h"
+#include "screens/var_choice_dialogs.h"
+#include "client/site_tables.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QCheckBox>
 #include "ui/message_box.h"
 #include "site_engine_fixture.h"
 #include "screens/control_prop_dialogs.h"
@@ -105,7 +116,17 @@ class ScreenListEngine : public engine_site_suite<ScreenListEngine, scleng_ids> 
                                           {"device/1", "name", "Piec"},
                                           {"device/1", "id", "5"},
                                           {"device/1", "path", "demo:"},
-                                          {"site", "dir_collective", scleng_screens_dir().string()}});
+                                          {"site", "dir_collective", scleng_screens_dir().string()},
+                                          // The users of the screens' users dialog: ola and adm
+                                          // with names, ewa of rights "e", jan of another letter.
+                                          {"user/1", "name", "Ola Nowak"},
+                                          {"user/2", "name", "Administrator"},
+                                          {"user/3", "login", "ewa"},
+                                          {"user/3", "name", "Ewa"},
+                                          {"user/3", "rights", "e"},
+                                          {"user/4", "login", "jan"},
+                                          {"user/4", "name", "Jan"},
+                                          {"user/4", "rights", "x"}});
         return o;
     }
 
@@ -548,4 +569,249 @@ TEST_F(ScreenListEngine, PropertyDialogsOfferTheSitesScreensAndVariables)
         EXPECT_EQ(ScreenListSiteTransfer(site_.get(), nullptr).remove(name), 0);
     }
     ForgetScreenList(*site_);
+
+namespace {
+
+class scleng_list : public CSiteList {
+  public:
+    std::vector<CSite *> Sites() const override { return sites; }
+    std::vector<CSite *> sites;
+};
+
+// Whether the site's variables table holds that plain name (events pumped while waiting).
+bool scleng_has_variable(CSite &site, const char *name)
+{
+    return vqx_test::wait_until([&] {
+        QCoreApplication::processEvents();
+        vqxc_vars_t *vars = site.GetVariables();
+        if (vars == nullptr || !LockSiteVariables(vars))
+            return false;
+        const bool found = vqxc_vars_find(vars, name) != nullptr;
+        UnlockSiteVariables(vars);
+        return found;
+    });
+}
+
+using scleng_run = vqxw::dialog_script::run;
+
+} // namespace
+
+// A screen folder found under "controls" goes to the server under a name no screen has: its
+// variables name the connected site, which is chosen and locked; a taken name is refused until
+// another one is typed; the picture follows; the folder is kept in the backup and deleted.
+TEST_F(ScreenListEngine, ImportedFolderStoredUnderAFreeName)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected()) << server_->output();
+    scleng_list sites;
+    sites.sites = {site_.get()};
+    vqx_test::temp_dir home("scrlist-import-");
+    const fs::path backup = home.path() / "backup";
+
+    // A screen of that name exists already.
+    auto taken = CreateCollectiveScreen();
+    taken->name = "Zajety";
+    ASSERT_TRUE(ScreenListOf(*site_).SaveScreen(taken));
+
+    const fs::path folder = home.path() / "controls" / "Zajety";
+    {
+        auto found = CreateCollectiveScreen();
+        found->name = "Zajety";
+        found->picture_file = "tlo.png";
+        found->background_mode = 0;
+        CCollectiveControlType label;
+        label.control_type = COLLECTIVE_CONTROL_TYPE_STATIC;
+        label.SetDefaults();
+        label.control_id = 1;
+        label.AddVarName("Zaklad/T");
+        found->records.push_back(label);
+        CConfigTree tree;
+        ASSERT_TRUE(CCollectiveScreen::SaveConfig(*found, tree));
+        fs::create_directories(folder);
+        ASSERT_EQ(cfg_save(tree.Tree(), (folder / "screen.cfg").c_str()), 0);
+        scleng_write(folder / "tlo.png", "obraz tla");
+    }
+
+    CDialogCollectiveImport dialog;
+    dialog.m_sites = &sites;
+    dialog.m_folder_path = QString::fromStdString(folder.string());
+    dialog.m_folder_name = "Zajety";
+    dialog.m_backup_dir = QString::fromStdString(backup.string());
+    ASSERT_TRUE(dialog.ReadScreenFolder());
+    ASSERT_EQ(dialog.m_state, CDialogCollectiveImport::kSiteFound);
+    EXPECT_EQ(dialog.m_site, site_.get());
+
+    bool servers_on = true;
+    QString server;
+    vqxw::message_box_script boxes({vqxw::IDOK});
+    vqxw::dialog_script script({scleng_run()
+                                    .look([&](vqxw::dialog &d) {
+                                        auto *list = d.Control<QComboBox>(CDialogCollectiveImport::IDC_SERVER);
+                                        servers_on = list->isEnabled();
+                                        server = list->currentText();
+                                    })
+                                    .press(vqxw::IDOK)
+                                    .fill(CDialogCollectiveImport::IDC_NAME, "  Hala z importu ")
+                                    .press(vqxw::IDOK)});
+    ASSERT_EQ(dialog.DoModal(), vqxw::IDOK) << server_->output();
+    EXPECT_FALSE(servers_on);
+    EXPECT_EQ(server, site_->GetCaption(false));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Ekran o podanej nazwie już istnieje. Należy wybrać inną nazwę."));
+
+    // Stored for this user only, with its picture; the folder kept in the backup and gone.
+    EXPECT_NE(scleng_entries(*site_).find("Hala z importu:"), std::string::npos) << scleng_entries(*site_);
+    std::vector<std::string> names;
+    ScreenListOf(*site_).GetNames(names);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Hala z importu"), names.end());
+    CCollectiveScreen stored;
+    ASSERT_TRUE(ScreenListOf(*site_).GetScreen("Hala z importu", stored));
+    EXPECT_EQ(stored.users, (std::vector<std::string>{site_->GetLoggedUserId().toStdString()}));
+    ASSERT_EQ(stored.records.size(), 1u);
+    EXPECT_EQ(stored.records[0].GetVarName(0), "Zaklad/T");
+    EXPECT_TRUE(fs::exists(scleng_screens_dir() / "1" / "Hala z importu" / "tlo.png"));
+    EXPECT_FALSE(fs::exists(folder));
+    bool kept = false;
+    for (const auto &entry : fs::directory_iterator(backup))
+        kept = kept || fs::exists(entry.path() / "Zajety" / "screen.cfg");
+    EXPECT_TRUE(kept);
+    // The screen of that name before stays as it was.
+    CCollectiveScreen before;
+    ASSERT_TRUE(ScreenListOf(*site_).GetScreen("Zajety", before));
+    EXPECT_TRUE(before.records.empty());
+}
+
+// The users dialog over the server's users: who is listed and how, the logged user's mark that
+// cannot go, the filter, the two buttons and the "every user" box.
+TEST_F(ScreenListEngine, UsersDialogOverTheServersUsers)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected()) << server_->output();
+    ASSERT_TRUE(site_->Config().GetServerConfig(nullptr));
+    const std::string me = site_->GetLoggedUserId().toStdString();
+    ASSERT_FALSE(me.empty());
+    auto rows = [](CDialogCollectiveScreenUsers &d) {
+        std::vector<std::string> out;
+        for (int r = 0; r < d.RowCount(); ++r)
+            out.push_back(d.RowText(r, 0).toStdString() + "|" + d.RowText(r, 2).toStdString() + "|" +
+                          (d.RowChecked(r) ? "x" : ""));
+        return out;
+    };
+
+    // Visible to all: the box ticked, the list off; leaving it ticked gives the empty list.
+    {
+        CDialogCollectiveScreenUsers dialog;
+        dialog.m_site = site_.get();
+        dialog.m_screen_name = "Hala";
+        std::vector<std::string> shown;
+        bool list_on = true;
+        QString title;
+        vqxw::dialog_script script({scleng_run()
+                                        .look([&](vqxw::dialog &) {
+                                            shown = rows(dialog);
+                                            list_on = dialog.List()->isEnabled();
+                                            title = dialog.windowTitle();
+                                            dialog.OnMarkClicked(0, true); // refused: the list is off
+                                        })
+                                        .press(vqxw::IDOK)});
+        ASSERT_EQ(dialog.DoModal(), vqxw::IDOK);
+        EXPECT_EQ(title, QStringLiteral("Hala - Użytkownicy"));
+        EXPECT_FALSE(list_on);
+        EXPECT_EQ(shown, (std::vector<std::string>{"ola|podgląd|", "adm (zalogowany)|administrator|x", "jan||"}));
+        EXPECT_TRUE(dialog.m_users.empty());
+    }
+
+    // Marks, filter and buttons on a list of one other user.
+    CDialogCollectiveScreenUsers dialog;
+    dialog.m_site = site_.get();
+    dialog.m_screen_name = "Hala";
+    dialog.m_users = {"4"};
+    std::vector<std::string> marked, filtered, admins, removed, selected;
+    vqxw::dialog_script script({scleng_run()
+                                    .look([&](vqxw::dialog &) {
+                                        dialog.OnMarkClicked(0, true);  // ola on
+                                        dialog.OnMarkClicked(1, true);  // adm stays
+                                        dialog.OnMarkClicked(2, false); // beside the box: jan stays
+                                        marked = rows(dialog);
+                                    })
+                                    .fill(CDialogCollectiveScreenUsers::IDC_FILTER, " o")
+                                    .look([&](vqxw::dialog &) { filtered = rows(dialog); })
+                                    .fill(CDialogCollectiveScreenUsers::IDC_FILTER, "admini")
+                                    .look([&](vqxw::dialog &) { admins = rows(dialog); })
+                                    .fill(CDialogCollectiveScreenUsers::IDC_FILTER, "")
+                                    .press(CDialogCollectiveScreenUsers::IDC_REMOVE_ALL)
+                                    .look([&](vqxw::dialog &) { removed = rows(dialog); })
+                                    .fill(CDialogCollectiveScreenUsers::IDC_FILTER, "jan")
+                                    .press(CDialogCollectiveScreenUsers::IDC_SELECT_ALL)
+                                    .fill(CDialogCollectiveScreenUsers::IDC_FILTER, "")
+                                    .look([&](vqxw::dialog &) { selected = rows(dialog); })
+                                    .press(vqxw::IDOK)});
+    ASSERT_EQ(dialog.DoModal(), vqxw::IDOK);
+    EXPECT_EQ(marked, (std::vector<std::string>{"ola|podgląd|x", "adm (zalogowany)|administrator|x", "jan||x"}));
+    // "o" upper-cased: the logins and names with an O.
+    EXPECT_EQ(filtered, (std::vector<std::string>{"ola|podgląd|x", "adm (zalogowany)|administrator|x"}));
+    EXPECT_EQ(admins, (std::vector<std::string>{"adm (zalogowany)|administrator|x"}));
+    EXPECT_EQ(removed, (std::vector<std::string>{"ola|podgląd|", "adm (zalogowany)|administrator|x", "jan||"}));
+    EXPECT_EQ(selected, (std::vector<std::string>{"ola|podgląd|", "adm (zalogowany)|administrator|x", "jan||x"}));
+    std::vector<std::string> users = dialog.m_users;
+    std::sort(users.begin(), users.end());
+    std::vector<std::string> expected = {me, "4"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(users, expected);
+}
+
+// The binding dialog over the connected site's variables: the bound one chosen with its mode,
+// a choice of another variable falls back to view mode, one that cannot be written keeps both
+// mode buttons off; OK gives the record the full name and mode.
+TEST_F(ScreenListEngine, BindingDialogOverTheSitesVariables)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected()) << server_->output();
+    ASSERT_TRUE(scleng_has_variable(*site_, "T"));
+    scleng_list sites;
+    sites.sites = {site_.get()};
+    VarNamesSetSiteList(&sites);
+    struct scleng_unset {
+        ~scleng_unset() { VarNamesSetSiteList(nullptr); }
+    } unset;
+
+    CDialogCollectiveControlValue dialog;
+    dialog.m_sites = &sites;
+    dialog.m_record.control_type = COLLECTIVE_CONTROL_TYPE_STATIC;
+    dialog.m_record.SetDefaults();
+    dialog.m_record.SetVarName(0, "Zaklad/T");
+    dialog.m_record.var_control_mode = 1;
+    auto radio = [&](unsigned id) { return dialog.Control<QRadioButton>(id); };
+    std::string first, other;
+    bool control_at_start = false, control_on_other = true, control_back = false, view_after_back = false;
+    int other_row = -1, t_row = -1;
+    vqxw::dialog_script script({scleng_run()
+                                    .look([&](vqxw::dialog &) {
+                                        first = dialog.EntryName(dialog.List()->currentIndex());
+                                        control_at_start = radio(CDialogCollectiveControlValue::IDC_CONTROL)->isChecked();
+                                        t_row = dialog.List()->currentIndex();
+                                        for (int r = 0; r < dialog.List()->count(); ++r)
+                                            if (!dialog.EntryWritable(r))
+                                                other_row = r;
+                                        if (other_row >= 0) {
+                                            dialog.List()->setCurrentIndex(other_row);
+                                            other = dialog.EntryName(other_row);
+                                            control_on_other = radio(CDialogCollectiveControlValue::IDC_CONTROL)->isEnabled();
+                                        }
+                                        dialog.List()->setCurrentIndex(t_row);
+                                        control_back = radio(CDialogCollectiveControlValue::IDC_CONTROL)->isEnabled();
+                                        view_after_back = radio(CDialogCollectiveControlValue::IDC_VIEW)->isChecked();
+                                    })
+                                    .check(CDialogCollectiveControlValue::IDC_CONTROL, true)
+                                    .press(vqxw::IDOK)});
+    ASSERT_EQ(dialog.DoModal(), vqxw::IDOK);
+    EXPECT_EQ(first, "Zaklad/T");
+    EXPECT_TRUE(control_at_start);
+    ASSERT_GE(other_row, 0) << "no variable that cannot be written";
+    EXPECT_EQ(other.rfind("Zaklad/", 0), 0u) << other;
+    EXPECT_FALSE(control_on_other);
+    EXPECT_TRUE(control_back);
+    EXPECT_TRUE(view_after_back);
+    EXPECT_EQ(dialog.m_record.GetVarName(0), "Zaklad/T");
+    EXPECT_EQ(dialog.m_record.var_control_mode, 1);
 }

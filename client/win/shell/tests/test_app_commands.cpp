@@ -606,6 +606,8 @@ TEST_F(appcmd_app, WindowsOpenOnceAndComeToTheFront)
     // skipped. (The counter goes before the application shuts down.)
     {
         appcmd_message_count told(app->MainFrame(), vqxw::WM_RUN_CONTROLS);
+        // The import dialogs the main frame then opens, one per folder, are cancelled.
+        vqxw::dialog_script imports;
         const fs::path controls = dir.path() / "prog" / "controls";
         const auto check = [&] {
             told.count = 0;

@@ -88,6 +88,9 @@
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 #include "logdata/view_note_editor.h"
+#include "screens/screen_dialogs.h"
+#include "screens/screen_list.h"
+#include "screens/var_choice_dialogs.h"
 
 namespace {
 
@@ -1059,3 +1062,92 @@ TEST_F(AppOperatorWindows, TheSiteMenuOpensTheNoteEditor)
     frame->close();
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
 }
+// The function step's "Dodaj" opens the parameter variable dialog on the next free parameter,
+// offering the site's user variable "T" and the controller's registers.
+TEST_F(AppOperatorWindows, TheFunctionStepAddOpensTheParameterVariableDialog)
+{
+    QString parameter;
+    std::vector<QString> listed;
+    run sheet;
+    sheet.look(opwin_page(CConfigVarsUser::IDD)).look(opwin_click(CConfigVarsPage::IDC_ADD)).press(vqxw::IDCANCEL);
+    run wiz;
+    wiz.fill(CDialogConfigVarWizardStepType::IDC_NAME, QStringLiteral("Suma"))
+        .check(CDialogConfigVarWizardStepType::kRadio[1], true)
+        .press(vqxw::ID_WIZNEXT)
+        .look([](vqxw::dialog &d) {
+            auto *add = d.Control<QAbstractButton>(CDialogConfigVarWizardStepFunction::IDC_ADD);
+            ASSERT_NE(add, nullptr);
+            ASSERT_TRUE(add->isEnabled());
+            add->click();
+        })
+        .press(vqxw::IDCANCEL);
+    run choice;
+    choice
+        .look([&](vqxw::dialog &d) {
+            parameter = d.Control<QComboBox>(CDialogCollectiveFunctionAdd::IDC_PARAMETER)->currentText();
+            auto *list = d.Control<QComboBox>(CDialogCollectiveFunctionAdd::IDC_VARIABLE);
+            for (int r = 0; r < list->count(); ++r)
+                listed.push_back(list->itemText(r));
+            opwin_shot(d, "opwin_function_add.png");
+        })
+        .press(vqxw::IDCANCEL);
+    const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet, wiz, choice});
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].template_id, CDialogCollectiveFunctionAdd::IDD);
+    EXPECT_EQ(parameter, QStringLiteral("X1"));
+    auto has = [&](const QString &text) {
+        return std::any_of(listed.begin(), listed.end(), [&](const QString &l) { return l.contains(text); });
+    };
+    EXPECT_TRUE(has(QStringLiteral("T"))) << listed.size();
+    EXPECT_TRUE(has(QStringLiteral("T1"))) << listed.size();
+}
+
+// A screen folder left under "<data>/controls" is offered after the connection (the check the
+// site runs once connected): its variable names the demo site, which the dialog chooses and
+// locks; the screen lands on the server for this user and the folder goes.
+TEST_F(AppOperatorWindows, AFoundScreenFolderIsOfferedAndImported)
+{
+    const fs::path folder = fs::path(App().DataDirectory().toStdString()) / "controls" / "Znaleziony";
+    {
+        CCollectiveScreen found;
+        found.name = "Znaleziony";
+        CCollectiveControlType label;
+        label.control_type = COLLECTIVE_CONTROL_TYPE_STATIC;
+        label.SetDefaults();
+        label.control_id = 1;
+        label.AddVarName("Zaklad/T");
+        found.records.push_back(label);
+        CConfigTree tree;
+        ASSERT_TRUE(CCollectiveScreen::SaveConfig(found, tree));
+        fs::create_directories(folder);
+        ASSERT_EQ(cfg_save(tree.Tree(), (folder / "screen.cfg").c_str()), 0);
+    }
+    QString label, server;
+    bool servers_on = true;
+    run import;
+    import
+        .look([&](vqxw::dialog &d) {
+            label = d.Control<QLabel>(CDialogCollectiveImport::IDC_LABEL)->text();
+            auto *list = d.Control<QComboBox>(CDialogCollectiveImport::IDC_SERVER);
+            server = list->currentText();
+            servers_on = list->isEnabled();
+            opwin_shot(d, "opwin_screen_import.png");
+        })
+        .fill(CDialogCollectiveImport::IDC_NAME, QStringLiteral("Z importu"))
+        .press(vqxw::IDOK);
+    vqxw::dialog_script script({import});
+    vqxw::message_box_script boxes;
+    App().CheckControlsFolder();
+    ASSERT_TRUE(app_engine_wait([&] { return !script.dialogs().empty(); }));
+    EXPECT_EQ(script.dialogs()[0].template_id, CDialogCollectiveImport::IDD);
+    EXPECT_EQ(script.dialogs()[0].result, vqxw::IDOK);
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    EXPECT_TRUE(label.endsWith(QStringLiteral("Znaleziony"))) << label.toStdString();
+    EXPECT_EQ(server, Site().GetCaption(false));
+    EXPECT_FALSE(servers_on);
+    EXPECT_FALSE(fs::exists(folder));
+    std::vector<std::string> names;
+    ScreenListOf(Site()).GetNames(names);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Z importu"), names.end());
+}
+
