@@ -8,6 +8,7 @@
 #include "site/site_files.h"
 #include "site/site_logdata_host.h"
 #include "site/site_reports.h"
+#include "site/site_report_sheets.h"
 #include "site/site_string_ids.h"
 #include "site/var_link.h"
 #include "sitedlg/site_info_dialog.h"
@@ -81,4 +82,6 @@ VQXW_FOLDER_REGISTRATION(site)
         CDialogSiteArchiveCopy dialog(files, parent);
         return dialog.DoModal() == vqxw::IDOK;
     });
+    // The report templates: their list, each template's sheet and its PDF.
+    site_report_templates_dialog.set([](QWidget *parent, CSite &site) { return SiteShowReportSheets(site, parent); });
 }
