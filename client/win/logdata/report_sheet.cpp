@@ -714,6 +714,22 @@ bool CDialogSiteSheetConfig::SaveTemplate()
         return false;
     }
     modified_ = false;
+    // The id the engine gave a new template, found by its name (unique among the server's
+    // templates), so that the next save replaces it instead of storing another copy.
+    if (SheetId(tree_, node) == kSheetNewId) {
+        cfg_init(&config);
+        if (server_.ReadConfig(&config)) {
+            const QByteArray name = SheetValue(tree_, node, "name").toUtf8();
+            cfg_iter_t iter;
+            cfg_children_begin(&config, "sheet", &iter);
+            while (auto *s = static_cast<const cfg_node_t *>(cfg_iter_next_item(&iter)))
+                if (name == cfg_get_string(&config, s, "name", "")) {
+                    cfg_set_uint(tree_, node, "id", cfg_get_uint(&config, s, "id", kSheetNewId));
+                    break;
+                }
+        }
+        cfg_destroy(&config);
+    }
     return true;
 }
 
