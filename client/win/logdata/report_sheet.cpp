@@ -223,6 +223,26 @@ namespace {
 const char *const kSheetNameKeys[3] = {"title", "header_notes", "footer_notes"};
 }
 
+void CDialogSiteSheetInfo::Remember() { shown_name_ = name_->text(); }
+
+void CDialogSiteSheetNames::Remember()
+{
+    for (int i = 0; i < 3; ++i) shown_[i] = edits_[i]->toPlainText();
+}
+
+void CDialogSiteSheetLogo::Remember()
+{
+    shown_enable_ = enable_->isChecked();
+    shown_file_ = file_->currentText();
+}
+
+void CDialogSiteSheetTime::Remember()
+{
+    shown_kind_ = kind_;
+    shown_from_ = Picked(false);
+    shown_to_ = Picked(true);
+}
+
 bool CDialogSiteSheetNames::OnInitDialog()
 {
     if (Node() == nullptr) return true;
@@ -714,6 +734,9 @@ bool CDialogSiteSheetConfig::SaveTemplate()
         return false;
     }
     modified_ = false;
+    // The stored values are the pages' new reference: a later store step that finds them
+    // unchanged marks nothing.
+    for (CSheetPage *page : pages_) page->Remember();
     // The id the engine gave a new template, found by its name (unique among the server's
     // templates), so that the next save replaces it instead of storing another copy.
     if (SheetId(tree_, node) == kSheetNewId) {

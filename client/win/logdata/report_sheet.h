@@ -92,6 +92,8 @@ public:
     virtual void OnSetActive() {}
     // The page's checks; on success its values are in the tree. False keeps the page shown.
     virtual bool OnKillActive() { return true; }
+    // The values shown become the ones changes are told from (after the template was stored).
+    virtual void Remember() {}
 
 protected:
     report_sheet_server &Server() const;
@@ -121,6 +123,7 @@ public:
     bool OnInitDialog() override;
     void OnSetActive() override;
     bool OnKillActive() override;
+    void Remember() override;
     // The name as typed (untrimmed).
     QString TypedName() const;
     // Rebuilds the summary from the tree.
@@ -142,6 +145,7 @@ public:
     explicit CDialogSiteSheetNames(CDialogSiteSheetConfig &sheet);
     bool OnInitDialog() override;
     bool OnKillActive() override;
+    void Remember() override;
 
 private:
     QPlainTextEdit *edits_[3];
@@ -158,6 +162,7 @@ public:
     explicit CDialogSiteSheetLogo(CDialogSiteSheetConfig &sheet);
     bool OnInitDialog() override;
     bool OnKillActive() override;
+    void Remember() override;
     void OnRefresh();
 
 private:
@@ -179,6 +184,7 @@ public:
     explicit CDialogSiteSheetTime(CDialogSiteSheetConfig &sheet);
     bool OnInitDialog() override;
     bool OnKillActive() override;
+    void Remember() override;
     // Enables the pickers of the kind and shows its range.
     void ApplySpan();
     int64_t Picked(bool to) const;
