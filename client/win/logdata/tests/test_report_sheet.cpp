@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 
 #include "common/cfg.h"
 #include "log_tables_fake.h"
+#include "logdata/log_vars_dialog.h"
 #include "logdata/logdata_string_ids.h"
 #include "logdata/report_sheet.h"
 #include "logdata/report_sheet_model.h"
@@ -577,4 +579,120 @@ TEST(ReportSheetList, OpensNewAndMissingTemplates)
         EXPECT_EQ(texts, c.boxes);
         EXPECT_EQ(script.dialogs().size(), 1 + c.sheets_shown);
     }
+}
+
+// The time page: the pickers each kind lets the user set, the range it shows, "-1" as the
+// data's ends, a changed picker marking the template at once, and the store step's keys.
+TEST(ReportSheetPages, TimePageShowsAndStoresTheRangeOfItsKind)
+{
+    struct time_case {
+        int span;
+        int from, to; // the tree's
+        bool from_on, to_on;
+        int64_t shown_from, shown_to;
+    };
+    constexpr int64_t kEarliest = 1700000000, kLatest = 1760000000;
+    const time_case cases[] = {
+        {0, 0, 0, false, false, kEarliest, kLatest},
+        {1, 1750000000, 1750086400, true, true, 1750000000, 1750086400},
+        {1, -1, -1, true, true, kEarliest, kLatest}, // -1: the data's ends
+        {2, 1750000000, 1750086400, false, true, kEarliest, 1750086400},
+        {3, 1750000000, 1750086400, true, false, 1750000000, kLatest},
+        {4, 0, 0, false, false, kSheetTestNow - 3600, kSheetTestNow},
+        {99, 0, 0, false, false, kEarliest, kLatest}, // an unknown kind is "wszystko"
+    };
+    for (const time_case &c : cases) {
+        SCOPED_TRACE(c.span);
+        sheet_fake_server server;
+        server.tables.tables = {{"s/a", 2, kEarliest, 1750000000, 5}, {"s/k", 17, 1710000000, kLatest, 2}};
+        sheet_tree t(70001, "R");
+        cfg_set_int(&t.tree, t.node, "time_span", c.span);
+        cfg_set_int(&t.tree, t.node, "time_from", c.from);
+        cfg_set_int(&t.tree, t.node, "time_to", c.to);
+        CDialogSiteSheetConfig sheet(server, &t.tree, false, nullptr);
+        ASSERT_TRUE(sheet.Create());
+        auto *page = static_cast<CDialogSiteSheetTime *>(sheet.Pages()[1]);
+        const auto picker = [&](unsigned id) { return sheet.findChild<QWidget *>(vqxw::dialog::ControlName(id)); };
+        EXPECT_EQ(picker(CDialogSiteSheetTime::IDC_FROM_DATE)->isEnabled(), c.from_on);
+        EXPECT_EQ(picker(CDialogSiteSheetTime::IDC_FROM_TIME)->isEnabled(), c.from_on);
+        EXPECT_EQ(picker(CDialogSiteSheetTime::IDC_TO_DATE)->isEnabled(), c.to_on);
+        EXPECT_EQ(picker(CDialogSiteSheetTime::IDC_TO_TIME)->isEnabled(), c.to_on);
+        EXPECT_EQ(page->Picked(false), c.shown_from);
+        EXPECT_EQ(page->Picked(true), c.shown_to);
+        EXPECT_FALSE(sheet.IsModified());
+        ASSERT_TRUE(sheet.CollectPages());
+        EXPECT_EQ(cfg_get_int(&t.tree, t.node, "time_span", -5), c.span == 99 ? 0 : c.span);
+        EXPECT_EQ(cfg_get_int(&t.tree, t.node, "time_from", -5), static_cast<int>(c.shown_from));
+        EXPECT_EQ(cfg_get_int(&t.tree, t.node, "time_to", -5), static_cast<int>(c.shown_to));
+    }
+
+    // Only the start's time picker changed: marked at once, both pickers of the pair agree.
+    sheet_fake_server server;
+    sheet_tree t(70001, "R");
+    cfg_set_int(&t.tree, t.node, "time_span", 1);
+    cfg_set_int(&t.tree, t.node, "time_from", 1750000000);
+    cfg_set_int(&t.tree, t.node, "time_to", 1750086400);
+    CDialogSiteSheetConfig sheet(server, &t.tree, false, nullptr);
+    ASSERT_TRUE(sheet.Create());
+    auto *page = static_cast<CDialogSiteSheetTime *>(sheet.Pages()[1]);
+    auto *from_time = sheet.findChild<QDateTimeEdit *>(vqxw::dialog::ControlName(CDialogSiteSheetTime::IDC_FROM_TIME));
+    auto *from_date = sheet.findChild<QDateTimeEdit *>(vqxw::dialog::ControlName(CDialogSiteSheetTime::IDC_FROM_DATE));
+    from_time->setTime(from_time->time().addSecs(600));
+    EXPECT_TRUE(sheet.IsModified());
+    EXPECT_EQ(page->Picked(false), 1750000600);
+    EXPECT_EQ(from_date->dateTime(), from_time->dateTime());
+    // Before 1970: refused with its message.
+    from_date->setDate(QDate(1960, 1, 1));
+    vqxw::message_box_script boxes;
+    EXPECT_FALSE(sheet.CollectPages());
+    EXPECT_EQ(sheet_box_texts(boxes), QStringList{sheet_text(vqxw::IDS_SHEET_RANGE_ERROR)});
+}
+
+// The variables and graphs pages choose through the viewer's picker: the chosen variables in
+// order; three graphs added, the middle one deleted, the others kept in order.
+TEST(ReportSheetPages, VariablesAndGraphsThroughThePicker)
+{
+    sheet_fake_server server;
+    server.tables.tables = {{"s/a", 2}, {"s/b", 2}, {"s/c", 2}};
+    sheet_tree t(70001, "R");
+    CDialogSiteSheetConfig sheet(server, &t.tree, false, nullptr);
+    ASSERT_TRUE(sheet.Create());
+    const auto choose = [](std::vector<const char *> names) {
+        vqxw::dialog_script::run r;
+        r.look([names](vqxw::dialog &d) {
+             for (const char *n : names) static_cast<CDialogLogDataVars &>(d).SelectSeries(n, 2, -1);
+         }).press(vqxw::IDOK);
+        return r;
+    };
+    {
+        vqxw::dialog_script script{choose({"s/c", "s/a"})};
+        static_cast<CDialogSiteSheetVars *>(sheet.Pages()[3])->OnEdit();
+    }
+    EXPECT_TRUE(sheet.IsModified());
+    EXPECT_EQ(SheetVars(&t.tree, t.node), (std::vector<sheet_var_t>{{"s/c", 2, 0}, {"s/a", 2, 1}}));
+    auto *list = sheet.findChild<QTreeWidget *>(vqxw::dialog::ControlName(CDialogSiteSheetVars::IDC_LIST));
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("D:s/c"));
+
+    auto *graphs = static_cast<CDialogSiteSheetGraphs *>(sheet.Pages()[4]);
+    {
+        vqxw::dialog_script script{choose({"s/a"}), choose({"s/b"}), choose({"s/c", "s/a"})};
+        for (int i = 0; i < 3; ++i) graphs->OnAdd();
+    }
+    const auto first_vars = [&] {
+        std::vector<std::string> out;
+        for (const sheet_graph_t &g : SheetGraphs(&t.tree, t.node)) out.push_back(g.vars.front().name);
+        return out;
+    };
+    EXPECT_EQ(first_vars(), (std::vector<std::string>{"s/a", "s/b", "s/c"}));
+    QTreeWidgetItem *top = graphs->List()->topLevelItem(0);
+    ASSERT_EQ(top->childCount(), 3);
+    top->setSelected(true);
+    EXPECT_FALSE(graphs->Button(CDialogSiteSheetGraphs::IDC_DELETE)->isEnabled()) << "the group row";
+    graphs->List()->clearSelection();
+    top->child(1)->child(0)->setSelected(true); // a variable row of the second graph
+    EXPECT_TRUE(graphs->Button(CDialogSiteSheetGraphs::IDC_DELETE)->isEnabled());
+    graphs->OnDelete();
+    EXPECT_EQ(first_vars(), (std::vector<std::string>{"s/a", "s/c"}));
+    EXPECT_EQ(graphs->List()->topLevelItem(0)->child(1)->text(0), QStringLiteral("Wykres 2"));
 }
