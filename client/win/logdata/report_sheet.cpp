@@ -138,7 +138,7 @@ CDialogSiteSheetInfo::CDialogSiteSheetInfo(CDialogSiteSheetConfig &sheet)
     summary_->setHeaderHidden(true);
     summary_->setColumnWidth(0, 250);
     layout->addWidget(summary_, 1);
-    connect(name_, &QLineEdit::textEdited, this, [this](const QString &text) {
+    connect(name_, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (text != shown_name_) SetModified();
     });
 }
