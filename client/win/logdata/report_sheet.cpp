@@ -876,6 +876,7 @@ CDialogSiteSheet::CDialogSiteSheet(report_sheet_server &server, QWidget *parent)
     for (const auto &[id, text] : rows) {
         auto *b = new QPushButton(QString::fromUtf8(text));
         b->setObjectName(ControlName(id));
+        b->setMinimumWidth(b->sizeHint().width());
         buttons->addWidget(b);
         if (id == IDC_HELP) buttons->addStretch(1);
     }

@@ -1041,6 +1041,23 @@ TEST_F(AppOperatorWindows, TheSiteMenuOpensTheReportTemplates)
         .look([&](vqxw::dialog &d) {
             auto *rows = d.Control<QTreeWidget>(CDialogSiteSheet::IDC_LIST);
             for (int i = 0; i < rows->topLevelItemCount(); ++i) after << rows->topLevelItem(i)->text(0);
+            if (!vqxc_test::picture_in_process() || rows->topLevelItemCount() == 0) return;
+            // On the display: the list with the stored template's row drawn with its name.
+            d.setWindowModality(Qt::NonModal);
+            d.move(40, 40);
+            d.show();
+            QImage shot, previous;
+            ASSERT_TRUE(vqxc_test::picture_serve([&] {
+                previous = shot;
+                shot = vqxc_test::picture_grab_screen("opwin_report_templates.png");
+                return d.isVisible() && !shot.isNull() && shot == previous;
+            }));
+            const QRect row(rows->viewport()->mapToGlobal(rows->visualItemRect(rows->topLevelItem(0)).topLeft()),
+                            rows->visualItemRect(rows->topLevelItem(0)).size());
+            EXPECT_GT(vqxc_test::picture_count(shot, row.intersected(shot.rect()),
+                                               [](QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }),
+                      15);
+            d.hide();
         })
         .press(vqxw::IDOK);
     sheet.look([&](vqxw::dialog &d) {
