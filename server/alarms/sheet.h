@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "records/command_records.h"
+
 struct cfg_node_t;
 struct vqxdb_t;
 namespace vqxs {
@@ -38,7 +40,7 @@ class device_manager;
 }
 
 // The id of a sheet that is not stored yet ("new"), and the name of a new empty sheet.
-#define VQXS_SHEET_NEW_ID 65536u
+#define VQXS_SHEET_NEW_ID VQX_SHEET_NEW_ID
 #define VQXS_SHEET_NEW_NAME "Nowy raport"
 // Sheet numbers from this one up name stored sheets; lower ones are device numbers.
 #define VQXS_SHEET_STORED_FIRST_ID 65535u

@@ -672,6 +672,12 @@ using vqx_calibration_answer =
 #define VQX_NOTE_INFO_RECORD_SIZE 160
 #define VQX_DEVICE_SN_RECORD_SIZE 152
 
+// The "new" ids of the stored definitions: a report sheet (command 52) or a note type (58) sent
+// with it is given its id by the engine, under the configuration's lock; a missing "id" reads
+// as it too.
+#define VQX_SHEET_NEW_ID 65536u
+#define VQX_NOTE_NEW_ID 0u
+
 // The entities of a table's entry: the table, the entry's id and a key of at most KeySize - 1
 // characters (64 for a pack, 128 for a note).
 template <uint32_t KeySize> struct vqx_entity_request_t {

@@ -443,7 +443,7 @@ public:
     // site's cache catalogue, seconds (0: none, or no site).
     int GetNewestDataTime();
     // The device has data of the last 48 hours that the user may read (the whole device).
-    bool HasRecentData();
+    bool HasRecentData() override;
     // The cached alarm-parameter number of a name; a name found by FindAlarmParam is kept and
     // the cache filled again.
     bool FindAlarmParamCached(const char *name, int *param);

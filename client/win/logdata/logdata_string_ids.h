@@ -195,6 +195,40 @@ constexpr unsigned IDS_NOTED_FROM_AFTER_TO = 4641;
 constexpr unsigned IDS_NOTED_NO_TYPE = 4690;
 constexpr unsigned IDS_NOTED_NO_VALUE = 4691;
 
+// The report templates: their list, sheet and pages.
+constexpr unsigned IDS_SHEET_CAPTION = 3947;
+constexpr unsigned IDS_SHEET_COLUMN_NAME = 3948;
+constexpr unsigned IDS_SHEET_COLUMN_DESCRIPTION = 3949;
+constexpr unsigned IDS_SHEET_PDF_FILTER = 3951;
+constexpr unsigned IDS_SHEET_RANGE_ERROR = 3952;
+constexpr unsigned IDS_SHEET_VAR_COLUMN = 3953;
+// The shell's text (its table holds it): "Urządzenie".
+constexpr unsigned IDS_SHEET_DEVICE = 3961;
+constexpr unsigned IDS_SHEET_RANGE = 3962;
+constexpr unsigned IDS_SHEET_RANGE_UNTIL = 3963;
+constexpr unsigned IDS_SHEET_RANGE_SINCE = 3964;
+constexpr unsigned IDS_SHEET_LOGO_GROUP = 3965;
+constexpr unsigned IDS_SHEET_LOGO_SHOWN = 3966;
+constexpr unsigned IDS_SHEET_NO_GRAPHS = 3969;
+constexpr unsigned IDS_SHEET_GRAPHS = 3970;
+constexpr unsigned IDS_SHEET_NAME_USED = 3971;
+constexpr unsigned IDS_SHEET_DB_VARS = 3972;
+constexpr unsigned IDS_SHEET_NO_VARS = 3973;
+constexpr unsigned IDS_SHEET_GRAPH_N = 3974;
+constexpr unsigned IDS_SHEET_VARS_OPTION = 3975;
+constexpr unsigned IDS_SHEET_NO_LOGO_FILE = 3976;
+constexpr unsigned IDS_SHEET_TITLE_LONG = 3977;
+constexpr unsigned IDS_SHEET_HEADER_LONG = 3978;
+constexpr unsigned IDS_SHEET_FOOTER_LONG = 3979;
+constexpr unsigned IDS_SHEET_SAVE_ASK = 3980;
+constexpr unsigned IDS_SHEET_CLOSE = 3981;
+constexpr unsigned IDS_SHEET_AUTOMATIC = 3982;
+constexpr unsigned IDS_SHEET_DELETE_ASK = 3983;
+constexpr unsigned IDS_SHEET_NOT_FOUND = 3984;
+constexpr unsigned IDS_SHEET_GRAPHS_GROUP = 3985;
+constexpr unsigned IDS_SHEET_NAME_INVALID = 5162;
+
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

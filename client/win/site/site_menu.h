@@ -97,6 +97,8 @@ public:
     virtual QString GetName() const = 0;
     // True when the device has a client library device (false for the site pseudo device).
     virtual bool HasLibraryDevice() const = 0;
+    // The device has recent data the user may read (the report templates offer its own).
+    virtual bool HasRecentData() { return false; }
     virtual void Lock() {}
     virtual void Unlock() {}
     // The table up to its end row (command -1); null for none.

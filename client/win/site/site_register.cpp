@@ -9,6 +9,7 @@
 #include "site/site_logdata_host.h"
 #include "site/site_note_editor.h"
 #include "site/site_reports.h"
+#include "site/site_report_sheets.h"
 #include "site/site_string_ids.h"
 #include "site/var_link.h"
 #include "sitedlg/site_info_dialog.h"
@@ -84,4 +85,6 @@ VQXW_FOLDER_REGISTRATION(site)
     });
     // The note editor's window over its document.
     vqxw::add_template_factories(SiteSetNoteEditorTemplate);
+    // The report templates: their list, each template's sheet and its PDF.
+    site_report_templates_dialog.set([](QWidget *parent, CSite &site) { return SiteShowReportSheets(site, parent); });
 }

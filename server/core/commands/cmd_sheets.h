@@ -48,7 +48,7 @@ enum {
 
 // The "new" ids of sheets and notes (also the value of a missing "id").
 #define VQXS_SHEET_ID_NEW VQXS_SHEET_NEW_ID
-#define VQXS_NOTE_ID_NEW 0u
+#define VQXS_NOTE_ID_NEW VQX_NOTE_NEW_ID
 // Numbers below this one asked of command 55 are device numbers (the device's default sheet).
 #define VQXS_SHEET_STORED_FIRST VQXS_SHEET_STORED_FIRST_ID
 // The name of a new empty sheet.

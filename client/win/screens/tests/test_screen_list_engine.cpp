@@ -569,6 +569,7 @@ TEST_F(ScreenListEngine, PropertyDialogsOfferTheSitesScreensAndVariables)
         EXPECT_EQ(ScreenListSiteTransfer(site_.get(), nullptr).remove(name), 0);
     }
     ForgetScreenList(*site_);
+}
 
 namespace {
 

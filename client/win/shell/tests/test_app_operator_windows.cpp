@@ -91,6 +91,8 @@
 #include "screens/screen_dialogs.h"
 #include "screens/screen_list.h"
 #include "screens/var_choice_dialogs.h"
+#include "logdata/report_sheet.h"
+#include "site/site_report_sheets.h"
 
 namespace {
 
@@ -1149,5 +1151,76 @@ TEST_F(AppOperatorWindows, AFoundScreenFolderIsOfferedAndImported)
     std::vector<std::string> names;
     ScreenListOf(Site()).GetNames(names);
     EXPECT_NE(std::find(names.begin(), names.end(), "Z importu"), names.end());
+}
+
+// The site menu's "Raporty PDF": the template list; "Nowy" opens the engine's new template in
+// the template dialog, stored under a name; the list then shows it, and the site's stored
+// templates hold it under the engine's id.
+TEST_F(AppOperatorWindows, TheSiteMenuOpensTheReportTemplates)
+{
+    QStringList before, after, sheet_pages;
+    QString new_name;
+    run list, sheet;
+    list.look([&](vqxw::dialog &d) {
+            auto *rows = d.Control<QTreeWidget>(CDialogSiteSheet::IDC_LIST);
+            for (int i = 0; i < rows->topLevelItemCount(); ++i) before << rows->topLevelItem(i)->text(0);
+        })
+        .press(CDialogSiteSheet::IDC_NEW)
+        .look([&](vqxw::dialog &d) {
+            auto *rows = d.Control<QTreeWidget>(CDialogSiteSheet::IDC_LIST);
+            for (int i = 0; i < rows->topLevelItemCount(); ++i) after << rows->topLevelItem(i)->text(0);
+            if (!vqxc_test::picture_in_process() || rows->topLevelItemCount() == 0) return;
+            // On the display: the list with the stored template's row drawn with its name.
+            d.setWindowModality(Qt::NonModal);
+            d.move(40, 40);
+            d.show();
+            QImage shot, previous;
+            ASSERT_TRUE(vqxc_test::picture_serve([&] {
+                previous = shot;
+                shot = vqxc_test::picture_grab_screen("opwin_report_templates.png");
+                return d.isVisible() && !shot.isNull() && shot == previous;
+            }));
+            const QRect row(rows->viewport()->mapToGlobal(rows->visualItemRect(rows->topLevelItem(0)).topLeft()),
+                            rows->visualItemRect(rows->topLevelItem(0)).size());
+            EXPECT_GT(vqxc_test::picture_count(shot, row.intersected(shot.rect()),
+                                               [](QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }),
+                      15);
+            d.hide();
+        })
+        .press(vqxw::IDOK);
+    sheet.look([&](vqxw::dialog &d) {
+             new_name = d.Control<QLineEdit>(CDialogSiteSheetInfo::IDC_NAME)->text();
+             for (CSheetPage *page : static_cast<CDialogSheet &>(d).Sheet()->Pages()) sheet_pages << page->Caption();
+         })
+        .fill(CDialogSiteSheetInfo::IDC_NAME, QStringLiteral("Raport operatora"))
+        .press(CDialogSheet::IDC_SAVE)
+        .press(vqxw::IDOK);
+    const auto shown = Command(SITE_CMD_PDF_REPORTS, {list, sheet});
+    ASSERT_EQ(shown.size(), 2u);
+    // In the order they closed: the template dialog inside the list.
+    EXPECT_EQ(shown[0].template_id, CDialogSheet::IDD);
+    EXPECT_EQ(shown[1].template_id, CDialogSiteSheet::IDD);
+    EXPECT_EQ(new_name, QStringLiteral("Nowy raport")) << "the engine's new template";
+    EXPECT_EQ(sheet_pages, (QStringList{QStringLiteral("Dokument PDF"), QStringLiteral("Czas"), QStringLiteral("Nazwy"),
+                                        QStringLiteral("Zmienne"), QStringLiteral("Wykresy"), QStringLiteral("Logo")}));
+    EXPECT_FALSE(before.contains(QStringLiteral("Raport operatora")));
+    EXPECT_TRUE(after.contains(QStringLiteral("Raport operatora"))) << after.join(',').toStdString();
+
+    // The stored template goes again, so the suite's other tests see the site as it was.
+    auto server = SiteReportSheetServer(Site(), nullptr);
+    cfg_node_t config;
+    cfg_init(&config);
+    server->ClearConfigRevision();
+    ASSERT_TRUE(server->ReadConfig(&config));
+    uint32_t id = 0;
+    cfg_iter_t iter;
+    cfg_children_begin(&config, "sheet", &iter);
+    while (auto *s = static_cast<const cfg_node_t *>(cfg_iter_next_item(&iter)))
+        if (std::string(cfg_get_string(&config, s, "name", "")) == "Raport operatora") id = cfg_get_uint(&config, s, "id", 0);
+    cfg_destroy(&config);
+    EXPECT_GT(id, 0xFFFFu);
+    EXPECT_NE(id, kSheetNewId);
+    server->ClearConfigRevision();
+    EXPECT_EQ(server->DeleteSheet(id), 0) << start_->server.output();
 }
 

@@ -20,6 +20,15 @@
 #include "logdata/view_note_editor.h"
 #include "sitedlg/note_def_dialog.h"
 #include "sitedlg/note_item_dialog.h"
+#include "logdata/report_sheet.h"
+#include "site/site_config.h"
+#include "site/site_files.h"
+#include "site/site_report_sheets.h"
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "site_engine_fixture.h"
@@ -33,7 +42,11 @@ public:
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
-        o.rows = engine_site_rows_with_t();
+        // A second variable for the report template's two, and the users' ids, without which
+        // the site's rights know no user and a report may show no variable.
+        o.rows = engine_site_rows_with_t({{"user/1", "id", "1"}, {"user/2", "id", "2"}, {"user_var/2", "name", "T2"},
+                                          {"user_var/2", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|0"},
+                                          {"user_var/2", "type", "1"}});
         return o;
     }
 
@@ -224,4 +237,110 @@ TEST_F(SiteNoteTypesEngine, NoteWrittenInTheEditorIsStored)
     }
     EXPECT_EQ(types->currentIndex(), -1);
     EXPECT_EQ(types->findText(QStringLiteral("Zmiana")), -1) << server_->output();
+}
+
+namespace {
+
+// The stored templates' {id, name} of the site's server configuration, read afresh.
+std::vector<std::pair<uint32_t, std::string>> sheets_stored(CSite &site)
+{
+    std::vector<std::pair<uint32_t, std::string>> out;
+    cfg_node_t config;
+    cfg_init(&config);
+    site.Config().ClearServerConfigRevision();
+    if (engine_site_read_config(site, &config)) {
+        cfg_iter_t iter;
+        cfg_children_begin(&config, "sheet", &iter);
+        while (auto *s = static_cast<const cfg_node_t *>(cfg_iter_next_item(&iter)))
+            out.emplace_back(cfg_get_uint(&config, s, "id", kSheetNewId), cfg_get_string(&config, s, "name", ""));
+    }
+    cfg_destroy(&config);
+    return out;
+}
+
+} // namespace
+
+// A report template with two variables made in the template dialog: stored (52) under the
+// engine's id, listed and fetched back (55), rendered to a PDF that shows its title (51), and
+// deleted from the list (53).
+TEST_F(SiteNoteTypesEngine, ReportTemplateStoredListedRenderedAndDeleted)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected()) << server_->output();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pdf = folder.filePath(QStringLiteral("raport.pdf"));
+    SiteSetSaveFileChooser([&](QWidget *, const QString &, const QString &) { return pdf; });
+    QStringList opened;
+    SiteSetFileOpener([&](const QString &path) {
+        opened << path;
+        return true;
+    });
+
+    vqxw::message_box_script boxes;
+    {
+        vqxw::dialog_script::run list, sheet;
+        list.press(CDialogSiteSheet::IDC_NEW).press(vqxw::IDOK);
+        sheet.fill(CDialogSiteSheetInfo::IDC_NAME, QStringLiteral("Raport zmian"))
+            .fill(CDialogSiteSheetNames::IDC_TITLE, QStringLiteral("Zestawienie temperatur"))
+            .look([](vqxw::dialog &d) {
+                CDialogSiteSheetConfig *config = static_cast<CDialogSheet &>(d).Sheet();
+                SheetSetVars(config->Tree(), config->GetSheetNode(), {{"Zaklad/T", 2, 0}, {"Zaklad/T2", 2, 1}});
+                config->SetModified(true);
+            })
+            .press(CDialogSheet::IDC_SAVE)
+            .press(CDialogSheet::IDC_MAKE_PDF)
+            .press(vqxw::IDOK);
+        vqxw::dialog_script script{list, sheet};
+        EXPECT_TRUE(SiteShowReportSheets(*site_, nullptr));
+        ASSERT_EQ(script.dialogs().size(), 2u);
+        EXPECT_TRUE(script.dialogs()[1].missing.isEmpty()) << script.dialogs()[1].missing.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(script.dialogs()[1].unanswered);
+    }
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+
+    uint32_t id = 0;
+    for (const auto &[sheet_id, name] : sheets_stored(*site_))
+        if (name == "Raport zmian") id = sheet_id;
+    EXPECT_GT(id, 0xFFFFu) << "the engine's id";
+    EXPECT_NE(id, kSheetNewId);
+
+    // Listed, and fetched back with its two variables.
+    auto server = SiteReportSheetServer(*site_, nullptr);
+    cfg_node_t tree;
+    cfg_init(&tree);
+    ASSERT_EQ(server->GetSheet(id, &tree), 0) << server_->output();
+    EXPECT_STREQ(cfg_get_string(&tree, SheetNode(&tree), "title", ""), "Zestawienie temperatur");
+    EXPECT_EQ(SheetVars(&tree, SheetNode(&tree)).size(), 2u);
+    cfg_destroy(&tree);
+
+    ASSERT_EQ(opened, QStringList{pdf}) << server_->output();
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (!pdftotext.isEmpty()) {
+        QProcess run;
+        run.start(pdftotext, {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(run.waitForFinished(30000));
+        EXPECT_TRUE(QString::fromUtf8(run.readAllStandardOutput()).contains(QStringLiteral("Zestawienie temperatur")));
+    }
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files) == QStringList{QStringLiteral("raport.pdf")}) << "no file left beside";
+
+    // Deleted from the list after the question.
+    {
+        vqxw::message_box_script answers{vqxw::IDYES};
+        vqxw::dialog_script::run list;
+        list.look([&](vqxw::dialog &d) {
+                auto *rows = d.Control<QTreeWidget>(CDialogSiteSheet::IDC_LIST);
+                for (int i = 0; i < rows->topLevelItemCount(); ++i)
+                    if (rows->topLevelItem(i)->text(0) == QStringLiteral("Raport zmian")) rows->topLevelItem(i)->setSelected(true);
+                EXPECT_EQ(rows->selectedItems().size(), 1);
+            })
+            .press(CDialogSiteSheet::IDC_DELETE)
+            .press(vqxw::IDOK);
+        vqxw::dialog_script script{list};
+        EXPECT_TRUE(SiteShowReportSheets(*site_, nullptr));
+        EXPECT_EQ(answers.boxes().size(), 1u);
+    }
+    for (const auto &[sheet_id, name] : sheets_stored(*site_)) EXPECT_NE(sheet_id, id);
+    SiteSetSaveFileChooser(nullptr);
+    SiteSetFileOpener(nullptr);
 }
