@@ -849,8 +849,8 @@ void CViewLogDataNote::PrintPage(QPainter &painter, const print_state_t &s, int 
     if (page == s.pages && s.signature) {
         const QString signature =
             s.user.isEmpty()
-                ? notesview_text(3994).arg(s.printed)
-                : notesview_text(3993).arg(s.printed, s.user);
+                ? vqxw::format_text(notesview_text(3994), s.printed)
+                : vqxw::format_text(notesview_text(3993), s.printed, s.user);
         text(y + s.line, signature);
     }
 }
