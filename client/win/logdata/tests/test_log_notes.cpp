@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QImage>
 #include <QMdiArea>
 #include <QPdfWriter>
 #include <QToolBar>
@@ -30,6 +31,7 @@
 #include "logdata/logdata_host.h"
 #include "logdata/view_log_notes.h"
 #include "logdata_test_files.h"
+#include "picture_support.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
@@ -663,6 +665,54 @@ TEST_F(NotesView, ViewStateSavedAndRestored)
     };
     EXPECT_EQ(shown(CViewLogDataNote::IDC_FROM_DATE, CViewLogDataNote::IDC_FROM_TIME), kT0 - 50);
     EXPECT_EQ(shown(CViewLogDataNote::IDC_TO_DATE, CViewLogDataNote::IDC_TO_TIME), kT0 + 50);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// On a virtual X display: the view of the cache with its tool bar, the range and device boxes,
+// the notes list with "Rano" selected and its details below.
+class NotesViewPicture : public NotesView {};
+
+TEST_F(NotesViewPicture, SelectedNoteAndItsDetails)
+{
+    if (!vqxc_test::picture_in_process()) GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+    area.setGeometry(0, 0, 1100, 640);
+    area.show();
+    vqxw::message_box_script boxes;
+    CViewLogDataNote *view = open();
+    ASSERT_NE(view, nullptr);
+    QWidget *frame = doc->frame_of(view);
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(10, 10, 1060, 560);
+    select_named(*view, {"Rano"});
+    view->List().setFocus();
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return view->isVisible() && view->Details().isVisible(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("notes_view_picture.png");
+    ASSERT_FALSE(shot.isNull());
+    const auto dark = [](QColor c) { return qGray(c.rgb()) < 90; };
+    const auto light = [](QColor c) { return qGray(c.rgb()) > 200; };
+    // The selection's colour: a saturated or dark row ground, not the list's light one.
+    const auto selected = [](QColor c) { return c.saturation() > 80 && c.value() > 60; };
+    const auto global = [](QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    const QRect list = global(view->List().viewport());
+    const QRect details = global(view->Details().viewport());
+    // The notes list above the details, both under the device box.
+    EXPECT_LT(global(view->DeviceBox()).bottom(), list.top());
+    EXPECT_LT(list.bottom(), details.top());
+    // Three rows of text; the selected second row ("Rano") in the selection's colour.
+    const int h = view->List().GetRowHeight();
+    const QRect rows(list.x(), list.y(), list.width(), h * 3);
+    EXPECT_GT(vqxc_test::picture_count(shot, rows, dark), 200);
+    const QRect second(list.x() + 2, list.y() + h + 2, 300, h - 4);
+    EXPECT_GT(vqxc_test::picture_count(shot, second, selected), second.width() * second.height() / 3);
+    const QRect first(list.x() + 2, list.y() + 2, 300, h - 4);
+    EXPECT_LT(vqxc_test::picture_count(shot, first, selected), first.width() * first.height() / 10);
+    // Three rows of details and light ground below them.
+    const int dh = view->Details().GetRowHeight();
+    EXPECT_GT(vqxc_test::picture_count(shot, QRect(details.x(), details.y(), details.width(), dh * 3), dark), 150);
+    EXPECT_GT(vqxc_test::picture_count(shot, details, light), 5000);
+    ASSERT_NE(view->ToolBar(), nullptr);
+    EXPECT_GT(vqxc_test::picture_count(shot, global(view->ToolBar()), dark), 50);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
