@@ -173,6 +173,12 @@ CViewLogDataNote::~CViewLogDataNote()
     LogDataSetCurrentView(nullptr, this);
 }
 
+void CViewLogDataNote::SetTableName(const std::string &table)
+{
+    std::lock_guard<std::mutex> guard(table_lock_);
+    table_ = table;
+}
+
 QComboBox *CViewLogDataNote::RangeBox() const { return form_->id3744; }
 QComboBox *CViewLogDataNote::DeviceBox() const { return form_->id2804; }
 
@@ -376,7 +382,7 @@ void CViewLogDataNote::ShowRange()
 
 void CViewLogDataNote::RestoreState(const CProfileView::ProfileWnd &record)
 {
-    table_ = record.tableName;
+    SetTableName(record.tableName);
     from_ = static_cast<int32_t>(record.timeMin);
     to_ = static_cast<int32_t>(record.timeMax);
     range_ = std::clamp(record.timeSpan, 0, kTimeRangePresetCount - 1);
@@ -410,9 +416,14 @@ void CViewLogDataNote::Reload()
 bool CViewLogDataNote::TableTime(int32_t *newest)
 {
     vqxdb_t *db = doc_.GetDatabase();
+    std::string table;
+    {
+        std::lock_guard<std::mutex> guard(table_lock_);
+        table = table_;
+    }
     if (db == nullptr || vqxdb_lock(db, false) != 0) return false;
     bool ok = false;
-    if (vqxdb_table_t *t = vqxdb_table_find(db, VQXDB_TYPE_NOTE, table_.c_str()))
+    if (vqxdb_table_t *t = vqxdb_table_find(db, VQXDB_TYPE_NOTE, table.c_str()))
         ok = vqxdb_table_get_time_max(db, t, newest) == 0;
     vqxdb_unlock(db);
     return ok;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,7 @@ public:
     explicit CViewLogDataNote(CDocLogData &doc, QWidget *parent = nullptr);
     ~CViewLogDataNote() override;
 
-    void SetTableName(const std::string &table) { table_ = table; }
+    void SetTableName(const std::string &table);
     const std::string &TableName() const { return table_; }
     // The note type's name: the table without its site's prefix.
     std::string TypeName() const;
@@ -175,6 +176,8 @@ private:
     CViewFrame *frame_ = nullptr;
     QToolBar *tool_bar_ = nullptr;
     std::string table_;
+    // The watcher reads the table's name under this lock; the view's thread writes it so.
+    mutable std::mutex table_lock_;
     int32_t from_ = 0;
     int32_t to_ = 0;
     int range_ = kDefaultRange;
