@@ -230,6 +230,9 @@ TEST_F(SiteNoteTypesEngine, ANoteOfAnotherClientShowsInTheNotesView)
                                   kNoteFieldRecordSize, field.data(), 1),
               0)
         << server_->output();
+    // The site's catalogue of the server's tables read now rather than at its next periodic
+    // reading; the cache's change callback then wakes the view's watcher.
+    ASSERT_EQ(site_->exchange().get_cache_index(*site_, nullptr, true), 0) << server_->output();
     EXPECT_TRUE(vqx_test::wait_until([&] {
         QApplication::processEvents();
         return view->List().GetItemCount() == 1;
