@@ -16,6 +16,11 @@ constexpr unsigned ID_LOGDATA_DELETE = 32966;
 constexpr unsigned ID_LOGDATA_EXPORT_SWAT = 33013;
 // ---- The alarm events pane: export of the selected rows ----
 constexpr unsigned ID_LOG_EXPORT_SELECTED = 33082;
+// ---- The notes view's tool bar ----
+constexpr unsigned ID_NOTES_ADD = 33073;
+constexpr unsigned ID_NOTES_EDIT = 33074;
+constexpr unsigned ID_NOTES_EXPORT = 33075;
+constexpr unsigned ID_NOTES_EXPORT_PDF = 33076;
 
 // ---- The histogram ----
 // Its tool bar's display options, each pair off / on.
@@ -35,6 +40,8 @@ constexpr unsigned logdata_command_ids[] = {
     // ---- The histogram ----
     ID_HISTOGRAM_X_DATA, ID_HISTOGRAM_X_FULL, ID_HISTOGRAM_Y_DATA, ID_HISTOGRAM_Y_FULL,
     ID_HISTOGRAM_Y_TIME, ID_HISTOGRAM_Y_PERCENT, ID_HISTOGRAM_LABELS, ID_HISTOGRAM_NO_LABELS,
+    // ---- The notes view ----
+    ID_NOTES_ADD, ID_NOTES_EDIT, ID_NOTES_EXPORT, ID_NOTES_EXPORT_PDF,
 };
 static_assert(command_ids_apart(logdata_command_ids),
               "a command id of logdata is given twice or lies in a run-time range");

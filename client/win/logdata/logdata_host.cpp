@@ -188,6 +188,33 @@ int LogDataReadSitePackEntities(CSite *site, const char *table, uint32_t pack_id
     return h.read_pack_entities(site, table, pack_id, key, out, days);
 }
 
+uint32_t LogDataSiteId(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return h.site_id && site != nullptr ? h.site_id(site) : 0;
+}
+
+std::vector<std::pair<QString, int>> LogDataSiteDevices(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (!h.site_devices || site == nullptr) return {};
+    return h.site_devices(site);
+}
+
+int LogDataReadSiteNotes(CSite *site, const char *table, int32_t from, int32_t to, list_t *out)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (!h.read_notes || site == nullptr) return LOGDATA_E_INPUT;
+    return h.read_notes(site, table, from, to, out);
+}
+
+int LogDataReadSiteNoteFields(CSite *site, const char *table, int32_t from, int32_t to, list_t *out)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (!h.read_note_fields || site == nullptr) return LOGDATA_E_INPUT;
+    return h.read_note_fields(site, table, from, to, out);
+}
+
 vqxw::doc_template_registry *LogDataDocuments()
 {
     const logdata_host_t h = logdata_host_copy();

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/list.h"
@@ -149,6 +150,16 @@ struct logdata_host_t {
     std::function<int(CSite *site, const char *table, uint32_t pack_id, const char *key,
                       list_t *out, list_t *days)>
         read_pack_entities;
+
+    // The notes view: the site's number (the "%d:" of its documents' paths); its devices with a
+    // client-library device, in the site's order, as {name, number}; the server's notes of a
+    // notes table whose period meets [from, to] (command 65) and the field records of those
+    // notes (command 64), each a malloc'ed record of the table type's size appended to out.
+    std::function<uint32_t(CSite *site)> site_id;
+    std::function<std::vector<std::pair<QString, int>>(CSite *site)> site_devices;
+    std::function<int(CSite *site, const char *table, int32_t from, int32_t to, list_t *out)> read_notes;
+    std::function<int(CSite *site, const char *table, int32_t from, int32_t to, list_t *out)>
+        read_note_fields;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -188,6 +199,11 @@ int LogDataReadSiteInfoPacks(CSite *site, const char *table, uint32_t id, int32_
                              uint8_t *limited);
 int LogDataReadSitePackEntities(CSite *site, const char *table, uint32_t pack_id, const char *key,
                                 list_t *out, list_t *days);
+// Unset (or without a site): no number (0), no devices, reads refused with 0x30000006.
+uint32_t LogDataSiteId(CSite *site);
+std::vector<std::pair<QString, int>> LogDataSiteDevices(CSite *site);
+int LogDataReadSiteNotes(CSite *site, const char *table, int32_t from, int32_t to, list_t *out);
+int LogDataReadSiteNoteFields(CSite *site, const char *table, int32_t from, int32_t to, list_t *out);
 
 // What the panes ask of the application (the shell sets it with the MDI area): the dynamic
 // command ids of their tool bars (the site list's pool), the view-profile record being applied

@@ -15,6 +15,7 @@
 #include "logdata/view_log_data.h"
 #include "logdata/view_log_histogram.h"
 #include "logdata/view_log_graph.h"
+#include "logdata/view_log_notes.h"
 #include "ui/registration.h"
 #include "ui/resources.h"
 #include "ui/strings.h"
@@ -79,4 +80,9 @@ VQXW_FOLDER_REGISTRATION(logdata)
     });
     // The password of a protected data file (opening it, appending to it).
     logdata_password_dialog.set(LogDataAskPassword);
+    // The notes view and its tool bar.
+    vqxw::add_template_factories(LogDataSetNoteTemplate);
+    vqxw::register_tool_bar(CViewLogDataNote::kToolBar,
+                            {vqxw::ID_NOTES_ADD, vqxw::ID_NOTES_EDIT, 0, vqxw::ID_NOTES_EXPORT,
+                             vqxw::ID_NOTES_EXPORT_PDF, vqxw::ID_FILE_PRINT});
 }

@@ -228,6 +228,28 @@ constexpr unsigned IDS_SHEET_NOT_FOUND = 3984;
 constexpr unsigned IDS_SHEET_GRAPHS_GROUP = 3985;
 constexpr unsigned IDS_SHEET_NAME_INVALID = 5162;
 
+// ---- The notes view ----
+constexpr unsigned IDS_NOTES_ADD = 4615;
+constexpr unsigned IDS_NOTES_TITLE = 4616;
+constexpr unsigned IDS_NOTES_EDIT = 4621;
+constexpr unsigned IDS_NOTES_EXPORT = 4622;
+constexpr unsigned IDS_NOTES_EXPORT_PDF = 4623;
+constexpr unsigned IDS_NOTES_PRINT = 4624;
+constexpr unsigned IDS_NOTES_TYPE = 4628;
+constexpr unsigned IDS_NOTES_NOTE = 5437;
+constexpr unsigned IDS_NOTES_DATA = 5438;
+constexpr unsigned IDS_NOTES_DESCRIPTION = 667;
+constexpr unsigned IDS_NOTES_PERIOD = 669;
+constexpr unsigned IDS_NOTES_MODIFIED = 4642;
+constexpr unsigned IDS_NOTES_DEVICE = 813;
+constexpr unsigned IDS_NOTES_CREATED = 670;
+// The column titles of the two lists (the client's own texts; "Opis", "Urządzenie" and
+// "Wartość" are the rows above and IDS_LOG_REPORT_COL_VALUE).
+constexpr unsigned IDS_NOTES_COL_MODIFIED = 61889;
+constexpr unsigned IDS_NOTES_COL_FROM = 61888;
+constexpr unsigned IDS_NOTES_COL_TO = 61887;
+constexpr unsigned IDS_NOTES_COL_NUMBER = 61886;
+constexpr unsigned IDS_NOTES_COL_NAME = 61885;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -203,6 +203,26 @@ const string_row logdata_rows[] = {
     {IDS_SHEET_NOT_FOUND, u8"Nie znaleziono wybranego szablonu"},
     {IDS_SHEET_GRAPHS_GROUP, u8"Wykresy"},
     {IDS_SHEET_NAME_INVALID, u8"Nieprawidłowa nazwa szablonu"},
+    // ---- The notes view ----
+    {IDS_NOTES_ADD, u8"Dodaj notatkę"},
+    {IDS_NOTES_TITLE, u8"Notatki"},
+    {IDS_NOTES_EDIT, u8"Edytuj"},
+    {IDS_NOTES_EXPORT, u8"Eksport"},
+    {IDS_NOTES_EXPORT_PDF, u8"Eksport PDF"},
+    {IDS_NOTES_PRINT, u8"Drukuj"},
+    {IDS_NOTES_TYPE, u8"Typ notatki"},
+    {IDS_NOTES_NOTE, u8"Notatka:"},
+    {IDS_NOTES_DATA, u8"Dane:"},
+    {IDS_NOTES_DESCRIPTION, u8"Opis"},
+    {IDS_NOTES_PERIOD, u8"Przedział czasu"},
+    {IDS_NOTES_MODIFIED, u8"Data modyfikacji"},
+    {IDS_NOTES_DEVICE, u8"Urządzenie"},
+    {IDS_NOTES_CREATED, u8"Data utworzenia"},
+    {IDS_NOTES_COL_MODIFIED, u8"Czas modyfikacji"},
+    {IDS_NOTES_COL_FROM, u8"Czas od"},
+    {IDS_NOTES_COL_TO, u8"Czas do"},
+    {IDS_NOTES_COL_NUMBER, u8"Lp."},
+    {IDS_NOTES_COL_NAME, u8"Nazwa"},
 };
 
 } // namespace

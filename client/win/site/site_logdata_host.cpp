@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "client/last_error.h"
 #include "client/site_exchange.h"
@@ -103,6 +104,41 @@ int site_ldhost_pack_entities(CSite *site, const char *table, uint32_t pack_id, 
     const int rc = site->LogData().GetCacheInfoEntity(table, pack_id, key != nullptr ? key : "", &result);
     if (rc != 0) return rc;
     return site_ldhost_take(result, static_cast<uint32_t>(row->size), out, days);
+}
+
+// The notes of a notes table the server keeps, whose period meets [from, to] (command 65), and
+// the field records of those notes (command 64).
+int site_ldhost_notes(CSite *site, const char *table, int32_t from, int32_t to, list_t *out)
+{
+    const vqxdb_type_row_t *row = vqxdb_type_row(VQXDB_TYPE_NOTE);
+    if (row == nullptr || table == nullptr || out == nullptr) return VQXC_E_SYSTEM;
+    vqxc_cache_result_t result;
+    const int rc = site->LogData().GetCacheNoteInfoByTime(table, from, to, &result);
+    if (rc != 0) return rc;
+    return site_ldhost_take(result, static_cast<uint32_t>(row->size), out, nullptr);
+}
+
+int site_ldhost_note_fields(CSite *site, const char *table, int32_t from, int32_t to, list_t *out)
+{
+    const vqxdb_type_row_t *row = vqxdb_type_row(VQXDB_TYPE_NOTE_ENTITY);
+    if (row == nullptr || table == nullptr || out == nullptr) return VQXC_E_SYSTEM;
+    vqxc_cache_result_t result;
+    const int rc = site->LogData().GetCacheNotesByTime(table, from, to, &result);
+    if (rc != 0) return rc;
+    return site_ldhost_take(result, static_cast<uint32_t>(row->size), out, nullptr);
+}
+
+// The site's devices that have a client-library device, in its order, under the menu lock.
+std::vector<std::pair<QString, int>> site_ldhost_devices(CSite *site)
+{
+    std::vector<std::pair<QString, int>> out;
+    CSiteMenu *menu = site->Menu();
+    if (menu == nullptr) return out;
+    std::lock_guard<std::recursive_mutex> guard(menu->MenuLock());
+    for (const auto &item : menu->Devices())
+        if (item != nullptr && item->device != nullptr && item->device->HasLibraryDevice())
+            out.emplace_back(item->device->GetName(), item->device->GetNumber());
+    return out;
 }
 
 int site_ldhost_update(CSite *site, const std::vector<log_cache_request_t> &requests,
@@ -324,5 +360,9 @@ void SiteSetLogDataHost()
         return site->Reports().ModifyComment(QString::fromStdString(table),
                                              SiteCommentRecord(static_cast<uint32_t>(time), QString::fromStdString(text)));
     };
+    host.site_id = [](CSite *site) { return site->GetId(); };
+    host.site_devices = site_ldhost_devices;
+    host.read_notes = site_ldhost_notes;
+    host.read_note_fields = site_ldhost_note_fields;
     LogDataSetHost(std::move(host));
 }

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QWindow>
+#include <QToolButton>
 
 #include <filesystem>
 #include <memory>
@@ -82,6 +83,14 @@
 #include "ui/message_box.h"
 #include "ui/property_sheet.h"
 #include "ui/strings.h"
+#include "client/commands.h"
+#include "db/table_types.h"
+#include "logdata/log_notes.h"
+#include "logdata/view_log_data.h"
+#include "logdata/view_log_notes.h"
+#include "site/site_note_types.h"
+#include "sitedlg/note_def_dialog.h"
+#include "sitedlg/note_item_dialog.h"
 #include "app_engine_start.h"
 #include "picture_support.h"
 #include "shown_dialog_look.h"
@@ -1222,5 +1231,123 @@ TEST_F(AppOperatorWindows, TheSiteMenuOpensTheReportTemplates)
     EXPECT_NE(id, kSheetNewId);
     server->ClearConfigRevision();
     EXPECT_EQ(server->DeleteSheet(id), 0) << start_->server.output();
+}
+
+// The notes view: a note type "Obchód" with the field "Wilgotność" made in the site's note type
+// dialog and a note of it written to the server (the demo site holds no notes); the site menu's
+// "Baza danych" opens the site's browser, whose "Notatki" page lists the type's table and opens
+// it with "Raport": the view lists the note with its field.
+TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheNotesViewOfANoteTable)
+{
+    vqxw::message_box_script boxes;
+    {
+        run user;
+        user.press(CDialogSiteNoteEdit::IDC_NEW_ITEM)
+            .look([](vqxw::dialog &d) {
+                auto *tree = d.Control<QTreeWidget>(CDialogSiteNoteEdit::IDC_AVAILABLE);
+                ASSERT_NE(tree, nullptr);
+                for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                    if (tree->topLevelItem(i)->text(0) == QStringLiteral("Wilgotność")) tree->topLevelItem(i)->setSelected(true);
+            })
+            .press(CDialogSiteNoteEdit::IDC_ADD)
+            .fill(CDialogSiteNoteEdit::IDC_NAME, QStringLiteral("Obchód"))
+            .press(vqxw::IDOK);
+        run item;
+        item.fill(CDialogNotesRecordAdd::IDC_NAME, QStringLiteral("Wilgotność"))
+            .check(CDialogNotesRecordAdd::IDC_NUMBER, true)
+            .press(vqxw::IDOK);
+        vqxw::dialog_script script{user, item};
+        ASSERT_EQ(SiteEditNoteType(Site(), nullptr, 0), vqxw::IDOK) << start_->server.output();
+    }
+    const std::string table = Site().GetName().toStdString() + "/Obchód";
+    const int32_t now = static_cast<int32_t>(time(nullptr));
+    vqxdb_note_t note;
+    note.id = 515;
+    note.name = "Obchód kotłowni";
+    note.t = now;
+    note.time_from = now - 600;
+    note.time_to = now - 60;
+    note.device = "Sterownik";
+    const std::vector<uint8_t> record = NoteToBytes(note);
+    // Written by another client: the server tells the site's session of the new data.
+    vqx_test::temp_dir keys("opwin-notes-keys-");
+    vqxc_server_t other;
+    vqxc_server_init(&other, nullptr);
+    const std::string digest = vqxc_test::password_digest("haslo");
+    ASSERT_EQ(vqxc_server_create_remote(&other, nullptr, start_->server.local_path().c_str(), "adm",
+                                        digest.c_str(), keys.path().c_str(), "Zaklad"),
+              0)
+        << start_->server.output();
+    const std::vector<uint8_t> field = NoteEntityToBytes({515, "Wilgotność", "61"});
+    const int note_written = vqxc_cmd_add_record(&other, nullptr, VQXDB_TYPE_NOTE, table.c_str(), true, false,
+                                                 kNoteRecordSize, record.data(), 1);
+    const int field_written = vqxc_cmd_add_record(&other, nullptr, VQXDB_TYPE_NOTE_ENTITY, table.c_str(), true,
+                                                  false, kNoteFieldRecordSize, field.data(), 1);
+    vqxc_server_close(&other, nullptr);
+    vqxc_server_destroy(&other, nullptr);
+    ASSERT_EQ(note_written, 0) << start_->server.output();
+    ASSERT_EQ(field_written, 0) << start_->server.output();
+    // The site's catalogue of the server's tables read now rather than at its next periodic
+    // reading.
+    ASSERT_EQ(Site().exchange().get_cache_index(Site(), nullptr, true), 0) << start_->server.output();
+
+    // "Baza danych": the site's browser, its "Notatki" page once the server lists the table.
+    const int id = app_engine_site_command_id(Site(), SITE_CMD_DATABASE);
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    CViewLogData *browser = nullptr;
+    int page = -1, row = -1;
+    ASSERT_TRUE(app_engine_wait([&] {
+        const QList<CViewLogData *> views = App().MainFrame()->findChildren<CViewLogData *>();
+        if (views.isEmpty()) return false;
+        browser = views.front();
+        browser->Refresh();
+        page = browser->Browser().PageIndex(VQXDB_TYPE_NOTE);
+
+        if (page < 0) return false;
+        browser->SelectPage(page);
+        CReportCtrl *list = browser->PageList(page);
+        for (int r = 0; list != nullptr && r < list->GetRowCount(); ++r)
+            if (QString::fromStdString(list->GetItemText(list->GetItemFromRow(r), 0)).contains(QStringLiteral("Obchód")))
+                row = r;
+        return row >= 0;
+    })) << start_->server.output();
+    CReportCtrl *list = browser->PageList(page);
+    list->SelectItems(row, row, true, false, false, true);
+    browser->UpdateCommands();
+    QToolButton *report = browser->CommandButton(CViewLogData::kCmdReport);
+    ASSERT_TRUE(report != nullptr && report->isEnabled());
+    report->click();
+    const QList<CViewLogDataNote *> notes = App().MainFrame()->findChildren<CViewLogDataNote *>();
+    ASSERT_EQ(notes.size(), 1);
+    CViewLogDataNote *view = notes.front();
+    EXPECT_EQ(view->TableName(), table);
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Notatki: Obchód"));
+    ASSERT_TRUE(app_engine_wait([&] { return view->List().GetItemCount() == 1; })) << start_->server.output();
+    EXPECT_EQ(view->List().GetItemText(0, 1), "Obchód kotłowni");
+    EXPECT_EQ(view->List().GetItemText(0, 4), "Sterownik");
+    EXPECT_EQ(view->List().GetItemText(0, CViewLogDataNote::kFieldColumn), "61");
+    EXPECT_EQ(view->Details().GetItemText(0, 2), "61");
+    EXPECT_GE(view->DeviceBox()->findText(QStringLiteral("Sterownik")), 0) << view->DeviceBox()->count();
+    QWidget *frame = view->parentWidget();
+    while (frame != nullptr && dynamic_cast<CChildFrame *>(frame) == nullptr) frame = frame->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    if (vqxc_test::picture_in_process()) {
+        frame->showMaximized();
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_notes.png");
+        ASSERT_FALSE(shot.isNull());
+        const QRect rows(view->List().viewport()->mapToGlobal(QPoint(0, 0)),
+                         QSize(view->List().viewport()->width(), view->List().GetRowHeight()));
+        EXPECT_GT(vqxc_test::picture_count(shot, rows.intersected(shot.rect()),
+                                           [](QColor c) { return c.saturation() > 80; }),
+                  100);
+    }
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    frame->close();
+    for (QWidget *w = browser->parentWidget(); w != nullptr; w = w->parentWidget())
+        if (dynamic_cast<CChildFrame *>(w) != nullptr) {
+            w->close();
+            break;
+        }
 }
 

@@ -1,19 +1,35 @@
 // A note type defined through its dialog on a site of an engine child: the items added to the
 // server (command 60), the note sent with the engine choosing its id (58), the note shown again
-// when it is edited, and an unused item deleted (61).
+// when it is edited, and an unused item deleted (61). A note of a new type written by another
+// client (command 44) shows in the site's notes view through its watcher, and its PDF and its
+// print read back with pdftotext.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMdiArea>
+#include <QPdfWriter>
 #include <QTreeWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "client/commands.h"
 #include "common/cfg.h"
+#include "controls/report_ctrl.h"
+#include "db/table_types.h"
+#include "log_document_fakes.h"
+#include "logdata/log_notes.h"
+#include "logdata/logdata_host.h"
+#include "logdata/view_log_notes.h"
+#include "site/site_documents.h"
+#include "site/site_logdata_host.h"
+#include "ui/doc_template.h"
 #include "site/site.h"
 #include "site/site_note_types.h"
 #include "site/site_note_editor.h"
@@ -37,7 +53,7 @@
 
 namespace {
 
-class SiteNoteTypesEngine : public engine_site_suite<SiteNoteTypesEngine> {
+class SiteNoteTypesEngine : public engine_site_suite<SiteNoteTypesEngine, engine_site_documents<>> {
 public:
     static vqxc_test::server_options options()
     {
@@ -343,4 +359,127 @@ TEST_F(SiteNoteTypesEngine, ReportTemplateStoredListedRenderedAndDeleted)
     for (const auto &[sheet_id, name] : sheets_stored(*site_)) EXPECT_NE(sheet_id, id);
     SiteSetSaveFileChooser(nullptr);
     SiteSetFileOpener(nullptr);
+}
+
+namespace {
+
+CSite *notesview_engine_site = nullptr;
+
+std::string notesview_engine_pdftotext(const std::string &pdf)
+{
+    std::string out;
+    FILE *p = popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r");
+    if (p == nullptr) return out;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+} // namespace
+
+TEST_F(SiteNoteTypesEngine, ANoteOfAnotherClientShowsInTheNotesView)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected()) << server_->output();
+    notesview_engine_site = site_.get();
+    SiteDocumentsSetSites([] { return std::vector<CSite *>{notesview_engine_site}; });
+    SiteSetLogDataHost();
+    QMdiArea area;
+    LogDataSetMdiArea([&area] { return &area; });
+    vqxw::doc_template_registry docs;
+    vqxw::doc_template t;
+    t.document_class = QString::fromLatin1(CDocLogDataCache::kClassName);
+    t.view_class = QString::fromLatin1(CViewLogDataNote::kViewClass);
+    docs.add(std::move(t));
+    LogDataSetNoteTemplate(docs);
+    ids_.docs = &docs;
+
+    // The type "Przegląd" with the number field "Wilgotność" (commands 60, 58).
+    vqxw::message_box_script boxes;
+    {
+        vqxw::dialog_script::run user;
+        user.press(CDialogSiteNoteEdit::IDC_NEW_ITEM)
+            .look([](vqxw::dialog &d) {
+                QTreeWidgetItem *row = notetypes_row(d, CDialogSiteNoteEdit::IDC_AVAILABLE, "Wilgotność");
+                ASSERT_NE(row, nullptr);
+                row->setSelected(true);
+            })
+            .press(CDialogSiteNoteEdit::IDC_ADD)
+            .fill(CDialogSiteNoteEdit::IDC_NAME, QStringLiteral("Przegląd"))
+            .press(vqxw::IDOK);
+        vqxw::dialog_script script{user, notetypes_new_item("Wilgotność", CDialogNotesRecordAdd::IDC_NUMBER)};
+        ASSERT_EQ(SiteEditNoteType(*site_, nullptr, 0), vqxw::IDOK) << server_->output();
+    }
+    const std::string table = "Zaklad/Przegląd";
+
+    // The view of the type's table, empty while no note exists.
+    auto doc = std::make_unique<fake_log_document<CDocLogDataCache>>();
+    ASSERT_TRUE(doc->on_open_document(QStringLiteral("%1:").arg(site_->GetId())));
+    ASSERT_TRUE(doc->OpenNote(table));
+    auto *view = qobject_cast<CViewLogDataNote *>(doc->views().back());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Notatki: Przegląd"));
+    EXPECT_EQ(view->List().GetColumnTitle(CViewLogDataNote::kFieldColumn), "Wilgotność");
+    EXPECT_EQ(view->List().GetItemCount(), 0);
+    ASSERT_TRUE(view->IsWatching());
+
+    // Another client writes a note and its field (command 44, types 27 and 28).
+    const int32_t now = static_cast<int32_t>(time(nullptr));
+    vqxdb_note_t note;
+    note.id = 4242;
+    note.name = "Kontrola hali";
+    note.t = now;
+    note.time_from = now - 3600;
+    note.time_to = now - 60;
+    const std::vector<uint8_t> record = NoteToBytes(note);
+    ASSERT_EQ(vqxc_cmd_add_record(&admin_, nullptr, VQXDB_TYPE_NOTE, table.c_str(), true, false,
+                                  kNoteRecordSize, record.data(), 1),
+              0)
+        << server_->output();
+    const std::vector<uint8_t> field = NoteEntityToBytes({4242, "Wilgotność", "55.5"});
+    ASSERT_EQ(vqxc_cmd_add_record(&admin_, nullptr, VQXDB_TYPE_NOTE_ENTITY, table.c_str(), true, false,
+                                  kNoteFieldRecordSize, field.data(), 1),
+              0)
+        << server_->output();
+    // The site's catalogue of the server's tables read now rather than at its next periodic
+    // reading; the cache's change callback then wakes the view's watcher.
+    ASSERT_EQ(site_->exchange().get_cache_index(*site_, nullptr, true), 0) << server_->output();
+    EXPECT_TRUE(vqx_test::wait_until([&] {
+        QApplication::processEvents();
+        return view->List().GetItemCount() == 1;
+    })) << server_->output();
+    ASSERT_EQ(view->List().GetItemCount(), 1);
+    EXPECT_EQ(view->List().GetItemText(0, 1), "Kontrola hali");
+    EXPECT_EQ(view->List().GetItemText(0, CViewLogDataNote::kFieldColumn), "55.5");
+    EXPECT_EQ(view->Details().GetItemText(0, 1), "Wilgotność");
+
+    // Its PDF and its print to a PDF file.
+    vqx_test::temp_dir out{"notesview-engine-"};
+    const std::string pdf = (out.path() / "notatka.pdf").string();
+    view->exportPath = [&](bool) { return QString::fromStdString(pdf); };
+    view->openFile = [](const QString &) {};
+    ASSERT_EQ(view->OnExportPdf(), 0);
+    const std::string exported = notesview_engine_pdftotext(pdf);
+    for (const char *s : {"Notatka:", "Opis: Kontrola hali", "Wilgotność: 55.5"})
+        EXPECT_NE(exported.find(s), std::string::npos) << s << "\n" << exported;
+    const std::string printed = (out.path() / "wydruk.pdf").string();
+    {
+        QPdfWriter writer(QString::fromStdString(printed));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        EXPECT_EQ(view->PrintTo(writer), 1);
+    }
+    const std::string text = notesview_engine_pdftotext(printed);
+    for (const char *s : {"Notatki: Przegląd", "Opis: Kontrola hali", "Wilgotność: 55.5", "Data i czas wydruku"})
+        EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+    for (const auto &b : boxes.boxes())
+        ADD_FAILURE() << b.text.toStdString();
+
+    for (QWidget *v : doc->views()) delete doc->frame_of(v);
+    doc.reset();
+    ids_.docs = nullptr;
+    LogDataSetMdiArea(nullptr);
+    SiteDocumentsSetSites(nullptr);
+    notesview_engine_site = nullptr;
 }
