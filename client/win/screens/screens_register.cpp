@@ -6,7 +6,9 @@
 #include "screens/collective_wind.h"
 #include "screens/collective_edit.h"
 #include "screens/collective_view.h"
+#include "screens/collective_editor.h"
 #include "screens/screens_string_ids.h"
+#include "ui/command_ids.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -26,4 +28,8 @@ VQXW_FOLDER_REGISTRATION(screens)
     ScreensRegisterEdit();
     // The runtime screen window.
     vqxw::add_template_factories(ScreensSetRuntimeViewTemplate);
+    // The screen editor: its commands, tool bars and window.
+    vqxw::add_command_ids("screens", ScreenEditorCommandIds());
+    ScreensRegisterEditorResources();
+    vqxw::add_template_factories(ScreensSetEditorViewTemplate);
 }
