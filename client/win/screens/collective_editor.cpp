@@ -716,6 +716,8 @@ void CViewCollectiveEditor::AddControlAt(screen_edit_point p)
     if (selected_ != nullptr) UnselectStep();
     selected_ = document_.AddControl(canvas_, record, true, focus_box_);
     if (selected_ != nullptr) {
+        // The variables just chosen are read from now on.
+        RelinkControl(*selected_);
         QWidget *w = selected_->GetControlWindow();
         WatchWindow(w);
         if (w != nullptr) {
@@ -896,9 +898,17 @@ void CViewCollectiveEditor::OnVariable()
 {
     if (selected_ == nullptr) return;
     if (screen_choose_variable(*selected_, this)) {
+        RelinkControl(*selected_);
         Modified();
         UpdateStatusText();
     }
+}
+
+void CViewCollectiveEditor::RelinkControl(CCollectiveControl &control)
+{
+    control.RebuildVarLinks();
+    control.BuildInfoText();
+    control.UpdateValue();
 }
 
 void CViewCollectiveEditor::OnProperties()

@@ -223,6 +223,7 @@ class CViewCollectiveEditor : public vqxw::window<QWidget> {
     void OnPaste();
     void OnVariable();
     void OnProperties();
+    void RelinkControl(CCollectiveControl &control);
     void OnPicture();
     void OnColor();
     void OnSize();
