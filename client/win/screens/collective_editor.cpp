@@ -430,6 +430,11 @@ bool CViewCollectiveEditor::HasBackgroundPicture() const
     return !background_.isNull();
 }
 
+QSize CViewCollectiveEditor::sizeHint() const
+{
+    return QSize(ScreenWidth() + 100, ScreenHeight() + 100);
+}
+
 void CViewCollectiveEditor::ResizeCanvas()
 {
     canvas_->setFixedSize(ScreenWidth() + 100, ScreenHeight() + 100);
@@ -441,7 +446,8 @@ void CViewCollectiveEditor::OnInitialUpdate(CChildFrame *frame)
     if (frame_ != nullptr) CreateBars();
     if (frame_ == nullptr || frame_->ToolBar(0) == nullptr || frame_->ToolBar(1) == nullptr) return;
     ResizeCanvas();
-    resize(ScreenWidth() + 100, ScreenHeight() + 100);
+    resize(sizeHint());
+    updateGeometry();
     focus_box_ = new QLineEdit(canvas_);
     focus_box_->setGeometry(0, 0, 0, 0);
     focus_box_->setFrame(true);
@@ -477,6 +483,8 @@ void CViewCollectiveEditor::CreateBars()
     QToolBar *palette = frame_->CreateToolBar(kToolBarPalette, CChildFrame::kTbStyleFlat,
                                               CChildFrame::kCbrsAlignBottom | CChildFrame::kCbrsTooltips, 0, 0);
     if (palette == nullptr) return;
+    // The palette's buttons have no pictures: they show their kinds' names.
+    palette->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (QToolBar *bar : {edit, palette}) {
         for (QAction *a : bar->actions()) {
             const unsigned id = vqxw::action_command(a);

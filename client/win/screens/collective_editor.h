@@ -199,6 +199,8 @@ class CViewCollectiveEditor : public vqxw::window<QWidget> {
     // How the context menu runs at a screen point (replaced by tests): exec by default.
     static std::function<void(QMenu &menu, QPoint global)> run_context_menu;
 
+    // The screen with its margin (the frame fits itself to it).
+    QSize sizeHint() const override;
     // The screen and its margin (the canvas paints them).
     void PaintScreen(QPainter &painter);
     intptr_t on_message(unsigned msg, uintptr_t wparam, intptr_t lparam) override;
