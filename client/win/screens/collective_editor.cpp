@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -1097,6 +1099,18 @@ bool CViewCollectiveEditor::eventFilter(QObject *watched, QEvent *event)
         }
         if (OnArrowKey(key->key(), key->modifiers())) return true;
         break;
+    }
+    case QEvent::ToolTip: {
+        // A control's tool tip: its info text, at most 80 characters.
+        auto *w = qobject_cast<QWidget *>(watched);
+        while (w != nullptr && w->parentWidget() != canvas_) w = w->parentWidget();
+        QString text;
+        for (const auto &control : document_.Controls())
+            if (w != nullptr && control->GetControlWindow() == w) text = QString::fromStdString(control->GetInfoText()).left(80);
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (text.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), text, w);
+        return true;
     }
     case QEvent::MouseMove: {
         auto *m = static_cast<QMouseEvent *>(event);

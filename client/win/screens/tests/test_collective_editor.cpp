@@ -19,6 +19,7 @@
 
 #include "controls/child_frame.h"
 #include "screens/collective_editor.h"
+#include "screens/collective_graph.h"
 #include "screens/gauge_controls.h"
 #include "screens/screen_docs.h"
 #include "screens/screen_editor_hooks.h"
@@ -415,6 +416,48 @@ TEST_F(ScreenEditorView, PlaceBindDragResizeKeysCopyPasteDelete)
     scredt_mouse(Canvas(), At(QPoint(20, 280)), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPoint(20, 280));
     EXPECT_EQ(items.join(QLatin1Char('|')).toStdString(), "Plik tła|Kolor tła|Rozmiar|Wklej(-)");
     EXPECT_FALSE(view_->RunCommand(V::kCmdPaste));
+}
+
+TEST_F(ScreenEditorView, ControlMenuOfEachKind)
+{
+    // The chart needs a site's cache: a plain window stands in for it here.
+    struct scredt_plain_chart : CCollectiveControl {
+        bool CreateControl(QWidget *parent, const std::string &, bool, bool) override
+        {
+            SetControlWindow(new QWidget(parent));
+            return true;
+        }
+    };
+    ASSERT_TRUE(RegisterCollectiveControlClass(COLLECTIVE_CONTROL_TYPE_GRAPH,
+                                               [] { return std::make_unique<scredt_plain_chart>(); }));
+    // Placed from the palette, then right-clicked: a chart's menu has no "Wartość".
+    struct row {
+        unsigned command;
+        const char *items;
+    } rows[] = {
+        {V::kCmdAddGraph, "Usuń|Kopiuj|Właściwości"},
+        {V::kCmdAddEdit, "Usuń|Kopiuj|Wartość|Właściwości"},
+    };
+    QStringList items;
+    V::run_context_menu = [&](QMenu &menu, QPoint) {
+        items.clear();
+        for (QAction *a : menu.actions())
+            if (!a->isSeparator()) items << a->text();
+    };
+    for (const row &r : rows) {
+        ASSERT_TRUE(view_->RunCommand(r.command));
+        scredt_mouse(Canvas(), Canvas(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(200, 120));
+        scredt_mouse(Canvas(), Canvas(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(200, 120));
+        ASSERT_NE(view_->Selected(), nullptr);
+        CCollectiveControl *placed = view_->Selected();
+        scredt_mouse(Canvas(), At(QPoint(200, 120)), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton,
+                     QPoint(200, 120));
+        EXPECT_EQ(view_->Selected(), placed);
+        EXPECT_EQ(items.join(QLatin1Char('|')).toStdString(), r.items);
+        vqxw::message_box_script boxes({vqxw::IDYES});
+        ASSERT_TRUE(view_->RunCommand(V::kCmdDelete));
+    }
+    RegisterCollectiveControlClass(COLLECTIVE_CONTROL_TYPE_GRAPH, [] { return std::make_unique<CCollectiveControlGraph>(); });
 }
 
 TEST_F(ScreenEditorView, ScreenStripsDialogsAndBackground)
