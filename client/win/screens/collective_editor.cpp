@@ -932,6 +932,8 @@ void CViewCollectiveEditor::OnProperties()
 void CViewCollectiveEditor::OnPicture()
 {
     const QString folder = QString::fromStdString(GetCollectiveScreenPath(document_.GetSite(), document_.screen_name));
+    // A screen without a local folder (no site, a name that cannot be one) takes no picture.
+    if (folder.isEmpty()) return;
     const QString old_name = QString::fromStdString(document_.picture_file);
     const QString initial = old_name.isEmpty() ? QString() : folder + QLatin1Char('/') + old_name;
     const QString chosen = choose_picture_file(this, initial);
@@ -1001,8 +1003,9 @@ void CViewCollectiveEditor::OnUsers()
 void CViewCollectiveEditor::LoadPicture()
 {
     if (document_.picture_file.empty()) return;
-    const std::string path =
-        GetCollectiveScreenPath(document_.GetSite(), document_.screen_name) + "/" + document_.picture_file;
+    const std::string folder = GetCollectiveScreenPath(document_.GetSite(), document_.screen_name);
+    if (folder.empty()) return;
+    const std::string path = folder + "/" + document_.picture_file;
     bool failed = false;
     {
         std::lock_guard<std::mutex> hold(lock_);

@@ -26,6 +26,7 @@
 #include "screens/screen_model.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+#include "vqx_test.h"
 
 namespace {
 
@@ -416,6 +417,35 @@ TEST_F(ScreenEditorView, PlaceBindDragResizeKeysCopyPasteDelete)
     scredt_mouse(Canvas(), At(QPoint(20, 280)), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPoint(20, 280));
     EXPECT_EQ(items.join(QLatin1Char('|')).toStdString(), "Plik tła|Kolor tła|Rozmiar|Wklej(-)");
     EXPECT_FALSE(view_->RunCommand(V::kCmdPaste));
+}
+
+TEST_F(ScreenEditorView, ANewScreenAsksItsNameAtOnce)
+{
+    int asked = 0;
+    screen_name_dialog.set([&](QWidget *, std::string &name, bool new_screen) {
+        ++asked;
+        EXPECT_FALSE(new_screen); // the rename caption, also for a new screen
+        EXPECT_EQ(name, "Ekran 2");
+        name = "Pompownia";
+        return true;
+    });
+    CDocCollectiveEditor doc;
+    doc.screen_name = "Ekran 2";
+    doc.is_new = 1;
+    auto *view = new CViewCollectiveEditor(doc);
+    auto *frame = new CChildFrame;
+    ASSERT_TRUE(frame->Create(view, &mdi_, QRect(0, 0, 500, 500)));
+    view->OnInitialUpdate(frame);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(vqx_test::wait_until([&] {
+        QCoreApplication::processEvents();
+        return asked == 1;
+    }));
+    EXPECT_EQ(doc.screen_name, "Pompownia");
+    EXPECT_EQ(frame->windowTitle(), QString::fromUtf8(u8"Edytor ekranów użytkownika - Pompownia"));
+    EXPECT_EQ(doc.modified, 1);
+    screen_name_dialog.clear();
+    delete frame;
 }
 
 TEST_F(ScreenEditorView, ControlMenuOfEachKind)
