@@ -41,6 +41,7 @@
 #include "vqxc_server_child.h"
 #include "screen_test_util.h"
 #include <QMdiArea>
+#include <QDir>
 #include <QMenu>
 #include "controls/child_frame.h"
 #include "screens/collective_editor.h"
@@ -682,6 +683,59 @@ TEST_F(ScreenViewEngine, EditorPlacesBindsSavesAndTheScreenReopensInOrder)
     EXPECT_EQ(k.var_names, std::vector<std::string>{full_});
     EXPECT_EQ(f.var_names, std::vector<std::string>{full_});
     docs.close_document(doc);
+}
+
+TEST_F(ScreenViewEngine, EditorTakesABackgroundPictureIntoTheScreenFolder)
+{
+    g_scve_site = site_.get();
+    SiteDocumentsSetSites(scve_sites);
+    auto screen = std::make_unique<CCollectiveScreen>();
+    screen->name = "Tlo";
+    screen->width = 300, screen->height = 200;
+    screen->background_mode = 1;
+    CCollectiveScreenList &list = ScreenListOf(*site_);
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(list.SaveScreen(screen)) << server_->output();
+        ASSERT_TRUE(site_->Config().LoadServerConfig(true));
+    }
+    vqxw::message_box_script boxes;
+    scve_editor ed;
+    ASSERT_TRUE(ed.Open(QStringLiteral("old:1:Tlo")));
+    // Two pictures of one name in two folders outside the screen's.
+    const QString outside = QString::fromStdString((host_.dir.path() / "pictures").string());
+    for (const char *sub : {"/a", "/b"}) {
+        ASSERT_TRUE(QDir().mkpath(outside + QLatin1String(sub)));
+        QImage img(20, 20, QImage::Format_RGB32);
+        img.fill(sub[1] == 'a' ? QColor(250, 0, 0) : QColor(0, 0, 250));
+        ASSERT_TRUE(img.save(outside + QLatin1String(sub) + QStringLiteral("/tlo.bmp")));
+    }
+    QString pick = outside + QStringLiteral("/a/tlo.bmp");
+    CViewCollectiveEditor::choose_picture_file = [&](QWidget *, const QString &) { return pick; };
+    ASSERT_TRUE(ed.view->RunCommand(CViewCollectiveEditor::kCmdPictureButton));
+    const QString copy = QString::fromStdString(GetCollectiveScreenPath(site_.get(), "Tlo")) + QStringLiteral("/tlo.bmp");
+    EXPECT_EQ(QImage(copy).pixelColor(5, 5), QColor(250, 0, 0));
+    EXPECT_EQ(ed.doc->picture_file, "tlo.bmp");
+    EXPECT_EQ(ed.doc->background_mode, 0);
+    EXPECT_EQ(ed.doc->picture_changed, 1);
+    EXPECT_TRUE(ed.view->HasBackgroundPicture());
+    EXPECT_TRUE(boxes.boxes().empty());
+    // The same name from another folder changes nothing and asks nothing.
+    pick = outside + QStringLiteral("/b/tlo.bmp");
+    ed.doc->modified = 0;
+    ASSERT_TRUE(ed.view->RunCommand(CViewCollectiveEditor::kCmdPictureButton));
+    EXPECT_EQ(QImage(copy).pixelColor(5, 5), QColor(250, 0, 0));
+    EXPECT_EQ(ed.doc->modified, 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+    CViewCollectiveEditor::choose_picture_file = nullptr;
+    // Saved with its picture; the screen opens at run time on it.
+    ASSERT_TRUE(ed.view->RunCommand(CViewCollectiveEditor::kCmdSave));
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    ed.docs.close_document(ed.doc);
+    CCollectiveScreen stored;
+    ASSERT_TRUE(list.GetScreen("Tlo", stored));
+    EXPECT_EQ(stored.picture_file, "tlo.bmp");
+    EXPECT_EQ(stored.background_mode, 0);
 }
 
 TEST_F(ScreenViewPicture, EditorShowsTheSelectedControlsHandles)
