@@ -98,14 +98,17 @@ void ScreenEditorMoveSnap(screen_edit_rect &r, screen_edit_point &residual);
 int ScreenEditorEdgeSnap(int value, int &residual);
 // One drag step of the selected control in mode 1 to 9 to logical point p: r, the anchor and
 // the remainders are updated (the edges held inside the screen, the size at least 17 x 17).
-void ScreenEditorDragStep(int mode, screen_edit_rect &r, screen_edit_point &anchor, screen_edit_point p,
-                          screen_edit_point &residual, bool snap, int width, int height);
+void ScreenEditorDragStep(int mode, screen_edit_rect &r, screen_edit_point &anchor,
+                          screen_edit_point p, screen_edit_point &residual, bool snap, int width,
+                          int height);
 // One screen-resize step in mode 19 to 21 (the screen at least 50 x 50).
-void ScreenEditorScreenResizeStep(int mode, int &width, int &height, screen_edit_point &anchor, screen_edit_point p);
+void ScreenEditorScreenResizeStep(int mode, int &width, int &height, screen_edit_point &anchor,
+                                  screen_edit_point p);
 // An arrow key on r (dx, dy: -1, 0 or 1 each, one of them 0): a move, or with ctrl a resize of
 // the right or bottom edge; shift steps 6 pixels. False, r untouched, when r would leave the
 // screen.
-bool ScreenEditorKeyStep(screen_edit_rect &r, int dx, int dy, bool shift, bool ctrl, int width, int height);
+bool ScreenEditorKeyStep(screen_edit_rect &r, int dx, int dy, bool shift, bool ctrl, int width,
+                         int height);
 // The rectangle of a new control of kind centred on (x, y), shifted inside the screen (a
 // control larger than the screen starts at its top or left edge).
 screen_edit_rect ScreenEditorNewRect(collective_kind kind, int x, int y, int width, int height);
@@ -195,7 +198,8 @@ class CViewCollectiveEditor : public vqxw::window<QWidget> {
     // How the view chooses its background (replaced by tests): a picture file (initial: the
     // current one, "" none; "" back for cancel) and a colour (false for cancel).
     static std::function<QString(QWidget *parent, const QString &initial)> choose_picture_file;
-    static std::function<bool(QWidget *parent, colorref_t current, colorref_t *chosen)> choose_color;
+    static std::function<bool(QWidget *parent, colorref_t current, colorref_t *chosen)>
+        choose_color;
     // How the context menu runs at a screen point (replaced by tests): exec by default.
     static std::function<void(QMenu &menu, QPoint global)> run_context_menu;
 

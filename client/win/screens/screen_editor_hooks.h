@@ -20,9 +20,11 @@ extern vqxw::slot<bool(QWidget *parent, std::string &name, bool new_screen)> scr
 extern vqxw::slot<bool(QWidget *parent, int &width, int &height)> screen_size_dialog;
 // Who may see the screen: users in (a copy of the screen's list) and out (empty: everybody).
 // True on OK.
-extern vqxw::slot<bool(QWidget *parent, CSite *site, const std::string &screen_name, std::vector<std::string> &users)>
+extern vqxw::slot<bool(QWidget *parent, CSite *site, const std::string &screen_name,
+                       std::vector<std::string> &users)>
     screen_users_dialog;
 // The import of a screen folder found in the client's data folder ("<data>/controls/<name>"):
 // its path and name; the dialog reads the folder itself. True on OK.
-extern vqxw::slot<bool(QWidget *parent, const std::string &folder_path, const std::string &folder_name)>
+extern vqxw::slot<bool(QWidget *parent, const std::string &folder_path,
+                       const std::string &folder_name)>
     screen_import_dialog;

@@ -32,13 +32,13 @@ namespace {
 
 using V = CViewCollectiveEditor;
 
-TEST(ScreenEditorGeometry, MoveSnapAddsSmallStepsUp)
-{
+TEST(ScreenEditorGeometry, MoveSnapAddsSmallStepsUp) {
     // One-pixel mouse steps to the right: the remainder makes one 10-pixel jump per 10 pixels.
     struct row {
         int steps, step;
         int left;
-    } rows[] = {{1, 1, 30}, {9, 1, 30}, {10, 1, 40}, {25, 1, 50}, {1, 7, 40}, {3, -1, 30}, {12, -1, 20}};
+    } rows[] = {{1, 1, 30}, {9, 1, 30},  {10, 1, 40}, {25, 1, 50},
+                {1, 7, 40}, {3, -1, 30}, {12, -1, 20}};
     for (const row &r : rows) {
         screen_edit_rect rect{30, 20, 100, 60};
         screen_edit_point res;
@@ -62,12 +62,12 @@ TEST(ScreenEditorGeometry, MoveSnapAddsSmallStepsUp)
     }
 }
 
-TEST(ScreenEditorGeometry, EdgeSnapKeepsItsRemainderWithinHalfAGrid)
-{
+TEST(ScreenEditorGeometry, EdgeSnapKeepsItsRemainderWithinHalfAGrid) {
     struct row {
         int value, residual_in, value_out, residual_out;
     } rows[] = {
-        {34, 0, 30, 4}, {36, 0, 40, -4}, {35, 0, 40, -5}, {34, 3, 40, -3}, {-4, 0, 0, -4}, {-6, 0, -10, 4},
+        {34, 0, 30, 4},  {36, 0, 40, -4}, {35, 0, 40, -5},
+        {34, 3, 40, -3}, {-4, 0, 0, -4},  {-6, 0, -10, 4},
     };
     for (const row &r : rows) {
         int e = r.residual_in;
@@ -76,35 +76,44 @@ TEST(ScreenEditorGeometry, EdgeSnapKeepsItsRemainderWithinHalfAGrid)
     }
 }
 
-TEST(ScreenEditorGeometry, HandlesAndScreenStrips)
-{
+TEST(ScreenEditorGeometry, HandlesAndScreenStrips) {
     // A control at (100, 100)-(200, 160): corners win over edges, the inside moves.
     const screen_edit_rect w{100, 100, 200, 160};
     struct row {
         int x, y, mode;
     } rows[] = {
-        {150, 130, kScreenEditMove},       {100, 100, kScreenEditTopLeft},  {105, 105, kScreenEditTopLeft},
-        {106, 106, kScreenEditMove},       {199, 100, kScreenEditTopRight}, {194, 100, kScreenEditTopRight},
-        {193, 100, kScreenEditTop},        {199, 159, kScreenEditBottomRight}, {100, 159, kScreenEditBottomLeft},
-        {100, 130, kScreenEditLeft},       {199, 130, kScreenEditRight},    {150, 159, kScreenEditBottom},
+        {150, 130, kScreenEditMove},       {100, 100, kScreenEditTopLeft},
+        {105, 105, kScreenEditTopLeft},    {106, 106, kScreenEditMove},
+        {199, 100, kScreenEditTopRight},   {194, 100, kScreenEditTopRight},
+        {193, 100, kScreenEditTop},        {199, 159, kScreenEditBottomRight},
+        {100, 159, kScreenEditBottomLeft}, {100, 130, kScreenEditLeft},
+        {199, 130, kScreenEditRight},      {150, 159, kScreenEditBottom},
         {150, 154, kScreenEditBottom},     {150, 153, kScreenEditMove},
     };
-    for (const row &r : rows) EXPECT_EQ(ScreenEditorControlHandle(w, r.x, r.y), r.mode) << r.x << "," << r.y;
+    for (const row &r : rows)
+        EXPECT_EQ(ScreenEditorControlHandle(w, r.x, r.y), r.mode) << r.x << "," << r.y;
 
     // A 400 x 300 screen: the strips 4 to 12 pixels right of and below it.
     struct srow {
         int x, y, mode;
     } strips[] = {
-        {403, 100, 0},   {404, 100, kScreenEditScreenWidth}, {411, 0, kScreenEditScreenWidth},
-        {412, 100, 0},   {404, 303, kScreenEditScreenWidth}, {404, 304, kScreenEditScreenBoth},
-        {411, 311, kScreenEditScreenBoth}, {0, 304, kScreenEditScreenHeight}, {403, 311, kScreenEditScreenHeight},
-        {200, 312, 0},   {200, 200, 0},
+        {403, 100, 0},
+        {404, 100, kScreenEditScreenWidth},
+        {411, 0, kScreenEditScreenWidth},
+        {412, 100, 0},
+        {404, 303, kScreenEditScreenWidth},
+        {404, 304, kScreenEditScreenBoth},
+        {411, 311, kScreenEditScreenBoth},
+        {0, 304, kScreenEditScreenHeight},
+        {403, 311, kScreenEditScreenHeight},
+        {200, 312, 0},
+        {200, 200, 0},
     };
-    for (const srow &s : strips) EXPECT_EQ(ScreenEditorScreenHandle(400, 300, s.x, s.y), s.mode) << s.x << "," << s.y;
+    for (const srow &s : strips)
+        EXPECT_EQ(ScreenEditorScreenHandle(400, 300, s.x, s.y), s.mode) << s.x << "," << s.y;
 }
 
-TEST(ScreenEditorGeometry, DragStepsHoldTheSizeAndTheScreen)
-{
+TEST(ScreenEditorGeometry, DragStepsHoldTheSizeAndTheScreen) {
     struct row {
         const char *what;
         int mode;
@@ -114,29 +123,117 @@ TEST(ScreenEditorGeometry, DragStepsHoldTheSizeAndTheScreen)
         screen_edit_rect want;
         screen_edit_point want_anchor;
     } rows[] = {
-        {"move freely", kScreenEditMove, {100, 100, 150, 140}, {110, 110}, {133, 121}, false, {123, 111, 173, 151}, {133, 121}},
-        {"move past the right edge shifts", kScreenEditMove, {100, 100, 150, 140}, {110, 110}, {400, 110}, false,
-         {350, 100, 400, 140}, {360, 110}},
-        {"move past the top-left shifts", kScreenEditMove, {10, 10, 60, 50}, {20, 20}, {0, 0}, false, {0, 0, 50, 40}, {10, 10}},
-        {"right edge grows", kScreenEditRight, {100, 100, 150, 140}, {148, 120}, {178, 120}, false, {100, 100, 180, 140}, {178, 120}},
-        {"right edge stops at 17", kScreenEditRight, {100, 100, 150, 140}, {148, 120}, {0, 120}, false, {100, 100, 117, 140}, {115, 120}},
-        {"left edge stops at 17", kScreenEditLeft, {100, 100, 150, 140}, {102, 120}, {300, 120}, false, {133, 100, 150, 140}, {135, 120}},
-        {"top edge stops at 17", kScreenEditTop, {100, 100, 150, 140}, {120, 101}, {120, 300}, false, {100, 123, 150, 140}, {120, 124}},
-        {"bottom edge stops at 17", kScreenEditBottom, {100, 100, 150, 140}, {120, 138}, {120, 0}, false, {100, 100, 150, 117}, {120, 115}},
-        {"corner clipped at the screen", kScreenEditBottomRight, {300, 200, 380, 280}, {378, 278}, {450, 350}, false,
-         {300, 200, 400, 300}, {398, 298}},
-        {"top-left corner clipped at 0", kScreenEditTopLeft, {10, 10, 80, 80}, {12, 12}, {-30, -30}, false, {0, 0, 80, 80}, {2, 2}},
-        {"right edge snapped", kScreenEditRight, {100, 100, 150, 140}, {148, 120}, {181, 120}, true, {100, 100, 180, 140}, {181, 120}},
-        {"snap skipped for a low control", kScreenEditRight, {100, 100, 150, 117}, {148, 110}, {181, 110}, true,
-         {100, 100, 183, 117}, {181, 110}},
-        {"outside the screen: right edge not held", kScreenEditRight, {300, 100, 420, 140}, {418, 120}, {440, 120}, false,
-         {300, 100, 442, 140}, {440, 120}},
+        {"move freely",
+         kScreenEditMove,
+         {100, 100, 150, 140},
+         {110, 110},
+         {133, 121},
+         false,
+         {123, 111, 173, 151},
+         {133, 121}},
+        {"move past the right edge shifts",
+         kScreenEditMove,
+         {100, 100, 150, 140},
+         {110, 110},
+         {400, 110},
+         false,
+         {350, 100, 400, 140},
+         {360, 110}},
+        {"move past the top-left shifts",
+         kScreenEditMove,
+         {10, 10, 60, 50},
+         {20, 20},
+         {0, 0},
+         false,
+         {0, 0, 50, 40},
+         {10, 10}},
+        {"right edge grows",
+         kScreenEditRight,
+         {100, 100, 150, 140},
+         {148, 120},
+         {178, 120},
+         false,
+         {100, 100, 180, 140},
+         {178, 120}},
+        {"right edge stops at 17",
+         kScreenEditRight,
+         {100, 100, 150, 140},
+         {148, 120},
+         {0, 120},
+         false,
+         {100, 100, 117, 140},
+         {115, 120}},
+        {"left edge stops at 17",
+         kScreenEditLeft,
+         {100, 100, 150, 140},
+         {102, 120},
+         {300, 120},
+         false,
+         {133, 100, 150, 140},
+         {135, 120}},
+        {"top edge stops at 17",
+         kScreenEditTop,
+         {100, 100, 150, 140},
+         {120, 101},
+         {120, 300},
+         false,
+         {100, 123, 150, 140},
+         {120, 124}},
+        {"bottom edge stops at 17",
+         kScreenEditBottom,
+         {100, 100, 150, 140},
+         {120, 138},
+         {120, 0},
+         false,
+         {100, 100, 150, 117},
+         {120, 115}},
+        {"corner clipped at the screen",
+         kScreenEditBottomRight,
+         {300, 200, 380, 280},
+         {378, 278},
+         {450, 350},
+         false,
+         {300, 200, 400, 300},
+         {398, 298}},
+        {"top-left corner clipped at 0",
+         kScreenEditTopLeft,
+         {10, 10, 80, 80},
+         {12, 12},
+         {-30, -30},
+         false,
+         {0, 0, 80, 80},
+         {2, 2}},
+        {"right edge snapped",
+         kScreenEditRight,
+         {100, 100, 150, 140},
+         {148, 120},
+         {181, 120},
+         true,
+         {100, 100, 180, 140},
+         {181, 120}},
+        {"snap skipped for a low control",
+         kScreenEditRight,
+         {100, 100, 150, 117},
+         {148, 110},
+         {181, 110},
+         true,
+         {100, 100, 183, 117},
+         {181, 110}},
+        {"outside the screen: right edge not held",
+         kScreenEditRight,
+         {300, 100, 420, 140},
+         {418, 120},
+         {440, 120},
+         false,
+         {300, 100, 442, 140},
+         {440, 120}},
     };
     for (const row &r : rows) {
         screen_edit_rect rect = r.r;
         screen_edit_point anchor = r.anchor, res;
         ScreenEditorDragStep(r.mode, rect, anchor, r.p, res, r.snap, 400, 300);
-        EXPECT_EQ(rect, r.want) << r.what << ": " << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
+        EXPECT_EQ(rect, r.want) << r.what << ": " << rect.left << "," << rect.top << ","
+                                << rect.right << "," << rect.bottom;
         EXPECT_EQ(anchor, r.want_anchor) << r.what << ": " << anchor.x << "," << anchor.y;
     }
 
@@ -152,8 +249,7 @@ TEST(ScreenEditorGeometry, DragStepsHoldTheSizeAndTheScreen)
     EXPECT_EQ(a.x, 58);
 }
 
-TEST(ScreenEditorGeometry, KeyStepsMoveResizeAndStopAtTheEdges)
-{
+TEST(ScreenEditorGeometry, KeyStepsMoveResizeAndStopAtTheEdges) {
     struct row {
         const char *what;
         screen_edit_rect r;
@@ -175,13 +271,14 @@ TEST(ScreenEditorGeometry, KeyStepsMoveResizeAndStopAtTheEdges)
     };
     for (const row &r : rows) {
         screen_edit_rect rect = r.r;
-        EXPECT_EQ(ScreenEditorKeyStep(rect, r.dx, r.dy, r.shift, r.ctrl, 400, 300), r.done) << r.what;
-        EXPECT_EQ(rect, r.want) << r.what << ": " << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
+        EXPECT_EQ(ScreenEditorKeyStep(rect, r.dx, r.dy, r.shift, r.ctrl, 400, 300), r.done)
+            << r.what;
+        EXPECT_EQ(rect, r.want) << r.what << ": " << rect.left << "," << rect.top << ","
+                                << rect.right << "," << rect.bottom;
     }
 }
 
-TEST(ScreenEditorGeometry, NewControlsAreCentredAndShiftedInside)
-{
+TEST(ScreenEditorGeometry, NewControlsAreCentredAndShiftedInside) {
     struct row {
         collective_kind kind;
         int x, y;
@@ -198,8 +295,10 @@ TEST(ScreenEditorGeometry, NewControlsAreCentredAndShiftedInside)
         {collective_kind::kGraph, 150, 75, {0, 0, 400, 200}},
     };
     for (const row &r : rows) {
-        const int w = r.kind == collective_kind::kGraph ? 300 : 400, h = r.kind == collective_kind::kGraph ? 150 : 300;
-        EXPECT_EQ(ScreenEditorNewRect(r.kind, r.x, r.y, w, h), r.want) << static_cast<int>(r.kind) << " " << r.x;
+        const int w = r.kind == collective_kind::kGraph ? 300 : 400,
+                  h = r.kind == collective_kind::kGraph ? 150 : 300;
+        EXPECT_EQ(ScreenEditorNewRect(r.kind, r.x, r.y, w, h), r.want)
+            << static_cast<int>(r.kind) << " " << r.x;
     }
 }
 
@@ -207,17 +306,15 @@ TEST(ScreenEditorGeometry, NewControlsAreCentredAndShiftedInside)
 
 // A mouse event for widget w at point p of the canvas (the screen point taken from the canvas,
 // as a real pointer over a moving control would give it).
-void scredt_mouse(QWidget *canvas, QWidget *w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
-                  QPoint p)
-{
-    QMouseEvent e(type, QPointF(w->mapFrom(canvas, p)), QPointF(canvas->mapToGlobal(p)), button, buttons,
-                  Qt::NoModifier);
+void scredt_mouse(QWidget *canvas, QWidget *w, QEvent::Type type, Qt::MouseButton button,
+                  Qt::MouseButtons buttons, QPoint p) {
+    QMouseEvent e(type, QPointF(w->mapFrom(canvas, p)), QPointF(canvas->mapToGlobal(p)), button,
+                  buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
     QCoreApplication::processEvents();
 }
 
-void scredt_key(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
+void scredt_key(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent press(QEvent::KeyPress, key, mods);
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, mods);
@@ -226,8 +323,7 @@ void scredt_key(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier
 
 class ScreenEditorView : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         RegisterGaugeControls();
         doc_.right = 400;
         doc_.bottom = 300;
@@ -257,8 +353,7 @@ class ScreenEditorView : public ::testing::Test {
         view_->OnInitialUpdate(frame_);
         QCoreApplication::processEvents();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         screen_choose_variable.clear();
         screen_size_dialog.clear();
         V::run_context_menu = [](QMenu &menu, QPoint global) { menu.exec(global); };
@@ -266,16 +361,14 @@ class ScreenEditorView : public ::testing::Test {
     }
     QWidget *Canvas() const { return view_->Canvas(); }
     // The window a pointer at p of the canvas is over.
-    QWidget *At(QPoint p) const
-    {
+    QWidget *At(QPoint p) const {
         QWidget *w = Canvas()->childAt(p);
         return w != nullptr ? w : Canvas();
     }
     QWidget *Window(CCollectiveControl *c) const { return c->GetControlWindow(); }
     screen_edit_rect Rect(CCollectiveControl *c) const { return V::ControlRect(*c); }
     // Left press, moves in steps and release on the widget under p (canvas coordinates).
-    void Drag(QWidget *on, QPoint from, QPoint to, int steps)
-    {
+    void Drag(QWidget *on, QPoint from, QPoint to, int steps) {
         scredt_mouse(Canvas(), on, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
         for (int i = 1; i <= steps; ++i) {
             const QPoint p = from + (to - from) * i / steps;
@@ -292,15 +385,17 @@ class ScreenEditorView : public ::testing::Test {
     bool bind_ = true;
 };
 
-TEST_F(ScreenEditorView, OpensWithItsBarsTitleAndStoredControls)
-{
+TEST_F(ScreenEditorView, OpensWithItsBarsTitleAndStoredControls) {
     EXPECT_EQ(frame_->windowTitle(), QString::fromUtf8(u8"Edytor ekranów użytkownika - Hala"));
     ASSERT_NE(frame_->ToolBar(0), nullptr);
     ASSERT_NE(frame_->ToolBar(1), nullptr);
     QStringList labels;
-    for (QAction *a : frame_->ToolBar(1)->actions()) labels << a->text();
-    EXPECT_EQ(labels.join(QLatin1Char('|')),
-              QString::fromUtf8(u8"Edycja|Usuń|Plik tła|Kolor tła|Nazwa|Rozmiar|Siatka|Użytkownicy|Zapis ustawień"));
+    for (QAction *a : frame_->ToolBar(1)->actions())
+        labels << a->text();
+    EXPECT_EQ(
+        labels.join(QLatin1Char('|')),
+        QString::fromUtf8(
+            u8"Edycja|Usuń|Plik tła|Kolor tła|Nazwa|Rozmiar|Siatka|Użytkownicy|Zapis ustawień"));
     EXPECT_EQ(frame_->StatusText(), QStringLiteral("Rozmiar okna: 400x300"));
     ASSERT_EQ(doc_.Controls().size(), 1u);
     EXPECT_EQ(Rect(doc_.Controls()[0].get()), (screen_edit_rect{300, 250, 380, 270}));
@@ -309,28 +404,32 @@ TEST_F(ScreenEditorView, OpensWithItsBarsTitleAndStoredControls)
     EXPECT_FALSE(view_->RunCommand(V::kCmdDeleteButton));
     ASSERT_TRUE(view_->RunCommand(V::kCmdAddKnob));
     EXPECT_EQ(view_->EditMode(), kScreenEditAddKnob);
-    EXPECT_EQ(frame_->StatusText(), QString::fromUtf8(u8"Tryb edycji: dodawanie kontrolki \"pokrętło\""));
+    EXPECT_EQ(frame_->StatusText(),
+              QString::fromUtf8(u8"Tryb edycji: dodawanie kontrolki \"pokrętło\""));
     EXPECT_EQ(frame_->Commands().query_command(V::kCmdAddKnob).check(), std::optional<int>(1));
     ASSERT_TRUE(view_->RunCommand(V::kCmdEdit));
     EXPECT_EQ(view_->EditMode(), kScreenEditSelect);
 }
 
-TEST_F(ScreenEditorView, PlaceBindDragResizeKeysCopyPasteDelete)
-{
+TEST_F(ScreenEditorView, PlaceBindDragResizeKeysCopyPasteDelete) {
     // A cancelled choice leaves the screen as it was.
     bind_ = false;
     ASSERT_TRUE(view_->RunCommand(V::kCmdAddKnob));
-    scredt_mouse(Canvas(), Canvas(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(100, 100));
+    scredt_mouse(Canvas(), Canvas(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton,
+                 QPoint(100, 100));
     EXPECT_EQ(choices_, 1);
     EXPECT_EQ(doc_.Controls().size(), 1u);
     EXPECT_EQ(view_->Selected(), nullptr);
-    scredt_mouse(Canvas(), Canvas(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(100, 100));
+    scredt_mouse(Canvas(), Canvas(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
+                 QPoint(100, 100));
 
     // Placed at (100, 100) and bound: 140 x 140 round the click, selected.
     bind_ = true;
     ASSERT_TRUE(view_->RunCommand(V::kCmdAddKnob));
-    scredt_mouse(Canvas(), Canvas(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(100, 100));
-    scredt_mouse(Canvas(), Canvas(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(100, 100));
+    scredt_mouse(Canvas(), Canvas(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton,
+                 QPoint(100, 100));
+    scredt_mouse(Canvas(), Canvas(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
+                 QPoint(100, 100));
     ASSERT_EQ(doc_.Controls().size(), 2u);
     CCollectiveControl *knob = doc_.Controls()[1].get();
     ASSERT_EQ(view_->Selected(), knob);
@@ -365,7 +464,8 @@ TEST_F(ScreenEditorView, PlaceBindDragResizeKeysCopyPasteDelete)
     EXPECT_EQ(Rect(knob), (screen_edit_rect{58, 27, 160, 130}));
     EXPECT_EQ(knob->Record().left, 58);
     EXPECT_EQ(knob->Record().bottom, 130);
-    for (int i = 0; i < 10; ++i) scredt_key(Window(knob), Qt::Key_Up, Qt::ShiftModifier);
+    for (int i = 0; i < 10; ++i)
+        scredt_key(Window(knob), Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(Rect(knob).top, 3);
 
     // Copied, pasted at a right click on the background: the copy's corner there, a new id.
@@ -383,7 +483,8 @@ TEST_F(ScreenEditorView, PlaceBindDragResizeKeysCopyPasteDelete)
         }
         if (paste != nullptr) paste->trigger();
     };
-    scredt_mouse(Canvas(), At(QPoint(250, 200)), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPoint(250, 200));
+    scredt_mouse(Canvas(), At(QPoint(250, 200)), QEvent::MouseButtonPress, Qt::RightButton,
+                 Qt::RightButton, QPoint(250, 200));
     EXPECT_EQ(items.join(QLatin1Char('|')).toStdString(), "Plik tła|Kolor tła|Rozmiar|Wklej");
     ASSERT_EQ(doc_.Controls().size(), 3u);
     CCollectiveControl *copy = doc_.Controls()[2].get();
@@ -394,7 +495,8 @@ TEST_F(ScreenEditorView, PlaceBindDragResizeKeysCopyPasteDelete)
     EXPECT_EQ(view_->Selected(), copy);
 
     // The control menu of a knob has "Wartość"; the bound choice runs again from it.
-    scredt_mouse(Canvas(), At(QPoint(100, 50)), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPoint(100, 50));
+    scredt_mouse(Canvas(), At(QPoint(100, 50)), QEvent::MouseButtonPress, Qt::RightButton,
+                 Qt::RightButton, QPoint(100, 50));
     EXPECT_EQ(items.join(QLatin1Char('|')).toStdString(), "Usuń|Kopiuj|Wartość|Właściwości");
     EXPECT_EQ(view_->Selected(), knob);
     const int before = choices_;
@@ -414,13 +516,13 @@ TEST_F(ScreenEditorView, PlaceBindDragResizeKeysCopyPasteDelete)
     EXPECT_EQ(doc_.Controls()[1].get(), copy);
     EXPECT_EQ(view_->Selected(), nullptr);
     EXPECT_EQ(view_->Clipboard(), nullptr);
-    scredt_mouse(Canvas(), At(QPoint(20, 280)), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPoint(20, 280));
+    scredt_mouse(Canvas(), At(QPoint(20, 280)), QEvent::MouseButtonPress, Qt::RightButton,
+                 Qt::RightButton, QPoint(20, 280));
     EXPECT_EQ(items.join(QLatin1Char('|')).toStdString(), "Plik tła|Kolor tła|Rozmiar|Wklej(-)");
     EXPECT_FALSE(view_->RunCommand(V::kCmdPaste));
 }
 
-TEST_F(ScreenEditorView, ANewScreenAsksItsNameAtOnce)
-{
+TEST_F(ScreenEditorView, ANewScreenAsksItsNameAtOnce) {
     int asked = 0;
     screen_name_dialog.set([&](QWidget *, std::string &name, bool new_screen) {
         ++asked;
@@ -448,18 +550,16 @@ TEST_F(ScreenEditorView, ANewScreenAsksItsNameAtOnce)
     delete frame;
 }
 
-TEST_F(ScreenEditorView, ControlMenuOfEachKind)
-{
+TEST_F(ScreenEditorView, ControlMenuOfEachKind) {
     // The chart needs a site's cache: a plain window stands in for it here.
     struct scredt_plain_chart : CCollectiveControl {
-        bool CreateControl(QWidget *parent, const std::string &, bool, bool) override
-        {
+        bool CreateControl(QWidget *parent, const std::string &, bool, bool) override {
             SetControlWindow(new QWidget(parent));
             return true;
         }
     };
-    ASSERT_TRUE(RegisterCollectiveControlClass(COLLECTIVE_CONTROL_TYPE_GRAPH,
-                                               [] { return std::make_unique<scredt_plain_chart>(); }));
+    ASSERT_TRUE(RegisterCollectiveControlClass(
+        COLLECTIVE_CONTROL_TYPE_GRAPH, [] { return std::make_unique<scredt_plain_chart>(); }));
     // Placed from the palette, then right-clicked: a chart's menu has no "Wartość".
     struct row {
         unsigned command;
@@ -476,22 +576,24 @@ TEST_F(ScreenEditorView, ControlMenuOfEachKind)
     };
     for (const row &r : rows) {
         ASSERT_TRUE(view_->RunCommand(r.command));
-        scredt_mouse(Canvas(), Canvas(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(200, 120));
-        scredt_mouse(Canvas(), Canvas(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(200, 120));
+        scredt_mouse(Canvas(), Canvas(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton,
+                     QPoint(200, 120));
+        scredt_mouse(Canvas(), Canvas(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
+                     QPoint(200, 120));
         ASSERT_NE(view_->Selected(), nullptr);
         CCollectiveControl *placed = view_->Selected();
-        scredt_mouse(Canvas(), At(QPoint(200, 120)), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton,
-                     QPoint(200, 120));
+        scredt_mouse(Canvas(), At(QPoint(200, 120)), QEvent::MouseButtonPress, Qt::RightButton,
+                     Qt::RightButton, QPoint(200, 120));
         EXPECT_EQ(view_->Selected(), placed);
         EXPECT_EQ(items.join(QLatin1Char('|')).toStdString(), r.items);
         vqxw::message_box_script boxes({vqxw::IDYES});
         ASSERT_TRUE(view_->RunCommand(V::kCmdDelete));
     }
-    RegisterCollectiveControlClass(COLLECTIVE_CONTROL_TYPE_GRAPH, [] { return std::make_unique<CCollectiveControlGraph>(); });
+    RegisterCollectiveControlClass(COLLECTIVE_CONTROL_TYPE_GRAPH,
+                                   [] { return std::make_unique<CCollectiveControlGraph>(); });
 }
 
-TEST_F(ScreenEditorView, ScreenStripsDialogsAndBackground)
-{
+TEST_F(ScreenEditorView, ScreenStripsDialogsAndBackground) {
     // The corner strip resizes the screen, never below 50 x 50.
     Drag(Canvas(), QPoint(408, 308), QPoint(458, 288), 2);
     EXPECT_EQ(doc_.right, 450);
@@ -537,7 +639,8 @@ TEST_F(ScreenEditorView, ScreenStripsDialogsAndBackground)
     screen_name_dialog.clear();
 
     // The users command needs a site with a login.
-    screen_users_dialog.set([](QWidget *, CSite *, const std::string &, std::vector<std::string> &) { return true; });
+    screen_users_dialog.set(
+        [](QWidget *, CSite *, const std::string &, std::vector<std::string> &) { return true; });
     EXPECT_FALSE(view_->RunCommand(V::kCmdUsers));
     screen_users_dialog.clear();
 
