@@ -1,4 +1,5 @@
 #include "screens/screen_dialogs.h"
+#include "screens/screen_editor_hooks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -588,6 +589,37 @@ void ScreenImportFolder(QWidget *parent, const QString &folder, const QString &n
 
 void ScreenDialogsRegister()
 {
+    // The screen editor's name, size and users commands.
+    screen_name_dialog.set([](QWidget *parent, std::string &name, bool new_screen) {
+        CDialogCollectiveScreenAdd dialog(parent);
+        dialog.m_name = name;
+        dialog.m_new = new_screen;
+        if (dialog.DoModal() != vqxw::IDOK)
+            return false;
+        name = dialog.m_name;
+        return true;
+    });
+    screen_size_dialog.set([](QWidget *parent, int &width, int &height) {
+        CDialogCollectiveScreenSize dialog(parent);
+        dialog.m_width = width;
+        dialog.m_height = height;
+        if (dialog.DoModal() != vqxw::IDOK)
+            return false;
+        width = dialog.m_width;
+        height = dialog.m_height;
+        return true;
+    });
+    screen_users_dialog.set(
+        [](QWidget *parent, CSite *site, const std::string &screen_name, std::vector<std::string> &users) {
+            CDialogCollectiveScreenUsers dialog(parent);
+            dialog.m_site = site;
+            dialog.m_screen_name = screen_name;
+            dialog.m_users = users;
+            if (dialog.DoModal() != vqxw::IDOK)
+                return false;
+            users = dialog.m_users;
+            return true;
+        });
     screen_choose_variable.set([](CCollectiveControl &control, QWidget *parent) {
         return ScreenChooseControlVariable(control, parent);
     });

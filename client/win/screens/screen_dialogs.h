@@ -179,6 +179,7 @@ class CDialogCollectiveImport : public vqxw::dialog {
 // backup_dir: where a deleted folder is kept.
 void ScreenImportFolder(QWidget *parent, const QString &folder, const QString &name, const QString &backup_dir);
 
-// The folder's registration of these dialogs and the variable choices: the variable binding of
-// a new control (screen_choose_variable) and the argument dialog of the user-variable wizard.
+// The folder's registration of these dialogs (the screen editor's name, size and users slots)
+// and the variable choices: the variable binding of a new control (screen_choose_variable) and
+// the argument dialog of the user-variable wizard.
 void ScreenDialogsRegister();

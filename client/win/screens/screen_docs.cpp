@@ -1,5 +1,7 @@
 #include "screens/screen_docs.h"
 
+#include "common/sys/file.h"
+
 #include <QWidget>
 
 #include <algorithm>
@@ -225,6 +227,12 @@ bool CDocCollectiveEditor::SaveScreen()
     };
     if (transfer.store(screen_name, users, tree.Tree()) != 0)
         return failed(false);
+    // The server's version of a screen counts in seconds: a local copy fetched in the second of
+    // this store would pass for the new one. It goes, so the next opening fetches the stored one.
+    if (!sdoc_local_server(site)) {
+        const std::string folder = GetCollectiveScreenPath(site, screen_name);
+        if (!folder.empty()) (void)sys_file_delete((folder + "/" + kScreenConfigFileName).c_str());
+    }
     const bool renamed = !stored_name.empty() && stored_name != screen_name;
     const bool has_picture = background_mode == 0 && !picture_file.empty() && ScreenPictureNameUsable(picture_file);
     const bool local = sdoc_local_server(site);

@@ -6,8 +6,10 @@
 #include "screens/collective_wind.h"
 #include "screens/collective_edit.h"
 #include "screens/collective_view.h"
+#include "screens/collective_editor.h"
 #include "screens/screens_string_ids.h"
 #include "screens/screen_dialogs.h"
+#include "ui/command_ids.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -29,4 +31,8 @@ VQXW_FOLDER_REGISTRATION(screens)
     vqxw::add_template_factories(ScreensSetRuntimeViewTemplate);
     // The name, size, users and import dialogs and the variable choices.
     ScreenDialogsRegister();
+    // The screen editor: its commands, tool bars and window.
+    vqxw::add_command_ids("screens", ScreenEditorCommandIds());
+    ScreensRegisterEditorResources();
+    vqxw::add_template_factories(ScreensSetEditorViewTemplate);
 }

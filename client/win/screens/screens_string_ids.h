@@ -72,6 +72,35 @@ constexpr unsigned IDS_SCREEN_CHOOSE_MODE = 273;
 constexpr unsigned IDS_SCREEN_CHOOSE_ARGUMENT_VARIABLE = 2247;
 constexpr unsigned IDS_SCREEN_CHOOSE_PARAMETER = 2249;
 
+// The screen editor: labels, status texts, questions, the commands' tool tips and menu items.
+constexpr unsigned IDS_SCREDIT_LABEL_EDIT = 2273;
+constexpr unsigned IDS_SCREDIT_LABEL_DELETE = 2274;
+constexpr unsigned IDS_SCREDIT_LABEL_PICTURE = 2275;
+constexpr unsigned IDS_SCREDIT_LABEL_COLOR = 2276;
+constexpr unsigned IDS_SCREDIT_LABEL_RENAME = 2277;
+constexpr unsigned IDS_SCREDIT_LABEL_SIZE = 2278;
+constexpr unsigned IDS_SCREDIT_LABEL_GRID = 2767;
+constexpr unsigned IDS_SCREDIT_LABEL_USERS = 4891;
+constexpr unsigned IDS_SCREDIT_LABEL_SAVE = 2299;
+constexpr unsigned IDS_SCREDIT_MODE_SLIDE = 2279;
+constexpr unsigned IDS_SCREDIT_MODE_KNOB = 2280;
+constexpr unsigned IDS_SCREDIT_MODE_EDIT = 2281;
+constexpr unsigned IDS_SCREDIT_MODE_STATIC = 2282;
+constexpr unsigned IDS_SCREDIT_MODE_BUTTON = 2283;
+constexpr unsigned IDS_SCREDIT_MODE_GRAPH = 2284;
+constexpr unsigned IDS_SCREDIT_MODE_METER = 2285;
+constexpr unsigned IDS_SCREDIT_MODE_HYPERLINK = 4015;
+constexpr unsigned IDS_SCREDIT_MODE_WIND = 2831;
+constexpr unsigned IDS_SCREDIT_MODE_PICTURE = 2288;
+constexpr unsigned IDS_SCREDIT_MODE_COLOR = 2289;
+constexpr unsigned IDS_SCREDIT_MODE_SIZE = 2290;
+constexpr unsigned IDS_SCREDIT_SCREEN_SIZE = 2286;
+constexpr unsigned IDS_SCREDIT_TITLE = 2298;
+constexpr unsigned IDS_SCREDIT_DELETE_QUESTION = 280;
+constexpr unsigned IDS_SCREDIT_PICTURE_FILTER = 89;
+constexpr unsigned IDS_SCREDIT_PICTURE_TITLE = 140;
+constexpr unsigned IDS_SCREDIT_DELETE_OLD_PICTURE = 2764;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

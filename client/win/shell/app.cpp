@@ -150,6 +150,7 @@ class app_site_menu_host : public CSiteMenuHost {
     bool HasSiteCommand(CSite &site, int command) override {
         if (command == SITE_CMD_ADD_SCREEN || command == SITE_CMD_DELETE_SCREEN)
             return site.IsConnected();
+        if (command == SITE_CMD_EDIT_SCREEN) return site.IsConnected() && GetApp() != nullptr;
         return CSiteMenuHost::HasSiteCommand(site, command);
     }
     bool RunSiteCommand(CSite &site, int command, const QString &text) override {
@@ -157,6 +158,8 @@ class app_site_menu_host : public CSiteMenuHost {
             return AddNewScreen(site, screen_app()), true;
         if (command == SITE_CMD_DELETE_SCREEN && HasSiteCommand(site, command))
             return DeleteScreenByName(site, text.toStdString(), screen_app()), true;
+        if (command == SITE_CMD_EDIT_SCREEN && HasSiteCommand(site, command))
+            return GetApp()->OpenScreenEditor(&site, text, false), true;
         return CSiteMenuHost::RunSiteCommand(site, command, text);
     }
     CDeviceSiteParts *parts = nullptr;

@@ -40,6 +40,11 @@
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 #include "screen_test_util.h"
+#include <QMdiArea>
+#include <QDir>
+#include <QMenu>
+#include "controls/child_frame.h"
+#include "screens/collective_editor.h"
 
 namespace {
 
@@ -546,4 +551,230 @@ TEST_F(ScreenViewPicture, OneControlOfEachKindOnTheScreenColour)
     const QPointF arrow((wg.cx + wg.tail.x) / 2, (wg.cy + wg.tail.y) / 2);
     EXPECT_TRUE(vqxc_test::picture_near(in(ww, arrow), QColor(255, 0, 0), 40)) << in(ww, arrow).name().toStdString();
     host_.window.view = nullptr;
+}
+
+namespace {
+
+// The editor of a stored screen opened through its template, in a child frame of a local MDI
+// area (the application's area is not there).
+struct scve_editor {
+    vqxw::doc_template_registry docs;
+    vqxw::doc_template *tpl = nullptr;
+    QMdiArea mdi;
+    CDocCollectiveEditor *doc = nullptr;
+    CViewCollectiveEditor *view = nullptr;
+
+    bool Open(const QString &path)
+    {
+        vqxw::doc_template row;
+        row.document_class = QStringLiteral("CDocCollectiveEditor");
+        row.view_class = QLatin1String(CViewCollectiveEditor::kViewClass);
+        tpl = docs.add(std::move(row));
+        ScreensSetEditorViewTemplate(docs);
+        if (!tpl->make_document || !tpl->make_view || !tpl->make_frame) return false;
+        tpl->make_frame = [this](vqxw::document &, QWidget *v) -> QWidget * {
+            auto *frame = new CChildFrame;
+            if (!frame->Create(v, &mdi, QRect(0, 0, 760, 560))) return nullptr;
+            static_cast<CViewCollectiveEditor *>(v)->OnInitialUpdate(frame);
+            return frame;
+        };
+        mdi.resize(800, 600);
+        mdi.show();
+        vqxw::document *d = docs.open_document(tpl, path);
+        doc = dynamic_cast<CDocCollectiveEditor *>(d);
+        if (doc == nullptr || doc->views().size() != 1u) return false;
+        view = qobject_cast<CViewCollectiveEditor *>(doc->views()[0]);
+        return view != nullptr;
+    }
+    // A left click (press and release) at p of the canvas, on the window under it.
+    void Click(QPoint p) const
+    {
+        QWidget *canvas = view->Canvas();
+        QWidget *w = canvas->childAt(p) != nullptr ? canvas->childAt(p) : canvas;
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(w->mapFrom(canvas, p)), QPointF(canvas->mapToGlobal(p)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+            QCoreApplication::processEvents();
+        }
+    }
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) const
+    {
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(view->Selected()->GetControlWindow(), &press);
+    }
+};
+
+} // namespace
+
+TEST_F(ScreenViewEngine, EditorPlacesBindsSavesAndTheScreenReopensInOrder)
+{
+    // An empty "Hala" on the server, opened in the editor.
+    g_scve_site = site_.get();
+    SiteDocumentsSetSites(scve_sites);
+    auto screen = std::make_unique<CCollectiveScreen>();
+    screen->name = "Hala";
+    screen->width = 500, screen->height = 300;
+    screen->background_mode = 1;
+    CCollectiveScreenList &list = ScreenListOf(*site_);
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(list.SaveScreen(screen)) << server_->output();
+        ASSERT_TRUE(site_->Config().LoadServerConfig(true));
+    }
+    vqxw::message_box_script boxes;
+    scve_editor ed;
+    ASSERT_TRUE(ed.Open(QStringLiteral("old:1:Hala")));
+    EXPECT_EQ(ed.view->Frame()->windowTitle(), QString::fromUtf8(u8"Edytor ekranów użytkownika - Hala"));
+
+    // A knob and a value field placed from the palette, each bound to the set-point.
+    screen_choose_variable.set([&](CCollectiveControl &control, QWidget *) {
+        control.Record().AddVarName(full_);
+        return true;
+    });
+    ASSERT_TRUE(ed.view->RunCommand(CViewCollectiveEditor::kCmdAddKnob));
+    ed.Click(QPoint(100, 100));
+    ASSERT_TRUE(ed.view->RunCommand(CViewCollectiveEditor::kCmdAddEdit));
+    ed.Click(QPoint(350, 250));
+    screen_choose_variable.clear();
+    ASSERT_EQ(ed.doc->Controls().size(), 2u);
+    // The field (selected) moved 6 pixels left with Shift; the knob's value is live.
+    ed.Key(Qt::Key_Left, Qt::ShiftModifier);
+    const screen_edit_rect field = CViewCollectiveEditor::ControlRect(*ed.doc->Controls()[1]);
+    EXPECT_EQ(field, (screen_edit_rect{294, 230, 394, 252}));
+    auto *knob = dynamic_cast<CCollectiveControlBCGKnob *>(ed.doc->Controls()[0].get());
+    ASSERT_NE(knob, nullptr);
+    SetFromOutside(42.5);
+    ASSERT_TRUE(scve_wait([&] {
+        vqxw::send_message(ed.view, vqxw::WM_DATA_CHANGED);
+        return std::abs(knob->ShownValue() - 42.5) < 0.01;
+    })) << knob->ShownValue();
+
+    // Saved (command 69) from the bar's button.
+    ASSERT_TRUE(ed.view->RunCommand(CViewCollectiveEditor::kCmdSave));
+    EXPECT_EQ(ed.doc->modified, 0);
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+
+    ed.docs.close_document(ed.doc);
+
+    // At run time: the knob, then the field, where they were placed, bound to the set-point.
+    vqxw::doc_template_registry docs;
+    vqxw::doc_template row;
+    row.document_class = QStringLiteral("CDocCollective");
+    row.view_class = QLatin1String(CViewCollective::kViewClass);
+    vqxw::doc_template *tpl = docs.add(std::move(row));
+    ScreensSetRuntimeViewTemplate(docs);
+    tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
+        static_cast<CViewCollective *>(view)->OnInitialUpdate();
+        return view;
+    };
+    auto *doc = dynamic_cast<CDocCollective *>(docs.open_document(tpl, QStringLiteral("1:Hala")));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->records.size(), 2u);
+    ASSERT_EQ(doc->Controls().size(), 2u);
+    const CCollectiveControlType &k = doc->Controls()[0]->Record();
+    const CCollectiveControlType &f = doc->Controls()[1]->Record();
+    EXPECT_EQ(k.control_type, COLLECTIVE_CONTROL_TYPE_KNOB);
+    EXPECT_EQ((screen_edit_rect{k.left, k.top, k.right, k.bottom}), (screen_edit_rect{30, 30, 170, 170}));
+    EXPECT_EQ(k.control_id, 1);
+    EXPECT_EQ(f.control_type, COLLECTIVE_CONTROL_TYPE_EDIT);
+    EXPECT_EQ((screen_edit_rect{f.left, f.top, f.right, f.bottom}), field);
+    EXPECT_EQ(f.control_id, 2);
+    EXPECT_EQ(k.var_names, std::vector<std::string>{full_});
+    EXPECT_EQ(f.var_names, std::vector<std::string>{full_});
+    docs.close_document(doc);
+}
+
+TEST_F(ScreenViewEngine, EditorTakesABackgroundPictureIntoTheScreenFolder)
+{
+    g_scve_site = site_.get();
+    SiteDocumentsSetSites(scve_sites);
+    auto screen = std::make_unique<CCollectiveScreen>();
+    screen->name = "Tlo";
+    screen->width = 300, screen->height = 200;
+    screen->background_mode = 1;
+    CCollectiveScreenList &list = ScreenListOf(*site_);
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(list.SaveScreen(screen)) << server_->output();
+        ASSERT_TRUE(site_->Config().LoadServerConfig(true));
+    }
+    vqxw::message_box_script boxes;
+    scve_editor ed;
+    ASSERT_TRUE(ed.Open(QStringLiteral("old:1:Tlo")));
+    // Two pictures of one name in two folders outside the screen's.
+    const QString outside = QString::fromStdString((host_.dir.path() / "pictures").string());
+    for (const char *sub : {"/a", "/b"}) {
+        ASSERT_TRUE(QDir().mkpath(outside + QLatin1String(sub)));
+        QImage img(20, 20, QImage::Format_RGB32);
+        img.fill(sub[1] == 'a' ? QColor(250, 0, 0) : QColor(0, 0, 250));
+        ASSERT_TRUE(img.save(outside + QLatin1String(sub) + QStringLiteral("/tlo.bmp")));
+    }
+    QString pick = outside + QStringLiteral("/a/tlo.bmp");
+    CViewCollectiveEditor::choose_picture_file = [&](QWidget *, const QString &) { return pick; };
+    ASSERT_TRUE(ed.view->RunCommand(CViewCollectiveEditor::kCmdPictureButton));
+    const QString copy = QString::fromStdString(GetCollectiveScreenPath(site_.get(), "Tlo")) + QStringLiteral("/tlo.bmp");
+    EXPECT_EQ(QImage(copy).pixelColor(5, 5), QColor(250, 0, 0));
+    EXPECT_EQ(ed.doc->picture_file, "tlo.bmp");
+    EXPECT_EQ(ed.doc->background_mode, 0);
+    EXPECT_EQ(ed.doc->picture_changed, 1);
+    EXPECT_TRUE(ed.view->HasBackgroundPicture());
+    EXPECT_TRUE(boxes.boxes().empty());
+    // The same name from another folder changes nothing and asks nothing.
+    pick = outside + QStringLiteral("/b/tlo.bmp");
+    ed.doc->modified = 0;
+    ASSERT_TRUE(ed.view->RunCommand(CViewCollectiveEditor::kCmdPictureButton));
+    EXPECT_EQ(QImage(copy).pixelColor(5, 5), QColor(250, 0, 0));
+    EXPECT_EQ(ed.doc->modified, 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+    CViewCollectiveEditor::choose_picture_file = nullptr;
+    // Saved with its picture; the screen opens at run time on it.
+    ASSERT_TRUE(ed.view->RunCommand(CViewCollectiveEditor::kCmdSave));
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    ed.docs.close_document(ed.doc);
+    CCollectiveScreen stored;
+    ASSERT_TRUE(list.GetScreen("Tlo", stored));
+    EXPECT_EQ(stored.picture_file, "tlo.bmp");
+    EXPECT_EQ(stored.background_mode, 0);
+}
+
+TEST_F(ScreenViewPicture, EditorShowsTheSelectedControlsHandles)
+{
+    vqxc_test::picture_fixed_look();
+    g_scve_site = site_.get();
+    SiteDocumentsSetSites(scve_sites);
+    auto screen = std::make_unique<CCollectiveScreen>();
+    screen->name = "Obraz";
+    screen->width = 500, screen->height = 300;
+    screen->background_mode = 1;
+    screen->color = ScreenRgb(40, 90, 160);
+    CCollectiveControlType knob = scve_record(COLLECTIVE_CONTROL_TYPE_KNOB, 1, 60, 40, 200, 180);
+    knob.AddVarName(full_);
+    screen->records.push_back(knob);
+    CCollectiveScreenList &list = ScreenListOf(*site_);
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(list.SaveScreen(screen)) << server_->output();
+        ASSERT_TRUE(site_->Config().LoadServerConfig(true));
+    }
+    vqxw::message_box_script boxes;
+    scve_editor ed;
+    ed.mdi.move(0, 0);
+    ASSERT_TRUE(ed.Open(QStringLiteral("old:1:Obraz")));
+    ed.Click(QPoint(130, 110));
+    ASSERT_NE(ed.view->Selected(), nullptr);
+    QWidget *kw = ed.view->Selected()->GetControlWindow();
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return kw->isVisible(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("screeneditor_picture.png");
+    ASSERT_FALSE(shot.isNull());
+    auto at = [&](QWidget *w, QPoint p) { return QColor(shot.pixel(w->mapToGlobal(p))); };
+    QWidget *canvas = ed.view->Canvas();
+    // The handle squares at the knob's corners, the screen's colour beside it, the margin's
+    // shadow and the dotted band right of the screen.
+    EXPECT_TRUE(vqxc_test::picture_near(at(kw, QPoint(2, 2)), QColor(153, 180, 209), 12)) << at(kw, QPoint(2, 2)).name().toStdString();
+    EXPECT_TRUE(vqxc_test::picture_near(at(kw, QPoint(kw->width() - 3, kw->height() - 3)), QColor(153, 180, 209), 12));
+    EXPECT_TRUE(vqxc_test::picture_near(at(canvas, QPoint(300, 250)), QColor(40, 90, 160)));
+    EXPECT_TRUE(vqxc_test::picture_near(at(canvas, QPoint(560, 150)), QColor(160, 160, 160)));
+    EXPECT_EQ(ed.view->Frame()->StatusText().left(3), QString::fromStdString(ed.view->Selected()->GetDescription()).left(3));
+    ed.docs.close_document(ed.doc);
 }

@@ -79,6 +79,7 @@
 #include "srvcfg/var_alias_dialog.h"
 #include "srvcfg/var_binding_dialog.h"
 #include "alarmcond/view_active_alarms.h"
+#include "screens/collective_editor.h"
 #include "sitedlg/alarm_active_dialogs.h"
 #include "ui/message_box.h"
 #include "ui/property_sheet.h"
@@ -1349,5 +1350,60 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheNotesViewOfANoteTable)
             w->close();
             break;
         }
+}
+
+TEST_F(AppOperatorWindows, TheSiteMenuEditsTheScreenInTheScreenEditor)
+{
+    // The server's copy of "Ekran 1": a value field on the site's "T".
+    CCollectiveScreen screen;
+    screen.name = "Ekran 1";
+    screen.version = 7;
+    screen.background_mode = 1;
+    screen.color = ScreenRgb(200, 220, 240);
+    CCollectiveControlType field;
+    field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
+    field.SetDefaults();
+    field.control_id = 1;
+    field.AddVarName(Site().GetName().toStdString() + "/T");
+    screen.records.push_back(field);
+    const fs::path file = opwin_screens_dir() / "1" / "Ekran 1" / "screen.cfg";
+    fs::create_directories(file.parent_path());
+    {
+        CConfigTree tree;
+        ASSERT_TRUE(CCollectiveScreen::SaveConfig(screen, tree));
+        ASSERT_EQ(cfg_save(tree.Tree(), file.string().c_str()), 0);
+    }
+
+    // The site menu's "edit screen" entry of "Ekran 1" opens the editor on it.
+    int id = 0;
+    ASSERT_NE(Site().Menu(), nullptr);
+    {
+        std::lock_guard<std::recursive_mutex> hold(Site().Menu()->MenuLock());
+        for (int entry : Site().Menu()->ScreenMenuIds())
+            if (const CSiteMapItem *item = Site().Menu()->FindMenuItem(entry);
+                item != nullptr && item->command == SITE_CMD_EDIT_SCREEN && item->text == QStringLiteral("Ekran 1"))
+                id = entry;
+    }
+    ASSERT_NE(id, 0);
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    const QList<CViewCollectiveEditor *> views = App().MainFrame()->findChildren<CViewCollectiveEditor *>();
+    ASSERT_EQ(views.size(), 1);
+    CViewCollectiveEditor *view = views[0];
+    ASSERT_NE(view->Frame(), nullptr);
+    EXPECT_EQ(view->Frame()->windowTitle(), QString::fromUtf8(u8"Edytor ekranów użytkownika - Ekran 1"));
+    ASSERT_EQ(view->Document().Controls().size(), 1u);
+    const CCollectiveControlType &r = view->Document().Controls()[0]->Record();
+    EXPECT_EQ(r.control_type, COLLECTIVE_CONTROL_TYPE_EDIT);
+    EXPECT_EQ(r.var_names, std::vector<std::string>{Site().GetName().toStdString() + "/T"});
+    EXPECT_EQ(CViewCollectiveEditor::ControlRect(*view->Document().Controls()[0]),
+              (screen_edit_rect{r.left, r.top, r.right, r.bottom}));
+    EXPECT_EQ(view->Frame()->StatusText(), QStringLiteral("Rozmiar okna: %1x%2").arg(screen.width).arg(screen.height));
+    if (vqxc_test::picture_in_process()) {
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_screen_editor.png");
+        EXPECT_FALSE(shot.isNull());
+    }
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    App().Templates().close_document(&view->Document());
 }
 
