@@ -36,6 +36,7 @@
 #include "controls/report_ctrl.h"
 #include "controls/view_frame.h"
 #include "db/table_types.h"
+#include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "logdata/log_data_read.h"
 #include "logdata/log_time_range.h"
