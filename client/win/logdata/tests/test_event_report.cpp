@@ -27,6 +27,7 @@
 #include "logdata/view_log_data.h"
 #include "logdata/view_report_event.h"
 #include "logdata_test_files.h"
+#include "picture_support.h"
 #include "ui/command.h"
 #include "ui/dialog.h"
 #include "ui/doc_template.h"
@@ -490,6 +491,44 @@ TEST_F(EventReportView, SavedProfileRestoresTheReportWithEachColumnOnce)
     EXPECT_EQ(restored->m_from, kT0);
     EXPECT_EQ(restored->m_to, kT0 + 180);
     delete restored;
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+class EventReportPicture : public EventReportView {};
+
+TEST_F(EventReportPicture, LoginReportOfADataFile)
+{
+    if (!vqxc_test::picture_in_process()) GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+    area.setGeometry(0, 0, 900, 500);
+    area.show();
+    vqxw::message_box_script boxes;
+    CViewLogDataReportEvent *view = open("Zaklad/login", VQXDB_TYPE_LOGIN);
+    ASSERT_NE(view, nullptr);
+    QWidget *frame = doc->frame_of(view);
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(10, 10, 860, 400);
+    CReportCtrl &list = view->GetReportCtrl();
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return view->isVisible() && list.isVisible(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("event_report_picture.png");
+    ASSERT_FALSE(shot.isNull());
+    const auto dark = [](QColor c) { return qGray(c.rgb()) < 90; };
+    const auto light = [](QColor c) { return qGray(c.rgb()) > 200; };
+    const auto global = [](QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    // Four rows of dark text on the list's light ground, nothing below them.
+    const QRect rows_area = global(list.viewport());
+    const QRect rows(rows_area.x(), rows_area.y(), rows_area.width(), list.GetRowHeight() * 4);
+    const QRect below(rows_area.x(), rows.bottom() + 4, rows_area.width(), rows_area.height() - rows.height() - 8);
+    EXPECT_GT(vqxc_test::picture_count(shot, rows, dark), 300);
+    EXPECT_GT(vqxc_test::picture_count(shot, rows_area, light), 10000);
+    EXPECT_EQ(vqxc_test::picture_count(shot, below, dark), 0);
+    // The user column's first cell holds text ("anna"), the header its bold titles.
+    const int user_left = rows_area.x() + list.GetColumnWidth(0);
+    EXPECT_GT(vqxc_test::picture_count(shot, QRect(user_left, rows_area.y(), 100, list.GetRowHeight()), dark), 20);
+    EXPECT_GT(vqxc_test::picture_count(shot, global(list.GetHeaderCtrl()), dark), 100);
+    // The tool bar's labels.
+    ASSERT_NE(view->ToolBar(), nullptr);
+    EXPECT_GT(vqxc_test::picture_count(shot, global(view->ToolBar()), dark), 50);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 

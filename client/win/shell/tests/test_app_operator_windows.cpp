@@ -87,6 +87,10 @@
 #include "shown_dialog_look.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
+#include "db/vqxdb.h"
+#include "logdata/log_document.h"
+#include "logdata/view_log_data.h"
+#include "logdata/view_report_event.h"
 
 namespace {
 
@@ -1020,5 +1024,46 @@ TEST_F(AppOperatorWindows, TheActiveAlarmsWindowOpensTheDefermentAndCommentDialo
     QWidget *frame = view->parentWidget();
     while (frame != nullptr && dynamic_cast<CChildFrame *>(frame) == nullptr) frame = frame->parentWidget();
     ASSERT_NE(frame, nullptr);
+    frame->close();
+}
+
+// The site menu's "Baza danych", the remote logins' table on the reports page and "Raport": the
+// time range confirmed, the event report lists the logins of this test's site ("adm").
+TEST_F(AppOperatorWindows, EventReportOfTheSitesLogins)
+{
+    CViewLogData *browser = app_engine_open_cache_browser(App(), Site());
+    ASSERT_NE(browser, nullptr);
+    const int page = browser->Browser().PageIndex(VQXDB_TYPE_LOGIN);
+    ASSERT_GE(page, 0);
+    browser->SelectPage(page);
+    CReportCtrl *rows = browser->PageList(page);
+    ASSERT_NE(rows, nullptr);
+    int row = -1;
+    ASSERT_TRUE(app_engine_wait([&] {
+        browser->Refresh();
+        row = app_engine_row(rows, "Zdalny dostęp");
+        return row >= 0;
+    })) << rows->GetRowCount() << " rows";
+    rows->SelectItem(row, false);
+    ASSERT_TRUE(browser->CommandEnabled(CViewLogData::kCmdReport));
+    vqxw::message_box_script boxes;
+    vqxw::dialog_script range{run().press(vqxw::IDOK)};
+    browser->RunCommand(CViewLogData::kCmdReport);
+    ASSERT_EQ(range.dialogs().size(), 1u);
+    const std::vector<CViewLogDataReportEvent *> views = app_engine_views<CViewLogDataReportEvent>(App());
+    ASSERT_EQ(views.size(), 1u);
+    CViewLogDataReportEvent *view = views.front();
+    EXPECT_EQ(view->m_type, VQXDB_TYPE_LOGIN);
+    const QStringList texts = opwin_texts(view);
+    EXPECT_TRUE(texts.contains(QStringLiteral("adm"))) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("login"))) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_GE(view->RecordCount(), 1u);
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    QWidget *frame = view->Document().frame_of(view);
+    ASSERT_NE(frame, nullptr);
+    if (vqxc_test::picture_in_process()) {
+        ASSERT_TRUE(vqxc_test::picture_serve([&] { return view->isVisible(); }));
+        EXPECT_FALSE(vqxc_test::picture_grab_screen("opwin_event_report.png").isNull());
+    }
     frame->close();
 }
