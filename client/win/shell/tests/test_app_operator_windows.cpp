@@ -1027,13 +1027,15 @@ TEST_F(AppOperatorWindows, TheActiveAlarmsWindowOpensTheDefermentAndCommentDialo
     frame->close();
 }
 
-// The site menu's "Baza danych", the remote logins' table on the reports page and "Raport": the
-// time range confirmed, the event report lists the logins of this test's site ("adm").
-TEST_F(AppOperatorWindows, EventReportOfTheSitesLogins)
+// The site menu's "Baza danych", the server's events table on the reports page and "Raport": the
+// time range confirmed, the event report lists the engine's start event. (The remote logins'
+// table is written by the engine from its buffers, which it flushes two minutes after a login:
+// too late for this suite; the login rows are the data-file tests' of the logged-data folder.)
+TEST_F(AppOperatorWindows, EventReportOfTheServersEvents)
 {
     CViewLogData *browser = app_engine_open_cache_browser(App(), Site());
     ASSERT_NE(browser, nullptr);
-    const int page = browser->Browser().PageIndex(VQXDB_TYPE_LOGIN);
+    const int page = browser->Browser().PageIndex(VQXDB_TYPE_SITE_EVENT);
     ASSERT_GE(page, 0);
     browser->SelectPage(page);
     CReportCtrl *rows = browser->PageList(page);
@@ -1041,7 +1043,7 @@ TEST_F(AppOperatorWindows, EventReportOfTheSitesLogins)
     int row = -1;
     ASSERT_TRUE(app_engine_wait([&] {
         browser->Refresh();
-        row = app_engine_row(rows, "Zdalny dostęp");
+        row = app_engine_row(rows, "site_event");
         return row >= 0;
     })) << rows->GetRowCount() << " rows";
     rows->SelectItem(row, false);
@@ -1053,11 +1055,13 @@ TEST_F(AppOperatorWindows, EventReportOfTheSitesLogins)
     const std::vector<CViewLogDataReportEvent *> views = app_engine_views<CViewLogDataReportEvent>(App());
     ASSERT_EQ(views.size(), 1u);
     CViewLogDataReportEvent *view = views.front();
-    EXPECT_EQ(view->m_type, VQXDB_TYPE_LOGIN);
+    EXPECT_EQ(view->m_type, VQXDB_TYPE_SITE_EVENT);
+    EXPECT_EQ(view->GetReportCtrl().GetColumnCount(), 2);
     const QStringList texts = opwin_texts(view);
-    EXPECT_TRUE(texts.contains(QStringLiteral("adm"))) << texts.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("login"))) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(texts.filter(QStringLiteral("start serwera")).isEmpty())
+        << texts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_GE(view->RecordCount(), 1u);
+    EXPECT_TRUE(view->Status().contains(QStringLiteral("rekordów"))) << view->Status().toStdString();
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     QWidget *frame = view->Document().frame_of(view);
     ASSERT_NE(frame, nullptr);
