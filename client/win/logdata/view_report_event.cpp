@@ -118,7 +118,9 @@ void CViewLogDataReportEvent::InitColumns()
         if (auto *w = dynamic_cast<QWidget *>(frame)) w->setWindowTitle(title);
     const std::vector<event_report_column_t> columns = EventReportColumns(m_type);
     for (size_t c = 0; c < columns.size(); ++c) {
-        const int width = columns[c].width >= 0 ? columns[c].width : std::max(0, GetFreeWidth());
+        // The last column takes what the others leave of the client width; a view not laid out
+        // yet has no width to give, so it keeps room for its text.
+        const int width = columns[c].width >= 0 ? columns[c].width : std::max(kMinFreeWidth, GetFreeWidth());
         AddColumn(static_cast<int>(c), columns[c].title, 0, width);
     }
     Reload(true);

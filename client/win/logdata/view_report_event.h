@@ -34,6 +34,8 @@ class CViewLogDataReportEvent : public vqxw::window<CTableView>, public CLogData
 public:
     static constexpr const char *kViewClass = "CViewLogDataReportEvent";
     static constexpr unsigned kToolBar = 221;
+    // The narrowest the last column is made (its width is what the others leave).
+    static constexpr int kMinFreeWidth = 200;
 
     explicit CViewLogDataReportEvent(CDocLogData &doc, QWidget *parent = nullptr);
     ~CViewLogDataReportEvent() override;

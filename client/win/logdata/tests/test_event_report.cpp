@@ -526,6 +526,10 @@ TEST_F(EventReportPicture, LoginReportOfADataFile)
     const int user_left = rows_area.x() + list.GetColumnWidth(0);
     EXPECT_GT(vqxc_test::picture_count(shot, QRect(user_left, rows_area.y(), 100, list.GetRowHeight()), dark), 20);
     EXPECT_GT(vqxc_test::picture_count(shot, global(list.GetHeaderCtrl()), dark), 100);
+    // The last column ("Skąd") is there with its text.
+    const int from_left = user_left + list.GetColumnWidth(1) + list.GetColumnWidth(2);
+    EXPECT_GE(list.GetColumnWidth(3), CViewLogDataReportEvent::kMinFreeWidth);
+    EXPECT_GT(vqxc_test::picture_count(shot, QRect(from_left, rows_area.y(), 150, list.GetRowHeight()), dark), 20);
     // The tool bar's labels.
     ASSERT_NE(view->ToolBar(), nullptr);
     EXPECT_GT(vqxc_test::picture_count(shot, global(view->ToolBar()), dark), 50);
