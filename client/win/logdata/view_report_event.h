@@ -77,6 +77,10 @@ public:
     const char *LogViewClass() const override { return kViewClass; }
     bool GetInfoPackKey(log_info_pack_key_t *) const override { return false; }
     intptr_t on_message(unsigned msg, uintptr_t wparam, intptr_t lparam) override;
+    // A new frame's size in the MDI area (its report control alone would ask for almost none).
+    QSize sizeHint() const override { return QSize(kDefaultWidth, kDefaultHeight); }
+    static constexpr int kDefaultWidth = 800;
+    static constexpr int kDefaultHeight = 400;
 
     // The clock of a restored range (tests give their own).
     std::function<int64_t()> clock;

@@ -1065,6 +1065,9 @@ TEST_F(AppOperatorWindows, EventReportOfTheServersEvents)
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     QWidget *frame = view->Document().frame_of(view);
     ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_GE(frame->width(), 250) << frame->width() << "x" << frame->height();
+    EXPECT_GE(frame->height(), 200) << frame->width() << "x" << frame->height();
     if (vqxc_test::picture_in_process()) {
         ASSERT_TRUE(vqxc_test::picture_serve([&] { return view->isVisible(); }));
         EXPECT_FALSE(vqxc_test::picture_grab_screen("opwin_event_report.png").isNull());
