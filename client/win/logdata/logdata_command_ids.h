@@ -32,6 +32,9 @@ constexpr unsigned ID_HISTOGRAM_Y_TIME = 32875;
 constexpr unsigned ID_HISTOGRAM_Y_PERCENT = 32876;
 constexpr unsigned ID_HISTOGRAM_LABELS = 32877;
 constexpr unsigned ID_HISTOGRAM_NO_LABELS = 32878;
+// ---- The event report's tool bar: the time range and the key filter ----
+constexpr unsigned ID_EVREP_TIME_RANGE = 32943;
+constexpr unsigned ID_EVREP_KEY_FILTER = 32944;
 
 // Every command of the folder, for the id check.
 constexpr unsigned logdata_command_ids[] = {
@@ -42,6 +45,8 @@ constexpr unsigned logdata_command_ids[] = {
     ID_HISTOGRAM_Y_TIME, ID_HISTOGRAM_Y_PERCENT, ID_HISTOGRAM_LABELS, ID_HISTOGRAM_NO_LABELS,
     // ---- The notes view ----
     ID_NOTES_ADD, ID_NOTES_EDIT, ID_NOTES_EXPORT, ID_NOTES_EXPORT_PDF,
+    // ---- The event report ----
+    ID_EVREP_TIME_RANGE, ID_EVREP_KEY_FILTER,
 };
 static_assert(command_ids_apart(logdata_command_ids),
               "a command id of logdata is given twice or lies in a run-time range");

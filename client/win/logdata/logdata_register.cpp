@@ -16,6 +16,7 @@
 #include "logdata/view_log_histogram.h"
 #include "logdata/view_log_graph.h"
 #include "logdata/view_log_notes.h"
+#include "logdata/view_report_event.h"
 #include "ui/registration.h"
 #include "ui/resources.h"
 #include "ui/strings.h"
@@ -85,4 +86,9 @@ VQXW_FOLDER_REGISTRATION(logdata)
     vqxw::register_tool_bar(CViewLogDataNote::kToolBar,
                             {vqxw::ID_NOTES_ADD, vqxw::ID_NOTES_EDIT, 0, vqxw::ID_NOTES_EXPORT,
                              vqxw::ID_NOTES_EXPORT_PDF, vqxw::ID_FILE_PRINT});
+    // The event report with its tool bar.
+    vqxw::add_template_factories(LogDataSetReportEventTemplate);
+    vqxw::register_tool_bar(CViewLogDataReportEvent::kToolBar,
+                            {vqxw::ID_EVREP_TIME_RANGE, vqxw::ID_EVREP_KEY_FILTER, 0, vqxw::ID_FILE_EXPORT,
+                             vqxw::ID_EDIT_COPY, vqxw::ID_FILE_PRINT, 0, vqxw::ID_TABLE_FILTER});
 }

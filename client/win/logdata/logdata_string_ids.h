@@ -251,6 +251,29 @@ constexpr unsigned IDS_NOTES_COL_TO = 61887;
 constexpr unsigned IDS_NOTES_COL_NUMBER = 61886;
 constexpr unsigned IDS_NOTES_COL_NAME = 61885;
 
+// ---- The event report (event_report.h, view_report_event.h) ----
+constexpr unsigned IDS_EVREP_LOCAL_COMPUTER = 510;
+constexpr unsigned IDS_EVREP_TITLE = 1029;
+constexpr unsigned IDS_EVREP_SENT = 2030;
+constexpr unsigned IDS_EVREP_ERROR = 2031;
+constexpr unsigned IDS_EVREP_LOGIN = 2032;
+constexpr unsigned IDS_EVREP_LOGOUT = 2033;
+constexpr unsigned IDS_EVREP_NOT_AUTHORISED = 2034;
+constexpr unsigned IDS_EVREP_CONNECTION_LIMIT = 2035;
+constexpr unsigned IDS_EVREP_NO_DATA = 2037;
+constexpr unsigned IDS_EVREP_STATUS = 2038;
+constexpr unsigned IDS_EVREP_KEY_SMS = 2039;
+constexpr unsigned IDS_EVREP_KEY_EMAIL = 2040;
+constexpr unsigned IDS_EVREP_KEY_LOGIN = 2041;
+constexpr unsigned IDS_EVREP_KEY_USER_EVENT = 2471;
+constexpr unsigned IDS_EVREP_KEY_SITE_EVENT = 2692;
+constexpr unsigned IDS_EVREP_KEY_CALIBRATION = 2837;
+constexpr unsigned IDS_EVREP_KEY_SMS_IN = 3036;
+constexpr unsigned IDS_EVREP_KEY_WATERING_PLAN = 4799;
+constexpr unsigned IDS_EVREP_KEY_WATERING_DONE = 4832;
+constexpr unsigned IDS_EVREP_CMS_ERROR = 4859;
+constexpr unsigned IDS_EVREP_CME_ERROR = 4860;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -1,6 +1,7 @@
 // The texts of the logged-data folder, one row per string id, each text exactly as the user
 // sees it; the ids are in logdata_string_ids.h, the folder's registration adds the rows to the
 // lookup.
+#include "logdata/logdata_command_ids.h"
 #include "logdata/logdata_string_ids.h"
 #include "ui/strings.h"
 
@@ -223,6 +224,30 @@ const string_row logdata_rows[] = {
     {IDS_NOTES_COL_TO, u8"Czas do"},
     {IDS_NOTES_COL_NUMBER, u8"Lp."},
     {IDS_NOTES_COL_NAME, u8"Nazwa"},
+    // ---- The event report ----
+    {IDS_EVREP_LOCAL_COMPUTER, u8"komputer lokalny"},
+    {IDS_EVREP_TITLE, u8"%s - %s - raport"},
+    {IDS_EVREP_SENT, u8"wysłany"},
+    {IDS_EVREP_ERROR, u8"błąd"},
+    {IDS_EVREP_LOGIN, u8"login"},
+    {IDS_EVREP_LOGOUT, u8"logout"},
+    {IDS_EVREP_NOT_AUTHORISED, u8"brak autoryzacji"},
+    {IDS_EVREP_CONNECTION_LIMIT, u8"limit połączeń"},
+    {IDS_EVREP_NO_DATA, u8"< brak danych >"},
+    {IDS_EVREP_STATUS, u8"%u z %u rekordów, wybrany zakes czasu od %s do %s"},
+    {IDS_EVREP_KEY_SMS, u8"Do kogo"},
+    {IDS_EVREP_KEY_EMAIL, u8"Do kogo"},
+    {IDS_EVREP_KEY_LOGIN, u8"Kto"},
+    {IDS_EVREP_KEY_USER_EVENT, u8"Kto"},
+    {IDS_EVREP_KEY_SITE_EVENT, u8"Zdarzenie"},
+    {IDS_EVREP_KEY_CALIBRATION, u8"Urządzenie"},
+    {IDS_EVREP_KEY_SMS_IN, u8"Od kogo"},
+    {IDS_EVREP_KEY_WATERING_PLAN, u8"Podlewanie zaplanowane"},
+    {IDS_EVREP_KEY_WATERING_DONE, u8"Podlewanie zakończone"},
+    {IDS_EVREP_CMS_ERROR, u8"Błąd CMS %u: %s"},
+    {IDS_EVREP_CME_ERROR, u8"Błąd CME %u: %s"},
+    {ID_EVREP_TIME_RANGE, u8"Zakres czasu\nZakres czasu"},
+    {ID_EVREP_KEY_FILTER, u8"Filtr danych\nFiltr danych"},
 };
 
 } // namespace

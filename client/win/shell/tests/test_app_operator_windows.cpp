@@ -103,6 +103,10 @@
 #include "screens/var_choice_dialogs.h"
 #include "logdata/report_sheet.h"
 #include "site/site_report_sheets.h"
+#include "db/vqxdb.h"
+#include "logdata/log_document.h"
+#include "logdata/view_log_data.h"
+#include "logdata/view_report_event.h"
 
 namespace {
 
@@ -1405,5 +1409,53 @@ TEST_F(AppOperatorWindows, TheSiteMenuEditsTheScreenInTheScreenEditor)
     }
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     App().Templates().close_document(&view->Document());
+}
+
+// The site menu's "Baza danych", the server's events table on the reports page and "Raport": the
+// time range confirmed, the event report lists the engine's start event. (The remote logins'
+// table is written by the engine from its buffers, which it flushes two minutes after a login:
+// too late for this suite; the login rows are the data-file tests' of the logged-data folder.)
+TEST_F(AppOperatorWindows, EventReportOfTheServersEvents)
+{
+    CViewLogData *browser = app_engine_open_cache_browser(App(), Site());
+    ASSERT_NE(browser, nullptr);
+    const int page = browser->Browser().PageIndex(VQXDB_TYPE_SITE_EVENT);
+    ASSERT_GE(page, 0);
+    browser->SelectPage(page);
+    CReportCtrl *rows = browser->PageList(page);
+    ASSERT_NE(rows, nullptr);
+    int row = -1;
+    ASSERT_TRUE(app_engine_wait([&] {
+        browser->Refresh();
+        row = app_engine_row(rows, "site_event");
+        return row >= 0;
+    })) << rows->GetRowCount() << " rows";
+    rows->SelectItem(row, false);
+    ASSERT_TRUE(browser->CommandEnabled(CViewLogData::kCmdReport));
+    vqxw::message_box_script boxes;
+    vqxw::dialog_script range{run().press(vqxw::IDOK)};
+    browser->RunCommand(CViewLogData::kCmdReport);
+    ASSERT_EQ(range.dialogs().size(), 1u);
+    const std::vector<CViewLogDataReportEvent *> views = app_engine_views<CViewLogDataReportEvent>(App());
+    ASSERT_EQ(views.size(), 1u);
+    CViewLogDataReportEvent *view = views.front();
+    EXPECT_EQ(view->m_type, VQXDB_TYPE_SITE_EVENT);
+    EXPECT_EQ(view->GetReportCtrl().GetColumnCount(), 2);
+    const QStringList texts = opwin_texts(view);
+    EXPECT_FALSE(texts.filter(QStringLiteral("start serwera")).isEmpty())
+        << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_GE(view->RecordCount(), 1u);
+    EXPECT_TRUE(view->Status().contains(QStringLiteral("rekordów"))) << view->Status().toStdString();
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    QWidget *frame = view->Document().frame_of(view);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_GE(frame->width(), 250) << frame->width() << "x" << frame->height();
+    EXPECT_GE(frame->height(), 200) << frame->width() << "x" << frame->height();
+    if (vqxc_test::picture_in_process()) {
+        ASSERT_TRUE(vqxc_test::picture_serve([&] { return view->isVisible(); }));
+        EXPECT_FALSE(vqxc_test::picture_grab_screen("opwin_event_report.png").isNull());
+    }
+    frame->close();
 }
 

@@ -7,6 +7,6 @@ TEST(FolderRegistration, EveryFolderInLayerOrder)
 {
     const std::vector<std::string> expected = {"ui",  "controls", "sitedlg",   "srvcfg",
                                                "logdata", "site", "device",   "devcfg",
-                                               "alarmcond", "screens", "shell"};
+                                               "alarmcond", "screens", "loggers", "shell"};
     EXPECT_EQ(vqxw::registered_folders(), expected);
 }
