@@ -4,6 +4,7 @@
 #include "controls/client_config.h"
 #include "controls/graph_series.h"
 #include "db/vqxdb.h"
+#include "db/tablelist.h"
 #include "logdata/log_data_read.h"
 #include "logdata/logdata_string_ids.h"
 #include "logdata/report_grid.h"

@@ -32,43 +32,6 @@
 
 namespace {
 
-// ---- records ----
-
-void noted_put_u32(uint8_t *at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t noted_get_u32(const uint8_t *at)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(at[i]) << (8 * i);
-    return v;
-}
-
-// A text into a fixed field of size bytes: cut on a character boundary, always terminated.
-void noted_put_text(uint8_t *at, size_t size, const std::string &text)
-{
-    std::memset(at, 0, size);
-    size_t n = std::min(text.size(), size - 1);
-    // Back to the first byte of a character when the cut falls inside one.
-    if (n < text.size())
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    std::memcpy(at, text.data(), n);
-}
-
-std::string noted_get_text(const uint8_t *at, size_t size)
-{
-    const void *end = std::memchr(at, 0, size);
-    const size_t n = end != nullptr ? static_cast<size_t>(static_cast<const uint8_t *>(end) - at) : size;
-    return std::string(reinterpret_cast<const char *>(at), n);
-}
-
-constexpr size_t kNoteNameSize = 64;
-constexpr size_t kNoteDeviceSize = 80;
-constexpr size_t kFieldKeySize = 128;
-constexpr size_t kFieldValueSize = 512;
-
 // The grid's columns.
 constexpr int kNameColumn = 0;
 constexpr int kValueColumn = 1;
@@ -144,44 +107,46 @@ struct noted_config {
 
 // ---- records and texts ----
 
+// The records go through the notes' own codec (log_notes.h); the editor keeps its unsigned
+// times and its field names.
 void NoteEditorPackNote(const note_editor_note_t &note, uint8_t out[kNoteRecordSize])
 {
-    std::memset(out, 0, kNoteRecordSize);
-    noted_put_u32(out, note.id);
-    noted_put_text(out + 4, kNoteNameSize, note.name);
-    noted_put_u32(out + 68, note.t);
-    noted_put_u32(out + 72, note.time_from);
-    noted_put_u32(out + 76, note.time_to);
-    noted_put_text(out + 80, kNoteDeviceSize, note.device);
+    vqxdb_note_t n;
+    n.id = note.id;
+    n.name = note.name;
+    n.t = static_cast<int32_t>(note.t);
+    n.time_from = static_cast<int32_t>(note.time_from);
+    n.time_to = static_cast<int32_t>(note.time_to);
+    n.device = note.device;
+    const std::vector<uint8_t> bytes = NoteToBytes(n);
+    std::memcpy(out, bytes.data(), kNoteRecordSize);
 }
 
 note_editor_note_t NoteEditorUnpackNote(const uint8_t *record)
 {
-    note_editor_note_t n;
-    n.id = noted_get_u32(record);
-    n.name = noted_get_text(record + 4, kNoteNameSize);
-    n.t = noted_get_u32(record + 68);
-    n.time_from = noted_get_u32(record + 72);
-    n.time_to = noted_get_u32(record + 76);
-    n.device = noted_get_text(record + 80, kNoteDeviceSize);
-    return n;
+    vqxdb_note_t n;
+    NoteFromBytes(std::span<const uint8_t>(record, kNoteRecordSize), &n);
+    note_editor_note_t out;
+    out.id = n.id;
+    out.name = n.name;
+    out.t = static_cast<uint32_t>(n.t);
+    out.time_from = static_cast<uint32_t>(n.time_from);
+    out.time_to = static_cast<uint32_t>(n.time_to);
+    out.device = n.device;
+    return out;
 }
 
 void NoteEditorPackField(const note_editor_field_t &field, uint8_t out[kNoteFieldRecordSize])
 {
-    std::memset(out, 0, kNoteFieldRecordSize);
-    noted_put_u32(out, field.note_id);
-    noted_put_text(out + 4, kFieldKeySize, field.key);
-    noted_put_text(out + 4 + kFieldKeySize, kFieldValueSize, field.value);
+    const std::vector<uint8_t> bytes = NoteEntityToBytes({field.note_id, field.key, field.value});
+    std::memcpy(out, bytes.data(), kNoteFieldRecordSize);
 }
 
 note_editor_field_t NoteEditorUnpackField(const uint8_t *record)
 {
-    note_editor_field_t f;
-    f.note_id = noted_get_u32(record);
-    f.key = noted_get_text(record + 4, kFieldKeySize);
-    f.value = noted_get_text(record + 4 + kFieldKeySize, kFieldValueSize);
-    return f;
+    vqxdb_note_entity_t e;
+    NoteEntityFromBytes(std::span<const uint8_t>(record, kNoteFieldRecordSize), &e);
+    return {e.note_id, e.key_col, e.data_col};
 }
 
 QString NoteEditorNormalizeNumber(const QString &text)

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "common/cfg.h"
+#include "logdata/log_notes.h"
 #include "ui/message.h"
 
 class QComboBox;
@@ -61,8 +62,6 @@ struct note_editor_field_t {
     std::string value; // at most 511 bytes
 };
 
-constexpr uint32_t kNoteRecordSize = 160;
-constexpr uint32_t kNoteFieldRecordSize = 644;
 constexpr int kNoteTextValueMax = 511;
 
 // The packed records, each text cut on a character boundary to its field and terminated.
