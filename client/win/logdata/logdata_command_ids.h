@@ -28,6 +28,10 @@ constexpr unsigned ID_HISTOGRAM_Y_PERCENT = 32876;
 constexpr unsigned ID_HISTOGRAM_LABELS = 32877;
 constexpr unsigned ID_HISTOGRAM_NO_LABELS = 32878;
 
+// ---- The variable report view: the report settings and the deletion of comments ----
+constexpr unsigned ID_LOG_REPORT_SETTINGS = 32946;
+constexpr unsigned ID_LOG_REPORT_DELETE_COMMENT = 33031;
+
 // Every command of the folder, for the id check.
 constexpr unsigned logdata_command_ids[] = {
     ID_LOGDATA_SAVE, ID_LOGDATA_APPEND, ID_LOGDATA_DELETE, ID_LOGDATA_EXPORT_SWAT,
@@ -35,6 +39,8 @@ constexpr unsigned logdata_command_ids[] = {
     // ---- The histogram ----
     ID_HISTOGRAM_X_DATA, ID_HISTOGRAM_X_FULL, ID_HISTOGRAM_Y_DATA, ID_HISTOGRAM_Y_FULL,
     ID_HISTOGRAM_Y_TIME, ID_HISTOGRAM_Y_PERCENT, ID_HISTOGRAM_LABELS, ID_HISTOGRAM_NO_LABELS,
+    // ---- The variable report view ----
+    ID_LOG_REPORT_SETTINGS, ID_LOG_REPORT_DELETE_COMMENT,
 };
 static_assert(command_ids_apart(logdata_command_ids),
               "a command id of logdata is given twice or lies in a run-time range");

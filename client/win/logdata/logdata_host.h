@@ -149,6 +149,11 @@ struct logdata_host_t {
     std::function<int(CSite *site, const char *table, uint32_t pack_id, const char *key,
                       list_t *out, list_t *days)>
         read_pack_entities;
+    // A stored comment deleted from a text table on the server (command 44 with the delete flag,
+    // table type 17, the record of ReportCommentRecord) behind the site's progress dialog; false
+    // after the site's error box.
+    std::function<bool(CSite *site, const std::string &table, const uint8_t *record, size_t size)>
+        delete_comment;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -188,6 +193,8 @@ int LogDataReadSiteInfoPacks(CSite *site, const char *table, uint32_t id, int32_
                              uint8_t *limited);
 int LogDataReadSitePackEntities(CSite *site, const char *table, uint32_t pack_id, const char *key,
                                 list_t *out, list_t *days);
+// Unset (or without a site): nothing deleted (false).
+bool LogDataDeleteComment(CSite *site, const std::string &table, const uint8_t *record, size_t size);
 
 // What the panes ask of the application (the shell sets it with the MDI area): the dynamic
 // command ids of their tool bars (the site list's pool), the view-profile record being applied

@@ -15,6 +15,7 @@
 #include "logdata/view_log_data.h"
 #include "logdata/view_log_histogram.h"
 #include "logdata/view_log_graph.h"
+#include "logdata/view_report_var.h"
 #include "ui/registration.h"
 #include "ui/resources.h"
 #include "ui/strings.h"
@@ -79,4 +80,9 @@ VQXW_FOLDER_REGISTRATION(logdata)
     });
     // The password of a protected data file (opening it, appending to it).
     logdata_password_dialog.set(LogDataAskPassword);
+    // ---- The variable report: its tool bar, its template's factories and the report opener ----
+    vqxw::register_tool_bar(CViewLogDataReportVar::kToolBar,
+                            {vqxw::ID_LOG_REPORT_SETTINGS, 0, vqxw::ID_FILE_EXPORT, vqxw::ID_EDIT_COPY, 0,
+                             vqxw::ID_LOG_REPORT_DELETE_COMMENT, 0, vqxw::ID_FILE_PRINT});
+    vqxw::add_template_factories(LogDataSetReportVarTemplate);
 }

@@ -163,6 +163,13 @@ const string_row logdata_rows[] = {
     {IDS_LOG_REPORT_FILLING, u8"Wypełnianie tabeli"},
     {IDS_LOG_REPORT_COL_VARIABLE, u8"Zmienna"},
     {IDS_LOG_REPORT_COL_VALUE, u8"Wartość"},
+    // ---- The variable report view ----
+    {IDS_LOG_REPORT_VAR_TITLE, u8"%s - raport z historii pomiarów"},
+    {IDS_LOG_REPORT_VAR_STATUS, u8"Dane od %s do %s"},
+    {IDS_LOG_REPORT_VAR_CANNOT_DELETE, u8"Nie można usunąć wybranego wiersza.\nMożna usuwać tylko komentarze."},
+    {IDS_LOG_REPORT_VAR_DELETE_QUESTION, u8"Na pewno usunąć komentarz:\n%s?"},
+    {IDS_LOG_REPORT_VAR_SETTINGS, u8"Ustawienia raportu"},
+    {IDS_LOG_REPORT_VAR_DELETE, u8"Usuń\nUsuń komentarz"},
 };
 
 } // namespace

@@ -324,5 +324,13 @@ void SiteSetLogDataHost()
         return site->Reports().ModifyComment(QString::fromStdString(table),
                                              SiteCommentRecord(static_cast<uint32_t>(time), QString::fromStdString(text)));
     };
+    host.delete_comment = [](CSite *site, const std::string &table, const uint8_t *record, size_t size) {
+        site_comment_record_t r;
+        if (size != sizeof r.bytes) return false;
+        std::memcpy(r.bytes, record, size);
+        if (site->WriteLogRecord(table.c_str(), false, true, r) == 0) return true;
+        site->ShowError(QString());
+        return false;
+    };
     LogDataSetHost(std::move(host));
 }
