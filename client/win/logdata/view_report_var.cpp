@@ -1,6 +1,7 @@
 // The variable report view (view_report_var.h).
 #include "logdata/view_report_var.h"
 
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QStyle>
 #include <QThread>
@@ -351,19 +352,27 @@ bool CViewLogDataReportVar::FillReport()
         return false;
     }
     if (!vertical) m_align = opts;
+    cells_ = std::move(cells);
+    rows_ = rc == 0 ? result.rows : 0;
     int position = 0;
+    const QFontMetrics metrics(report.font());
+    const QFontMetrics header(report.GetHeaderCtrl()->font());
     for (const rvar_column &c : columns) {
         const std::string title = c.id != 0 ? vqxw::load_string(c.id).toStdString() : c.title;
         int width = c.width;
         if (width == REPORT_COLUMN_REST) {
             const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
             width = std::max(100, report.viewport()->width() - bar - 435);
+        } else if (width == REPORT_COLUMN_AUTO) {
+            // The control cannot measure texts it does not hold: the title and the first rows'.
+            width = header.horizontalAdvance(QString::fromStdString(title));
+            for (uint32_t r = 0; r < std::min<uint32_t>(rows_, 200); ++r)
+                width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(GetItemText(static_cast<int>(r), position))));
+            width += 16;
         }
         AddColumn(position++, title.c_str(), 0, width);
     }
-    cells_ = std::move(cells);
     has_comments_ = result.has_comments;
-    rows_ = rc == 0 ? result.rows : 0;
     selection_.assign(rows_, 0);
     report.SetItemCount(static_cast<int>(rows_));
     QString footer;
@@ -393,6 +402,8 @@ void CViewLogDataReportVar::OnItemStateChanged(int row, uint32_t state)
 {
     if (row < 0 || static_cast<size_t>(row) >= selection_.size()) return;
     selection_[static_cast<size_t>(row)] = (state & RCIS_SELECTED) != 0 ? 1 : 0;
+    // The control's copy of the row holds the state it fetched: fetch it again.
+    GetReportCtrl().InvalidateCachedItem(row);
 }
 
 intptr_t CViewLogDataReportVar::OnReportNotify(CReportModel::notification &n)

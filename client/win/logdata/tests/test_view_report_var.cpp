@@ -3,7 +3,9 @@
 // record and the deletion's questions, the view-profile record, and the build's failures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QToolBar>
 
 #include <cstring>
@@ -462,4 +464,61 @@ TEST_F(ReportVarView, ACancelledBuildLeavesNoRows)
     EXPECT_EQ(view->Rows(), 0u);
     EXPECT_EQ(view->GetReportCtrl().GetItemCount(), 0);
     EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+// Under xvfb-run: three series with moved cells, the note of the moved values in red under the
+// table, a selected row in the selection colour.
+class ReportVarPicture : public ReportVarView {};
+
+TEST_F(ReportVarPicture, ThreeSeriesWithMovedCells)
+{
+    if (!vqxc_test::picture_in_process()) GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+    vqxw::message_box_script boxes;
+    area.setGeometry(0, 0, 900, 600);
+    area.show();
+    CDocLogData *doc = document();
+    ASSERT_NE(doc, nullptr);
+    // The comments filled into every row: moved ones marked.
+    CViewLogDataReportVar *view =
+        open(*doc, {{"temp", 2, 0}, {"lat", 2, 1}, {"temp", 17, 2}}, 0, {1, 0, 0, 0, 1, 0});
+    ASSERT_NE(view, nullptr);
+    QWidget *frame = doc->frame_of(view);
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(10, 10, 820, 400);
+    ASSERT_EQ(view->GetItemText(0, 3), "komentarz *");
+    ASSERT_EQ(view->InfoText(), QString::fromUtf8("* Wybrane dane zostały zmienione na podstawie sąsiednich pomiarów"));
+    CReportCtrl &report = view->GetReportCtrl();
+    report.SelectItems(2, 2, true, false, false, true);
+    report.setFocus();
+    ASSERT_EQ(view->SelectionBytes()[2], 1);
+    // The selection shows while the table has the focus (the control's style keeps it hidden
+    // otherwise).
+    area.activateWindow();
+    QApplication::setActiveWindow(&area);
+    area.setActiveSubWindow(qobject_cast<QMdiSubWindow *>(frame));
+    report.setFocus();
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return view->isVisible() && report.hasFocus(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("reportvar_picture.png");
+    ASSERT_FALSE(shot.isNull());
+    // The note strip under the table: red text on the button colour.
+    const QRect strip(view->mapToGlobal(QPoint(0, view->height() - CReportView::kInfoHeight)),
+                      QSize(view->width(), CReportView::kInfoHeight));
+    const auto red = [](QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; };
+    EXPECT_GT(vqxc_test::picture_count(shot, strip, red), 30);
+    // A moved comment's cell has its dark text; the selected row's cell its selection ground.
+    const QRect moved = report.GetSubItemRect(0, 3, 3).translated(report.viewport()->mapToGlobal(QPoint(0, 0)));
+    const auto dark = [](QColor c) { return c.lightness() < 100; };
+    EXPECT_GT(vqxc_test::picture_count(shot, moved, dark), 20);
+    const QRect selected = report.GetSubItemRect(2, 1, 0).translated(report.viewport()->mapToGlobal(QPoint(0, 0)));
+    const QColor ground = shot.pixelColor(selected.right() - 3, selected.center().y());
+    const QColor selection = QColor::fromRgb(report.m_colors[CReportCtrl::CLR_SEL_BK]);
+    const QColor unfocused = QColor::fromRgb(report.m_colors[CReportCtrl::CLR_SEL_BK_NOFOCUS]);
+    EXPECT_TRUE(vqxc_test::picture_near(ground, selection, 40) ||
+                (unfocused.lightness() < 200 && vqxc_test::picture_near(ground, unfocused, 40)))
+        << ground.name().toStdString() << " " << selection.name().toStdString();
+    // An unselected row's ground is not the selection's.
+    const QRect plain = report.GetSubItemRect(4, 1, 0).translated(report.viewport()->mapToGlobal(QPoint(0, 0)));
+    EXPECT_FALSE(vqxc_test::picture_near(shot.pixelColor(plain.right() - 3, plain.center().y()), selection, 20));
+    EXPECT_TRUE(boxes.boxes().empty());
 }
