@@ -36,6 +36,10 @@ constexpr unsigned ID_HISTOGRAM_NO_LABELS = 32878;
 constexpr unsigned ID_EVREP_TIME_RANGE = 32943;
 constexpr unsigned ID_EVREP_KEY_FILTER = 32944;
 
+// ---- The variable report view: the report settings and the deletion of comments ----
+constexpr unsigned ID_LOG_REPORT_SETTINGS = 32946;
+constexpr unsigned ID_LOG_REPORT_DELETE_COMMENT = 33031;
+
 // Every command of the folder, for the id check.
 constexpr unsigned logdata_command_ids[] = {
     ID_LOGDATA_SAVE, ID_LOGDATA_APPEND, ID_LOGDATA_DELETE, ID_LOGDATA_EXPORT_SWAT,
@@ -47,6 +51,8 @@ constexpr unsigned logdata_command_ids[] = {
     ID_NOTES_ADD, ID_NOTES_EDIT, ID_NOTES_EXPORT, ID_NOTES_EXPORT_PDF,
     // ---- The event report ----
     ID_EVREP_TIME_RANGE, ID_EVREP_KEY_FILTER,
+    // ---- The variable report view ----
+    ID_LOG_REPORT_SETTINGS, ID_LOG_REPORT_DELETE_COMMENT,
 };
 static_assert(command_ids_apart(logdata_command_ids),
               "a command id of logdata is given twice or lies in a run-time range");

@@ -164,6 +164,12 @@ bool LogDataModifyComment(CSite *site, const std::string &table, int32_t time, c
     return site != nullptr && h.modify_comment && h.modify_comment(site, table, time, text);
 }
 
+bool LogDataDeleteComment(CSite *site, const std::string &table, const uint8_t *record, size_t size)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return site != nullptr && h.delete_comment && h.delete_comment(site, table, record, size);
+}
+
 int LogDataUpdateCacheQuiet(CSite *site, const std::vector<log_cache_request_t> &requests)
 {
     const logdata_host_t h = logdata_host_copy();

@@ -160,6 +160,11 @@ struct logdata_host_t {
     std::function<int(CSite *site, const char *table, int32_t from, int32_t to, list_t *out)> read_notes;
     std::function<int(CSite *site, const char *table, int32_t from, int32_t to, list_t *out)>
         read_note_fields;
+    // A stored comment deleted from a text table on the server (command 44 with the delete flag,
+    // table type 17, the record of ReportCommentRecord) behind the site's progress dialog; false
+    // after the site's error box.
+    std::function<bool(CSite *site, const std::string &table, const uint8_t *record, size_t size)>
+        delete_comment;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -204,6 +209,8 @@ uint32_t LogDataSiteId(CSite *site);
 std::vector<std::pair<QString, int>> LogDataSiteDevices(CSite *site);
 int LogDataReadSiteNotes(CSite *site, const char *table, int32_t from, int32_t to, list_t *out);
 int LogDataReadSiteNoteFields(CSite *site, const char *table, int32_t from, int32_t to, list_t *out);
+// Unset (or without a site): nothing deleted (false).
+bool LogDataDeleteComment(CSite *site, const std::string &table, const uint8_t *record, size_t size);
 
 // What the panes ask of the application (the shell sets it with the MDI area): the dynamic
 // command ids of their tool bars (the site list's pool), the view-profile record being applied

@@ -17,6 +17,7 @@
 #include "logdata/view_log_graph.h"
 #include "logdata/view_log_notes.h"
 #include "logdata/view_report_event.h"
+#include "logdata/view_report_var.h"
 #include "ui/registration.h"
 #include "ui/resources.h"
 #include "ui/strings.h"
@@ -91,4 +92,9 @@ VQXW_FOLDER_REGISTRATION(logdata)
     vqxw::register_tool_bar(CViewLogDataReportEvent::kToolBar,
                             {vqxw::ID_EVREP_TIME_RANGE, vqxw::ID_EVREP_KEY_FILTER, 0, vqxw::ID_FILE_EXPORT,
                              vqxw::ID_EDIT_COPY, vqxw::ID_FILE_PRINT, 0, vqxw::ID_TABLE_FILTER});
+    // ---- The variable report: its tool bar, its template's factories and the report opener ----
+    vqxw::register_tool_bar(CViewLogDataReportVar::kToolBar,
+                            {vqxw::ID_LOG_REPORT_SETTINGS, 0, vqxw::ID_FILE_EXPORT, vqxw::ID_EDIT_COPY, 0,
+                             vqxw::ID_LOG_REPORT_DELETE_COMMENT, 0, vqxw::ID_FILE_PRINT});
+    vqxw::add_template_factories(LogDataSetReportVarTemplate);
 }

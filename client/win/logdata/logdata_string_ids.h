@@ -273,6 +273,14 @@ constexpr unsigned IDS_EVREP_KEY_WATERING_PLAN = 4799;
 constexpr unsigned IDS_EVREP_KEY_WATERING_DONE = 4832;
 constexpr unsigned IDS_EVREP_CMS_ERROR = 4859;
 constexpr unsigned IDS_EVREP_CME_ERROR = 4860;
+// ---- The variable report view ----
+constexpr unsigned IDS_LOG_REPORT_VAR_TITLE = 1148;
+constexpr unsigned IDS_LOG_REPORT_VAR_STATUS = 1059;
+constexpr unsigned IDS_LOG_REPORT_VAR_CANNOT_DELETE = 4063;
+constexpr unsigned IDS_LOG_REPORT_VAR_DELETE_QUESTION = 3745;
+// Its tool bar's own commands (their texts: label, then tip).
+constexpr unsigned IDS_LOG_REPORT_VAR_SETTINGS = 32946;
+constexpr unsigned IDS_LOG_REPORT_VAR_DELETE = 33031;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -248,6 +248,13 @@ const string_row logdata_rows[] = {
     {IDS_EVREP_CME_ERROR, u8"Błąd CME %u: %s"},
     {ID_EVREP_TIME_RANGE, u8"Zakres czasu\nZakres czasu"},
     {ID_EVREP_KEY_FILTER, u8"Filtr danych\nFiltr danych"},
+    // ---- The variable report view ----
+    {IDS_LOG_REPORT_VAR_TITLE, u8"%s - raport z historii pomiarów"},
+    {IDS_LOG_REPORT_VAR_STATUS, u8"Dane od %s do %s"},
+    {IDS_LOG_REPORT_VAR_CANNOT_DELETE, u8"Nie można usunąć wybranego wiersza.\nMożna usuwać tylko komentarze."},
+    {IDS_LOG_REPORT_VAR_DELETE_QUESTION, u8"Na pewno usunąć komentarz:\n%s?"},
+    {IDS_LOG_REPORT_VAR_SETTINGS, u8"Ustawienia raportu"},
+    {IDS_LOG_REPORT_VAR_DELETE, u8"Usuń\nUsuń komentarz"},
 };
 
 } // namespace

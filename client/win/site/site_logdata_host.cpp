@@ -364,5 +364,13 @@ void SiteSetLogDataHost()
     host.site_devices = site_ldhost_devices;
     host.read_notes = site_ldhost_notes;
     host.read_note_fields = site_ldhost_note_fields;
+    host.delete_comment = [](CSite *site, const std::string &table, const uint8_t *record, size_t size) {
+        site_comment_record_t r;
+        if (size != sizeof r.bytes) return false;
+        std::memcpy(r.bytes, record, size);
+        if (site->WriteLogRecord(table.c_str(), false, true, r) == 0) return true;
+        site->ShowError(QString());
+        return false;
+    };
     LogDataSetHost(std::move(host));
 }

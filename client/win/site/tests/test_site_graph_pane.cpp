@@ -42,6 +42,12 @@
 #include "client/site_tables.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
+#include "client/site_exchange.h"
+#include "controls/format.h"
+#include "db/tablelist.h"
+#include "logdata/view_report_var.h"
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -439,4 +445,152 @@ TEST_F(SiteGraphPaneEngine, ADayAlteredInTheEnginesDatabaseGivesTheIntegrityMess
     size_t shown = 0;
     for (const auto &b : boxes.boxes()) shown += b.text == integrity;
     EXPECT_EQ(shown, 1u) << boxes.boxes().size();
+}
+
+// The variable report of the cache over the device's logged temperature and a comment table:
+// the exported rows are the cache file's records as isql-fb reads them, and a comment deleted
+// from the report's row is gone from the rebuilt report.
+TEST_F(SiteGraphPaneEngine, VariableReportExportsTheCacheAndDeletesAComment)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected());
+    site_graph_site = site_.get();
+    SiteDocumentsSetSites([] { return std::vector<CSite *>{site_graph_site}; });
+    const std::string table = site_->name() + "/Piec/T";
+    const std::string comments = site_->name() + "/T/uwagi";
+    const auto start = static_cast<int32_t>(sys_time_now());
+    site_add_comment_dialog.set([](QWidget *, CSite &, site_comment_form_t &form) {
+        form.target = QStringLiteral("T/uwagi");
+        form.text = QString::fromUtf8("Do usunięcia");
+        return true;
+    });
+    ASSERT_TRUE(site_->Reports().AddComment(0, nullptr, start - 30)) << server_->output();
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return site_->LogData().GetNewestTableTime(VQXDB_TYPE_TEXT, comments) > 0 &&
+               site_->LogData().GetNewestTableTime(VQXDB_TYPE_DATA, table) > start + 4;
+    })) << server_->output();
+
+    // The cache's browser and report windows.
+    QMdiArea area;
+    vqxw::doc_template_registry docs;
+    ids_.docs = &docs;
+    LogDataSetMdiArea([&area] { return &area; });
+    for (const char *view_class : {CViewLogData::kViewClass, CViewLogDataReportVar::kViewClass}) {
+        vqxw::doc_template t;
+        t.document_class = CDocLogDataCache::kClassName;
+        t.view_class = view_class;
+        docs.add(std::move(t));
+    }
+    LogDataSetBrowserTemplates(docs);
+    LogDataSetReportVarTemplate(docs);
+    struct rvar_windows_end {
+        vqxw::doc_template_registry &docs;
+        engine_site_documents<> &ids;
+        ~rvar_windows_end()
+        {
+            docs.close_all_documents(false);
+            ids.docs = nullptr;
+            LogDataSetPaneOpener(CViewLogDataReportVar::kViewClass, nullptr);
+        }
+    } windows_end{docs, ids_};
+
+    vqxw::message_box_script boxes;
+    auto *doc = dynamic_cast<CDocLogData *>(site_->LogData().OpenLogData(nullptr, true));
+    ASSERT_NE(doc, nullptr);
+    // The settings dialog ("Pokaż") on the two tables over its default range.
+    vqxw::dialog_script script{vqxw::dialog_script::run().press(vqxw::IDOK)};
+    const char *names[] = {table.c_str(), comments.c_str(), nullptr};
+    ASSERT_TRUE(doc->OpenReport(names, -1)) << server_->output();
+    CViewLogDataReportVar *view = nullptr;
+    for (QWidget *v : doc->views())
+        if (auto *r = qobject_cast<CViewLogDataReportVar *>(v)) view = r;
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Series().size(), 2u);
+    ASSERT_GT(view->Rows(), 2u);
+    const int32_t from = static_cast<int32_t>(view->m_from), to = static_cast<int32_t>(view->m_to);
+
+    // The exported rows: header, then time, temperature and comment of each row.
+    const std::string csv = (host_.dir.path() / "raport.csv").string();
+    ASSERT_EQ(view->ExportTo(csv), 0);
+    std::vector<std::pair<std::string, std::string>> exported;
+    {
+        std::ifstream in(csv);
+        std::string line;
+        ASSERT_TRUE(std::getline(in, line));
+        const std::regex quoted("\"([^\"]*)\"");
+        while (std::getline(in, line)) {
+            std::vector<std::string> fields;
+            for (std::sregex_iterator it(line.begin(), line.end(), quoted), end; it != end; ++it)
+                fields.push_back((*it)[1].str());
+            ASSERT_EQ(fields.size(), 3u) << line;
+            if (!fields[1].empty()) exported.emplace_back(fields[0], fields[1]);
+        }
+    }
+    // The temperature's descriptor, for the values isql reads.
+    vqxdb_info_t info{};
+    {
+        vqxdb_t *db = doc->GetDatabase();
+        ASSERT_EQ(vqxdb_lock(db, false), 0);
+        const vqxdb_table_t *t = vqxdb_table_find(db, VQXDB_TYPE_DATA, table.c_str());
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(vqxdb_info_parse(&info, t->info), 0);
+        vqxdb_unlock(db);
+    }
+
+    // The comment's row: asked, deleted on the server, gone after the rebuild.
+    int comment_row = -1;
+    for (uint32_t r = 0; r < view->Rows(); ++r)
+        if (view->GetItemText(static_cast<int>(r), 2) == "Do usunięcia") comment_row = static_cast<int>(r);
+    ASSERT_GE(comment_row, 0);
+    ASSERT_TRUE(view->CanDeleteComment());
+    view->GetReportCtrl().SelectItem(comment_row, false);
+    boxes.push(vqxw::IDYES);
+    view->OnDeleteComment();
+    // One question; the suite's test of an altered day may leave its integrity message too.
+    int questions = 0;
+    for (const auto &b : boxes.boxes()) {
+        if (b.text == vqxw::load_string(vqxw::IDS_GRAPH_INTEGRITY)) continue;
+        EXPECT_EQ(b.text, QString::fromUtf8("Na pewno usunąć komentarz:\nDo usunięcia?"));
+        ++questions;
+    }
+    EXPECT_EQ(questions, 1);
+    bool still = false;
+    for (uint32_t r = 0; r < view->Rows(); ++r)
+        still = still || view->GetItemText(static_cast<int>(r), 2) == "Do usunięcia";
+    EXPECT_FALSE(still) << server_->output();
+
+    // The cache file as isql-fb reads it, once the site let it go.
+    auto *tables = dynamic_cast<vqxc::table_exchange *>(&site_->exchange());
+    ASSERT_NE(tables, nullptr);
+    const std::string file = tables->data().cache_path.substr(std::strlen("fdb:"));
+    docs.close_all_documents(false);
+    engine_site_release(site_, parts_);
+    const std::string work = (host_.dir.path() / "isql").string();
+    std::filesystem::create_directories(work);
+    const std::string password = vqxdb_fdb_default_password();
+    std::string out = vqx_test::isql(
+        file, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '" + table + "';", work, password);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("ID=([0-9]+)\\|"))) << out;
+    out = vqx_test::isql(file,
+                         "SELECT 'R=' || s || ',' || v || '|' FROM (SELECT DATEDIFF(SECOND FROM TIMESTAMP "
+                         "'1970-01-01 00:00:00' TO t) AS s, v FROM table" + m[1].str() + ") WHERE s >= " +
+                             std::to_string(from) + " AND s <= " + std::to_string(to) + " ORDER BY s;",
+                         work, password);
+    std::vector<std::pair<std::string, std::string>> stored;
+    const std::regex row("R=([0-9]+),(-?[0-9]+)\\|");
+    for (std::sregex_iterator it(out.begin(), out.end(), row), end; it != end; ++it) {
+        const uint32_t t = static_cast<uint32_t>(std::stoul((*it)[1].str()));
+        const int16_t v = static_cast<int16_t>(std::stoi((*it)[2].str()));
+        uint8_t cell[VQXDB_VALUE_SIZE] = {};
+        std::memcpy(cell, &v, sizeof v);
+        const report_unit_choice unit = ReportUnitForQuantity(info.quantity);
+        char text[257] = {};
+        vqxdb_value_format(cell, &info, text, 256, FormatDecimalSeparator(), unit.unit, unit.unit);
+        std::string when;
+        FormatDateTime(when, t);
+        stored.emplace_back(when, text);
+    }
+    ASSERT_FALSE(stored.empty()) << out;
+    EXPECT_EQ(exported, stored) << out;
 }

@@ -1,0 +1,213 @@
+// The variable report's merged grid of 10 series of 100,000 samples each: building the grid
+// (the cells of 100,000 rows of 11 columns, timed and reported, no comparison), and scrolling
+// through all its rows page by page in the report control's virtual mode, whose texts come from
+// the cells as the report view gives them, beside a QTableView over a plain model holding the
+// same texts. Each page is painted offscreen into an image; the first page of each is checked
+// once not to be blank.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bench_qt_app.h"
+#include "controls/report_ctrl.h"
+#include "db/infostr.h"
+#include "logdata/report_grid.h"
+#include "logdata/view_report_var.h"
+
+namespace {
+
+constexpr int kRvarBenchSeries = 10;
+constexpr int kRvarBenchSamples = 100000;
+constexpr uint32_t kRvarBenchStart = 1700000000;
+constexpr const char *kRvarBenchInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+constexpr int kRvarBenchWidth = 1000;
+constexpr int kRvarBenchHeight = 800;
+
+// Ten series sampled each minute at the same instants, each its own ramp of values.
+std::vector<ReportSeriesCursor> rvar_bench_cursors()
+{
+    std::vector<ReportSeriesCursor> out(kRvarBenchSeries);
+    for (int s = 0; s < kRvarBenchSeries; ++s) {
+        ReportSeriesCursor &c = out[static_cast<size_t>(s)];
+        c.table_type = 2;
+        c.table_found = true;
+        vqxdb_info_parse(&c.info, kRvarBenchInfo);
+        c.unit = c.display_unit = 1;
+        c.title = "Zaklad/seria" + std::to_string(s);
+        c.records.reserve(kRvarBenchSamples);
+        for (int k = 0; k < kRvarBenchSamples; ++k) {
+            std::vector<uint8_t> r(4 + VQXDB_VALUE_SIZE, 0);
+            const uint32_t t = kRvarBenchStart + static_cast<uint32_t>(k) * 60;
+            const int16_t v = static_cast<int16_t>((k * 7 + s * 31) % 2000 - 500);
+            std::memcpy(r.data(), &t, 4);
+            std::memcpy(r.data() + 4, &v, 2);
+            c.records.push_back(std::move(r));
+        }
+        c.Start();
+    }
+    return out;
+}
+
+struct rvar_bench_grid {
+    report_cells_t cells;
+    uint32_t rows = 0;
+    ~rvar_bench_grid() { FreeReportCells(cells); }
+};
+
+bool rvar_bench_build(rvar_bench_grid &grid)
+{
+    std::vector<ReportSeriesCursor> cursors = rvar_bench_cursors();
+    ReportAlignOptions opts;
+    report_grid_result result;
+    if (BuildReportGridRows(cursors, grid.cells, opts, static_cast<int32_t>(kRvarBenchStart),
+                            static_cast<int32_t>(kRvarBenchStart + 60u * kRvarBenchSamples), true, nullptr,
+                            &result) != 0)
+        return false;
+    grid.rows = result.rows;
+    return grid.rows == kRvarBenchSamples;
+}
+
+const rvar_bench_grid &rvar_bench_shared()
+{
+    static rvar_bench_grid grid;
+    static const bool built = rvar_bench_build(grid);
+    (void)built;
+    return grid;
+}
+
+bool rvar_bench_painted(QWidget *widget, QImage &image)
+{
+    image.fill(Qt::white);
+    widget->render(&image);
+    int dark = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (qGray(image.pixel(x, y)) < 128) ++dark;
+    return dark > 100;
+}
+
+void BM_report_var_build(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grid = std::make_unique<rvar_bench_grid>();
+        std::vector<ReportSeriesCursor> cursors = rvar_bench_cursors();
+        ReportAlignOptions opts;
+        report_grid_result result;
+        state.ResumeTiming();
+        const int32_t rc = BuildReportGridRows(cursors, grid->cells, opts, static_cast<int32_t>(kRvarBenchStart),
+                                               static_cast<int32_t>(kRvarBenchStart + 60u * kRvarBenchSamples),
+                                               true, nullptr, &result);
+        state.PauseTiming();
+        if (rc != 0 || result.rows != kRvarBenchSamples) {
+            state.SkipWithError("the grid was not built");
+            return;
+        }
+        grid.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRvarBenchSeries * kRvarBenchSamples);
+}
+BENCHMARK(BM_report_var_build)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The virtual table: the control holds the row count only and asks for each shown cell.
+void BM_report_var_scroll_virtual(benchmark::State &state)
+{
+    vqx_bench::offscreen_app();
+    const rvar_bench_grid &grid = rvar_bench_shared();
+    if (grid.rows == 0) {
+        state.SkipWithError("the grid was not built");
+        return;
+    }
+    const size_t columns = kRvarBenchSeries + 1;
+    CReportCtrl ctrl(nullptr, CViewLogDataReportVar::kReportStyle | RCS_HGRID | RCS_VGRID);
+    ctrl.resize(kRvarBenchWidth, kRvarBenchHeight);
+    ctrl.SetParent([&grid, columns](CReportModel::notification &n) -> intptr_t {
+        if (n.code != RCN_GETDISPINFO || n.info == nullptr || n.subItem < 0) return 0;
+        const size_t i = static_cast<size_t>(n.item) * columns + static_cast<size_t>(n.subItem);
+        n.info->text = ReportCellDisplayText(i < grid.cells.size() ? grid.cells[i] : nullptr);
+        return 1;
+    });
+    for (size_t c = 0; c < columns; ++c) {
+        CReportModel::structSUBITEM def;
+        def.title = c == 0 ? "Czas i data" : "seria" + std::to_string(c - 1);
+        def.width = c == 0 ? 130 : 80;
+        ctrl.DefineColumn(static_cast<int>(c), def);
+        ctrl.ActivateColumn(static_cast<int>(c), static_cast<int>(c));
+    }
+    ctrl.SetItemCount(static_cast<int>(grid.rows));
+    QImage image(ctrl.viewport()->size(), QImage::Format_RGB32);
+    if (!rvar_bench_painted(ctrl.viewport(), image)) {
+        state.SkipWithError("the control painted nothing");
+        return;
+    }
+    QScrollBar *bar = ctrl.verticalScrollBar();
+    const int page = std::max(1, ctrl.PageRows());
+    int64_t pages = 0;
+    for (auto _ : state) {
+        for (int first = 0; first <= bar->maximum(); first += page) {
+            bar->setValue(first);
+            ctrl.viewport()->render(&image);
+            ++pages;
+        }
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * grid.rows);
+}
+BENCHMARK(BM_report_var_scroll_virtual)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The reference: a QTableView over a QStandardItemModel of the same texts.
+void BM_report_var_scroll_qt(benchmark::State &state)
+{
+    vqx_bench::offscreen_app();
+    const rvar_bench_grid &grid = rvar_bench_shared();
+    if (grid.rows == 0) {
+        state.SkipWithError("the grid was not built");
+        return;
+    }
+    const size_t columns = kRvarBenchSeries + 1;
+    QStandardItemModel model(static_cast<int>(grid.rows), static_cast<int>(columns));
+    for (uint32_t r = 0; r < grid.rows; ++r)
+        for (size_t c = 0; c < columns; ++c) {
+            const size_t i = r * columns + c;
+            model.setItem(static_cast<int>(r), static_cast<int>(c),
+                          new QStandardItem(QString::fromStdString(
+                              ReportCellDisplayText(i < grid.cells.size() ? grid.cells[i] : nullptr))));
+        }
+    QTableView view;
+    view.setModel(&model);
+    view.resize(kRvarBenchWidth, kRvarBenchHeight);
+    view.horizontalHeader()->setDefaultSectionSize(80);
+    view.setColumnWidth(0, 130);
+    QImage image(view.viewport()->size(), QImage::Format_RGB32);
+    if (!rvar_bench_painted(view.viewport(), image)) {
+        state.SkipWithError("the table view painted nothing");
+        return;
+    }
+    QScrollBar *bar = view.verticalScrollBar();
+    const int page = std::max(1, bar->pageStep());
+    int64_t pages = 0;
+    for (auto _ : state) {
+        for (int first = 0; first <= bar->maximum(); first += page) {
+            bar->setValue(first);
+            view.viewport()->render(&image);
+            ++pages;
+        }
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * grid.rows);
+}
+BENCHMARK(BM_report_var_scroll_qt)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
