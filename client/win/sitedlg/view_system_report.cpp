@@ -97,16 +97,6 @@ QImage sysrep_icon(int image)
     return picture;
 }
 
-// What identifies a warning across rebuilds (its row and reference may change).
-struct sysrep_identity_t {
-    uint8_t source = 0;
-    CSite *site = nullptr;
-    uint16_t category = 0;
-    uint16_t kind = 0;
-    uint32_t id = 0;
-    uint32_t sub_id = 0;
-};
-
 } // namespace
 
 void SystemReportSetHelper(std::function<CWarningHelper *()> helper) { g_sysrep_helper = std::move(helper); }
@@ -173,7 +163,13 @@ void CViewSystemReport::OnInitialUpdate()
         }
     }
     // The columns: the level's picture, status, place and title, the last one taking what the
-    // list's frame leaves.
+    // list's frame leaves (the frame laid out as the list will be).
+    initialised_ = true;
+    if (width() < kMinWidth || height() < kMinHeight)
+        resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
+    Layout();
+    initialised_ = false;
+    form_->id2685->setGeometry(list_->geometry());
     const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int widths[4] = {sysrep_level_width, sysrep_status_width, sysrep_place_width,
                            std::max(50, form_->id2685->width() - scroll - sysrep_description_less)};
@@ -189,7 +185,6 @@ void CViewSystemReport::OnInitialUpdate()
     images_ = std::make_unique<vqxw::image_list>(16, 16, "system-report");
     for (int i = IMAGE_ERROR; i <= IMAGE_OK; ++i) images_->add(sysrep_icon(i));
     list_->SetImageList(images_.get(), nullptr, nullptr);
-    list_->setGeometry(form_->id2685->geometry());
     list_->SetParent([this](CReportModel::notification &n) -> intptr_t {
         if (!initialised_) return 0;
         if (n.code == RCN_ITEMCHANGED) UpdateTexts();
@@ -199,9 +194,6 @@ void CViewSystemReport::OnInitialUpdate()
     for (int level = APP_WARNING_FINE; level <= APP_WARNING_NOTICE; ++level)
         level_texts_[level - 1] = vqxw::load_string(WarningLevelTextId(level));
     initialised_ = true;
-    if (width() < kMinWidth || height() < kMinHeight)
-        resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
-    Layout();
     OnUpdate();
     UpdateTexts();
 }
@@ -226,37 +218,30 @@ std::vector<CViewSystemReport::row_t> CViewSystemReport::CollectRows()
     std::vector<row_t> rows;
     if (helper_ == nullptr) return rows;
     // The selected warning by what it is.
-    sysrep_identity_t selected;
-    if (const WarningRef *ref = RefOf(SelectedItem())) {
-        selected.source = ref->source;
-        if (ref->source == WARNING_REF_SITE) {
-            vqxc::warning_entry w;
-            if (helper_->FindSiteWarning(*ref, &w))
-                selected = {WARNING_REF_SITE, ref->site, w.category, w.kind, w.id, w.sub_id};
-            else
-                selected.source = 0;
-        } else if (CAppWarning *app = helper_->AppWarnings()) {
-            app->Lock();
-            if (const CAppWarning::Entry *e = app->FindById(ref->id))
-                selected = {WARNING_REF_APP, e->site, e->category, e->subType, 0, 0};
-            else
-                selected.source = 0;
-            app->Unlock();
-        }
-    }
+    const int selected_item = SelectedItem();
+    const row_ref_t *selected = nullptr;
+    if (RefOf(selected_item) != nullptr)
+        selected = &refs_[static_cast<size_t>(list_->GetItemData(selected_item))];
+    auto same = [selected](const row_ref_t &key) {
+        if (selected == nullptr || selected->ref.source != key.ref.source) return false;
+        if (key.ref.source == WARNING_REF_APP)
+            return selected->category == key.category && selected->kind == key.kind &&
+                   selected->ref.site == key.ref.site;
+        return selected->ref.site == key.ref.site && selected->category == key.category &&
+               selected->kind == key.kind && selected->id == key.id && selected->sub_id == key.sub_id;
+    };
     const QString client = vqxw::load_string(vqxw::IDS_SYSREP_CLIENT);
     if (CAppWarning *app = helper_->AppWarnings()) {
         for (const CAppWarning::Entry &e : app->Snapshot()) {
             if (!sysrep_valid_level(e.level) || (!show_all_ && e.level == APP_WARNING_FINE)) continue;
             row_t row;
-            row.ref = {WARNING_REF_APP, e.id, e.site};
+            row.key = {{WARNING_REF_APP, e.id, e.site}, e.category, e.subType, 0, 0};
             row.level = e.level;
             row.place = e.site != nullptr ? helper_->SiteName(e.site) : client;
             std::string text;
             CAppWarning::GetText(e, &text, true, false);
             row.text = sysrep_one_line(QString::fromStdString(text));
-            row.select = selected.source == WARNING_REF_APP && selected.category == e.category &&
-                         selected.kind == e.subType && selected.site == e.site;
+            row.select = same(row.key);
             rows.push_back(std::move(row));
         }
     }
@@ -269,15 +254,13 @@ std::vector<CViewSystemReport::row_t> CViewSystemReport::CollectRows()
         for (const vqxc::warning_entry &w : entries) {
             if (!sysrep_valid_level(w.state) || (!show_all_ && w.state == APP_WARNING_FINE)) continue;
             row_t row;
-            row.ref = {WARNING_REF_SITE, w.sequence, site};
+            row.key = {{WARNING_REF_SITE, w.sequence, site}, w.category, w.kind, w.id, w.sub_id};
             row.level = w.state;
             row.place = place;
             QString text;
             helper_->GetWarningText(site, w, true, false, &text);
             row.text = sysrep_one_line(text);
-            row.select = selected.source == WARNING_REF_SITE && selected.site == site &&
-                         selected.category == w.category && selected.kind == w.kind &&
-                         selected.id == w.id && selected.sub_id == w.sub_id;
+            row.select = same(row.key);
             rows.push_back(std::move(row));
         }
     }
@@ -295,7 +278,7 @@ void CViewSystemReport::Rebuild()
     for (row_t &row : rows) {
         const int item = list_->InsertItem(list_->GetItemCount(), "");
         refs_.resize(static_cast<size_t>(item) + 1);
-        refs_[static_cast<size_t>(item)] = row.ref;
+        refs_[static_cast<size_t>(item)] = row.key;
         list_->SetItemData(item, item);
         // The picture's column sorts by severity, errors first.
         const int image = LevelImage(row.level);
@@ -343,7 +326,7 @@ const WarningRef *CViewSystemReport::RefOf(int item) const
     if (item < 0 || item >= list_->GetItemCount()) return nullptr;
     const intptr_t data = list_->GetItemData(item);
     if (data < 0 || static_cast<size_t>(data) >= refs_.size()) return nullptr;
-    return &refs_[static_cast<size_t>(data)];
+    return &refs_[static_cast<size_t>(data)].ref;
 }
 
 int CViewSystemReport::SelectedItem() const

@@ -105,8 +105,17 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    struct row_t {
+    // A row's warning: its reference and what identifies it across rebuilds, as it was when
+    // the row was made (a new copy of a table may give the same warning another sequence).
+    struct row_ref_t {
         WarningRef ref;
+        uint16_t category = 0;
+        uint16_t kind = 0;
+        uint32_t id = 0;
+        uint32_t sub_id = 0;
+    };
+    struct row_t {
+        row_ref_t key;
         int level = 1;
         QString place;
         QString text;
@@ -123,7 +132,7 @@ private:
     CReportCtrl *list_ = nullptr;
     std::unique_ptr<vqxw::image_list> images_;
     // The reference of each item, by the item's index (its item data).
-    std::vector<WarningRef> refs_;
+    std::vector<row_ref_t> refs_;
     QString level_texts_[4];
     bool initialised_ = false;
     bool show_all_ = true;
