@@ -30,6 +30,9 @@ constexpr int sysrep_level_width = 30;
 constexpr int sysrep_status_width = 100;
 constexpr int sysrep_place_width = 100;
 constexpr int sysrep_description_less = 235;
+// The form's own width: a frame made smaller before the first layout still gets a title column
+// of the form's width.
+constexpr int sysrep_form_width = 560;
 
 // The severity order of the summary: 3 above 2 above 4 above 1.
 int sysrep_rank(int level)
@@ -172,7 +175,7 @@ void CViewSystemReport::OnInitialUpdate()
     form_->id2685->setGeometry(list_->geometry());
     const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int widths[4] = {sysrep_level_width, sysrep_status_width, sysrep_place_width,
-                           std::max(50, form_->id2685->width() - scroll - sysrep_description_less)};
+                           std::max(sysrep_form_width, form_->id2685->width()) - scroll - sysrep_description_less};
     const unsigned titles[4] = {0, vqxw::IDS_SYSREP_COLUMN_STATUS, vqxw::IDS_SYSREP_COLUMN_PLACE,
                                 vqxw::IDS_SYSREP_COLUMN_DESCRIPTION};
     for (int c = 0; c < 4; ++c) {
