@@ -11,9 +11,14 @@
 
 #include "controls/report_ctrl.h"
 #include "device/device_document.h"
+#include "device/device_generic.h"
 #include "device/device_string_ids.h"
 #include "device/view_update_report.h"
+#include "device_engine_fixture.h"
 #include "picture_support.h"
+#include "site/site.h"
+#include "site/site_documents.h"
+#include "site/site_menu.h"
 #include "ui/strings.h"
 
 namespace {
@@ -43,6 +48,40 @@ std::vector<updrep_row> updrep_shown(CViewUpdateReport &view)
     }
     return out;
 }
+
+// A site (not connected) whose client-library devices the test writes (number, model), with a
+// logged user who may not see the device numbered hidden.
+class updrep_parts : public CSiteMenuParts {
+public:
+    using CSiteMenuParts::CSiteMenuParts;
+    bool CheckDeviceRights(CSite &, uint32_t device, uint32_t, uint8_t) override { return device != hidden; }
+    uint32_t hidden = 0;
+};
+
+struct updrep_site {
+    updrep_site(std::initializer_list<std::pair<int, const char *>> devices, uint32_t hidden)
+    {
+        parts.hidden = hidden;
+        site.SetParts(&parts);
+        EXPECT_TRUE(site.Init("Zaklad", "Hala", "local_internal:", "", "", SITE_CONNECT_MANUAL, false));
+        auto &map = dynamic_cast<vqxc::table_exchange &>(site.exchange()).device_map();
+        for (const auto &[number, model] : devices)
+            map[static_cast<uint16_t>(number)] = std::make_unique<vqxc::device>(
+                nullptr, nullptr, nullptr, "x", number, (std::string("U") + model).c_str(), model);
+        parts.MenuOf(site)->CreateDevices();
+        current = this;
+        SiteDocumentsSetSites([] { return std::vector<CSite *>{&current->site}; });
+    }
+    ~updrep_site()
+    {
+        SiteDocumentsSetSites(nullptr);
+        parts.Forget(site);
+    }
+    CSite site;
+    device_engine_ids<> ids;
+    updrep_parts parts{ids};
+    static inline updrep_site *current = nullptr;
+};
 
 } // namespace
 
@@ -103,6 +142,21 @@ TEST(UpdateReportView, ColumnsAndRows)
     // Filled again from the document: without its device nothing is listed.
     view.FillRows();
     EXPECT_EQ(report.GetItemCount(), 0);
+}
+
+// The window on the site's pseudo device lists every device of the site that has its
+// client-library device and that the user may see, in the site's order: the pseudo device
+// itself and the hidden device are left out.
+TEST(UpdateReportView, SiteDevicesByRights)
+{
+    updrep_site s({{1, "ZT620A"}, {2, "ZT652"}, {3, "ZT622"}}, 2);
+    CDocDevice doc;
+    ASSERT_TRUE(doc.on_open_document(QStringLiteral("%1:0").arg(s.site.GetId())));
+    ASSERT_NE(doc.Device(), nullptr); // the pseudo device, number 0
+    CViewUpdateReport view(doc);
+    view.resize(800, 300);
+    view.OnInitialUpdate();
+    EXPECT_EQ(updrep_shown(view), (std::vector<updrep_row>{{"UZT620A", "ZT-620A", "", ""}, {"UZT622", "ZT-622", "", ""}}));
 }
 
 // On a virtual X display (picture.sh): the table with two devices, grabbed beside the test
