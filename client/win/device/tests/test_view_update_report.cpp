@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMdiArea>
 
 #include <array>
 #include <string>
@@ -11,7 +12,9 @@
 
 #include "controls/report_ctrl.h"
 #include "device/device_document.h"
+#include "device/device_common.h"
 #include "device/device_generic.h"
+#include "device/device_host.h"
 #include "device/device_string_ids.h"
 #include "device/view_update_report.h"
 #include "device_engine_fixture.h"
@@ -78,7 +81,7 @@ struct updrep_site {
         parts.Forget(site);
     }
     CSite site;
-    device_engine_ids<> ids;
+    device_engine_doc_ids ids;
     updrep_parts parts{ids};
     static inline updrep_site *current = nullptr;
 };
@@ -157,6 +160,41 @@ TEST(UpdateReportView, SiteDevicesByRights)
     view.resize(800, 300);
     view.OnInitialUpdate();
     EXPECT_EQ(updrep_shown(view), (std::vector<updrep_row>{{"UZT620A", "ZT-620A", "", ""}, {"UZT622", "ZT-622", "", ""}}));
+}
+
+// The pseudo device's "Wersje oprogramowania" opens the window through the site's menu in the
+// application's MDI area, with its title, on the site's devices.
+TEST(UpdateReportView, PseudoDeviceCommandOpensIt)
+{
+    updrep_site s({{1, "ZT620A"}}, 0);
+    vqxw::doc_template_registry docs;
+    vqxw::doc_template tpl;
+    tpl.resource_id = 132;
+    tpl.document_class = QStringLiteral("CDocDevice");
+    tpl.view_class = QLatin1String(CViewUpdateReport::kViewClass);
+    docs.add(std::move(tpl));
+    DeviceSetUpdateReportTemplate(docs);
+    s.ids.docs = &docs;
+    QMdiArea area;
+    device_host_t host;
+    host.mdi_area = [&] { return &area; };
+    DeviceSetHost(host);
+    CDeviceCommon *common = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(s.site.Menu()->MenuLock());
+        common = dynamic_cast<CDeviceCommon *>(s.site.Menu()->Devices().back()->device.get());
+    }
+    ASSERT_NE(common, nullptr);
+    EXPECT_TRUE(common->IsCommandEnabled(DEVICE_COMMON_VERSIONS, 0));
+    EXPECT_EQ(common->ExecuteCommand(DEVICE_COMMON_VERSIONS, 0, 0), 0);
+    const QList<CViewUpdateReport *> views = area.findChildren<CViewUpdateReport *>();
+    ASSERT_EQ(views.size(), 1);
+    EXPECT_EQ(updrep_shown(*views.front()), (std::vector<updrep_row>{{"UZT620A", "ZT-620A", "", ""}}));
+    ASSERT_NE(views.front()->Frame(), nullptr);
+    EXPECT_EQ(dynamic_cast<QWidget *>(views.front()->Frame())->windowTitle(),
+              vqxw::load_string(vqxw::IDS_DEVICE_COMMON_VERSIONS));
+    docs.close_all_documents(false);
+    DeviceSetHost({});
 }
 
 // On a virtual X display (picture.sh): the table with two devices, grabbed beside the test
