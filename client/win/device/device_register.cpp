@@ -16,6 +16,7 @@
 #include "device/single_view_devices.h"
 #include "device/small_model_devices.h"
 #include "device/view_cal_aero.h"
+#include "device/view_update_report.h"
 #include "device/zt416_device.h"
 #include "device/zt420_device.h"
 #include "device/zt428_device.h"
@@ -204,6 +205,8 @@ VQXW_FOLDER_REGISTRATION(device)
         DeviceRegisterK480(templates);
         // The air-flow calibration station's view.
         CalAeroRegisterView(templates);
+        // The software versions of the site's devices.
+        DeviceSetUpdateReportTemplate(templates);
     });
     // The air-flow transmitters.
     DeviceRegisterFlow();

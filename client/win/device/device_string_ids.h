@@ -337,6 +337,11 @@ constexpr unsigned IDS_ZT684_REQ_READ_DATA = 1124;
 // pamięci FLASH", one id per step in the order of the progress codes (7418 has none).
 constexpr unsigned IDS_ZT684_FW_STEP_FIRST = 1962;
 constexpr unsigned IDS_ZT684_FW_STEP_LAST = 1973;
+// The software versions window's columns.
+constexpr unsigned IDS_UPDATE_REPORT_DEVICE = 4952;
+constexpr unsigned IDS_UPDATE_REPORT_COMPONENT = 4953;
+constexpr unsigned IDS_UPDATE_REPORT_VERSION = 4954;
+constexpr unsigned IDS_UPDATE_REPORT_TYPE = 4955;
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -480,6 +480,10 @@ const string_row device_rows[] = {
     {IDS_ZT684_FW_STEP_FIRST + 9, u8"Weryfikacja pamięci FLASH ..."},
     {IDS_ZT684_FW_STEP_FIRST + 10, u8"Pamięć FLASH zaprogramowana poprawnie"},
     {IDS_ZT684_FW_STEP_FIRST + 11, u8"Błąd weryfikacji pamięci FLASH"},
+    {IDS_UPDATE_REPORT_DEVICE, u8"Urządzenie"},
+    {IDS_UPDATE_REPORT_COMPONENT, u8"Komponent"},
+    {IDS_UPDATE_REPORT_VERSION, u8"Wersja"},
+    {IDS_UPDATE_REPORT_TYPE, u8"Typ"},
 };
 
 } // namespace

@@ -760,6 +760,7 @@ CWarningHelper &CApp::Warnings() {
     };
     src.report_enabled = [] { return GetClientConfig()->m_systemReportShow != 0; };
     src.open_report = [this] { OnSystemReport(); };
+    src.site_name = [](CSite *site) { return site->GetDisplayName(); };
     warning_helper_ = std::make_unique<CWarningHelper>(GetAppWarning(), std::move(src));
     return *warning_helper_;
 }

@@ -220,6 +220,9 @@ class CApp : public QObject, public CMainFrameHost {
     void RenameProfile(const QString &name) override;
     bool IsApplyingProfile() override;
     void OnSystemReport() override;
+    // All warnings together (made at first use, when the site list exists); the system report
+    // shows them.
+    CWarningHelper &Warnings();
     void OnAdminPassword() override;
     void OnSites() override;
     void ShowSplash() override;
@@ -326,8 +329,6 @@ class CApp : public QObject, public CMainFrameHost {
     uint64_t last_input_time_ = UINT64_MAX;
     int last_input_type_ = 0;
     QWidget *current_view_ = nullptr;
-    // All warnings together (made at first use, when the site list exists).
-    CWarningHelper &Warnings();
     std::unique_ptr<CWarningHelper> warning_helper_;
 
     vqxw::doc_template_registry templates_;

@@ -21,6 +21,7 @@
 #include "shell/site_manager_dialog.h"
 #include "site/site.h"
 #include "site/site_reports.h"
+#include "sitedlg/view_system_report.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -90,4 +91,6 @@ VQXW_FOLDER_REGISTRATION(shell)
     ConfigWizardAddMushroomPage();
     // Screen links open their screens through the application.
     screen_link_open.set([](CSite *site, const QString &screen) { return GetApp() != nullptr && GetApp()->OpenScreen(site, screen); });
+    // The system report window shows the application's warnings.
+    SystemReportSetHelper([]() -> CWarningHelper * { return GetApp() != nullptr ? &GetApp()->Warnings() : nullptr; });
 }

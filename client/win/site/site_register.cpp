@@ -14,10 +14,16 @@
 #include "site/var_link.h"
 #include "sitedlg/site_info_dialog.h"
 #include "sitedlg/relay_dialogs.h"
+#include "sitedlg/view_system_report.h"
 #include "srvcfg/config_site_link.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
+#include "controls/child_frame.h"
+#include "logdata/logdata_host.h"
+#include "site/site_documents.h"
+
+#include <QMdiArea>
 
 namespace {
 
@@ -28,6 +34,37 @@ const vqxw::template_row_t site_template_rows[] = {
     {16, 245, "CDocActiveAlarms", "CViewActiveAlarms", 19, 245},
     {17, 813, "CDocSystemReport", "CViewSystemReport", 19, 813},
 };
+
+// The system report window: its document, the view over the application's warning helper, its
+// frame in the MDI area (restored when activated, at its saved placement), and the view as the
+// current one while it lives.
+void site_system_report_factories(vqxw::doc_template_registry &templates)
+{
+    vqxw::doc_template *tpl = templates.find_template(QLatin1String(CViewSystemReport::kViewClass));
+    if (tpl == nullptr) return;
+    tpl->make_document = [] { return std::make_unique<CDocSystemReport>(); };
+    tpl->make_view = [](vqxw::document &doc) -> QWidget * {
+        return new CViewSystemReport(doc, SystemReportHelper());
+    };
+    tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
+        QMdiArea *mdi = LogDataMdiArea();
+        if (mdi == nullptr) return nullptr;
+        auto *frame = new CChildFrame;
+        if (!frame->Create(view, mdi, QRect())) {
+            delete frame;
+            return nullptr;
+        }
+        frame->SetRestoreOnActivate(true);
+        frame->SetMinTrackSize(CViewSystemReport::kMinWidth, CViewSystemReport::kMinHeight);
+        if (auto *report = qobject_cast<CViewSystemReport *>(view)) {
+            if (const auto restore = LogDataPaneHost().restore_placement) restore(report);
+            report->OnInitialUpdate();
+            LogDataSetCurrentView(report);
+            QObject::connect(report, &QObject::destroyed, [report] { LogDataSetCurrentView(nullptr, report); });
+        }
+        return frame;
+    };
+}
 
 } // namespace
 
@@ -87,4 +124,6 @@ VQXW_FOLDER_REGISTRATION(site)
     vqxw::add_template_factories(SiteSetNoteEditorTemplate);
     // The report templates: their list, each template's sheet and its PDF.
     site_report_templates_dialog.set([](QWidget *parent, CSite &site) { return SiteShowReportSheets(site, parent); });
+    // The system report window's factories (its row is above).
+    vqxw::add_template_factories(site_system_report_factories);
 }

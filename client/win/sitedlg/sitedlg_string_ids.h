@@ -133,6 +133,15 @@ constexpr unsigned IDS_NOTE_DEF_NAME_TAKEN = 4633;
 // Also the logged-data documents' lists of variables.
 constexpr unsigned IDS_LOG_VARS_COLUMN = 5069;
 constexpr unsigned IDS_LOG_VARS_NONE_CHOSEN = 5078;
+// The system report window.
+constexpr unsigned IDS_SYSREP_COLUMN_DESCRIPTION = 553;
+constexpr unsigned IDS_SYSREP_COLUMN_PLACE = 554;
+constexpr unsigned IDS_SYSREP_COLUMN_STATUS = 555;
+constexpr unsigned IDS_SYSREP_TITLE = 556;
+constexpr unsigned IDS_SYSREP_PROBLEMS = 609;
+constexpr unsigned IDS_SYSREP_NO_PROBLEMS = 610;
+constexpr unsigned IDS_SYSREP_ADVICE = 642;
+constexpr unsigned IDS_SYSREP_CLIENT = 689;
 
 std::span<const string_row> sitedlg_strings();
 

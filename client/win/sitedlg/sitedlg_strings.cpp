@@ -127,6 +127,14 @@ const string_row sitedlg_rows[] = {
     {IDS_NOTE_DEF_NAME_TAKEN, u8"Notatka o podanej nazwie już istnieje"},
     {IDS_LOG_VARS_COLUMN, u8"Zmienna"},
     {IDS_LOG_VARS_NONE_CHOSEN, u8"Nie wybrano żadnych kolumn !"},
+    {IDS_SYSREP_COLUMN_DESCRIPTION, u8"Opis"},
+    {IDS_SYSREP_COLUMN_PLACE, u8"Miejsce"},
+    {IDS_SYSREP_COLUMN_STATUS, u8"Status"},
+    {IDS_SYSREP_TITLE, u8"Raport działania systemu"},
+    {IDS_SYSREP_PROBLEMS, u8"Wykryto problemy, należy sprawdzić poniższą listę"},
+    {IDS_SYSREP_NO_PROBLEMS, u8"Nie wykryto problemów"},
+    {IDS_SYSREP_ADVICE, u8"Zostały zgłoszone porady, należy sprawdzić poniższą listę"},
+    {IDS_SYSREP_CLIENT, u8"<klient>"},
 };
 
 } // namespace

@@ -128,6 +128,21 @@ CWarningHelper::CWarningHelper(CAppWarning *app, sources_t sources)
 {
 }
 
+std::vector<CSite *> CWarningHelper::Sites() const
+{
+    return src_.sites ? src_.sites() : std::vector<CSite *>{};
+}
+
+vqxc_warnings_t *CWarningHelper::Table(CSite *site) const
+{
+    return src_.table && site != nullptr ? src_.table(site) : nullptr;
+}
+
+QString CWarningHelper::SiteName(CSite *site) const
+{
+    return src_.site_name && site != nullptr ? src_.site_name(site) : QString();
+}
+
 int CWarningHelper::GetRevision() const
 {
     uint32_t sum = app_ != nullptr ? app_->GetRevision() : 0;

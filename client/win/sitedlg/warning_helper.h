@@ -77,6 +77,7 @@ public:
         std::function<void(const QString &text)> show_text;     // an OK box
         std::function<bool()> report_enabled;                   // option "system-report-show"
         std::function<void()> open_report;                      // command 33019
+        std::function<QString(CSite *)> site_name;              // the site's display name
     };
 
     CWarningHelper(CAppWarning *app, sources_t sources);
@@ -97,6 +98,13 @@ public:
     bool Fix(const WarningRef &ref, bool query);
     void ShowHelp(const WarningRef &ref);
     void CheckAndNotify(bool force);
+
+    // What the system report lists: the application warnings, the sites in their order, each
+    // site's warnings table (null: none) and display name (empty without the source).
+    CAppWarning *AppWarnings() const { return app_; }
+    std::vector<CSite *> Sites() const;
+    vqxc_warnings_t *Table(CSite *site) const;
+    QString SiteName(CSite *site) const;
 
     // How many times the tables were walked (the caches are kept between changes).
     int WalkCount() const { return walks_; }

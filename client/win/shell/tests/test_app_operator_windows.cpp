@@ -107,6 +107,7 @@
 #include "logdata/log_document.h"
 #include "logdata/view_log_data.h"
 #include "logdata/view_report_event.h"
+#include "sitedlg/view_system_report.h"
 
 namespace {
 
@@ -1456,6 +1457,67 @@ TEST_F(AppOperatorWindows, EventReportOfTheServersEvents)
         ASSERT_TRUE(vqxc_test::picture_serve([&] { return view->isVisible(); }));
         EXPECT_FALSE(vqxc_test::picture_grab_screen("opwin_event_report.png").isNull());
     }
+    frame->close();
+}
+
+// The main menu's "Raport działania systemu" opens the one system report window, which lists
+// the demo site's warnings under its name; the site's warning of missing database alarms
+// offers "Napraw", which opens the alarm sheet (cancelled here).
+TEST_F(AppOperatorWindows, TheMainMenuOpensTheSystemReportWhoseFixOpensTheAlarmSheet)
+{
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(opwin_menu(App(), vqxw::ID_SYSTEM_REPORT));
+    const QList<CViewSystemReport *> views = App().MainFrame()->findChildren<CViewSystemReport *>();
+    ASSERT_EQ(views.size(), 1);
+    CViewSystemReport *view = views.front();
+    EXPECT_TRUE(view->IsInitialised());
+    // The database alarm warning (category 2, kind 7) of the site, which has no such alarm.
+    const std::string place = Site().GetDisplayName().toStdString();
+    const std::string title = vqxw::load_string(19).toStdString();
+    int item = -1;
+    ASSERT_TRUE(app_engine_wait([&] {
+        view->on_message(vqxw::WM_DATA_CHANGED, 0, 0);
+        for (int i = 0; i < view->List().GetItemCount(); ++i)
+            if (view->List().GetItemText(i, 2) == place && view->List().GetItemText(i, 3) == title) item = i;
+        return item >= 0;
+    })) << start_->server.output();
+    EXPECT_EQ(view->SummaryLevel() == 2 || view->SummaryLevel() == 3, true) << view->SummaryLevel();
+    view->List().SelectItem(item, false);
+    view->UpdateTexts();
+    EXPECT_FALSE(view->Solution()->text().isEmpty());
+    QPushButton *fix = view->Button(CViewSystemReport::IDC_FIX);
+    ASSERT_TRUE(fix != nullptr && fix->isEnabled());
+    if (vqxc_test::picture_in_process()) {
+        QWidget *frame = view->parentWidget();
+        while (frame != nullptr && dynamic_cast<CChildFrame *>(frame) == nullptr) frame = frame->parentWidget();
+        ASSERT_NE(frame, nullptr);
+        frame->showMaximized();
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_system_report.png");
+        ASSERT_FALSE(shot.isNull());
+        const QRect summary(view->Summary()->mapToGlobal(QPoint(0, 0)), view->Summary()->size());
+        EXPECT_GT(vqxc_test::picture_count(shot, summary.intersected(shot.rect()),
+                                           [](QColor c) { return vqxc_test::picture_near(c, QColor(255, 0, 0), 40); }),
+                  20);
+    }
+
+    opwin_seen sheet;
+    run cancel;
+    cancel.look(opwin_record(&sheet, QStringLiteral("Piec"))).press(vqxw::IDCANCEL);
+    vqxw::dialog_script script;
+    script.push(cancel);
+    fix->click();
+    QCoreApplication::sendPostedEvents(view);
+    EXPECT_EQ(script.left(), 0u);
+    EXPECT_EQ(sheet.id, CDialogConfigAlarms::IDD);
+    for (const auto &s : script.dialogs()) EXPECT_FALSE(s.unanswered) << s.dialog.toStdString();
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+
+    // The command again brings the same window forward.
+    ASSERT_TRUE(opwin_menu(App(), vqxw::ID_SYSTEM_REPORT));
+    EXPECT_EQ(App().MainFrame()->findChildren<CViewSystemReport *>().size(), 1);
+    QWidget *frame = view->parentWidget();
+    while (frame != nullptr && dynamic_cast<CChildFrame *>(frame) == nullptr) frame = frame->parentWidget();
+    ASSERT_NE(frame, nullptr);
     frame->close();
 }
 
