@@ -11,6 +11,7 @@
 #include "site/site_reports.h"
 #include "site/site_string_ids.h"
 #include "site/var_link.h"
+#include "site/view_vars.h"
 #include "sitedlg/site_info_dialog.h"
 #include "sitedlg/relay_dialogs.h"
 #include "srvcfg/config_site_link.h"
@@ -84,4 +85,6 @@ VQXW_FOLDER_REGISTRATION(site)
     });
     // The note editor's window over its document.
     vqxw::add_template_factories(SiteSetNoteEditorTemplate);
+    // The views of one variable and of all variables.
+    vqxw::add_template_factories(SiteSetVarTemplates);
 }
