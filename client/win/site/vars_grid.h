@@ -39,6 +39,8 @@ public:
     // Grouping levels; a change rebuilds every row.
     void SetGroupByOrigin(bool on);
     void SetGroupByGroup(bool on);
+    bool GroupByOrigin() const { return group_by_origin_; }
+    bool GroupByGroup() const { return group_by_group_; }
     void RemoveAllRows();
     // The grid's zoom factor (1.0: the font it was made with), kept within 0.1 to 4; an
     // unchanged factor does nothing.
