@@ -464,23 +464,26 @@ TEST_F(CtlVarLinkEngine, VariableViewsShowTheSitesValues) {
 
     CDocVar doc;
     ASSERT_TRUE(doc.on_open_document(name + QStringLiteral("/user/nastawa")));
+    // The value the server holds: what the test writes (other tests of the suite write too).
+    const auto write = [&](int16_t raw) {
+        uint8_t cell[5] = {};
+        memcpy(cell, &raw, 2);
+        return doc.Link().SetValue(cell, true) && ctlvar_wait([&] { return doc.Link().IsUpToDate(); });
+    };
+    ASSERT_TRUE(write(305));
     {
         CViewVar view(doc);
         view.OnInitialUpdate();
         EXPECT_EQ(view.NameCell()->State().Text(), " " + doc.Link().GetDisplayName(true));
-        EXPECT_EQ(view.ValueCell()->State().Text(), "21.5 \xC2\xB0" "C");
+        EXPECT_EQ(view.ValueCell()->State().Text(), "30.5 \xC2\xB0" "C");
         CProfileView::ProfileWnd record;
         vqxw::send_message(&view, vqxw::WM_SAVE_VIEW_STATE, 0, reinterpret_cast<intptr_t>(&record));
         EXPECT_EQ(record.keep, 1);
         EXPECT_EQ(record.name, name.toStdString() + "/user/nastawa");
-        // The value the server reports after a write shows at the next data change.
-        const int16_t raw = 305;
-        uint8_t cell[5] = {};
-        memcpy(cell, &raw, 2);
-        ASSERT_TRUE(doc.Link().SetValue(cell, true));
-        ASSERT_TRUE(ctlvar_wait([&] { return doc.Link().IsUpToDate(); }));
+        // A new value shows at the next data change.
+        ASSERT_TRUE(write(125));
         vqxw::send_message(&view, vqxw::WM_DATA_CHANGED);
-        EXPECT_EQ(view.ValueCell()->State().Text(), "30.5 \xC2\xB0" "C");
+        EXPECT_EQ(view.ValueCell()->State().Text(), "12.5 \xC2\xB0" "C");
     }
 
     CDocVars list_doc;
@@ -496,7 +499,7 @@ TEST_F(CtlVarLinkEngine, VariableViewsShowTheSitesValues) {
         view.on_timer(CViewVars::kFilterTimer);
         ASSERT_EQ(grid.Rows().size(), 1u);
         const CGridVarsCtrl::row_t &row = grid.Rows().begin()->second;
-        EXPECT_EQ(row.cells[1].trimmed(), QStringLiteral("30.5"));
+        EXPECT_EQ(row.cells[1].trimmed(), QStringLiteral("12.5"));
         EXPECT_EQ(row.cells[2], QString::fromUtf8("\xC2\xB0" "C"));
         // Grouped by device, the user variables sit under their origin's row.
         ASSERT_EQ(grid.topLevelItemCount(), 1);
