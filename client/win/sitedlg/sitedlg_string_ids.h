@@ -133,6 +133,11 @@ constexpr unsigned IDS_NOTE_DEF_NAME_TAKEN = 4633;
 // Also the logged-data documents' lists of variables.
 constexpr unsigned IDS_LOG_VARS_COLUMN = 5069;
 constexpr unsigned IDS_LOG_VARS_NONE_CHOSEN = 5078;
+// The change of an expired password.
+constexpr unsigned IDS_PASSWORD_NEW_CURRENT_EMPTY = 688;
+constexpr unsigned IDS_PASSWORD_NEW_CURRENT_WRONG = 2823;
+constexpr unsigned IDS_PASSWORD_NEW_USED_BEFORE = 474;
+constexpr unsigned IDS_PASSWORD_NEW_CHANGE_STORED = 476;
 
 std::span<const string_row> sitedlg_strings();
 

@@ -127,6 +127,11 @@ const string_row sitedlg_rows[] = {
     {IDS_NOTE_DEF_NAME_TAKEN, u8"Notatka o podanej nazwie już istnieje"},
     {IDS_LOG_VARS_COLUMN, u8"Zmienna"},
     {IDS_LOG_VARS_NONE_CHOSEN, u8"Nie wybrano żadnych kolumn !"},
+    // The change of an expired password.
+    {IDS_PASSWORD_NEW_CURRENT_EMPTY, u8"Aktualne hasło nie może być puste"},
+    {IDS_PASSWORD_NEW_CURRENT_WRONG, u8"Nieprawidłowe aktualne hasło"},
+    {IDS_PASSWORD_NEW_USED_BEFORE, u8"Nowe hasło było już używane w przeszłości"},
+    {IDS_PASSWORD_NEW_CHANGE_STORED, u8"Uwaga! W przypadku automatycznego łączenia z serwerem z użyciem zapisanego hasła, należy zmienić hasło na nowe z menu Konfiguracja->Serwery"},
 };
 
 } // namespace
