@@ -24,6 +24,7 @@
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
+#include "sitedlg/password_new_dialog.h"
 
 namespace {
 
@@ -90,4 +91,6 @@ VQXW_FOLDER_REGISTRATION(shell)
     ConfigWizardAddMushroomPage();
     // Screen links open their screens through the application.
     screen_link_open.set([](CSite *site, const QString &screen) { return GetApp() != nullptr && GetApp()->OpenScreen(site, screen); });
+    // The help of the site dialogs (the expired-password change): their pages in the help.
+    sitedlg_dialog_help.set(shell_logdata_dialog_help);
 }
