@@ -53,6 +53,13 @@ void vars_view_place(QWidget *view, const QString &caption)
         restore(view);
 }
 
+// The document's site has its variables table now (a connected site fills it only once the
+// server sent it): without one there is nothing to lock, and no box to show about it.
+bool vars_view_has_table(CDocVar &doc)
+{
+    return doc.Site() != nullptr && doc.Site()->GetVariables() != nullptr;
+}
+
 } // namespace
 
 // ---- CViewVar -------------------------------------------------------------------------------
@@ -75,16 +82,13 @@ void CViewVar::OnInitialUpdate()
 {
     if (initialised_)
         return;
+    // The alias or description wanted, the site's name first when several sites are known.
     std::string shown;
-    const QByteArray full = (document_.Site() != nullptr ? document_.Site()->GetName() + QLatin1Char('/')
-                                                         : QString())
-                                .toUtf8() +
-                            document_.VariableName().toUtf8();
     if (document_.Site() != nullptr)
         GetVarDisplayName(document_.Site(), document_.VariableName().toUtf8().constData(), shown,
                           true, true);
     else
-        GetFullVarDisplayName(full.constData(), shown, true, true);
+        shown = document_.VariableName().toStdString();
     const QString title = vqxw::format_string(vqxw::IDS_VIEW_VAR_TITLE, shown);
     document_.set_title(title);
     form_->id1046->SetTipText(vqxw::load_string(vqxw::IDS_VIEW_VAR_NAME_TIP));
@@ -102,7 +106,7 @@ void CViewVar::OnUpdate()
     CVarLink &link = document_.Link();
     QString name = QStringLiteral("???");
     QString value = QStringLiteral(" ---");
-    if (link.LockVariables()) {
+    if (vars_view_has_table(document_) && link.LockVariables()) {
         const std::string display = link.GetDisplayName(true);
         if (link.IsAvailable() && !display.empty())
             name = QStringLiteral(" ") + QString::fromStdString(display);
@@ -123,7 +127,7 @@ void CViewVar::OnSaveViewState(intptr_t record)
     r->kind = kProfileKind;
     r->keep = 0;
     CVarLink &link = document_.Link();
-    if (!link.LockVariables())
+    if (!vars_view_has_table(document_) || !link.LockVariables())
         return;
     const std::string name = link.GetDisplayName(false);
     if (!name.empty() && document_.Site() != nullptr) {
