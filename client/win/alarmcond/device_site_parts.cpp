@@ -1,7 +1,13 @@
 // The per-site rights table and alarm-action index.
 #include "alarmcond/device_site_parts.h"
 
+#include "site/progress_dialog.h"
 #include "site/site.h"
+#include "sitedlg/password_new_dialog.h"
+#include "sitedlg/sitedlg_string_ids.h"
+#include "srvcfg/site_config_tree.h"
+#include "ui/message_box.h"
+#include "ui/strings.h"
 
 CDeviceSiteParts::site_state &CDeviceSiteParts::state(CSite &site)
 {
@@ -118,4 +124,52 @@ void CDeviceSiteParts::Forget(CSite &site)
     CSiteMenuParts::Forget(site);
     std::lock_guard<std::mutex> hold(states_lock_);
     states_.erase(&site);
+}
+
+bool CDeviceSiteParts::IsPasswordExpired(CSite &site)
+{
+    const std::string login = site.GetLoggedLogin().toStdString();
+    if (login.empty())
+        return false;
+    CSiteConfig config;
+    bool copied = false;
+    if (!site.Config().WithServerConfig(
+            [&](const cfg_node_t *tree) { copied = tree != nullptr && cfg_copy(config.Tree(), tree) == 0; }) ||
+        !copied)
+        return false;
+    config.LoadCachedValues();
+    return config.IsPasswordExpired(login.c_str());
+}
+
+bool CDeviceSiteParts::ChangePassword(CSite &site)
+{
+    QWidget *parent = site.Host() != nullptr ? site.Host()->MainWindow() : nullptr;
+    CDialogPasswordNew dialog(parent);
+    dialog.SetUser(site.GetLoggedLogin());
+    dialog.SetCurrentDigest(site.GetPasswordDigest());
+    dialog.SetCheck([&site, &dialog](const QString &user, const std::string &digest, bool *accepted) {
+        bool reused = false;
+        CSiteProgress progress(&site, &dialog);
+        if (progress.Config().ChangePassword(user.toStdString().c_str(), digest.c_str(), &reused) != 0) {
+            site.ShowError(QString());
+            return false;
+        }
+        *accepted = !reused;
+        return true;
+    });
+    if (dialog.DoModal() != vqxw::IDOK)
+        return false;
+    const std::string digest = dialog.NewDigest();
+    dialog.ClearPassword();
+    {
+        CSiteProgress progress(&site, parent);
+        if (progress.Config().SetPassword(site.GetLoggedLogin().toStdString().c_str(), digest.c_str()) != 0) {
+            site.ShowError(QString());
+            return false;
+        }
+    }
+    site.SetPasswordDigest(digest);
+    vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_PASSWORD_NEW_CHANGE_STORED), QString(),
+                      vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+    return true;
 }

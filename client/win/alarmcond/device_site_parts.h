@@ -31,6 +31,13 @@ public:
     bool BuildAlarmActionIndex(CSite &site) override;
     void FreeAlarmActionIndex(CSite &site) override;
     void Forget(CSite &site) override;
+    // By the cached server configuration: the logged user's password is older than the site's
+    // change period.
+    bool IsPasswordExpired(CSite &site) override;
+    // The change dialog over the digest the site logged in with, the server's reuse check
+    // (command 42) and the new password set (43); the site's own digest follows the change.
+    // false (the site is then disconnected) when the user gave up or the server refused.
+    bool ChangePassword(CSite &site) override;
 
     // The site's rights and index (made empty on first use: everything allowed, no actions).
     CSiteRights &Rights(CSite &site);

@@ -25,6 +25,7 @@
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
+#include "sitedlg/password_new_dialog.h"
 
 namespace {
 
@@ -93,4 +94,6 @@ VQXW_FOLDER_REGISTRATION(shell)
     screen_link_open.set([](CSite *site, const QString &screen) { return GetApp() != nullptr && GetApp()->OpenScreen(site, screen); });
     // The system report window shows the application's warnings.
     SystemReportSetHelper([]() -> CWarningHelper * { return GetApp() != nullptr ? &GetApp()->Warnings() : nullptr; });
+    // The help of the site dialogs (the expired-password change): their pages in the help.
+    sitedlg_dialog_help.set(shell_logdata_dialog_help);
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -244,6 +245,7 @@ bool CSite::Connect(bool interactive)
 
         if (rc == 0) {
             logged_login_ = used.login;
+            logged_password_ = used.password;
             rights_ = rights();
             empty_login_ = used.login.empty();
             if (!IsInProcess() && host_ != nullptr && !host_->SaveSites()) {
@@ -406,6 +408,8 @@ bool CSite::after_connect()
 
 void CSite::Disconnect(bool refresh)
 {
+    std::fill(logged_password_.begin(), logged_password_.end(), '\0');
+    logged_password_.clear();
     const bool was = ready_.exchange(false);
     if (was)
         SuspendRefresh();

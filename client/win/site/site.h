@@ -96,6 +96,7 @@ public:
 
     // Given by the site list before Init; parts may stay null (see site_parts.h).
     void SetHost(CSiteHost *host) { host_ = host; }
+    CSiteHost *Host() const { return host_; }
     void SetParts(CSiteParts *parts) { parts_ = parts; }
     void SetId(uint32_t id) { id_ = id; }
 
@@ -177,7 +178,11 @@ public:
     bool GetEmptyLogin() const { return empty_login_; }
     // The configured credentials as the site list stores them (password: its digest).
     const std::string &GetLogin() const { return login_; }
-    const std::string &GetPasswordDigest() const { return password_; }
+    const std::string &GetStoredPasswordDigest() const { return password_; }
+    // The digest of the password the logged user logged in with (kept in memory for the
+    // session only; empty when not connected), and its replacement after a password change.
+    const std::string &GetPasswordDigest() const { return logged_password_; }
+    void SetPasswordDigest(const std::string &digest) { logged_password_ = digest; }
     bool IsReady() const { return ready_.load(); }
     bool IsLinkUp() const { return link_up_.load(); }
     bool GetRemoveMark() const { return remove_mark_; }
@@ -258,6 +263,7 @@ public:
     // Typed in the login dialog for this session only (password: its digest).
     std::string session_login_, session_password_;
     std::string logged_login_;
+    std::string logged_password_;
     uint8_t rights_ = 0;
     int connect_mode_ = SITE_CONNECT_MANUAL;
     bool remove_mark_ = false;

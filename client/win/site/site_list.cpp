@@ -376,8 +376,8 @@ bool CSiteList::SaveSites()
         values.emplace_back(client_cfg::kSiteConnect.key, std::to_string(connect));
         if (!s->GetLogin().empty())
             values.emplace_back(client_cfg::kSiteLogin.key, s->GetLogin());
-        if (!s->GetPasswordDigest().empty())
-            values.emplace_back(client_cfg::kSitePassword.key, s->GetPasswordDigest());
+        if (!s->GetStoredPasswordDigest().empty())
+            values.emplace_back(client_cfg::kSitePassword.key, s->GetStoredPasswordDigest());
         values.emplace_back(client_cfg::kSiteEmptyLogin.key, s->GetEmptyLogin() ? "1" : "0");
         for (const auto &[key, value] : values) {
             if (value.size() >= kConfigTextLimit) {

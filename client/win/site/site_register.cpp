@@ -12,6 +12,7 @@
 #include "site/site_report_sheets.h"
 #include "site/site_string_ids.h"
 #include "site/var_link.h"
+#include "site/view_vars.h"
 #include "sitedlg/site_info_dialog.h"
 #include "sitedlg/relay_dialogs.h"
 #include "sitedlg/view_system_report.h"
@@ -126,4 +127,6 @@ VQXW_FOLDER_REGISTRATION(site)
     site_report_templates_dialog.set([](QWidget *parent, CSite &site) { return SiteShowReportSheets(site, parent); });
     // The system report window's factories (its row is above).
     vqxw::add_template_factories(site_system_report_factories);
+    // The views of one variable and of all variables.
+    vqxw::add_template_factories(SiteSetVarTemplates);
 }

@@ -139,6 +139,13 @@ constexpr unsigned IDS_SITE_CACHE_LARGE_DOWNLOAD = 61194;
 constexpr unsigned IDS_VARS_GRID_ALARMS = 3866;
 constexpr unsigned IDS_VARS_GRID_USER = 3867;
 constexpr unsigned IDS_VARS_GRID_OTHER = 3868;
+// The views of one variable and of all variables.
+constexpr unsigned IDS_VIEW_VAR_NAME_TIP = 2046;
+constexpr unsigned IDS_VIEW_VAR_VALUE_TIP = 2047;
+constexpr unsigned IDS_VIEW_VAR_TITLE = 2048;
+constexpr unsigned IDS_VIEW_VARS_COLUMN_NAME = 3899;
+constexpr unsigned IDS_VIEW_VARS_COLUMN_VALUE = 3900;
+constexpr unsigned IDS_VIEW_VARS_COLUMN_UNIT = 3901;
 // The display texts of well-known variable names (the alias map).
 constexpr unsigned IDS_VAR_ALIAS_2450 = 2450;
 constexpr unsigned IDS_VAR_ALIAS_2466 = 2466;

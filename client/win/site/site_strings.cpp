@@ -282,6 +282,13 @@ const string_row site_rows[] = {
     {IDS_VARS_GRID_ALARMS, u8"Alarmy"},
     {IDS_VARS_GRID_USER, u8"Zmienne użytkownika"},
     {IDS_VARS_GRID_OTHER, u8"Inne"},
+    // The views of one variable and of all variables.
+    {IDS_VIEW_VAR_NAME_TIP, u8"Nazwa"},
+    {IDS_VIEW_VAR_VALUE_TIP, u8"Wartość"},
+    {IDS_VIEW_VAR_TITLE, u8"Zmienna: %s"},
+    {IDS_VIEW_VARS_COLUMN_NAME, u8"Nazwa"},
+    {IDS_VIEW_VARS_COLUMN_VALUE, u8"Wartość"},
+    {IDS_VIEW_VARS_COLUMN_UNIT, u8"Jednostka"},
     {IDS_SITE_CONFIG_LOCAL_FILE_ASK, u8"Brak połączenia z serwerem.\nCzy otworzyć konfigurację serwera z lokalnego pliku?"},
     // The site's operations (files, reports, comments, alarms, the server's warnings).
     {IDS_SITE_ARCHIVE_EMPTY, u8"Brak plików w archiwum"},

@@ -215,6 +215,19 @@ void CGridVarsCtrl::SetGrouping(bool *level, bool on)
     UpdateValues();
 }
 
+void CGridVarsCtrl::SetZoom(double factor)
+{
+    factor = std::clamp(factor, 0.1, 4.0);
+    if (factor == zoom_)
+        return;
+    QFont f = font();
+    if (base_point_size_ <= 0)
+        base_point_size_ = f.pointSizeF() > 0 ? f.pointSizeF() : 9.0;
+    zoom_ = factor;
+    f.setPointSizeF(std::max(1.0, base_point_size_ * factor));
+    setFont(f);
+}
+
 void CGridVarsCtrl::SetGroupByOrigin(bool on) { SetGrouping(&group_by_origin_, on); }
 
 void CGridVarsCtrl::SetGroupByGroup(bool on) { SetGrouping(&group_by_group_, on); }

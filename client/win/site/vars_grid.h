@@ -39,7 +39,13 @@ public:
     // Grouping levels; a change rebuilds every row.
     void SetGroupByOrigin(bool on);
     void SetGroupByGroup(bool on);
+    bool GroupByOrigin() const { return group_by_origin_; }
+    bool GroupByGroup() const { return group_by_group_; }
     void RemoveAllRows();
+    // The grid's zoom factor (1.0: the font it was made with), kept within 0.1 to 4; an
+    // unchanged factor does nothing.
+    void SetZoom(double factor);
+    double Zoom() const { return zoom_; }
 
     // One row as the grid holds it (tests and the owning view).
     struct row_t {
@@ -74,4 +80,6 @@ private:
     std::map<int, row_t> rows_;
     std::vector<int> order_; // sequence numbers in the table's order at the last layout
     QString alarms_text_, user_text_, other_text_;
+    double zoom_ = 1.0;
+    double base_point_size_ = 0; // the font's size at zoom 1 (set at the first zoom)
 };

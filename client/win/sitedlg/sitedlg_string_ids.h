@@ -142,6 +142,11 @@ constexpr unsigned IDS_SYSREP_PROBLEMS = 609;
 constexpr unsigned IDS_SYSREP_NO_PROBLEMS = 610;
 constexpr unsigned IDS_SYSREP_ADVICE = 642;
 constexpr unsigned IDS_SYSREP_CLIENT = 689;
+// The change of an expired password.
+constexpr unsigned IDS_PASSWORD_NEW_CURRENT_EMPTY = 688;
+constexpr unsigned IDS_PASSWORD_NEW_CURRENT_WRONG = 2823;
+constexpr unsigned IDS_PASSWORD_NEW_USED_BEFORE = 474;
+constexpr unsigned IDS_PASSWORD_NEW_CHANGE_STORED = 476;
 
 std::span<const string_row> sitedlg_strings();
 

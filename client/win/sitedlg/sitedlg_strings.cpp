@@ -135,6 +135,11 @@ const string_row sitedlg_rows[] = {
     {IDS_SYSREP_NO_PROBLEMS, u8"Nie wykryto problemów"},
     {IDS_SYSREP_ADVICE, u8"Zostały zgłoszone porady, należy sprawdzić poniższą listę"},
     {IDS_SYSREP_CLIENT, u8"<klient>"},
+    // The change of an expired password.
+    {IDS_PASSWORD_NEW_CURRENT_EMPTY, u8"Aktualne hasło nie może być puste"},
+    {IDS_PASSWORD_NEW_CURRENT_WRONG, u8"Nieprawidłowe aktualne hasło"},
+    {IDS_PASSWORD_NEW_USED_BEFORE, u8"Nowe hasło było już używane w przeszłości"},
+    {IDS_PASSWORD_NEW_CHANGE_STORED, u8"Uwaga! W przypadku automatycznego łączenia z serwerem z użyciem zapisanego hasła, należy zmienić hasło na nowe z menu Konfiguracja->Serwery"},
 };
 
 } // namespace

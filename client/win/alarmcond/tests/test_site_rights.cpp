@@ -28,6 +28,12 @@
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
+#include "sitedlg/password_new_dialog.h"
+#include "sitedlg/sitedlg_string_ids.h"
+#include "stored_password.h"
+#include "ui/dialog.h"
+#include "ui/strings.h"
+#include <ctime>
 
 namespace {
 
@@ -535,6 +541,21 @@ public:
                   {"dev_rights/1", "device", "5"}, {"dev_rights/1", "input", "1"},
                   {"dev_rights/1", "type", "1"},   {"sheet/1", "id", "65541"},
                   {"sheet/1/var/1", "var_name", "Zaklad/Hala/T"}};
+        // Passwords live 30 days: the suite's own users' are new, those of "ewa" and "jan"
+        // are from 1970.
+        const std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
+        const std::string stored = vqx_test::stored_password(vqxc_test::password_digest("haslo"));
+        o.rows.insert(o.rows.end(), {{"site", "change_password_period", "30"},
+                                     {"user/1", "created", now},
+                                     {"user/2", "created", now},
+                                     {"user/3", "login", "ewa"},
+                                     {"user/3", "rights", "r"},
+                                     {"user/3", "password", stored},
+                                     {"user/3", "created", "1000"},
+                                     {"user/4", "login", "jan"},
+                                     {"user/4", "rights", "r"},
+                                     {"user/4", "password", stored},
+                                     {"user/4", "created", "1000"}});
         return o;
     }
 
@@ -637,4 +658,84 @@ TEST_F(SiteRightsEngine, VariablesGridFollowsTheRights)
     grid.UpdateValues();
     EXPECT_EQ(names(grid, "Hala/"), 0u);
     EXPECT_GT(names(grid, "Piec/"), 0u);
+}
+
+// A user whose password has expired changes it right after the login: a wrong current password
+// is refused (2823) and nothing is sent; the right one passes the server's reuse check (42),
+// the new password is set (43) and the user is told to change a stored one. The site keeps
+// working with the new digest, the old password no longer logs in and the new one does, with
+// no question. Giving up the change disconnects the site.
+TEST_F(SiteRightsEngine, ExpiredPasswordIsChangedAfterTheLogin)
+{
+    const std::string old_digest = vqxc_test::password_digest("haslo");
+    const std::string new_digest = PasswordDigestOf(QStringLiteral("noweHaslo1"));
+    const auto make_site = [&](const char *login, const std::string &digest) {
+        auto site = std::make_unique<CSite>();
+        site->SetHost(&site_host_);
+        site->SetParts(&parts_);
+        site->SetId(1);
+        EXPECT_TRUE(site->Init("Zaklad", "Hala", server_->local_path().c_str(), login, digest.c_str(),
+                               SITE_CONNECT_MANUAL, false));
+        return site;
+    };
+    {
+        vqxw::dialog_script::run change;
+        change.fill(CDialogPasswordNew::IDC_CURRENT, QStringLiteral("zle"))
+            .fill(CDialogPasswordNew::IDC_NEW, QStringLiteral("noweHaslo1"))
+            .fill(CDialogPasswordNew::IDC_REPEAT, QStringLiteral("noweHaslo1"))
+            .press(vqxw::IDOK)
+            .fill(CDialogPasswordNew::IDC_CURRENT, QStringLiteral("haslo"))
+            .press(vqxw::IDOK);
+        vqxw::message_box_script boxes;
+        vqxw::dialog_script script{change};
+        site_ = make_site("ewa", old_digest);
+        EXPECT_TRUE(site_->Connect(false));
+        ASSERT_TRUE(site_->IsConnected()) << server_->output();
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].template_id, CDialogPasswordNew::IDD);
+        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDOK);
+        EXPECT_EQ(script.dialogs()[0].refused, 1);
+        const auto shown = boxes.boxes();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0].text, vqxw::load_string(vqxw::IDS_PASSWORD_NEW_CURRENT_WRONG));
+        EXPECT_EQ(shown[1].text, vqxw::load_string(vqxw::IDS_PASSWORD_NEW_CHANGE_STORED));
+        EXPECT_EQ(site_->GetPasswordDigest(), new_digest);
+        site_->Disconnect(false);
+        EXPECT_TRUE(site_->GetPasswordDigest().empty());
+        parts_.Forget(*site_);
+        site_.reset();
+    }
+    vqxc_server_t ch;
+    for (const auto &[digest, opens] : {std::pair{old_digest, false}, std::pair{new_digest, true}}) {
+        vqxc_server_init(&ch, nullptr);
+        EXPECT_EQ(vqxc_server_create_remote(&ch, nullptr, server_->local_path().c_str(), "ewa", digest.c_str(),
+                                            keys_.path().c_str(), "Zaklad") == 0,
+                  opens);
+        vqxc_server_close(&ch, nullptr);
+        vqxc_server_destroy(&ch, nullptr);
+    }
+    // Its age starts again: the next login asks nothing.
+    {
+        vqxw::message_box_script boxes;
+        vqxw::dialog_script script;
+        site_ = make_site("ewa", new_digest);
+        EXPECT_TRUE(site_->Connect(false));
+        EXPECT_TRUE(site_->IsConnected());
+        EXPECT_TRUE(script.dialogs().empty());
+        EXPECT_TRUE(boxes.boxes().empty());
+        site_->Disconnect(false);
+        parts_.Forget(*site_);
+        site_.reset();
+    }
+    {
+        vqxw::dialog_script::run give_up;
+        give_up.press(vqxw::IDCANCEL);
+        vqxw::message_box_script boxes;
+        vqxw::dialog_script script{give_up};
+        site_ = make_site("jan", old_digest);
+        site_->Connect(false);
+        EXPECT_FALSE(site_->IsConnected());
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+    }
 }

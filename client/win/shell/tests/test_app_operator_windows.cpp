@@ -108,6 +108,12 @@
 #include "logdata/view_log_data.h"
 #include "logdata/view_report_event.h"
 #include "sitedlg/view_system_report.h"
+#include "controls/client_config.h"
+#include "controls/profile_view.h"
+#include "controls/value_cell.h"
+#include "site/vars_grid.h"
+#include "site/view_vars.h"
+#include "site/site_string_ids.h"
 
 namespace {
 
@@ -1519,5 +1525,147 @@ TEST_F(AppOperatorWindows, TheMainMenuOpensTheSystemReportWhoseFixOpensTheAlarmS
     while (frame != nullptr && dynamic_cast<CChildFrame *>(frame) == nullptr) frame = frame->parentWidget();
     ASSERT_NE(frame, nullptr);
     frame->close();
+}
+
+// ---- The variable views ---------------------------------------------------------------------
+
+namespace {
+
+// The site's "T" given a value, so that the windows have one to show.
+void opwin_set_t(CSite &site, double value)
+{
+    CVarLink t;
+    t.SetName(GetSiteList(), (site.GetName().toStdString() + "/T").c_str());
+    uint8_t cell[5];
+    ASSERT_TRUE(EncodeScreenValue(value, 'x', 1, cell));
+    ASSERT_TRUE(t.SetValue(cell, true));
+    ASSERT_TRUE(app_engine_wait([&] { return t.IsUpToDate(); }));
+}
+
+QWidget *opwin_frame_of(QWidget *view)
+{
+    QWidget *frame = view->parentWidget();
+    while (frame != nullptr && dynamic_cast<CChildFrame *>(frame) == nullptr) frame = frame->parentWidget();
+    return frame;
+}
+
+} // namespace
+
+// The navigation panel's "all variables" entry of the site opens the variables view: the site's
+// variables in the grid grouped by origin, "T" among the users' with its value, and the filter
+// typed in the view narrows the grid to it at the next tick.
+TEST_F(AppOperatorWindows, TheNavigationPanelOpensTheVariablesView)
+{
+    ASSERT_NO_FATAL_FAILURE(opwin_set_t(Site(), 23.5));
+    auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
+    ASSERT_NE(panel, nullptr);
+    panel->Rebuild();
+    QTreeWidgetItem *entry = nullptr;
+    for (QTreeWidgetItemIterator it(panel->Tree()); *it; ++it)
+        if (const panel_item_t *rec = panel->Record(*it); rec != nullptr && rec->kind == PANEL_ALL_VARIABLES &&
+                                                           rec->site == &Site())
+            entry = *it;
+    ASSERT_NE(entry, nullptr);
+    panel->Tree()->setCurrentItem(entry);
+    vqxw::message_box_script boxes;
+    panel->RunSelected();
+    const std::vector<CViewVars *> views = app_engine_views<CViewVars>(App());
+    ASSERT_EQ(views.size(), 1u);
+    CViewVars *view = views[0];
+    QWidget *frame = opwin_frame_of(view);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), entry->text(0));
+    CGridVarsCtrl &grid = *view->Grid();
+    EXPECT_TRUE(app_engine_wait([&] {
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        for (const auto &[number, row] : grid.Rows())
+            if (row.cells[0] == QStringLiteral("T") && row.cells[1].trimmed().startsWith(QStringLiteral("23")))
+                return true;
+        return false;
+    })) << opwin_texts(view).join('|').toStdString();
+    EXPECT_TRUE(opwin_shows(view, vqxw::load_string(vqxw::IDS_VARS_GRID_USER)));
+    view->findChild<QLineEdit *>(QStringLiteral("id3615"))->setText(QStringLiteral("t1"));
+    view->on_timer(CViewVars::kFilterTimer);
+    for (const auto &[number, row] : grid.Rows())
+        EXPECT_TRUE(row.cells[0].toUpper().contains(QStringLiteral("T1"))) << row.cells[0].toStdString();
+    if (vqxc_test::picture_in_process()) {
+        view->findChild<QLineEdit *>(QStringLiteral("id3615"))->clear();
+        view->on_timer(CViewVars::kFilterTimer);
+        grid.expandAll();
+        frame->showMaximized();
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_variables.png");
+        ASSERT_FALSE(shot.isNull());
+        const QRect g(grid.viewport()->mapToGlobal(QPoint(0, 0)), grid.viewport()->size());
+        EXPECT_GT(vqxc_test::picture_count(shot, g.intersected(shot.rect()),
+                                           [](QColor c) { return c.lightness() < 90; }),
+                  100);
+    }
+    frame->close();
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+}
+
+// A view profile saved with the window of the site's "T" opens it again from the navigation
+// panel's profile entry: its full name and its value in the preferred unit.
+TEST_F(AppOperatorWindows, AViewProfileOpensTheVariableView)
+{
+    ASSERT_NO_FATAL_FAILURE(opwin_set_t(Site(), 19.5));
+    auto profile = std::make_unique<CProfileView>();
+    profile->m_name = "Zmienna T";
+    CProfileView::ProfileWnd window;
+    window.kind = CProfileView::kVariable;
+    window.name = Site().GetName().toStdString() + "/T";
+    window.left = 10;
+    window.top = 10;
+    window.right = 400;
+    window.bottom = 160;
+    window.showCmd = 1;
+    profile->m_windows.push_back(window);
+    auto &profiles = GetClientConfig()->m_profiles;
+    profiles.push_back(std::move(profile));
+    auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
+    ASSERT_NE(panel, nullptr);
+    panel->Rebuild();
+    QTreeWidgetItem *entry = nullptr;
+    for (QTreeWidgetItemIterator it(panel->Tree()); *it; ++it)
+        if (const panel_item_t *rec = panel->Record(*it); rec != nullptr && rec->kind == PANEL_PROFILE &&
+                                                           (*it)->data(0, Qt::UserRole).toString() == QStringLiteral("Zmienna T"))
+            entry = *it;
+    ASSERT_NE(entry, nullptr);
+    panel->Tree()->setCurrentItem(entry);
+    vqxw::message_box_script boxes;
+    panel->RunSelected();
+    const std::vector<CViewVar *> views = app_engine_views<CViewVar>(App());
+    ASSERT_EQ(views.size(), 1u);
+    CViewVar *view = views[0];
+    EXPECT_TRUE(app_engine_wait([&] {
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        const std::string value = view->ValueCell()->State().Text();
+        return value.rfind("19.5", 0) == 0 || value.rfind("19,5", 0) == 0;
+    })) << view->ValueCell()->State().Text();
+    EXPECT_EQ(view->NameCell()->State().Text().find('T') != std::string::npos, true)
+        << view->NameCell()->State().Text();
+    QWidget *frame = opwin_frame_of(view);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->windowTitle().startsWith(QStringLiteral("Zmienna: "))) << frame->windowTitle().toStdString();
+    // Saved again, the window names the same variable.
+    CProfileView::ProfileWnd record;
+    vqxw::send_message(view, vqxw::WM_SAVE_VIEW_STATE, 0, reinterpret_cast<intptr_t>(&record));
+    EXPECT_EQ(record.keep, 1);
+    EXPECT_EQ(record.name, window.name);
+    if (vqxc_test::picture_in_process()) {
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_variable.png");
+        ASSERT_FALSE(shot.isNull());
+        const QRect cell(view->ValueCell()->mapToGlobal(QPoint(0, 0)), view->ValueCell()->size());
+        EXPECT_GT(vqxc_test::picture_count(shot, cell.intersected(shot.rect()),
+                                           [](QColor c) { return c.red() > 180 && c.green() > 180 && c.blue() < 90; }),
+                  10);
+    }
+    frame->close();
+    for (auto it = profiles.begin(); it != profiles.end(); ++it)
+        if ((*it)->m_name == "Zmienna T") {
+            profiles.erase(it);
+            break;
+        }
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
 }
 

@@ -22,6 +22,7 @@
 #include <openssl/x509.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -177,6 +178,11 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
     options.rows = {{"site", "name", "Zaklad"},          {"site", "alias", "Zaklad"},
                     {"user/1", "name", "Ola Czytelnik"}, {"user/1", "id", "1"},
                     {"user/2", "name", "Administrator"}, {"user/2", "id", "2"}};
+    // Their passwords are new: the change period the sheet sets does not make the site's login
+    // an expired one, which would ask for a new password at the reconnect.
+    const std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
+    options.rows.push_back({"user/1", "created", now});
+    options.rows.push_back({"user/2", "created", now});
     app_engine_start start("clapp-srvcfg-", options);
     ASSERT_NO_FATAL_FAILURE(start.Start());
     CApp *app = start.app;

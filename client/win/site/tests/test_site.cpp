@@ -179,7 +179,7 @@ TEST_F(CsiteEngine, LoginDialogGivesTheSessionItsUserRightsAndConfiguration)
     EXPECT_EQ(site->GetLoggedLogin(), QStringLiteral("adm"));
     EXPECT_NE(site->GetRights() & SITE_RIGHT_ADMIN, 0);
     // The typed password stays in this session: nothing to store with the site.
-    EXPECT_TRUE(site->GetPasswordDigest().empty());
+    EXPECT_TRUE(site->GetStoredPasswordDigest().empty());
     EXPECT_EQ(host_.saves, 1);
     // The server's configuration was read after the connect.
     EXPECT_NE(site->Config().CachedRevision(), 0u);

@@ -19,6 +19,14 @@
 #include "site/site.h"
 #include "site/site_list.h"
 #include "site/var_link.h"
+#include "site/site_documents.h"
+#include "site/vars_grid.h"
+#include "site/view_vars.h"
+#include "site/site_string_ids.h"
+#include "ui/strings.h"
+#include "controls/value_cell.h"
+#include "controls/profile_view.h"
+#include <QLineEdit>
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "site_test_host.h"
@@ -434,4 +442,72 @@ TEST_F(CtlVarLinkInProcess, LinkReadsAndWritesTheEngineInThisProcess) {
     ASSERT_TRUE(ctlvar_wait([&] { return link.IsUpToDate(); }));
     GetClientConfig()->m_tempUnit = 0;
     EXPECT_EQ(Text(link, true, true), "100.0 \xC2\xB0" "C");
+}
+
+// The variable views over the connected site: the value of one variable in the preferred unit
+// with its name and profile record, and the variables view's row of it found by the filter.
+namespace {
+ctlvar_list *g_ctlvar_view_list = nullptr;
+std::vector<CSite *> ctlvar_view_sites()
+{
+    return g_ctlvar_view_list != nullptr ? g_ctlvar_view_list->sites : std::vector<CSite *>();
+}
+} // namespace
+
+TEST_F(CtlVarLinkEngine, VariableViewsShowTheSitesValues) {
+    CSite *site = AddSite("Zaklad", "Kotlownia", server_->local_path());
+    ASSERT_TRUE(site->IsConnected());
+    g_ctlvar_view_list = &list_;
+    SiteDocumentsSetSites(ctlvar_view_sites);
+    GetClientConfig()->m_tempUnit = 0;
+    const QString name = site->GetName();
+
+    CDocVar doc;
+    ASSERT_TRUE(doc.on_open_document(name + QStringLiteral("/user/nastawa")));
+    // The value the server holds: what the test writes (other tests of the suite write too).
+    const auto write = [&](int16_t raw) {
+        uint8_t cell[5] = {};
+        memcpy(cell, &raw, 2);
+        return doc.Link().SetValue(cell, true) && ctlvar_wait([&] { return doc.Link().IsUpToDate(); });
+    };
+    ASSERT_TRUE(write(305));
+    {
+        CViewVar view(doc);
+        view.OnInitialUpdate();
+        EXPECT_EQ(view.NameCell()->State().Text(), " " + doc.Link().GetDisplayName(true));
+        EXPECT_EQ(view.ValueCell()->State().Text(), "30.5 \xC2\xB0" "C");
+        CProfileView::ProfileWnd record;
+        vqxw::send_message(&view, vqxw::WM_SAVE_VIEW_STATE, 0, reinterpret_cast<intptr_t>(&record));
+        EXPECT_EQ(record.keep, 1);
+        EXPECT_EQ(record.name, name.toStdString() + "/user/nastawa");
+        // A new value shows at the next data change.
+        ASSERT_TRUE(write(125));
+        vqxw::send_message(&view, vqxw::WM_DATA_CHANGED);
+        EXPECT_EQ(view.ValueCell()->State().Text(), "12.5 \xC2\xB0" "C");
+    }
+
+    CDocVars list_doc;
+    ASSERT_TRUE(list_doc.on_open_document(name + QStringLiteral("/Zmienne")));
+    {
+        CViewVars view(list_doc);
+        view.OnInitialUpdate();
+        EXPECT_EQ(view.windowTitle(), QStringLiteral("Zmienne"));
+        CGridVarsCtrl &grid = *view.Grid();
+        EXPECT_GE(grid.Rows().size(), 2u);
+        // Typed in lower case with blanks: only "nastawa" at the next tick.
+        view.findChild<QLineEdit *>(QStringLiteral("id3615"))->setText(QStringLiteral(" NASTaw "));
+        view.on_timer(CViewVars::kFilterTimer);
+        ASSERT_EQ(grid.Rows().size(), 1u);
+        const CGridVarsCtrl::row_t &row = grid.Rows().begin()->second;
+        EXPECT_EQ(row.cells[1].trimmed(), QStringLiteral("12.5"));
+        EXPECT_EQ(row.cells[2], QString::fromUtf8("\xC2\xB0" "C"));
+        // Grouped by device, the user variables sit under their origin's row.
+        ASSERT_EQ(grid.topLevelItemCount(), 1);
+        EXPECT_EQ(grid.topLevelItem(0)->text(0), vqxw::load_string(vqxw::IDS_VARS_GRID_USER));
+        CProfileView::ProfileWnd record;
+        vqxw::send_message(&view, vqxw::WM_SAVE_VIEW_STATE, 0, reinterpret_cast<intptr_t>(&record));
+        EXPECT_EQ(record.name, name.toStdString() + "/Zmienne");
+    }
+    SiteDocumentsSetSites(nullptr);
+    g_ctlvar_view_list = nullptr;
 }
