@@ -9,6 +9,7 @@
 #include "screens/screen_label.h"
 #include "shell/app.h"
 #include "shell/app_commands.h"
+#include "shell/shell_calibrations.h"
 #include "shell/config_wizard.h"
 #include "shell/config_wizard_profiles.h"
 #include "shell/config_wizard_setup.h"
@@ -20,6 +21,7 @@
 #include "shell/shell_string_ids.h"
 #include "shell/site_manager_dialog.h"
 #include "site/site.h"
+#include "site/site_config.h"
 #include "site/site_reports.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
@@ -90,4 +92,6 @@ VQXW_FOLDER_REGISTRATION(shell)
     ConfigWizardAddMushroomPage();
     // Screen links open their screens through the application.
     screen_link_open.set([](CSite *site, const QString &screen) { return GetApp() != nullptr && GetApp()->OpenScreen(site, screen); });
+    // The calibration certificates of a site.
+    site_calibrations_dialog.set(ShellEditCalibrations);
 }

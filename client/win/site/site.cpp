@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ios>
 
 #include "client/commands.h"
 #include "client/connect.h"
@@ -16,6 +17,7 @@
 #include "db/tablelist.h"
 #include "site/site_string_ids.h"
 #include "site/site_texts.h"
+#include "sitedlg/site_cert_dialog.h"
 #include "srvcfg/server_config_keys.h"
 #include "ui/app_version.h"
 #include "ui/message.h"
@@ -708,11 +710,22 @@ int CSite::AskServerCertificate(QWidget *parent)
                           QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
         return vqxw::IDCANCEL;
     }
-    const int answer = vqxw::message_box(
-        parent,
-        vqxw::format_string(vqxw::IDS_SITE_CERT_FIRST, caption.c_str(), offered.c_str()),
-        QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION | vqxw::MB_DEFBUTTON2);
-    return answer == vqxw::IDYES ? vqxw::IDOK : vqxw::IDCANCEL;
+    // A new certificate: the question, with what the certificate says of itself; accepting
+    // lets the connect pin its SHA-256 fingerprint.
+    CDialogSiteCert dialog(parent);
+    dialog.m_mode = CDialogSiteCert::kQuestion;
+    dialog.m_cert.status = QString::fromStdString(vqxc::verify_result(channel()).description());
+    dialog.m_cert.sha1 = QString::fromStdString(cert.fingerprint_sha1());
+    dialog.m_cert.sha256 = QString::fromStdString(offered);
+    dialog.m_cert.issuer = QString::fromStdString(cert.issuer());
+    dialog.m_cert.subject = QString::fromStdString(cert.subject());
+    try {
+        dialog.m_cert.content = QString::fromStdString(cert.text());
+    } catch (const std::ios_base::failure &) {
+        sys_log_print(nullptr, SYS_LOG_WARNING, kSiteLog, "the certificate of %s cannot be printed",
+                      name().c_str());
+    }
+    return dialog.DoModal() == vqxw::IDOK ? vqxw::IDOK : vqxw::IDCANCEL;
 }
 
 // ---- helpers ----

@@ -83,6 +83,10 @@ uint32_t site_now_sec();
 // no notice.
 extern vqxw::slot<int(CSite &site)> site_disconnect_state;
 extern vqxw::slot<void(QWidget *parent, CSite &site)> site_disconnect_notice;
+// The site's notice as the poll thread last left it, copied under the site data's lock (a site
+// without the table exchange, or not connected, has none).
+struct site_disconnect_snapshot_t;
+site_disconnect_snapshot_t SiteDisconnectSnapshot(CSite &site);
 
 // The text id of the rights by their highest bit (8 administrator ... none blocked).
 unsigned SiteRightsTextId(uint8_t rights);
