@@ -122,6 +122,8 @@ void CDialogLogMessages::OnInitDialog()
     QTableWidget *list = form_->id2430;
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setShowGrid(true);
+    list->setWordWrap(false);
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
     list->setColumnCount(3);
     list->setHorizontalHeaderLabels({vqxw::load_string(vqxw::IDS_SITEMSG_COLUMN_LEVEL),
                                      vqxw::load_string(vqxw::IDS_SITEMSG_COLUMN_TIME),
