@@ -18,6 +18,7 @@
 #include "site/site_string_ids.h"
 #include "site/site_texts.h"
 #include "sitedlg/site_cert_dialog.h"
+#include "sitedlg/site_disconnect_dialog.h"
 #include "srvcfg/server_config_keys.h"
 #include "ui/app_version.h"
 #include "ui/message.h"
@@ -444,6 +445,7 @@ int CSite::OnSiteChanged(int flags)
         parts_->NotifyDevicesDataChanged(*this);
     post_to_main(vqxw::WM_DATA_CHANGED, 0);
     set_alarm_warnings();
+    set_disconnect_warning();
 
     uint32_t cached = 0;
     {
@@ -479,6 +481,19 @@ void CSite::set_alarm_warnings()
     }
     set_warning(vqxc_alarms_general_on(alarms) ? APP_WARNING_ERROR : APP_WARNING_FINE,
                 APP_WARNING_ALARMS, 3, "", false);
+}
+
+void CSite::set_disconnect_warning()
+{
+    const site_disconnect_snapshot_t notice = SiteDisconnectSnapshot(*this);
+    const bool wanted = notice.state == 1 && !notice.others;
+    if (disconnect_warned_.exchange(wanted) == wanted)
+        return;
+    // Its action opens the notice (the main frame's warning, OfferDisconnect).
+    if (wanted)
+        set_warning(APP_WARNING_WARNING, APP_WARNING_DISCONNECT, 0, "", false);
+    else if (host_ != nullptr && host_->Warnings() != nullptr)
+        host_->Warnings()->Remove(this, APP_WARNING_DISCONNECT, 0);
 }
 
 void CSite::OnConnectionLost(int result, int system_code, const char *text)
@@ -746,6 +761,8 @@ void CSite::set_warning(int level, int category, int sub_type, const char *text,
 
 void CSite::remove_warnings(int category, int sub_type)
 {
+    if (category == 0 || category == APP_WARNING_DISCONNECT)
+        disconnect_warned_.store(false);
     if (host_ != nullptr && host_->Warnings() != nullptr)
         host_->Warnings()->Remove(this, category, sub_type);
 }

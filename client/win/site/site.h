@@ -236,6 +236,8 @@ public:
     bool wait_for_database_update();
     void set_alarm_warnings();
     void remove_warnings(int category, int sub_type);
+    // The disconnection warning while another user's lease counts down to this client's end.
+    void set_disconnect_warning();
     void set_warning(int level, int category, int sub_type, const char *text, bool show);
     void post_to_main(unsigned msg, intptr_t lparam);
     QWidget *main_window() const;
@@ -254,6 +256,8 @@ public:
     std::mutex refresh_lock_;
     bool refresh_enabled_ = false;
     uint32_t seen_alarm_revision_ = 0;
+    // The disconnection warning is set: a countdown of another user's lease concerns this client.
+    std::atomic<bool> disconnect_warned_{false};
     uint32_t id_ = 0;
     QString fallback_name_;
     std::atomic<bool> link_up_{false};
