@@ -913,11 +913,20 @@ TEST(SiteWarnings, ActionsASiteRunsAndTextsWithoutDevices)
         // registered (below).
         {3, 0, false}, {5, 0, false},
     };
-    for (const auto &c : cases) {
-        vqxc::warning_entry w;
-        w.category = c.category;
-        w.kind = c.kind;
-        EXPECT_EQ(site.RunWarningAction(&w, true), c.action) << c.category << "/" << c.kind;
+    {
+        // The folders' registrations give the messages dialog: taken away for this table.
+        const auto messages_registered = site_messages_dialog.get();
+        const auto calibrations_registered = site_calibrations_dialog.get();
+        site_messages_dialog.clear();
+        site_calibrations_dialog.clear();
+        for (const auto &c : cases) {
+            vqxc::warning_entry w;
+            w.category = c.category;
+            w.kind = c.kind;
+            EXPECT_EQ(site.RunWarningAction(&w, true), c.action) << c.category << "/" << c.kind;
+        }
+        site_messages_dialog.set(messages_registered);
+        site_calibrations_dialog.set(calibrations_registered);
     }
     {
         const auto messages_before = site_messages_dialog.get();
