@@ -9,6 +9,7 @@
 #include "screens/screen_label.h"
 #include "shell/app.h"
 #include "shell/app_commands.h"
+#include "shell/shell_calibrations.h"
 #include "shell/config_wizard.h"
 #include "shell/config_wizard_profiles.h"
 #include "shell/config_wizard_setup.h"
@@ -20,6 +21,7 @@
 #include "shell/shell_string_ids.h"
 #include "shell/site_manager_dialog.h"
 #include "site/site.h"
+#include "site/site_config.h"
 #include "site/site_reports.h"
 #include "sitedlg/view_system_report.h"
 #include "ui/registration.h"
@@ -96,4 +98,6 @@ VQXW_FOLDER_REGISTRATION(shell)
     SystemReportSetHelper([]() -> CWarningHelper * { return GetApp() != nullptr ? &GetApp()->Warnings() : nullptr; });
     // The help of the site dialogs (the expired-password change): their pages in the help.
     sitedlg_dialog_help.set(shell_logdata_dialog_help);
+    // The calibration certificates of a site.
+    site_calibrations_dialog.set(ShellEditCalibrations);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ios>
 
 #include "client/commands.h"
 #include "client/connect.h"
@@ -17,6 +18,8 @@
 #include "db/tablelist.h"
 #include "site/site_string_ids.h"
 #include "site/site_texts.h"
+#include "sitedlg/site_cert_dialog.h"
+#include "sitedlg/site_disconnect_dialog.h"
 #include "srvcfg/server_config_keys.h"
 #include "ui/app_version.h"
 #include "ui/message.h"
@@ -446,6 +449,7 @@ int CSite::OnSiteChanged(int flags)
         parts_->NotifyDevicesDataChanged(*this);
     post_to_main(vqxw::WM_DATA_CHANGED, 0);
     set_alarm_warnings();
+    set_disconnect_warning();
 
     uint32_t cached = 0;
     {
@@ -481,6 +485,19 @@ void CSite::set_alarm_warnings()
     }
     set_warning(vqxc_alarms_general_on(alarms) ? APP_WARNING_ERROR : APP_WARNING_FINE,
                 APP_WARNING_ALARMS, 3, "", false);
+}
+
+void CSite::set_disconnect_warning()
+{
+    const site_disconnect_snapshot_t notice = SiteDisconnectSnapshot(*this);
+    const bool wanted = notice.state == 1 && !notice.others;
+    if (disconnect_warned_.exchange(wanted) == wanted)
+        return;
+    // Its action opens the notice (the main frame's warning, OfferDisconnect).
+    if (wanted)
+        set_warning(APP_WARNING_WARNING, APP_WARNING_DISCONNECT, 0, "", false);
+    else if (host_ != nullptr && host_->Warnings() != nullptr)
+        host_->Warnings()->Remove(this, APP_WARNING_DISCONNECT, 0);
 }
 
 void CSite::OnConnectionLost(int result, int system_code, const char *text)
@@ -712,11 +729,22 @@ int CSite::AskServerCertificate(QWidget *parent)
                           QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
         return vqxw::IDCANCEL;
     }
-    const int answer = vqxw::message_box(
-        parent,
-        vqxw::format_string(vqxw::IDS_SITE_CERT_FIRST, caption.c_str(), offered.c_str()),
-        QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION | vqxw::MB_DEFBUTTON2);
-    return answer == vqxw::IDYES ? vqxw::IDOK : vqxw::IDCANCEL;
+    // A new certificate: the question, with what the certificate says of itself; accepting
+    // lets the connect pin its SHA-256 fingerprint.
+    CDialogSiteCert dialog(parent);
+    dialog.m_mode = CDialogSiteCert::kQuestion;
+    dialog.m_cert.status = QString::fromStdString(vqxc::verify_result(channel()).description());
+    dialog.m_cert.sha1 = QString::fromStdString(cert.fingerprint_sha1());
+    dialog.m_cert.sha256 = QString::fromStdString(offered);
+    dialog.m_cert.issuer = QString::fromStdString(cert.issuer());
+    dialog.m_cert.subject = QString::fromStdString(cert.subject());
+    try {
+        dialog.m_cert.content = QString::fromStdString(cert.text());
+    } catch (const std::ios_base::failure &) {
+        sys_log_print(nullptr, SYS_LOG_WARNING, kSiteLog, "the certificate of %s cannot be printed",
+                      name().c_str());
+    }
+    return dialog.DoModal() == vqxw::IDOK ? vqxw::IDOK : vqxw::IDCANCEL;
 }
 
 // ---- helpers ----
@@ -737,6 +765,8 @@ void CSite::set_warning(int level, int category, int sub_type, const char *text,
 
 void CSite::remove_warnings(int category, int sub_type)
 {
+    if (category == 0 || category == APP_WARNING_DISCONNECT)
+        disconnect_warned_.store(false);
     if (host_ != nullptr && host_->Warnings() != nullptr)
         host_->Warnings()->Remove(this, category, sub_type);
 }

@@ -83,6 +83,10 @@ uint32_t site_now_sec();
 // no notice.
 extern vqxw::slot<int(CSite &site)> site_disconnect_state;
 extern vqxw::slot<void(QWidget *parent, CSite &site)> site_disconnect_notice;
+// The site's notice as the poll thread last left it, copied under the site data's lock (a site
+// without the table exchange, or not connected, has none).
+struct site_disconnect_snapshot_t;
+site_disconnect_snapshot_t SiteDisconnectSnapshot(CSite &site);
 
 // The text id of the rights by their highest bit (8 administrator ... none blocked).
 unsigned SiteRightsTextId(uint8_t rights);
@@ -237,6 +241,8 @@ public:
     bool wait_for_database_update();
     void set_alarm_warnings();
     void remove_warnings(int category, int sub_type);
+    // The disconnection warning while another user's lease counts down to this client's end.
+    void set_disconnect_warning();
     void set_warning(int level, int category, int sub_type, const char *text, bool show);
     void post_to_main(unsigned msg, intptr_t lparam);
     QWidget *main_window() const;
@@ -255,6 +261,8 @@ public:
     std::mutex refresh_lock_;
     bool refresh_enabled_ = false;
     uint32_t seen_alarm_revision_ = 0;
+    // The disconnection warning is set: a countdown of another user's lease concerns this client.
+    std::atomic<bool> disconnect_warned_{false};
     uint32_t id_ = 0;
     QString fallback_name_;
     std::atomic<bool> link_up_{false};

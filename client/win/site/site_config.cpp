@@ -25,6 +25,7 @@
 #include "site/site.h"
 #include "site/site_host.h"
 #include "site/site_string_ids.h"
+#include "sitedlg/site_users_dialog.h"
 #include "srvcfg/server_config_keys.h"
 #include "ui/message_box.h"
 #include "ui/password_hash.h"
@@ -593,23 +594,26 @@ bool CSiteServerConfig::RequestExclusiveAccess(QWidget *parent)
 bool CSiteServerConfig::ShowUserList(QWidget *parent)
 {
     std::vector<vqxc_session_entry_t> sessions;
-    CSiteProgress progress(&site_, parent);
-    if (progress.Config().GetSessions(&sessions) != 0) {
-        site_.ShowError(QString());
-        return false;
+    int rc;
+    {
+        CSiteProgress progress(&site_, parent);
+        rc = progress.Config().GetSessions(&sessions);
+        if (rc != 0)
+            site_.ShowError(QString());
     }
+    if (rc != 0)
+        return false;
     if (sessions.empty()) {
         vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_NO_REMOTE_USERS), QString(),
                           vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
         return true;
     }
-    // The logged-in users dialog belongs to the site dialogs; until it exists the list is
-    // shown as text.
-    QString text;
+    std::vector<site_user_entry_t> users;
+    users.reserve(sessions.size());
     for (const vqxc_session_entry_t &s : sessions)
-        text += QString::fromStdString(s.user) + QStringLiteral("\t") +
-                QString::fromStdString(s.host) + QStringLiteral("\n");
-    vqxw::message_box(parent, text, QString(), vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+        users.push_back({QString::fromStdString(s.user), QString::fromStdString(s.host), s.login_time});
+    CDialogSiteUserList dialog(users, parent);
+    dialog.DoModal();
     return true;
 }
 

@@ -118,6 +118,9 @@ extern vqxw::slot<void(QWidget *parent, const site_info_form_t &form)> site_info
 extern vqxw::slot<void(QWidget *parent, CSite &site)> site_messages_dialog;
 extern vqxw::slot<bool(QWidget *parent, CSite &site, int *enable, bool *changed)>
     site_calibrations_dialog;
+// Gives site_messages_dialog and the disconnection notice (site.h) the site's own dialogs
+// (the folder's registration; tests that cleared them give them again).
+void SiteSetServerDialogs();
 
 class CSiteServerConfig {
   public:

@@ -129,4 +129,6 @@ VQXW_FOLDER_REGISTRATION(site)
     vqxw::add_template_factories(site_system_report_factories);
     // The views of one variable and of all variables.
     vqxw::add_template_factories(SiteSetVarTemplates);
+    // The server's log messages and the disconnection notice.
+    SiteSetServerDialogs();
 }

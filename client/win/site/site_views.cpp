@@ -2,16 +2,20 @@
 // ask of a site after a connect and before a disconnect.
 #include <QWidget>
 
+#include <cstring>
 #include <ios>
 #include <mutex>
 
 #include "client/connect.h"
 #include "client/server_channel.h"
+#include "client/site_exchange.h"
 #include "common/cfg.h"
 #include "common/log.h"
+#include "common/sys/sync.h"
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "site/site_string_ids.h"
+#include "sitedlg/site_disconnect_dialog.h"
 #include "srvcfg/server_config_keys.h"
 #include "ui/doc_template.h"
 #include "ui/strings.h"
@@ -35,6 +39,27 @@ unsigned SiteRightsTextId(uint8_t rights)
 void CSiteMenuParts::OpenStartViews(CSite &site) { site.Screens().OpenStartViews(); }
 
 // --- the disconnection notice ----------------------------------------------------------------
+
+site_disconnect_snapshot_t SiteDisconnectSnapshot(CSite &site)
+{
+    site_disconnect_snapshot_t notice;
+    notice.connected = site.IsConnected();
+    auto *exchange = dynamic_cast<vqxc::table_exchange *>(&site.exchange());
+    if (!notice.connected || exchange == nullptr)
+        return notice;
+    vqxc_lease_t lease;
+    {
+        sys::mutex_guard hold(&exchange->data().mutex);
+        lease = exchange->data().lease;
+    }
+    notice.state = lease.state;
+    notice.seconds = lease.remaining > 0 ? lease.remaining : 0;
+    notice.others = lease.own != 0;
+    notice.holder = QString::fromUtf8(lease.holder, static_cast<qsizetype>(strnlen(lease.holder, sizeof lease.holder)));
+    notice.releaser =
+        QString::fromUtf8(lease.releaser, static_cast<qsizetype>(strnlen(lease.releaser, sizeof lease.releaser)));
+    return notice;
+}
 
 void CSite::ShowDisconnectNotice()
 {

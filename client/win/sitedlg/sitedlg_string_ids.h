@@ -148,6 +148,49 @@ constexpr unsigned IDS_PASSWORD_NEW_CURRENT_WRONG = 2823;
 constexpr unsigned IDS_PASSWORD_NEW_USED_BEFORE = 474;
 constexpr unsigned IDS_PASSWORD_NEW_CHANGE_STORED = 476;
 
+// The disconnection notice.
+constexpr unsigned IDS_SITEDISC_SELF_IN = 22;
+constexpr unsigned IDS_SITEDISC_DONE = 23;
+constexpr unsigned IDS_SITEDISC_ABORTED = 24;
+constexpr unsigned IDS_SITEDISC_OTHERS_IN = 25;
+
+// The logged-in users.
+constexpr unsigned IDS_SITEUSERS_USER = 2114;
+constexpr unsigned IDS_SITEUSERS_LOGIN_TIME = 2116;
+constexpr unsigned IDS_SITEUSERS_FROM = 2117;
+
+// The server's log messages.
+constexpr unsigned IDS_SITEMSG_COLUMN_LEVEL = 2397;
+constexpr unsigned IDS_SITEMSG_COLUMN_TIME = 2398;
+constexpr unsigned IDS_SITEMSG_COLUMN_TEXT = 2399;
+constexpr unsigned IDS_SITEMSG_RANGE_SESSION = 2400;
+constexpr unsigned IDS_SITEMSG_RANGE_ALL = 2401;
+constexpr unsigned IDS_SITEMSG_RANGE_HOUR = 2402;
+constexpr unsigned IDS_SITEMSG_RANGE_DAY = 2403;
+constexpr unsigned IDS_SITEMSG_RANGE_WEEK = 2404;
+constexpr unsigned IDS_SITEMSG_RANGE_4WEEKS = 2405;
+constexpr unsigned IDS_SITEMSG_RANGE_TODAY = 2406;
+constexpr unsigned IDS_SITEMSG_FILTER_CRITICAL = 2407;
+constexpr unsigned IDS_SITEMSG_FILTER_ERRORS = 2408;
+constexpr unsigned IDS_SITEMSG_FILTER_WARNINGS = 2409;
+constexpr unsigned IDS_SITEMSG_FILTER_NOTICES = 2410;
+constexpr unsigned IDS_SITEMSG_FILTER_INFO = 2411;
+constexpr unsigned IDS_SITEMSG_LEVEL_CRITICAL = 2412;
+constexpr unsigned IDS_SITEMSG_LEVEL_ERROR = 2413;
+constexpr unsigned IDS_SITEMSG_LEVEL_WARNING = 2414;
+constexpr unsigned IDS_SITEMSG_LEVEL_NOTICE = 2415;
+constexpr unsigned IDS_SITEMSG_LEVEL_INFO = 2416;
+
+// The calibration certificates' lists.
+constexpr unsigned IDS_SITECAL_COLUMN_REPORTER = 530;
+constexpr unsigned IDS_SITECAL_COLUMN_TYPE = 531;
+constexpr unsigned IDS_SITECAL_COLUMN_DATE = 532;
+constexpr unsigned IDS_SITECAL_COLUMN_NEXT = 533;
+constexpr unsigned IDS_SITECAL_COLUMN_SERIAL = 538;
+constexpr unsigned IDS_SITECAL_COLUMN_DESCRIPTION = 539;
+constexpr unsigned IDS_SITECAL_CHECKING_OFF_ASK = 548;
+constexpr unsigned IDS_SITECAL_DELETE_ASK = 549;
+
 std::span<const string_row> sitedlg_strings();
 
 } // namespace vqxw

@@ -114,6 +114,15 @@
 #include "site/vars_grid.h"
 #include "site/view_vars.h"
 #include "site/site_string_ids.h"
+#include <QTableWidget>
+#include "client/commands.h"
+#include "controls/app_warning.h"
+#include "sitedlg/calibration_add_dialog.h"
+#include "sitedlg/calibration_dialog.h"
+#include "sitedlg/log_messages_dialog.h"
+#include "sitedlg/site_disconnect_dialog.h"
+#include "sitedlg/site_users_dialog.h"
+#include "sitedlg/sitedlg_string_ids.h"
 
 namespace {
 
@@ -1669,3 +1678,145 @@ TEST_F(AppOperatorWindows, AViewProfileOpensTheVariableView)
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
 }
 
+// The site menu's "Komunikaty": the server's messages of this session down to information, as
+// the engine logged them.
+TEST_F(AppOperatorWindows, TheSiteMenuOpensTheServerMessages)
+{
+    int rows = 0;
+    QStringList texts;
+    const auto shown = Command(SITE_CMD_MESSAGES,
+                               {run()
+                                    .look([&](vqxw::dialog &d) {
+                                        d.Control<QComboBox>(CDialogLogMessages::IDC_LEVEL)->setCurrentIndex(4);
+                                        auto *list = d.Control<QTableWidget>(CDialogLogMessages::IDC_LIST);
+                                        rows = list->rowCount();
+                                        for (int r = 0; r < rows; r++)
+                                            texts << (list->item(r, 0) != nullptr ? list->item(r, 0)->text() : QString());
+                                        opwin_shot(d, "opwin_563.png");
+                                    })
+                                    .press(vqxw::IDOK)});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].template_id, CDialogLogMessages::IDD);
+    EXPECT_GT(rows, 0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Informacja"))) << texts.join('|').toStdString();
+}
+
+// The site menu's "Aktywni użytkownicy": the users logged in to the engine, the site's own login
+// among them with the time of its login.
+TEST_F(AppOperatorWindows, TheSiteMenuOpensTheLoggedInUsers)
+{
+    std::vector<std::string> users;
+    const auto shown = Command(SITE_CMD_ACTIVE_USERS,
+                               {run()
+                                    .look([&](vqxw::dialog &d) {
+                                        auto *list = d.Control<CReportCtrl>(QStringLiteral("id2685"));
+                                        ASSERT_NE(list, nullptr);
+                                        for (int item = 0; item < list->GetItemCount(); item++) {
+                                            users.push_back(list->GetItemText(item, 0));
+                                            EXPECT_FALSE(list->GetItemText(item, 1).empty());
+                                        }
+                                        opwin_shot(d, "opwin_430.png");
+                                    })
+                                    .press(vqxw::IDOK)});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].template_id, CDialogSiteUserList::IDD);
+    EXPECT_NE(std::find(users.begin(), users.end(), Site().GetLoggedLogin().toStdString()), users.end())
+        << ::testing::PrintToString(users);
+}
+
+// Another administrator asks the users to disconnect (command 37): the site warns of it, the
+// warning's action opens the notice with the countdown and the requesting user, and its abort
+// (command 38) ends the request, which takes the warning away.
+TEST_F(AppOperatorWindows, ADisconnectionRequestWarnsAndItsNoticeAborts)
+{
+    vqx_test::temp_dir keys("opwin-keys-");
+    vqxc_server_t other;
+    vqxc_server_init(&other, nullptr);
+    const std::string digest = vqxc_test::password_digest("haslo");
+    ASSERT_EQ(vqxc_server_create_remote(&other, nullptr, start_->server.local_path().c_str(), "adm", digest.c_str(),
+                                        keys.path().c_str(), "Zaklad"),
+              0);
+    struct release_t {
+        vqxc_server_t *ch;
+        ~release_t()
+        {
+            vqxc_cmd_disconnect_session(ch, nullptr); // the lease never outlives the test
+            vqxc_server_close(ch, nullptr);
+            vqxc_server_destroy(ch, nullptr);
+        }
+    } release{&other};
+    ASSERT_EQ(vqxc_cmd_disconnect_users(&other, nullptr), 0);
+    const auto warning = [] {
+        for (const CAppWarning::Entry &e : GetAppWarning()->Snapshot())
+            if (e.site == &Site() && e.category == APP_WARNING_DISCONNECT) return e.id;
+        return 0u;
+    };
+    ASSERT_TRUE(app_engine_wait([&] { return warning() != 0; }));
+    QString text, holder;
+    vqxw::dialog_script script{run()
+                                   .look([&](vqxw::dialog &d) {
+                                       text = d.Control<QLabel>(CDialogSiteDisconnect::IDC_TEXT)->text();
+                                       holder = d.Control<QLineEdit>(CDialogSiteDisconnect::IDC_HOLDER)->text();
+                                       opwin_shot(d, "opwin_651.png");
+                                   })
+                                   .press(CDialogSiteDisconnect::IDC_ABORT)
+                                   .press(vqxw::IDOK)};
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(GetAppWarning()->Show(warning(), false));
+    ASSERT_TRUE(app_engine_wait([&] { return !script.dialogs().empty(); }));
+    EXPECT_EQ(script.dialogs()[0].template_id, CDialogSiteDisconnect::IDD);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Uwaga! Za "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(Site().GetDisplayName())) << text.toStdString();
+    EXPECT_EQ(holder, QStringLiteral("adm"));
+    EXPECT_TRUE(app_engine_wait([&] { return SiteDisconnectSnapshot(Site()).state == 2; }));
+    EXPECT_TRUE(app_engine_wait([&] { return warning() == 0; })) << "the warning goes with the request";
+    for (const auto &b : boxes.boxes())
+        ADD_FAILURE() << b.text.toStdString();
+}
+
+// The site menu's "Wzorcowania": the certificates list; a certificate added through "Dodaj"
+// shows in it as the server lists it, and is deleted again ("Usuń", Yes) so that the engine
+// keeps its state; "Zamknij" with the box as it was writes nothing.
+TEST_F(AppOperatorWindows, TheSiteMenuOpensTheCalibrationCertificates)
+{
+    opwin_seen seen;
+    std::vector<std::string> after_delete;
+    std::vector<QString> boxes;
+    const auto shown = Command(
+        SITE_CMD_CALIBRATIONS,
+        {run()
+             .press(CDialogSiteCal::IDC_ADD)
+             .look(opwin_record(&seen, QStringLiteral("Kalibracja kotłowni")))
+             .look([](vqxw::dialog &d) {
+                 auto *list = d.Control<CReportCtrl>(QStringLiteral("id3245"));
+                 ASSERT_NE(list, nullptr);
+                 ASSERT_EQ(list->GetItemCount(), 1);
+                 list->SelectItem(0, false);
+             })
+             .press(CDialogSiteCal::IDC_DELETE)
+             .look([&](vqxw::dialog &d) {
+                 auto *list = d.Control<CReportCtrl>(QStringLiteral("id3245"));
+                 for (int item = 0; item < list->GetItemCount(); item++)
+                     after_delete.push_back(list->GetItemText(item, 4));
+             })
+             .press(vqxw::IDOK),
+         run()
+             .look([](vqxw::dialog &d) {
+                 auto *type = d.Control<QComboBox>(CDialogSiteCalAdd::IDC_TYPE);
+                 type->setCurrentIndex(type->findText(QStringLiteral("ZT-505")));
+             })
+             .fill(CDialogSiteCalAdd::IDC_SERIAL, QStringLiteral("1234"))
+             .fill(CDialogSiteCalAdd::IDC_DESCRIPTION, QStringLiteral("Kalibracja kotłowni"))
+             .press(vqxw::IDOK)},
+        &boxes);
+    ASSERT_EQ(shown.size(), 2u); // in the order they ended: the certificate, then the list
+    EXPECT_EQ(shown[0].template_id, CDialogSiteCalAdd::IDD);
+    EXPECT_EQ(shown[1].template_id, CDialogSiteCal::IDD);
+    EXPECT_EQ(shown[1].result, vqxw::IDOK);
+    EXPECT_EQ(seen.id, CDialogSiteCal::IDD);
+    EXPECT_TRUE(seen.marked) << seen.texts.join('|').toStdString();
+    EXPECT_TRUE(seen.texts.contains(QStringLiteral("ZT-505")));
+    EXPECT_TRUE(after_delete.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], vqxw::load_string(vqxw::IDS_SITECAL_DELETE_ASK));
+}

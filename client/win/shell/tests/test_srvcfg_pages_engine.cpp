@@ -4,7 +4,8 @@
 // configuration written back (command 12), and a libmodbus master reading the restarted
 // engine's input registers; the ODBC page listing the server's data sources (command 29) and
 // its "Test ustawień" (command 28) passing on a SQLite data source of the test and failing on
-// a data source the server does not have.
+// a data source the server does not have. And the calibration certificates of the site's
+// command, added and changed in their dialogs (command 44) and listed again (command 45).
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -37,6 +38,9 @@
 #include "ui/strings.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
+#include "controls/report_ctrl.h"
+#include "sitedlg/calibration_add_dialog.h"
+#include "sitedlg/calibration_dialog.h"
 
 namespace {
 
@@ -235,4 +239,66 @@ TEST_F(SrvCfgPagesEngine, OdbcPageListsTheServersSourcesAndTestsThem)
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(c.message));
     }
+}
+
+// A certificate added for a model and serial in the certificate dialog shows in the list the
+// server sends back; its change (months, description) shows as well; closing with the box as
+// it was writes no configuration.
+TEST_F(SrvCfgPagesEngine, CalibrationCertificatesAddedAndChangedShowInTheList)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    ASSERT_TRUE(site_calibrations_dialog.available()) << "registered by the program";
+    const uint32_t revision = site->config_revision();
+    std::vector<std::vector<std::vector<std::string>>> seen;
+    const auto note = [&](vqxw::dialog &d) {
+        auto *list = d.Control<CReportCtrl>(QStringLiteral("id3245"));
+        ASSERT_NE(list, nullptr);
+        seen.emplace_back();
+        for (int item = 0; item < list->GetItemCount(); item++)
+            seen.back().push_back({list->GetItemText(item, 0), list->GetItemText(item, 1), list->GetItemText(item, 4)});
+    };
+    vqxw::dialog_script script{
+        vqxw::dialog_script::run()
+            .look(note)
+            .press(CDialogSiteCal::IDC_ADD)
+            .look(note)
+            .look([](vqxw::dialog &d) {
+                auto *list = d.Control<CReportCtrl>(QStringLiteral("id3245"));
+                for (int item = 0; item < list->GetItemCount(); item++)
+                    if (list->GetItemText(item, 1) == "4021")
+                        list->SelectItem(item, false);
+            })
+            .press(CDialogSiteCal::IDC_EDIT)
+            .look(note)
+            .press(vqxw::IDOK),
+        vqxw::dialog_script::run()
+            .look([](vqxw::dialog &d) {
+                auto *type = d.Control<QComboBox>(CDialogSiteCalAdd::IDC_TYPE);
+                type->setCurrentIndex(type->findText(QStringLiteral("ZT-505")));
+            })
+            .fill(CDialogSiteCalAdd::IDC_SERIAL, QStringLiteral("4021"))
+            .fill(CDialogSiteCalAdd::IDC_DESCRIPTION, QStringLiteral("Laboratorium"))
+            .press(vqxw::IDOK),
+        vqxw::dialog_script::run()
+            .fill(CDialogSiteCalAdd::IDC_MONTHS, QStringLiteral("24"))
+            .fill(CDialogSiteCalAdd::IDC_DESCRIPTION, QStringLiteral("Laboratorium Ł"))
+            .press(vqxw::IDOK),
+    };
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(site->Config().EditCalibrationCertificates());
+    for (const auto &b : boxes.boxes())
+        ADD_FAILURE() << b.text.toStdString();
+    EXPECT_EQ(script.left(), 0u);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[0].empty());
+    EXPECT_EQ(seen[1], (std::vector<std::vector<std::string>>{{"ZT-505", "4021", "Laboratorium"}}));
+    EXPECT_EQ(seen[2], (std::vector<std::vector<std::string>>{{"ZT-505", "4021", "Laboratorium Ł"}}));
+    std::vector<vqxc_calibration_cert_t> certificates;
+    std::vector<vqxc_calibration_in_use_t> in_use;
+    ASSERT_EQ(vqxc_cmd_calibration(site->channel(), nullptr, &certificates, &in_use), 0);
+    ASSERT_EQ(certificates.size(), 1u);
+    EXPECT_EQ(certificates[0].months, 24);
+    EXPECT_TRUE(certificates[0].valid);
+    EXPECT_EQ(site->config_revision(), revision) << "the switch unchanged: no configuration written";
 }

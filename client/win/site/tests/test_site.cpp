@@ -9,7 +9,9 @@
 #include "db/fdb/fdb.h"
 #include "isql.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QWidget>
 
 #include <array>
@@ -36,6 +38,7 @@
 #include "log_document_fakes.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"
+#include "ui/dialog.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "controls/controls_string_ids.h"
@@ -376,7 +379,7 @@ TEST_F(CsiteLost, StoppedServerPostsSiteLostAndTheSiteReconnects)
     EXPECT_TRUE(site->IsConnected());
 }
 
-// The first encrypted connection asks with the fingerprint before pinning it; a certificate
+// The first encrypted connection asks in the certificate dialog before pinning it; a certificate
 // other than the pinned one is refused with its own message and no retry question.
 class CsiteTls : public ::testing::Test, public CsiteFixture {};
 
@@ -391,25 +394,43 @@ TEST_F(CsiteTls, FirstUseAsksAndAChangedPinRefuses)
     const std::string digest = vqxc_test::password_digest("haslo");
     const std::string pin = vqxc_pin_path(host_.paths[VQXS_PATH_KEYS].c_str(), "Zaklad");
 
+    // The question is the certificate dialog: what it shows of the offered certificate.
+    QStringList asked;
+    const auto look = [&](vqxw::dialog &d) {
+        for (const char *name : {"id2408", "sha256"})
+            if (auto *label = d.Control<QLabel>(QString::fromLatin1(name)))
+                asked << label->text();
+        if (auto *accept = d.Control<QAbstractButton>(QStringLiteral("id1")))
+            asked << accept->text();
+    };
     {
         // Refused at first use: nothing is pinned.
-        vqxw::message_box_script boxes{vqxw::IDNO, vqxw::IDOK, vqxw::IDNO};
+        vqxw::dialog_script questions{vqxw::dialog_script::run().look(look).press(vqxw::IDCANCEL)};
+        vqxw::message_box_script boxes{vqxw::IDOK, vqxw::IDNO};
         CSite *site = make_site(server.tcp_path(), "ola", digest.c_str());
         EXPECT_FALSE(site->Connect(true));
-        ASSERT_FALSE(boxes.boxes().empty());
-        EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("SHA256 ")));
+        ASSERT_EQ(questions.dialogs().size(), 1u);
+        EXPECT_EQ(questions.dialogs()[0].template_id, 4632u);
+        ASSERT_EQ(asked.size(), 3);
+        EXPECT_TRUE(asked[0].startsWith(QStringLiteral("SHA1 "))) << asked[0].toStdString();
+        EXPECT_TRUE(asked[1].startsWith(QStringLiteral("SHA256 "))) << asked[1].toStdString();
+        EXPECT_EQ(asked[2], QStringLiteral("Zaakceptuj"));
         EXPECT_FALSE(fs::exists(pin));
     }
     {
-        vqxw::message_box_script boxes{vqxw::IDYES};
+        vqxw::dialog_script questions{vqxw::dialog_script::run().press(vqxw::IDOK)};
+        vqxw::message_box_script boxes;
         CSite *site = make_site(server.tcp_path(), "ola", digest.c_str());
         ASSERT_TRUE(site->Connect(true)) << csite_box_texts(boxes).join("|").toStdString();
-        ASSERT_EQ(boxes.boxes().size(), 1u) << csite_box_texts(boxes).join("|").toStdString();
+        EXPECT_TRUE(boxes.boxes().empty()) << csite_box_texts(boxes).join("|").toStdString();
+        ASSERT_EQ(questions.dialogs().size(), 1u);
+        EXPECT_EQ(questions.dialogs()[0].result, vqxw::IDOK);
         EXPECT_TRUE(fs::exists(pin));
         site->Disconnect(false);
         // The pinned certificate connects without a question.
         EXPECT_TRUE(site->Connect(true));
-        EXPECT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(questions.dialogs().size(), 1u);
+        EXPECT_TRUE(boxes.boxes().empty());
         site->Disconnect(false);
     }
     {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -37,6 +38,15 @@
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include "controls/report_ctrl.h"
+#include "site/site_config.h"
+#include "sitedlg/log_messages_dialog.h"
+#include "sitedlg/site_users_dialog.h"
+#include "sitedlg/site_disconnect_dialog.h"
+#include "ui/dialog.h"
 
 namespace fs = std::filesystem;
 
@@ -545,6 +555,131 @@ TEST_F(SiteOperationsEngine, CommentsAddedChangedAndKeptOnARefusedWrite)
     EXPECT_NE(out.find("N=1|"), std::string::npos) << out;
 }
 
+
+// The users logged in to the server (command 13) in their dialog, and the server's messages
+// (command 22) read with the level the user picks and acknowledged (command 23) without a
+// reload, through the dialogs the site registers.
+TEST_F(SiteOperationsEngine, UsersListAndServerMessages)
+{
+    SiteSetServerDialogs();
+    connect();
+    std::vector<std::string> users;
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .look([&](vqxw::dialog &d) {
+                                           auto *list = d.Control<CReportCtrl>(QStringLiteral("id2685"));
+                                           ASSERT_NE(list, nullptr);
+                                           for (int item = 0; item < list->GetItemCount(); item++) {
+                                               users.push_back(list->GetItemText(item, 0));
+                                               EXPECT_FALSE(list->GetItemText(item, 1).empty());
+                                           }
+                                       })
+                                       .press(vqxw::IDOK)};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(site_->Config().ShowUserList(nullptr));
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].template_id, CDialogSiteUserList::IDD);
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    // The site and the suite's two channels.
+    EXPECT_EQ(std::count(users.begin(), users.end(), "adm"), 2) << ::testing::PrintToString(users);
+    EXPECT_EQ(std::count(users.begin(), users.end(), "ola"), 1) << ::testing::PrintToString(users);
+
+    std::vector<int> counts;
+    std::vector<QString> first_texts;
+    const auto note = [&](vqxw::dialog &d) {
+        auto *list = d.Control<QTableWidget>(CDialogLogMessages::IDC_LIST);
+        counts.push_back(list->rowCount());
+        first_texts.push_back(list->rowCount() > 0 && list->item(0, 2) != nullptr ? list->item(0, 2)->text() : QString());
+    };
+    vqxw::dialog_script script{vqxw::dialog_script::run()
+                                   .look(note)
+                                   .look([](vqxw::dialog &d) {
+                                       // "Informacje": everything down to information.
+                                       d.Control<QComboBox>(CDialogLogMessages::IDC_LEVEL)->setCurrentIndex(4);
+                                   })
+                                   .look(note)
+                                   .press(CDialogLogMessages::IDC_ACK)
+                                   .look(note)
+                                   .press(CDialogLogMessages::IDC_REFRESH)
+                                   .look(note)
+                                   .press(vqxw::IDOK)};
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(site_->Config().ShowServerMessages());
+    ASSERT_EQ(script.dialogs().size(), 1u);
+    for (const auto &b : boxes.boxes())
+        ADD_FAILURE() << b.text.toStdString();
+    ASSERT_EQ(counts.size(), 4u);
+    EXPECT_GE(counts[1], counts[0]);
+    EXPECT_GT(counts[1], 0) << "the engine logs its start at the information level";
+    EXPECT_EQ(counts[2], counts[1]) << "acknowledging does not reload";
+    EXPECT_EQ(first_texts[2], first_texts[1]);
+    EXPECT_GE(counts[3], 0);
+}
+
+// The notice of a disconnection another user asked for: the countdown the poll thread reads
+// from the server, its abort (command 38) and the release as the server reports it then.
+TEST_F(SiteOperationsEngine, DisconnectionNoticeWithAbort)
+{
+    SiteSetServerDialogs();
+    auto site = std::make_unique<siteops_site>();
+    site->SetHost(&host_);
+    site->SetParts(&parts_);
+    site->SetId(1);
+    const std::string digest = vqxc_test::password_digest("haslo");
+    ASSERT_TRUE(site->Init("Zaklad", "Hala", server_->local_path().c_str(), "ola", digest.c_str(),
+                           SITE_CONNECT_MANUAL, false));
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(site->Connect(false)) << siteops_boxes(boxes);
+    }
+    site_ = std::move(site);
+    ASSERT_EQ(vqxc_cmd_disconnect_users(&admin_, nullptr), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return SiteDisconnectSnapshot(*site_).state == 1; }));
+    const site_disconnect_snapshot_t before = SiteDisconnectSnapshot(*site_);
+    EXPECT_FALSE(before.others);
+    EXPECT_EQ(before.holder, QStringLiteral("adm"));
+    EXPECT_GT(before.seconds, 0);
+
+    QString text, holder;
+    bool abort_enabled = false;
+    vqxw::dialog_script script{vqxw::dialog_script::run()
+                                   .look([&](vqxw::dialog &d) {
+                                       text = d.Control<QLabel>(CDialogSiteDisconnect::IDC_TEXT)->text();
+                                       holder = d.Control<QLineEdit>(CDialogSiteDisconnect::IDC_HOLDER)->text();
+                                       abort_enabled = d.Control<QWidget>(CDialogSiteDisconnect::IDC_ABORT)->isEnabled();
+                                   })
+                                   .press(CDialogSiteDisconnect::IDC_ABORT)
+                                   .press(vqxw::IDOK)};
+    vqxw::message_box_script boxes;
+    site_->OfferDisconnect();
+    ASSERT_EQ(script.dialogs().size(), 1u);
+    EXPECT_EQ(script.dialogs()[0].template_id, CDialogSiteDisconnect::IDD);
+    EXPECT_EQ(script.dialogs()[0].refused, 1) << "the abort leaves the notice open";
+    EXPECT_EQ(script.dialogs()[0].result, vqxw::IDOK);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Uwaga! Za "))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" sekund nastąpi rozłączenie z serwerem ") + site_->GetDisplayName() +
+                              QStringLiteral(".")))
+        << text.toStdString();
+    EXPECT_EQ(holder, QStringLiteral("adm"));
+    EXPECT_TRUE(abort_enabled);
+    for (const auto &b : boxes.boxes())
+        ADD_FAILURE() << b.text.toStdString();
+    // The server released the lease on the site's word: the notice says who aborted it.
+    const bool released = vqx_test::wait_until([&] { return SiteDisconnectSnapshot(*site_).state == 2; });
+    if (!released)
+        vqxc_cmd_disconnect_session(&admin_, nullptr);
+    ASSERT_TRUE(released);
+    EXPECT_EQ(SiteDisconnectSnapshot(*site_).releaser, QStringLiteral("ola"));
+    bool enabled = true;
+    EXPECT_EQ(CDialogSiteDisconnect::NoticeText(SiteDisconnectSnapshot(*site_), site_->GetDisplayName(), &enabled),
+              QStringLiteral("Rozłączanie serwera %1 zostało przerwane przez użytkownika ola.").arg(site_->GetDisplayName()));
+    EXPECT_FALSE(enabled);
+    // No countdown any more: no notice.
+    site_->OfferDisconnect();
+    EXPECT_EQ(script.dialogs().size(), 1u);
+}
+
 namespace {
 
 // A site of an engine with a variable alarm ("Piec": the user variable "T" above 25).
@@ -778,11 +913,20 @@ TEST(SiteWarnings, ActionsASiteRunsAndTextsWithoutDevices)
         // registered (below).
         {3, 0, false}, {5, 0, false},
     };
-    for (const auto &c : cases) {
-        vqxc::warning_entry w;
-        w.category = c.category;
-        w.kind = c.kind;
-        EXPECT_EQ(site.RunWarningAction(&w, true), c.action) << c.category << "/" << c.kind;
+    {
+        // The folders' registrations give the messages dialog: taken away for this table.
+        const auto messages_registered = site_messages_dialog.get();
+        const auto calibrations_registered = site_calibrations_dialog.get();
+        site_messages_dialog.clear();
+        site_calibrations_dialog.clear();
+        for (const auto &c : cases) {
+            vqxc::warning_entry w;
+            w.category = c.category;
+            w.kind = c.kind;
+            EXPECT_EQ(site.RunWarningAction(&w, true), c.action) << c.category << "/" << c.kind;
+        }
+        site_messages_dialog.set(messages_registered);
+        site_calibrations_dialog.set(calibrations_registered);
     }
     {
         const auto messages_before = site_messages_dialog.get();

@@ -131,7 +131,16 @@ public:
 
 class SiteViewsEngine : public vqxc_test::engine_suite<SiteViewsEngine> {
 protected:
-    SiteViewsEngine() { engine_site_use_window(host_); }
+    SiteViewsEngine()
+    {
+        engine_site_use_window(host_);
+        // The folders' registrations give some of these dialogs; each test gives its own.
+        site_info_dialog.clear();
+        site_messages_dialog.clear();
+        site_calibrations_dialog.clear();
+        site_disconnect_state.clear();
+        site_disconnect_notice.clear();
+    }
     ~SiteViewsEngine() override
     {
         engine_site_release(site_, parts_);
