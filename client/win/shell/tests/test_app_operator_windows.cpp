@@ -1490,9 +1490,12 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheVariableReportOfALoggedVari
         return !table.empty() && app_engine_history_holds(Site(), table, 1);
     })) << start_->server.output();
     // Two more readings: at least one of them is taken after the value was set.
-    uint32_t before = 0;
-    for (uint32_t n = 1; app_engine_history_holds(Site(), table, n) && n < 100000; ++n) before = n;
-    ASSERT_TRUE(app_engine_wait([&] { return app_engine_history_holds(Site(), table, before + 2); }))
+    const auto now = static_cast<int32_t>(sys_time_now());
+    vqxc_cache_result_t got;
+    ASSERT_EQ(Site().LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), now - 3600, now + 3600,
+                                                 VQXDB_DATA_RECORD_SIZE, &got),
+              0);
+    ASSERT_TRUE(app_engine_wait([&] { return app_engine_history_holds(Site(), table, got.count + 2); }))
         << start_->server.output();
 
     CViewLogData *browser = app_engine_open_cache_browser(App(), Site());
