@@ -123,6 +123,11 @@
 #include "sitedlg/site_disconnect_dialog.h"
 #include "sitedlg/site_users_dialog.h"
 #include "sitedlg/sitedlg_string_ids.h"
+#include <QToolBar>
+#include "logdata/log_report_dialog.h"
+#include "logdata/view_report_var.h"
+#include "screens/screen_model.h"
+#include "ui/command.h"
 
 namespace {
 
@@ -258,6 +263,13 @@ protected:
             {"user_var/1", "name", "T"},
             {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|0"},
             {"user_var/1", "type", "1"},
+            // Logged every second: the history of the variable report.
+            {"user_var/1", "log", "1"},
+            // The accounts' ids and names: the screen editor's users dialog lists them.
+            {"user/1", "id", "1"},
+            {"user/1", "name", "Ola Nowak"},
+            {"user/2", "id", "2"},
+            {"user/2", "name", "Administrator"},
             // The controller: two holding registers of one group.
             {"device/1", "id", "1"},
             {"device/1", "name", "Sterownik"},
@@ -1820,3 +1832,216 @@ TEST_F(AppOperatorWindows, TheSiteMenuOpensTheCalibrationCertificates)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], vqxw::load_string(vqxw::IDS_SITECAL_DELETE_ASK));
 }
+// The site menu's "Baza danych", the logged "T" on the history page, "Raport" and "Pokaż": the
+// variable report lists the value the site set.
+TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheVariableReportOfALoggedVariable)
+{
+    // 30.0: the value the active alarms' tests raise the alarm with, so the engine stays as found.
+    const uint8_t hot[VQXC_VARIABLE_VALUE_SIZE] = {300 & 0xff, 300 >> 8, 0, 0, 0};
+    ASSERT_EQ(Site().Screens().SetVariable("T", hot, true), 0) << start_->server.output();
+    auto logged_t = [] {
+        for (const std::string &name : Site().LogData().GetTableNames(VQXDB_TYPE_DATA, ""))
+            if (name == "T" || (name.size() > 2 && name.compare(name.size() - 2, 2, "/T") == 0)) return name;
+        return std::string();
+    };
+    std::string table;
+    ASSERT_TRUE(app_engine_wait([&] {
+        table = logged_t();
+        return !table.empty() && app_engine_history_holds(Site(), table, 1);
+    })) << start_->server.output();
+    // Two more readings: at least one of them is taken after the value was set.
+    const auto now = static_cast<int32_t>(sys_time_now());
+    vqxc_cache_result_t got;
+    ASSERT_EQ(Site().LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), now - 3600, now + 3600,
+                                                 VQXDB_DATA_RECORD_SIZE, &got),
+              0);
+    ASSERT_TRUE(app_engine_wait([&] { return app_engine_history_holds(Site(), table, got.count + 2); }))
+        << start_->server.output();
+
+    CViewLogData *browser = app_engine_open_cache_browser(App(), Site());
+    ASSERT_NE(browser, nullptr);
+    const int page = browser->Browser().PageIndex(VQXDB_TYPE_DATA);
+    ASSERT_GE(page, 0);
+    browser->SelectPage(page);
+    CReportCtrl *rows = browser->PageList(page);
+    ASSERT_NE(rows, nullptr);
+    const std::string shown = table.substr(table.rfind('/') == std::string::npos ? 0 : table.rfind('/') + 1);
+    int row = -1;
+    ASSERT_TRUE(app_engine_wait([&] {
+        browser->Refresh();
+        row = -1;
+        for (int r = 0; r < rows->GetRowCount(); ++r) {
+            const std::string text = rows->GetItemText(rows->GetItemFromRow(r), 0);
+            if (text == table || text == shown) row = r;
+        }
+        return row >= 0;
+    })) << rows->GetRowCount() << " rows";
+    rows->SelectItem(rows->GetItemFromRow(row), false);
+    ASSERT_TRUE(browser->CommandEnabled(CViewLogData::kCmdReport));
+    vqxw::message_box_script boxes;
+    QStringList chosen;
+    vqxw::dialog_script settings{run()
+                                     .look([&](vqxw::dialog &d) {
+                                         auto *list = d.Control<QTreeWidget>(CDialogLogDataReport::IDC_SELECTED);
+                                         for (int i = 0; list != nullptr && i < list->topLevelItemCount(); ++i)
+                                             chosen << list->topLevelItem(i)->text(0);
+                                         opwin_shot(d, "opwin_var_report_settings.png");
+                                     })
+                                     .press(vqxw::IDOK)};
+    browser->CommandButton(CViewLogData::kCmdReport)->click();
+    ASSERT_EQ(settings.dialogs().size(), 1u);
+    EXPECT_EQ(settings.dialogs()[0].template_id, CDialogLogDataReport::IDD);
+    ASSERT_EQ(chosen.size(), 1) << chosen.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(chosen[0].endsWith(QString::fromStdString(shown))) << chosen[0].toStdString();
+    const std::vector<CViewLogDataReportVar *> views = app_engine_views<CViewLogDataReportVar>(App());
+    ASSERT_EQ(views.size(), 1u);
+    CViewLogDataReportVar *view = views.front();
+    ASSERT_FALSE(view->Series().empty());
+    EXPECT_EQ(view->Series()[0].name, table);
+    EXPECT_EQ(view->Series()[0].type, VQXDB_TYPE_DATA);
+    CReportCtrl &report = view->GetReportCtrl();
+    EXPECT_EQ(report.GetColumnTitle(0), "Czas i data");
+    EXPECT_EQ(report.GetColumnTitle(1), table + " [°C]");
+    // The range ends at the newest reading the dialog knew of: not every reading counted above.
+    ASSERT_GE(view->Rows(), 1u);
+    bool set_value = false;
+    for (uint32_t r = 0; r < view->Rows(); ++r)
+        if (view->GetItemText(static_cast<int>(r), 1) == "30.0") set_value = true;
+    EXPECT_TRUE(set_value) << view->GetItemText(static_cast<int>(view->Rows()) - 1, 1);
+    EXPECT_TRUE(view->StatusText().startsWith(QStringLiteral("Dane od "))) << view->StatusText().toStdString();
+    QWidget *frame = view->Document().frame_of(view);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->windowTitle().endsWith(QString::fromUtf8(" - raport z historii pomiarów")))
+        << frame->windowTitle().toStdString();
+    if (const QImage shot = app_engine_shot(view, QStringLiteral("opwin_var_report.png")); !shot.isNull()) {
+        const QRect cells(report.viewport()->mapToGlobal(QPoint(0, 0)), report.viewport()->size());
+        EXPECT_GT(vqxc_test::picture_count(shot, cells.intersected(shot.rect()),
+                                           [](QColor c) { return c.lightness() < 100; }),
+                  100);
+    }
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    frame->close();
+    QWidget *browser_frame = browser->Document().frame_of(browser);
+    if (browser_frame != nullptr) browser_frame->close();
+}
+
+// The screen editor's own tool bar buttons: the name, size and users dialogs show the screen's
+// name, size and the site's users; a rename and a new size reach the screen the server keeps,
+// and the screen then goes back to its first name and size.
+TEST_F(AppOperatorWindows, TheScreenEditorsNameSizeAndUsersDialogsReachTheSavedScreen)
+{
+    CCollectiveScreen screen;
+    screen.name = "Ekran 1";
+    screen.version = 7;
+    screen.background_mode = 1;
+    screen.color = ScreenRgb(200, 220, 240);
+    CCollectiveControlType field;
+    field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
+    field.SetDefaults();
+    field.control_id = 1;
+    field.AddVarName(Site().GetName().toStdString() + "/T");
+    screen.records.push_back(field);
+    const fs::path screens = opwin_screens_dir() / "1";
+    {
+        fs::create_directories(screens / "Ekran 1");
+        CConfigTree tree;
+        ASSERT_TRUE(CCollectiveScreen::SaveConfig(screen, tree));
+        ASSERT_EQ(cfg_save(tree.Tree(), (screens / "Ekran 1" / "screen.cfg").string().c_str()), 0);
+    }
+    auto edit_entry = [](const QString &name) {
+        std::lock_guard<std::recursive_mutex> hold(Site().Menu()->MenuLock());
+        for (int entry : Site().Menu()->ScreenMenuIds())
+            if (const CSiteMapItem *item = Site().Menu()->FindMenuItem(entry);
+                item != nullptr && item->command == SITE_CMD_EDIT_SCREEN && item->text == name)
+                return entry;
+        return 0;
+    };
+    ASSERT_NE(Site().Menu(), nullptr);
+    const int id = edit_entry(QStringLiteral("Ekran 1"));
+    ASSERT_NE(id, 0);
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    const QList<CViewCollectiveEditor *> views = App().MainFrame()->findChildren<CViewCollectiveEditor *>();
+    ASSERT_EQ(views.size(), 1);
+    CViewCollectiveEditor *view = views[0];
+    CChildFrame *frame = view->Frame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_FALSE(Site().GetLoggedLogin().isEmpty());
+    // A button of the editor's tool bars clicked as the user does.
+    auto click = [frame](unsigned command) {
+        frame->Commands().update_tool_bars();
+        for (QToolBar *bar : frame->findChildren<QToolBar *>())
+            for (QAction *action : bar->actions())
+                if (!action->isSeparator() && vqxw::action_command(action) == command) {
+                    if (!action->isEnabled()) return false;
+                    action->trigger();
+                    return true;
+                }
+        return false;
+    };
+    // Rename and resize, then save; name and size given, the dialogs' looks recorded.
+    int shown_width = screen.width;
+    auto rename_resize_save = [&](const char *from, const char *to, int width, int height) {
+        opwin_seen name_seen, size_seen;
+        {
+            vqxw::dialog_script script{run()
+                                           .look(opwin_record(&name_seen, QString::fromUtf8(from)))
+                                           .fill(CDialogCollectiveScreenAdd::IDC_NAME, QString::fromUtf8(to))
+                                           .press(vqxw::IDOK),
+                                       run()
+                                           .look(opwin_record(&size_seen, QString::number(shown_width)))
+                                           .fill(CDialogCollectiveScreenSize::IDC_WIDTH, QString::number(width))
+                                           .fill(CDialogCollectiveScreenSize::IDC_HEIGHT, QString::number(height))
+                                           .press(vqxw::IDOK)};
+            ASSERT_TRUE(click(CViewCollectiveEditor::kCmdRename));
+            ASSERT_TRUE(click(CViewCollectiveEditor::kCmdSizeButton));
+            ASSERT_EQ(script.left(), 0u);
+        }
+        EXPECT_EQ(name_seen.id, CDialogCollectiveScreenAdd::IDD);
+        EXPECT_TRUE(name_seen.marked) << name_seen.texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(size_seen.id, CDialogCollectiveScreenSize::IDD);
+        EXPECT_TRUE(size_seen.marked) << size_seen.texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(frame->windowTitle(), QString::fromUtf8(u8"Edytor ekranów użytkownika - ") + QString::fromUtf8(to));
+        EXPECT_EQ(frame->StatusText(), QStringLiteral("Rozmiar okna: %1x%2").arg(width).arg(height));
+        ASSERT_TRUE(click(CViewCollectiveEditor::kCmdSave));
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+        CCollectiveScreen saved;
+        ASSERT_TRUE(CCollectiveScreen::LoadConfig((screens / to / "screen.cfg").string().c_str(), saved, {}))
+            << (screens / to).string();
+        EXPECT_EQ(saved.width, width);
+        EXPECT_EQ(saved.height, height);
+        ASSERT_EQ(saved.records.size(), 1u);
+        EXPECT_EQ(saved.records[0].var_names, field.var_names);
+        EXPECT_FALSE(fs::exists(screens / from)) << from;
+        EXPECT_NE(edit_entry(QString::fromUtf8(to)), 0) << to;
+        shown_width = width;
+    };
+    rename_resize_save("Ekran 1", "Ekran 2", 640, 480);
+    if (HasFatalFailure()) return;
+
+    // The users: the site's own login marked as the current one, the other account beside it;
+    // nothing changed.
+    opwin_seen users_seen;
+    {
+        vqxw::dialog_script script{run()
+                                       .look([&](vqxw::dialog &d) {
+                                           opwin_record(&users_seen, QString())(d);
+                                           auto &users = static_cast<CDialogCollectiveScreenUsers &>(d);
+                                           QStringList logins;
+                                           for (int r = 0; r < users.RowCount(); ++r) logins << users.RowText(r, 0);
+                                           EXPECT_EQ(logins.filter(Site().GetLoggedLogin() + QStringLiteral(" (")).size(), 1)
+                                               << logins.join(QStringLiteral(", ")).toStdString();
+                                           EXPECT_TRUE(logins.contains(QStringLiteral("ola")))
+                                               << logins.join(QStringLiteral(", ")).toStdString();
+                                       })
+                                       .press(vqxw::IDCANCEL)};
+        ASSERT_TRUE(click(CViewCollectiveEditor::kCmdUsers));
+        ASSERT_EQ(script.left(), 0u);
+    }
+    EXPECT_EQ(users_seen.id, CDialogCollectiveScreenUsers::IDD);
+
+    rename_resize_save("Ekran 2", "Ekran 1", screen.width, screen.height);
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    App().Templates().close_document(&view->Document());
+}
+
