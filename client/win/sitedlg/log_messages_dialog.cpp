@@ -50,7 +50,9 @@ CDialogLogMessages::~CDialogLogMessages() = default;
 
 int32_t CDialogLogMessages::LevelOfItem(int item)
 {
-    return item >= 0 && item <= 3 ? item + 2 : 6;
+    // The last item (and anything past the list) keeps the debug messages too.
+    constexpr int32_t kDebugLevel = 6;
+    return item >= 0 && item <= 3 ? item + 2 : kDebugLevel;
 }
 
 void CDialogLogMessages::RangeOfItem(int item, int64_t now, site_log_filter_t *filter)

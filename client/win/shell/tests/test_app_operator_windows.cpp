@@ -1485,6 +1485,12 @@ TEST_F(AppOperatorWindows, EventReportOfTheServersEvents)
         EXPECT_FALSE(vqxc_test::picture_grab_screen("opwin_event_report.png").isNull());
     }
     frame->close();
+    // The browser goes too: a frame left open stays over the windows the next tests grab.
+    for (QWidget *w = browser->parentWidget(); w != nullptr; w = w->parentWidget())
+        if (dynamic_cast<CChildFrame *>(w) != nullptr) {
+            w->close();
+            break;
+        }
 }
 
 // The main menu's "Raport działania systemu" opens the one system report window, which lists
