@@ -5,8 +5,6 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFont>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +23,14 @@
 #include "logdata/logdata_string_ids.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+#include "ui_report_sheet_dialog.h"
+#include "ui_report_sheet_graphs.h"
+#include "ui_report_sheet_info.h"
+#include "ui_report_sheet_list.h"
+#include "ui_report_sheet_logo.h"
+#include "ui_report_sheet_names.h"
+#include "ui_report_sheet_time.h"
+#include "ui_report_sheet_vars.h"
 
 namespace {
 
@@ -43,22 +49,9 @@ void SheetSetText(cfg_node_t *tree, cfg_node_t *node, const char *key, const QSt
     cfg_set_string(tree, node, key, text.toUtf8().constData());
 }
 
-QLabel *SheetLabel(const QString &text, bool bold = false)
+// A list of the form as the report lists are: whole rows, one at a time.
+QTreeWidget *SheetReportList(QTreeWidget *list)
 {
-    auto *label = new QLabel(text);
-    if (bold) {
-        QFont f = label->font();
-        f.setBold(true);
-        label->setFont(f);
-    }
-    return label;
-}
-
-QTreeWidget *SheetReportList(int columns)
-{
-    auto *list = new QTreeWidget;
-    list->setColumnCount(columns);
-    list->setRootIsDecorated(true);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     return list;
@@ -127,21 +120,18 @@ cfg_node_t *CSheetPage::Node() const { return sheet_.GetSheetNode(); }
 void CSheetPage::SetModified() { sheet_.SetModified(true); }
 
 CDialogSiteSheetInfo::CDialogSiteSheetInfo(CDialogSiteSheetConfig &sheet)
-    : CSheetPage(sheet, IDD, QStringLiteral("Dokument PDF"))
+    : CSheetPage(sheet, IDD, QStringLiteral("Dokument PDF")), form_(new Ui::CDialogSiteSheetInfo)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(SheetLabel(QStringLiteral("Nazwa szablonu:")));
-    name_ = Named(new QLineEdit, IDC_NAME);
-    layout->addWidget(name_);
-    layout->addWidget(SheetLabel(QStringLiteral("Podsumowanie wybranych danych:")));
-    summary_ = Named(SheetReportList(2), IDC_SUMMARY);
-    summary_->setHeaderHidden(true);
+    form_->setupUi(this);
+    name_ = form_->id3661;
+    summary_ = SheetReportList(form_->id1700);
     summary_->setColumnWidth(0, 250);
-    layout->addWidget(summary_, 1);
     connect(name_, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (text != shown_name_) SetModified();
     });
 }
+
+CDialogSiteSheetInfo::~CDialogSiteSheetInfo() = default;
 
 QString CDialogSiteSheetInfo::TypedName() const { return name_->text(); }
 
@@ -204,15 +194,13 @@ bool CDialogSiteSheetInfo::OnKillActive()
 }
 
 CDialogSiteSheetNames::CDialogSiteSheetNames(CDialogSiteSheetConfig &sheet)
-    : CSheetPage(sheet, IDD, QStringLiteral("Nazwy"))
+    : CSheetPage(sheet, IDD, QStringLiteral("Nazwy")), form_(new Ui::CDialogSiteSheetNames)
 {
-    auto *layout = new QVBoxLayout(this);
-    const unsigned ids[3] = {IDC_TITLE, IDC_HEADER, IDC_FOOTER};
-    const char *labels[3] = {"Tytuł", "Komentarz początkowy", "Komentarz końcowy"};
+    form_->setupUi(this);
+    edits_[0] = form_->id3669;
+    edits_[1] = form_->id2756;
+    edits_[2] = form_->id2758;
     for (int i = 0; i < 3; ++i) {
-        layout->addWidget(SheetLabel(QString::fromUtf8(labels[i])));
-        edits_[i] = Named(new QPlainTextEdit, ids[i]);
-        layout->addWidget(edits_[i], 1);
         connect(edits_[i], &QPlainTextEdit::textChanged, this, [this, i] {
             if (edits_[i]->toPlainText() != shown_[i]) SetModified();
         });
@@ -222,6 +210,8 @@ CDialogSiteSheetNames::CDialogSiteSheetNames(CDialogSiteSheetConfig &sheet)
 namespace {
 const char *const kSheetNameKeys[3] = {"title", "header_notes", "footer_notes"};
 }
+
+CDialogSiteSheetNames::~CDialogSiteSheetNames() = default;
 
 void CDialogSiteSheetInfo::Remember() { shown_name_ = name_->text(); }
 
@@ -274,28 +264,16 @@ bool CDialogSiteSheetNames::OnKillActive()
 }
 
 CDialogSiteSheetLogo::CDialogSiteSheetLogo(CDialogSiteSheetConfig &sheet)
-    : CSheetPage(sheet, IDD, QStringLiteral("Logo"))
+    : CSheetPage(sheet, IDD, QStringLiteral("Logo")), form_(new Ui::CDialogSiteSheetLogo)
 {
-    auto *layout = new QVBoxLayout(this);
-    enable_ = Named(new QCheckBox(QStringLiteral("Umieść logo")), IDC_ENABLE);
-    layout->addWidget(enable_);
-    layout->addWidget(SheetLabel(QStringLiteral("Nazwa pliku na serwerze VQX:")));
-    auto *row = new QHBoxLayout;
-    file_ = Named(new QComboBox, IDC_FILE);
-    file_->setEditable(true);
-    file_->setInsertPolicy(QComboBox::NoInsert);
-    row->addWidget(file_, 1);
-    auto *refresh = Named(new QPushButton(QString::fromUtf8("Odśwież")), IDC_REFRESH);
-    row->addWidget(refresh);
-    layout->addLayout(row);
-    auto *hint = SheetLabel(QString::fromUtf8("Plik graficzny powinien zostać umieszczony na serwerze VQX w folderze "
-                                              "instalacji VQX\\images.\nObsługiwany jest format pliku jpg."));
-    hint->setWordWrap(true);
-    layout->addWidget(hint);
-    layout->addStretch(1);
+    form_->setupUi(this);
+    enable_ = form_->id3676;
+    file_ = form_->id3678;
     connect(enable_, &QCheckBox::clicked, this, [this] { SetModified(); });
-    connect(refresh, &QPushButton::clicked, this, [this] { OnRefresh(); });
+    connect(form_->id2341, &QPushButton::clicked, this, [this] { OnRefresh(); });
 }
+
+CDialogSiteSheetLogo::~CDialogSiteSheetLogo() = default;
 
 bool CDialogSiteSheetLogo::OnInitDialog()
 {
@@ -351,30 +329,25 @@ bool CDialogSiteSheetLogo::OnKillActive()
 }
 
 CDialogSiteSheetTime::CDialogSiteSheetTime(CDialogSiteSheetConfig &sheet)
-    : CSheetPage(sheet, IDD, QStringLiteral("Czas"))
+    : CSheetPage(sheet, IDD, QStringLiteral("Czas")), form_(new Ui::CDialogSiteSheetTime)
 {
-    auto *layout = new QGridLayout(this);
-    span_ = Named(new QComboBox, IDC_SPAN);
-    layout->addWidget(span_, 0, 0, 1, 3);
-    const unsigned ids[4] = {IDC_FROM_DATE, IDC_FROM_TIME, IDC_TO_DATE, IDC_TO_TIME};
-    for (int i = 0; i < 4; ++i) {
-        auto *p = Named(new QDateTimeEdit, ids[i]);
-        const bool date = i % 2 == 0;
-        p->setDisplayFormat(date ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("HH:mm:ss"));
-        p->setCalendarPopup(date);
-        pickers_[i] = p;
-        layout->addWidget(p, 1 + i / 2, 1 + i % 2);
-        connect(p, &QDateTimeEdit::dateTimeChanged, this, [this, i] { OnPicker(i >= 2, i % 2 == 0); });
-    }
-    layout->addWidget(SheetLabel(QStringLiteral("Od:")), 1, 0);
-    layout->addWidget(SheetLabel(QStringLiteral("Do:")), 2, 0);
-    layout->setRowStretch(3, 1);
+    form_->setupUi(this);
+    form_->layout->setRowStretch(3, 1);
+    pickers_[0] = form_->id1050;
+    pickers_[1] = form_->id1053;
+    pickers_[2] = form_->id1052;
+    pickers_[3] = form_->id1054;
+    span_ = form_->id1051;
+    for (int i = 0; i < 4; ++i)
+        connect(pickers_[i], &QDateTimeEdit::dateTimeChanged, this, [this, i] { OnPicker(i >= 2, i % 2 == 0); });
     connect(span_, &QComboBox::activated, this, [this](int index) {
         kind_ = index;
         ApplySpan();
         SetModified();
     });
 }
+
+CDialogSiteSheetTime::~CDialogSiteSheetTime() = default;
 
 int64_t CDialogSiteSheetTime::Picked(bool to) const
 {
@@ -466,26 +439,18 @@ bool SheetChooseVariables(report_sheet_server &server, QWidget *parent, std::vec
 }
 
 CDialogSiteSheetVars::CDialogSiteSheetVars(CDialogSiteSheetConfig &sheet)
-    : CSheetPage(sheet, IDD, QStringLiteral("Zmienne"))
+    : CSheetPage(sheet, IDD, QStringLiteral("Zmienne")), form_(new Ui::CDialogSiteSheetVars)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(SheetLabel(QString::fromUtf8("Zmienne występujące w raporcie"), true));
-    list_ = Named(SheetReportList(1), IDC_LIST);
-    list_->setRootIsDecorated(false);
+    form_->setupUi(this);
+    list_ = SheetReportList(form_->id2399);
     list_->setHeaderLabels({SheetString(vqxw::IDS_SHEET_VAR_COLUMN)});
-    layout->addWidget(list_, 1);
-    auto *edit = Named(new QPushButton(QStringLiteral("Edytuj")), IDC_EDIT);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(edit);
-    layout->addLayout(row);
-    statistics_ = Named(new QCheckBox(QString::fromUtf8("Pokaż dane statystyczne")), IDC_STATISTICS);
-    db_ = Named(new QCheckBox(QString::fromUtf8("Pokaż pomiary zarejestrowane w bazie danych")), IDC_DB);
-    layout->addWidget(statistics_);
-    layout->addWidget(db_);
-    connect(edit, &QPushButton::clicked, this, [this] { OnEdit(); });
+    statistics_ = form_->id3675;
+    db_ = form_->id2638;
+    connect(form_->id1703, &QPushButton::clicked, this, [this] { OnEdit(); });
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
 }
+
+CDialogSiteSheetVars::~CDialogSiteSheetVars() = default;
 
 bool CDialogSiteSheetVars::OnInitDialog()
 {
@@ -531,32 +496,24 @@ bool CDialogSiteSheetVars::OnKillActive()
 }
 
 CDialogSiteSheetGraphs::CDialogSiteSheetGraphs(CDialogSiteSheetConfig &sheet)
-    : CSheetPage(sheet, IDD, QStringLiteral("Wykresy"))
+    : CSheetPage(sheet, IDD, QStringLiteral("Wykresy")), form_(new Ui::CDialogSiteSheetGraphs)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(SheetLabel(QString::fromUtf8("Wykresy występujące w raporcie"), true));
-    list_ = Named(SheetReportList(2), IDC_LIST);
-    list_->setHeaderHidden(true);
+    form_->setupUi(this);
+    list_ = SheetReportList(form_->id3672);
+    list_->setRootIsDecorated(true);
     list_->setColumnWidth(0, 250);
-    layout->addWidget(list_, 1);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
     // Named apart from the variables page's buttons: "graph" and the id.
-    add_ = new QPushButton(QStringLiteral("Dodaj"));
-    edit_ = new QPushButton(QStringLiteral("Edytuj"));
-    delete_ = new QPushButton(QString::fromUtf8("Usuń"));
-    add_->setObjectName(QStringLiteral("graph") + vqxw::dialog::ControlName(IDC_ADD));
-    edit_->setObjectName(QStringLiteral("graph") + vqxw::dialog::ControlName(IDC_EDIT));
-    delete_->setObjectName(QStringLiteral("graph") + vqxw::dialog::ControlName(IDC_DELETE));
-    for (QPushButton *b : {add_, edit_, delete_})
-        row->addWidget(b);
-    layout->addLayout(row);
+    add_ = form_->graphid1702;
+    edit_ = form_->graphid1703;
+    delete_ = form_->graphid1769;
     connect(add_, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(edit_, &QPushButton::clicked, this, [this] { OnEdit(); });
     connect(delete_, &QPushButton::clicked, this, [this] { OnDelete(); });
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
 }
+
+CDialogSiteSheetGraphs::~CDialogSiteSheetGraphs() = default;
 
 QPushButton *CDialogSiteSheetGraphs::Button(unsigned id) const
 {
@@ -781,30 +738,17 @@ bool CDialogSiteSheetConfig::QueryEscape()
 // ---- The template dialog -------------------------------------------------------------------
 
 CDialogSheet::CDialogSheet(report_sheet_server &server, cfg_node_t *tree, bool viewer_mode, QWidget *parent)
-    : vqxw::dialog(IDD, parent), server_(server), tree_(tree), viewer_mode_(viewer_mode)
+    : vqxw::dialog(IDD, parent), form_(new Ui::CDialogSheet), server_(server), tree_(tree), viewer_mode_(viewer_mode)
 {
-    setWindowTitle(QStringLiteral("Raporty PDF"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 6);
-    sheet_ = new CDialogSiteSheetConfig(server_, tree_, viewer_mode_, this);
-    layout->addWidget(sheet_, 1);
-    auto *row = new QHBoxLayout;
-    auto *make = new QPushButton(QStringLiteral("Utwórz plik PDF"));
-    make->setObjectName(ControlName(IDC_MAKE_PDF));
-    auto *save = new QPushButton(QStringLiteral("Zapisz szablon"));
-    save->setObjectName(ControlName(IDC_SAVE));
-    auto *close = new QPushButton(SheetString(vqxw::IDS_SHEET_CLOSE));
-    close->setObjectName(ControlName(vqxw::IDOK));
-    row->addWidget(make);
-    row->addWidget(save);
-    row->addStretch(1);
-    row->addWidget(close);
-    layout->addLayout(row);
-    resize(560, 520);
+    form_->setupUi(this);
+    sheet_ = new CDialogSiteSheetConfig(server_, tree_, viewer_mode_, form_->sheet_frame);
+    form_->sheet_layout->addWidget(sheet_);
     ConnectButtons();
-    connect(make, &QPushButton::clicked, this, [this] { OnMakePdf(); });
-    connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
+    connect(form_->id3728, &QPushButton::clicked, this, [this] { OnMakePdf(); });
+    connect(form_->id1875, &QPushButton::clicked, this, [this] { OnSave(); });
 }
+
+CDialogSheet::~CDialogSheet() = default;
 
 void CDialogSheet::OnInitDialog()
 {
@@ -854,34 +798,15 @@ void CDialogSheet::OnCancel()
 // ---- The template list ---------------------------------------------------------------------
 
 CDialogSiteSheet::CDialogSiteSheet(report_sheet_server &server, QWidget *parent)
-    : vqxw::dialog(IDD, parent), server_(server)
+    : vqxw::dialog(IDD, parent), form_(new Ui::CDialogSiteSheet), server_(server)
 {
-    setWindowTitle(QStringLiteral("Raporty PDF"));
-    auto *layout = new QHBoxLayout(this);
-    auto *left = new QVBoxLayout;
-    left->addWidget(SheetLabel(QString::fromUtf8("Lista dostępnych szablonów:")));
-    list_ = SheetReportList(2);
-    list_->setObjectName(ControlName(IDC_LIST));
-    list_->setRootIsDecorated(false);
+    form_->setupUi(this);
+    list_ = SheetReportList(form_->id1700);
     list_->setHeaderLabels({SheetString(vqxw::IDS_SHEET_COLUMN_NAME), SheetString(vqxw::IDS_SHEET_COLUMN_DESCRIPTION)});
     list_->setColumnWidth(0, 300);
-    left->addWidget(list_, 1);
-    layout->addLayout(left, 1);
-    auto *buttons = new QVBoxLayout;
-    const std::pair<unsigned, const char *> rows[] = {{IDC_MAKE, "Utwórz PDF z szablonu"},
-                                                      {IDC_DELETE, "Usuń"},
-                                                      {IDC_NEW, "Nowy"},
-                                                      {IDC_HELP, "Pomoc"},
-                                                      {vqxw::IDOK, "Zamknij"}};
-    for (const auto &[id, text] : rows) {
-        auto *b = new QPushButton(QString::fromUtf8(text));
-        b->setObjectName(ControlName(id));
+    // The buttons keep their texts' width.
+    for (QPushButton *b : {form_->id3660, form_->id2434, form_->id2435, form_->id2789, form_->id1})
         b->setMinimumWidth(b->sizeHint().width());
-        buttons->addWidget(b);
-        if (id == IDC_HELP) buttons->addStretch(1);
-    }
-    layout->addLayout(buttons);
-    resize(620, 360);
     ConnectButtons();
     connect(Control<QPushButton>(IDC_MAKE), &QPushButton::clicked, this, [this] {
         bool found = false;
@@ -898,6 +823,8 @@ CDialogSiteSheet::CDialogSiteSheet(report_sheet_server &server, QWidget *parent)
     connect(Control<QPushButton>(IDC_HELP), &QPushButton::clicked, this, [this] { server_.ShowHelp(this, kHelpTopic); });
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
 }
+
+CDialogSiteSheet::~CDialogSiteSheet() = default;
 
 void CDialogSiteSheet::OnInitDialog() { FillList(); }
 

@@ -10,7 +10,9 @@
 // closing never asks to save (Escape still asks when something changed).
 //
 // The sheet's pages are tabs of one widget; leaving a page runs its store step, and a refusal
-// keeps it shown. Everything runs on the user-interface thread.
+// keeps it shown. The dialogs and each page have their form (report_sheet_<name>.ui: list,
+// dialog, info, time, names, vars, graphs, logo), the classes their behaviour. Everything runs
+// on the user-interface thread.
 #pragma once
 
 #include <QString>
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,17 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
+
+namespace Ui {
+class CDialogSiteSheetInfo;
+class CDialogSiteSheetNames;
+class CDialogSiteSheetLogo;
+class CDialogSiteSheetTime;
+class CDialogSiteSheetVars;
+class CDialogSiteSheetGraphs;
+class CDialogSheet;
+class CDialogSiteSheet;
+} // namespace Ui
 
 // What the template dialogs need of their site. The operations answer 0 or the failure's code
 // (the calling thread's last error then set, which ShowError shows).
@@ -100,12 +114,6 @@ protected:
     cfg_node_t *Tree() const;
     cfg_node_t *Node() const;
     void SetModified();
-    // A control of the page named by its id.
-    template <class T> T *Named(T *w, unsigned id)
-    {
-        w->setObjectName(vqxw::dialog::ControlName(id));
-        return w;
-    }
     CDialogSiteSheetConfig &sheet_;
 
 private:
@@ -120,6 +128,7 @@ public:
     static constexpr unsigned IDC_NAME = 3661;
     static constexpr unsigned IDC_SUMMARY = 1700;
     explicit CDialogSiteSheetInfo(CDialogSiteSheetConfig &sheet);
+    ~CDialogSiteSheetInfo() override;
     bool OnInitDialog() override;
     void OnSetActive() override;
     bool OnKillActive() override;
@@ -130,6 +139,7 @@ public:
     void BuildSummary();
 
 private:
+    std::unique_ptr<Ui::CDialogSiteSheetInfo> form_;
     QLineEdit *name_;
     QTreeWidget *summary_;
     QString shown_name_;
@@ -143,11 +153,13 @@ public:
     static constexpr unsigned IDC_HEADER = 2756;
     static constexpr unsigned IDC_FOOTER = 2758;
     explicit CDialogSiteSheetNames(CDialogSiteSheetConfig &sheet);
+    ~CDialogSiteSheetNames() override;
     bool OnInitDialog() override;
     bool OnKillActive() override;
     void Remember() override;
 
 private:
+    std::unique_ptr<Ui::CDialogSiteSheetNames> form_;
     QPlainTextEdit *edits_[3];
     QString shown_[3];
 };
@@ -160,12 +172,14 @@ public:
     static constexpr unsigned IDC_FILE = 3678;
     static constexpr unsigned IDC_REFRESH = 2341;
     explicit CDialogSiteSheetLogo(CDialogSiteSheetConfig &sheet);
+    ~CDialogSiteSheetLogo() override;
     bool OnInitDialog() override;
     bool OnKillActive() override;
     void Remember() override;
     void OnRefresh();
 
 private:
+    std::unique_ptr<Ui::CDialogSiteSheetLogo> form_;
     QCheckBox *enable_;
     QComboBox *file_;
     bool shown_enable_ = false;
@@ -182,6 +196,7 @@ public:
     static constexpr unsigned IDC_TO_DATE = 1052;
     static constexpr unsigned IDC_TO_TIME = 1054;
     explicit CDialogSiteSheetTime(CDialogSiteSheetConfig &sheet);
+    ~CDialogSiteSheetTime() override;
     bool OnInitDialog() override;
     bool OnKillActive() override;
     void Remember() override;
@@ -190,6 +205,7 @@ public:
     int64_t Picked(bool to) const;
 
 private:
+    std::unique_ptr<Ui::CDialogSiteSheetTime> form_;
     void SetPicked(bool to, int64_t t);
     void OnPicker(bool to, bool date);
     QComboBox *span_;
@@ -211,6 +227,7 @@ public:
     static constexpr unsigned IDC_STATISTICS = 3675;
     static constexpr unsigned IDC_DB = 2638;
     explicit CDialogSiteSheetVars(CDialogSiteSheetConfig &sheet);
+    ~CDialogSiteSheetVars() override;
     bool OnInitDialog() override;
     void OnSetActive() override;
     bool OnKillActive() override;
@@ -218,6 +235,7 @@ public:
     void ShowList();
 
 private:
+    std::unique_ptr<Ui::CDialogSiteSheetVars> form_;
     QTreeWidget *list_;
     QCheckBox *statistics_;
     QCheckBox *db_;
@@ -233,6 +251,7 @@ public:
     static constexpr unsigned IDC_EDIT = 1703;
     static constexpr unsigned IDC_DELETE = 1769;
     explicit CDialogSiteSheetGraphs(CDialogSiteSheetConfig &sheet);
+    ~CDialogSiteSheetGraphs() override;
     bool OnInitDialog() override;
     void OnSetActive() override;
     void OnAdd();
@@ -243,6 +262,7 @@ public:
     QPushButton *Button(unsigned id) const;
 
 private:
+    std::unique_ptr<Ui::CDialogSiteSheetGraphs> form_;
     void UpdateButtons();
     int SelectedPos() const;
     QTreeWidget *list_;
@@ -304,6 +324,7 @@ public:
     static constexpr unsigned IDC_SAVE = 1875;
 
     CDialogSheet(report_sheet_server &server, cfg_node_t *tree, bool viewer_mode, QWidget *parent = nullptr);
+    ~CDialogSheet() override;
     bool EverModified() const { return sheet_ != nullptr && sheet_->EverModified(); }
     CDialogSiteSheetConfig *Sheet() const { return sheet_; }
     void OnMakePdf();
@@ -315,6 +336,7 @@ protected:
     void OnCancel() override;
 
 private:
+    std::unique_ptr<Ui::CDialogSheet> form_;
     report_sheet_server &server_;
     cfg_node_t *tree_;
     bool viewer_mode_;
@@ -333,6 +355,7 @@ public:
     static constexpr unsigned kHelpTopic = 0x20000 + IDD;
 
     explicit CDialogSiteSheet(report_sheet_server &server, QWidget *parent = nullptr);
+    ~CDialogSiteSheet() override;
     // Set when a template was stored, changed or deleted.
     bool m_changed = false;
 
@@ -346,6 +369,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    std::unique_ptr<Ui::CDialogSiteSheet> form_;
     void UpdateButtons();
     uint32_t SelectedId(bool *found) const;
     report_sheet_server &server_;

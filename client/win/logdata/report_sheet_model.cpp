@@ -199,10 +199,11 @@ QString SheetRangeText(int span, uint32_t from, uint32_t to)
     switch (span) {
     case 1:
         return QStringLiteral("%1 - %2").arg(time_text(from), time_text(to));
+    // The texts of the open ends hold their time as "%s".
     case 2:
-        return vqxw::load_string(vqxw::IDS_SHEET_RANGE_UNTIL).arg(time_text(to));
+        return vqxw::load_string(vqxw::IDS_SHEET_RANGE_UNTIL).replace(QStringLiteral("%s"), time_text(to));
     case 3:
-        return vqxw::load_string(vqxw::IDS_SHEET_RANGE_SINCE).arg(time_text(from));
+        return vqxw::load_string(vqxw::IDS_SHEET_RANGE_SINCE).replace(QStringLiteral("%s"), time_text(from));
     default:
         if (span >= 0 && span < kTimeRangePresetCount) return TimeRangePresetText(span);
         return QStringLiteral("?");

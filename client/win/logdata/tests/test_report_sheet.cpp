@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/cfg.h"
+#include "controls/format.h"
 #include "log_tables_fake.h"
 #include "logdata/log_vars_dialog.h"
 #include "logdata/logdata_string_ids.h"
@@ -231,9 +232,15 @@ TEST(ReportSheetModel, NamesTextsAndFileNames)
     EXPECT_EQ(SheetRangeText(0, 0, 0), sheet_text(vqxw::IDS_LOG_RANGE_ALL));
     EXPECT_EQ(SheetRangeText(13, 0, 0), sheet_text(vqxw::IDS_LOG_RANGE_YESTERDAY));
     EXPECT_EQ(SheetRangeText(14, 0, 0), QStringLiteral("?"));
-    EXPECT_TRUE(SheetRangeText(2, 0, 86400).startsWith(QStringLiteral("Od ... do ")));
-    EXPECT_TRUE(SheetRangeText(3, 0, 0).endsWith(QStringLiteral(" do ...")));
-    EXPECT_TRUE(SheetRangeText(1, 0, 86400).contains(QStringLiteral(" - ")));
+    // The open ends and the picked range carry their times.
+    const auto sheet_time = [](uint32_t t) {
+        std::string out;
+        FormatDateTime(out, t);
+        return QString::fromStdString(out);
+    };
+    EXPECT_EQ(SheetRangeText(2, 0, 86400), QStringLiteral("Od ... do ") + sheet_time(86400));
+    EXPECT_EQ(SheetRangeText(3, 3600, 0), QStringLiteral("Od ") + sheet_time(3600) + QStringLiteral(" do ..."));
+    EXPECT_EQ(SheetRangeText(1, 3600, 86400), sheet_time(3600) + QStringLiteral(" - ") + sheet_time(86400));
 }
 
 // Storing from the sheet: the name trimmed and checked, the engine's "new" id sent for a new
