@@ -10,7 +10,13 @@
 
 namespace {
 
+// The logout passes the entry's own name back in: a copy onto itself keeps it (snprintf from
+// the buffer it writes would leave it empty).
 void copy_name(char (&dst)[VQXS_USER_NAME_SIZE], const char *src) {
+    if (src == dst) {
+        dst[sizeof dst - 1] = '\0';
+        return;
+    }
     snprintf(dst, sizeof dst, "%s", src ? src : "");
 }
 

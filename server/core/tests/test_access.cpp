@@ -112,7 +112,10 @@ class access_fixture : public ::testing::Test {
         ap_->start(
             &tree_, keys_.path().c_str(), add_default,
             [this](const vqxs_host_sink_t *sink, vqxs_call_t *cp) { return handle(sink, cp); },
-            [this](const vqxs_client_t *c) { events_.push_back(c->login_status); });
+            [this](const vqxs_client_t *c) {
+                events_.push_back(c->login_status);
+                event_users_.push_back(c->user);
+            });
         ports_ = ap_->listening_ports();
         ASSERT_FALSE(ports_.empty());
     }
@@ -175,6 +178,7 @@ class access_fixture : public ::testing::Test {
     std::unique_ptr<vqx_client> client_;
     std::vector<uint16_t> ports_;
     std::vector<uint32_t> events_;
+    std::vector<std::string> event_users_; // the login of each event
     int calls_ = 0;
 };
 
@@ -601,6 +605,8 @@ TEST_F(access_fixture, ListNeedsLoginAndLogoutIsReported) {
     client_.reset();
     ap_->close_connections();
     EXPECT_EQ(events_, (std::vector<uint32_t>{VQXS_LOGIN_OK, VQXS_LOGIN_LOGGED_OUT}));
+    // The logout names the account it ends, as the login did.
+    EXPECT_EQ(event_users_, (std::vector<std::string>{"anna", "anna"}));
 }
 
 TEST_F(access_fixture, RecordedPortStaysWhenTheEndpointsStop) {

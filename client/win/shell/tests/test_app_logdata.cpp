@@ -3,9 +3,11 @@
 // site's "Baza danych" entry of the site menu, run through the main frame, opens the browser of
 // the site's cache with the engine's tables; its "Informacje" button shows the engine's
 // file-information record; the main frame's File Open opens a data file the test wrote with the
-// database layer. Under Xvfb (the picture entry logdataapp_picture) the screen is grabbed with
-// each browser in front, into "logdata_cache_browser.png" and "logdata_file_browser.png" beside
-// the test program (and into VQX_SHOTS_DIR when set).
+// database layer; after a stop and start of the engine, the report of the engine's remote logins
+// opened from the browser lists the application's own login and logout. Under Xvfb (the picture
+// entry logdataapp_picture) the screen is grabbed with each browser in front, into
+// "logdata_cache_browser.png" and "logdata_file_browser.png" beside the test program (and into
+// VQX_SHOTS_DIR when set).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <cstring>
@@ -32,6 +35,7 @@
 #include "logdata/log_document.h"
 #include "logdata/log_file_info.h"
 #include "logdata/view_log_data.h"
+#include "logdata/view_report_event.h"
 #include "shell/app.h"
 #include "shell/app_commands.h"
 #include "shell/main_frame.h"
@@ -178,6 +182,82 @@ TEST(AppLogData, TheCacheBrowserAndADataFileOpenThroughTheProgramsCommands) {
               << " | " << file_rows->GetItemText(0, 2) << " | " << file_rows->GetItemText(0, 3) << "\n";
     browser->SelectPage(file_history);
     appld_shot(browser, QStringLiteral("logdata_file_browser.png"));
+
+    // The engine's table of remote logins through the cache browser's logins page and its
+    // "Raport": the application's own login as "adm" and its logout, and a login refused for a
+    // wrong password. The engine holds these rows in its buffers until its stop (or two minutes
+    // on), so the site logs out and the engine stops and starts again before the report; the
+    // site's login after the start is still buffered then and not in the report.
+    {
+        vqxc_server_t refused;
+        vqxc_server_init(&refused, nullptr);
+        vqx_test::temp_dir keys("clapp-logdata-keys-");
+        const std::string wrong = vqxc_test::password_digest("zle-haslo");
+        EXPECT_NE(vqxc_server_create_remote(&refused, nullptr, server.local_path().c_str(), "ola", wrong.c_str(),
+                                            keys.path().c_str(), "Zaklad"),
+                  0);
+        vqxc_server_close(&refused, nullptr);
+        vqxc_server_destroy(&refused, nullptr);
+    }
+    app->Templates().close_document(&cache->Document());
+    site->Disconnect(true);
+    server.stop();
+    ASSERT_TRUE(server.start()) << server.output();
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(site->Connect(false)) << server.output();
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    }
+    CViewLogData *logins = clientwin_test::app_engine_open_cache_browser(*app, *site);
+    ASSERT_NE(logins, nullptr);
+    const int login_page = logins->Browser().PageIndex(VQXDB_TYPE_LOGIN);
+    ASSERT_GE(login_page, 0);
+    logins->SelectPage(login_page);
+    CReportCtrl *login_tables = logins->PageList(login_page);
+    int login_row = -1;
+    ASSERT_TRUE(clientwin_test::app_engine_wait([&] {
+        logins->Refresh();
+        login_row = clientwin_test::app_engine_row(login_tables, "Zdalny dostęp");
+        return login_row >= 0;
+    })) << login_tables->GetRowCount() << " rows";
+    login_tables->SelectItem(login_row, false);
+    ASSERT_TRUE(logins->CommandEnabled(CViewLogData::kCmdReport));
+    {
+        vqxw::message_box_script boxes;
+        vqxw::dialog_script range{vqxw::dialog_script::run().press(vqxw::IDOK)};
+        logins->RunCommand(CViewLogData::kCmdReport);
+        ASSERT_EQ(range.dialogs().size(), 1u);
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    }
+    const std::vector<CViewLogDataReportEvent *> reports =
+        clientwin_test::app_engine_views<CViewLogDataReportEvent>(*app);
+    ASSERT_EQ(reports.size(), 1u);
+    const CViewLogDataReportEvent &report = *reports.front();
+    EXPECT_EQ(report.m_type, VQXDB_TYPE_LOGIN);
+    EXPECT_EQ(report.m_table, "Zdalny dostęp");
+    // Each row as "user|status", and where the application's rows came from.
+    std::vector<std::string> rows_shown;
+    std::string from;
+    const CReportCtrl &list = report.GetReportCtrl();
+    for (int r = 0; r < list.GetRowCount(); ++r) {
+        const int item = list.GetItemFromRow(r);
+        rows_shown.push_back(list.GetItemText(item, 1) + "|" + list.GetItemText(item, 2));
+        if (list.GetItemText(item, 1) == "adm") from = list.GetItemText(item, 3);
+    }
+    std::string all;
+    for (const std::string &r : rows_shown) all += r + "; ";
+    const auto count = [&](const char *row) { return std::count(rows_shown.begin(), rows_shown.end(), row); };
+    EXPECT_GE(count("adm|login"), 1) << all;
+    // Every connection of the site that logged in logged out at its disconnect.
+    EXPECT_EQ(count("adm|logout"), count("adm|login")) << all;
+    // A refused login keeps no name of an account.
+    EXPECT_EQ(count("|brak autoryzacji"), 1) << all;
+    EXPECT_EQ(rows_shown.size(), static_cast<size_t>(2 * count("adm|login") + 1)) << all;
+    EXPECT_FALSE(from.empty()) << all;
+    // The status's count of the table's records is the engine's index's.
+    EXPECT_GE(report.RecordCount(), rows_shown.size());
+    std::cout << "remote logins report: " << all << "from " << from << "\n";
+    app->Templates().close_document(&logins->Document());
 
     app->ExitInstance();
 }
