@@ -1440,9 +1440,9 @@ TEST_F(AppOperatorWindows, TheSiteMenuEditsTheScreenInTheScreenEditor)
 }
 
 // The site menu's "Baza danych", the server's events table on the reports page and "Raport": the
-// time range confirmed, the event report lists the engine's start event. (The remote logins'
-// table is written by the engine from its buffers, which it flushes two minutes after a login:
-// too late for this suite; the login rows are the data-file tests' of the logged-data folder.)
+// time range confirmed, the event report lists the engine's start event. (The engine writes the
+// remote logins' table from its buffers two minutes after a login or at its stop: the report of
+// the test's own logins is AppLogData's, whose engine is restarted for it.)
 TEST_F(AppOperatorWindows, EventReportOfTheServersEvents)
 {
     CViewLogData *browser = app_engine_open_cache_browser(App(), Site());
