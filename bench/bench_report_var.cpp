@@ -86,6 +86,17 @@ const rvar_bench_grid &rvar_bench_shared()
     return grid;
 }
 
+// The application and the shared grid of a scrolling benchmark; null, the benchmark skipped,
+// when the grid was not built.
+const rvar_bench_grid *rvar_bench_ready(benchmark::State &state)
+{
+    vqx_bench::offscreen_app();
+    const rvar_bench_grid &grid = rvar_bench_shared();
+    if (grid.rows != 0) return &grid;
+    state.SkipWithError("the grid was not built");
+    return nullptr;
+}
+
 // A cell's text: row r, column c (0 the time) of the grid.
 std::string rvar_bench_text(const rvar_bench_grid &grid, size_t r, size_t c)
 {
@@ -137,12 +148,9 @@ BENCHMARK(BM_report_var_build)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The virtual table: the control holds the row count only and asks for each shown cell.
 void BM_report_var_scroll_virtual(benchmark::State &state)
 {
-    vqx_bench::offscreen_app();
-    const rvar_bench_grid &grid = rvar_bench_shared();
-    if (grid.rows == 0) {
-        state.SkipWithError("the grid was not built");
-        return;
-    }
+    const rvar_bench_grid *shared = rvar_bench_ready(state);
+    if (shared == nullptr) return;
+    const rvar_bench_grid &grid = *shared;
     const size_t columns = kRvarBenchSeries + 1;
     CReportCtrl ctrl(nullptr, CViewLogDataReportVar::kReportStyle | RCS_HGRID | RCS_VGRID);
     ctrl.resize(kRvarBenchWidth, kRvarBenchHeight);
@@ -171,12 +179,9 @@ BENCHMARK(BM_report_var_scroll_virtual)->Unit(benchmark::kMillisecond)->Iteratio
 // The reference: a QTableView over a QStandardItemModel of the same texts.
 void BM_report_var_scroll_qt(benchmark::State &state)
 {
-    vqx_bench::offscreen_app();
-    const rvar_bench_grid &grid = rvar_bench_shared();
-    if (grid.rows == 0) {
-        state.SkipWithError("the grid was not built");
-        return;
-    }
+    const rvar_bench_grid *shared = rvar_bench_ready(state);
+    if (shared == nullptr) return;
+    const rvar_bench_grid &grid = *shared;
     const size_t columns = kRvarBenchSeries + 1;
     QStandardItemModel model(static_cast<int>(grid.rows), static_cast<int>(columns));
     for (uint32_t r = 0; r < grid.rows; ++r)

@@ -91,6 +91,14 @@ inline void LogDataDocTables(CLogDataTablesOfDb &tables, CDocLogData &doc)
     };
 }
 
+// A pane as its frame's commands hold it: false once the pane began to go.
+template <class View> struct LogDataPaneSelf {
+    View *view;
+    std::shared_ptr<bool> alive;
+    explicit operator bool() const { return *alive; }
+    View *operator->() const { return view; }
+};
+
 // The view frame w stands in (its nearest ancestor that is one), or null.
 inline CViewFrame *LogDataPaneFrame(QWidget *w)
 {

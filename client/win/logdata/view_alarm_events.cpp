@@ -91,13 +91,7 @@ void alevview_fill_box(QComboBox *box, QStringList entries, const log_event_filt
     box->blockSignals(block);
 }
 
-// The view as its frame's commands hold it: null once the view began to go.
-struct alevview_self {
-    CViewLogDataAlarmEvent *view;
-    std::shared_ptr<bool> alive;
-    explicit operator bool() const { return *alive; }
-    CViewLogDataAlarmEvent *operator->() const { return view; }
-};
+using alevview_self = LogDataPaneSelf<CViewLogDataAlarmEvent>;
 
 } // namespace
 

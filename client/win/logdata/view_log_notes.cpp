@@ -81,13 +81,7 @@ QString notesview_pair(unsigned id, const QString &value)
     return QStringLiteral("%1: %2").arg(notesview_text(id), value);
 }
 
-// The view as its frame's commands hold it: null once the view began to go.
-struct notesview_self {
-    CViewLogDataNote *view;
-    std::shared_ptr<bool> alive;
-    explicit operator bool() const { return *alive; }
-    CViewLogDataNote *operator->() const { return view; }
-};
+using notesview_self = LogDataPaneSelf<CViewLogDataNote>;
 
 // The devices' list in a sorted list's order.
 bool notesview_entry_less(const std::pair<QString, int> &a, const std::pair<QString, int> &b)
