@@ -85,17 +85,6 @@ void alev_bench_fill(QStandardItemModel &model, const std::vector<log_alarm_even
     }
 }
 
-bool alev_bench_painted(QWidget *widget, QImage &image)
-{
-    image.fill(Qt::white);
-    widget->render(&image);
-    int dark = 0;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            if (qGray(image.pixel(x, y)) < 128) ++dark;
-    return dark > 100;
-}
-
 void BM_alarm_events_fill(benchmark::State &state)
 {
     alev_bench_app();
@@ -210,7 +199,7 @@ void BM_alarm_events_scroll(benchmark::State &state)
     p.pane->ShowEvents(alev_bench_events());
     CReportCtrl &list = p.pane->List();
     QImage image(list.viewport()->size(), QImage::Format_RGB32);
-    if (!alev_bench_painted(list.viewport(), image)) {
+    if (!vqx_bench::painted_texts(list.viewport(), image)) {
         state.SkipWithError("the pane painted nothing");
         return;
     }
@@ -236,7 +225,7 @@ void BM_alarm_events_scroll_qt(benchmark::State &state)
     view.verticalHeader()->setDefaultSectionSize(16);
     view.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     QImage image(view.viewport()->size(), QImage::Format_RGB32);
-    if (!alev_bench_painted(view.viewport(), image)) {
+    if (!vqx_bench::painted_texts(view.viewport(), image)) {
         state.SkipWithError("the table view painted nothing");
         return;
     }

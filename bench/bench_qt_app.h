@@ -1,10 +1,13 @@
 // The application object of the benchmarks of the desktop client's windows: one for the whole
 // program, on Qt's offscreen platform, made by the first benchmark that asks (another's when it
 // made one first) and kept to the end of the process, as the widgets' statics end after it;
-// the texts of the folders a benchmark shows, each folder's table added once.
+// the texts of the folders a benchmark shows, each folder's table added once; and the check that
+// a widget painted its texts before it is timed.
 #pragma once
 
 #include <QApplication>
+#include <QImage>
+#include <QWidget>
 
 #include <algorithm>
 #include <initializer_list>
@@ -36,6 +39,18 @@ inline QApplication &offscreen_app(std::initializer_list<folder_texts> texts = {
             vqxw::add_strings(t.folder, t.rows);
     }
     return *static_cast<QApplication *>(QApplication::instance());
+}
+
+// Whether a render of the widget into the image draws texts: pixels darker than the background.
+inline bool painted_texts(QWidget *widget, QImage &image)
+{
+    image.fill(Qt::white);
+    widget->render(&image);
+    int dark = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (qGray(image.pixel(x, y)) < 128) ++dark;
+    return dark > 100;
 }
 
 } // namespace vqx_bench

@@ -166,24 +166,13 @@ void BM_report_filter_qt(benchmark::State &state) {
 }
 BENCHMARK(BM_report_filter_qt)->Unit(benchmark::kMillisecond);
 
-// Whether a render of the widget into the image draws texts: pixels darker than the background.
-bool report_bench_painted(QWidget *widget, QImage &image) {
-    image.fill(Qt::white);
-    widget->render(&image);
-    int dark = 0;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            if (qGray(image.pixel(x, y)) < 128) ++dark;
-    return dark > 100;
-}
-
 void BM_report_first_paint(benchmark::State &state) {
     report_bench_app();
     CReportCtrl ctrl;
     ctrl.resize(800, 600);
     report_bench_fill(ctrl);
     QImage image(800, 600, QImage::Format_RGB32);
-    if (!report_bench_painted(ctrl.viewport(), image)) {
+    if (!vqx_bench::painted_texts(ctrl.viewport(), image)) {
         state.SkipWithError("the control painted nothing");
         return;
     }
@@ -204,7 +193,7 @@ void BM_report_first_paint_qt(benchmark::State &state) {
     view.setModel(&proxy);
     view.resize(800, 600);
     QImage image(800, 600, QImage::Format_RGB32);
-    if (!report_bench_painted(view.viewport(), image)) {
+    if (!vqx_bench::painted_texts(view.viewport(), image)) {
         state.SkipWithError("the table view painted nothing");
         return;
     }

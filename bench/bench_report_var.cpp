@@ -9,12 +9,14 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench_qt_app.h"
@@ -84,15 +86,39 @@ const rvar_bench_grid &rvar_bench_shared()
     return grid;
 }
 
-bool rvar_bench_painted(QWidget *widget, QImage &image)
+// The application and the shared grid of a scrolling benchmark; null, the benchmark skipped,
+// when the grid was not built.
+const rvar_bench_grid *rvar_bench_ready(benchmark::State &state)
 {
-    image.fill(Qt::white);
-    widget->render(&image);
-    int dark = 0;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            if (qGray(image.pixel(x, y)) < 128) ++dark;
-    return dark > 100;
+    vqx_bench::offscreen_app();
+    const rvar_bench_grid &grid = rvar_bench_shared();
+    if (grid.rows != 0) return &grid;
+    state.SkipWithError("the grid was not built");
+    return nullptr;
+}
+
+// A cell's text: row r, column c (0 the time) of the grid.
+std::string rvar_bench_text(const rvar_bench_grid &grid, size_t r, size_t c)
+{
+    const size_t i = r * (kRvarBenchSeries + 1) + c;
+    return ReportCellDisplayText(i < grid.cells.size() ? grid.cells[i] : nullptr);
+}
+
+// Every page of the table shown in turn by its scroll bar, each iteration of the state.
+void rvar_bench_scroll(benchmark::State &state, QAbstractScrollArea &area, int page, QImage &image, uint32_t rows)
+{
+    QScrollBar *bar = area.verticalScrollBar();
+    int64_t pages = 0;
+    for (auto _ : state) {
+        for (int first = 0; first <= bar->maximum(); first += page) {
+            bar->setValue(first);
+            area.viewport()->render(&image);
+            ++pages;
+        }
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * rows);
 }
 
 void BM_report_var_build(benchmark::State &state)
@@ -122,19 +148,15 @@ BENCHMARK(BM_report_var_build)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The virtual table: the control holds the row count only and asks for each shown cell.
 void BM_report_var_scroll_virtual(benchmark::State &state)
 {
-    vqx_bench::offscreen_app();
-    const rvar_bench_grid &grid = rvar_bench_shared();
-    if (grid.rows == 0) {
-        state.SkipWithError("the grid was not built");
-        return;
-    }
+    const rvar_bench_grid *shared = rvar_bench_ready(state);
+    if (shared == nullptr) return;
+    const rvar_bench_grid &grid = *shared;
     const size_t columns = kRvarBenchSeries + 1;
     CReportCtrl ctrl(nullptr, CViewLogDataReportVar::kReportStyle | RCS_HGRID | RCS_VGRID);
     ctrl.resize(kRvarBenchWidth, kRvarBenchHeight);
-    ctrl.SetParent([&grid, columns](CReportModel::notification &n) -> intptr_t {
+    ctrl.SetParent([&grid](CReportModel::notification &n) -> intptr_t {
         if (n.code != RCN_GETDISPINFO || n.info == nullptr || n.subItem < 0) return 0;
-        const size_t i = static_cast<size_t>(n.item) * columns + static_cast<size_t>(n.subItem);
-        n.info->text = ReportCellDisplayText(i < grid.cells.size() ? grid.cells[i] : nullptr);
+        n.info->text = rvar_bench_text(grid, static_cast<size_t>(n.item), static_cast<size_t>(n.subItem));
         return 1;
     });
     for (size_t c = 0; c < columns; ++c) {
@@ -146,67 +168,37 @@ void BM_report_var_scroll_virtual(benchmark::State &state)
     }
     ctrl.SetItemCount(static_cast<int>(grid.rows));
     QImage image(ctrl.viewport()->size(), QImage::Format_RGB32);
-    if (!rvar_bench_painted(ctrl.viewport(), image)) {
+    if (!vqx_bench::painted_texts(ctrl.viewport(), image)) {
         state.SkipWithError("the control painted nothing");
         return;
     }
-    QScrollBar *bar = ctrl.verticalScrollBar();
-    const int page = std::max(1, ctrl.PageRows());
-    int64_t pages = 0;
-    for (auto _ : state) {
-        for (int first = 0; first <= bar->maximum(); first += page) {
-            bar->setValue(first);
-            ctrl.viewport()->render(&image);
-            ++pages;
-        }
-        benchmark::DoNotOptimize(image.bits());
-    }
-    state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * grid.rows);
+    rvar_bench_scroll(state, ctrl, std::max(1, ctrl.PageRows()), image, grid.rows);
 }
 BENCHMARK(BM_report_var_scroll_virtual)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The reference: a QTableView over a QStandardItemModel of the same texts.
 void BM_report_var_scroll_qt(benchmark::State &state)
 {
-    vqx_bench::offscreen_app();
-    const rvar_bench_grid &grid = rvar_bench_shared();
-    if (grid.rows == 0) {
-        state.SkipWithError("the grid was not built");
-        return;
-    }
+    const rvar_bench_grid *shared = rvar_bench_ready(state);
+    if (shared == nullptr) return;
+    const rvar_bench_grid &grid = *shared;
     const size_t columns = kRvarBenchSeries + 1;
     QStandardItemModel model(static_cast<int>(grid.rows), static_cast<int>(columns));
     for (uint32_t r = 0; r < grid.rows; ++r)
-        for (size_t c = 0; c < columns; ++c) {
-            const size_t i = r * columns + c;
+        for (size_t c = 0; c < columns; ++c)
             model.setItem(static_cast<int>(r), static_cast<int>(c),
-                          new QStandardItem(QString::fromStdString(
-                              ReportCellDisplayText(i < grid.cells.size() ? grid.cells[i] : nullptr))));
-        }
+                          new QStandardItem(QString::fromStdString(rvar_bench_text(grid, r, c))));
     QTableView view;
     view.setModel(&model);
     view.resize(kRvarBenchWidth, kRvarBenchHeight);
     view.horizontalHeader()->setDefaultSectionSize(80);
     view.setColumnWidth(0, 130);
     QImage image(view.viewport()->size(), QImage::Format_RGB32);
-    if (!rvar_bench_painted(view.viewport(), image)) {
+    if (!vqx_bench::painted_texts(view.viewport(), image)) {
         state.SkipWithError("the table view painted nothing");
         return;
     }
-    QScrollBar *bar = view.verticalScrollBar();
-    const int page = std::max(1, bar->pageStep());
-    int64_t pages = 0;
-    for (auto _ : state) {
-        for (int first = 0; first <= bar->maximum(); first += page) {
-            bar->setValue(first);
-            view.viewport()->render(&image);
-            ++pages;
-        }
-        benchmark::DoNotOptimize(image.bits());
-    }
-    state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * grid.rows);
+    rvar_bench_scroll(state, view, std::max(1, view.verticalScrollBar()->pageStep()), image, grid.rows);
 }
 BENCHMARK(BM_report_var_scroll_qt)->Unit(benchmark::kMillisecond)->Iterations(2);
 

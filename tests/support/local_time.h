@@ -36,4 +36,9 @@ inline std::string command_output(const std::string &command, int *status = null
     return out;
 }
 
+// The text of a PDF file the test wrote, as pdftotext lays it out; empty without the tool.
+inline std::string pdf_text(const std::string &pdf) {
+    return command_output("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+}
+
 } // namespace vqx_test

@@ -1,20 +1,51 @@
 // The two pickers of one instant (a QDateTimeEdit for the date and one for the time of day,
-// kept equal by the dialogs) and an instant's text as the viewer shows it (FormatDateTime).
+// kept equal by the dialogs), the four pickers of a range as its preset lets them be typed and
+// an instant's text as the viewer shows it (FormatDateTime).
 #pragma once
 
 #include <QDateTime>
 #include <QDateTimeEdit>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "controls/format.h"
+#include "logdata/log_time_range.h"
 
 // The instant of the date picker's date and the time picker's time of day (local time).
 inline int64_t LogPickerRead(const QDateTimeEdit *date, const QDateTimeEdit *time)
 {
     return QDateTime(date->date(), time->time()).toSecsSinceEpoch();
+}
+
+// The same instant held in 32 bits: before 1970 is 0, past the range its last second.
+inline int32_t LogPickerRead32(const QDateTimeEdit *date, const QDateTimeEdit *time)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(LogPickerRead(date, time), 0, INT32_MAX));
+}
+
+// The pickers of a range's start and end, each pair enabled when preset lets it be typed.
+inline void LogPickersEnable(int preset, QDateTimeEdit *from_date, QDateTimeEdit *from_time, QDateTimeEdit *to_date,
+                             QDateTimeEdit *to_time)
+{
+    const bool from = TimeRangePresetEditsStart(preset);
+    const bool to = TimeRangePresetEditsEnd(preset);
+    from_date->setEnabled(from);
+    from_time->setEnabled(from);
+    to_date->setEnabled(to);
+    to_time->setEnabled(to);
+}
+
+// from and to become the range preset gives over the data span at now; both stay when the
+// range cannot be computed.
+inline void LogPresetApply(int preset, int32_t *from, int32_t *to, int32_t oldest, int32_t newest, int64_t now)
+{
+    int32_t f = *from, t = *to;
+    if (ComputeTimeRangePresetAt(preset, *from, *to, oldest, newest, now, &f, &t) != 0) return;
+    *from = f;
+    *to = t;
 }
 
 inline void LogPickerWrite(QDateTimeEdit *date, QDateTimeEdit *time, int64_t t)

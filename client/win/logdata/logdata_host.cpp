@@ -1,9 +1,13 @@
 // The logged-data documents' answers from the sites (logdata_host.h).
 #include "logdata/logdata_host.h"
 
+#include <QMdiArea>
+#include <QRect>
+
 #include <mutex>
 #include <utility>
 
+#include "controls/child_frame.h"
 #include "logdata/log_data_read.h"
 
 namespace {
@@ -241,6 +245,18 @@ QMdiArea *LogDataMdiArea()
         area = logdata_mdi_area;
     }
     return area ? area() : nullptr;
+}
+
+CChildFrame *LogDataChildFrame(QWidget *view)
+{
+    QMdiArea *mdi = LogDataMdiArea();
+    if (mdi == nullptr) return nullptr;
+    auto *frame = new CChildFrame;
+    if (!frame->Create(view, mdi, QRect())) {
+        delete frame;
+        return nullptr;
+    }
+    return frame;
 }
 
 std::vector<log_site_variable_t> LogDataSiteVariables(CSite *site)

@@ -34,6 +34,7 @@
 
 struct customize_item_t;
 
+class CChildFrame;
 class CSite;
 class QMdiArea;
 class QWidget;
@@ -238,4 +239,7 @@ void LogDataSetCurrentView(QWidget *view, QWidget *view_gone = nullptr);
 // device framework's answers); null without a main window.
 void LogDataSetMdiArea(std::function<QMdiArea *()> area);
 QMdiArea *LogDataMdiArea();
+// A new child frame of that area over view; null (nothing made) without the area or when the
+// frame cannot be made.
+CChildFrame *LogDataChildFrame(QWidget *view);
 

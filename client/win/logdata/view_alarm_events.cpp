@@ -70,25 +70,11 @@ constexpr alevview_column_t alevview_columns[CAlarmEventList::kColumnCount] = {
 constexpr int alevview_fixed_width = 720;
 constexpr int alevview_min_description = 100;
 
-// An instant as a pair: the date of the date picker and the time of day of the time picker.
-int32_t alevview_read(const QDateTimeEdit *date, const QDateTimeEdit *time)
-{
-    const int64_t t = LogPickerRead(date, time);
-    return static_cast<int32_t>(std::clamp<int64_t>(t, 0, INT32_MAX));
-}
-
-// Sorted as a sorted list box sorts: without regard to case, the empty entry first.
-bool alevview_entry_less(const QString &a, const QString &b)
-{
-    const int c = QString::compare(a, b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
-}
-
 // Fills a filter box with its entries and shows the filter: the entry of the exact value
 // selected, else the exact value or the search text in the box's edit.
 void alevview_fill_box(QComboBox *box, QStringList entries, const log_event_filter_t &filter)
 {
-    std::stable_sort(entries.begin(), entries.end(), alevview_entry_less);
+    std::stable_sort(entries.begin(), entries.end(), LogDataListLess);
     const bool block = box->blockSignals(true);
     box->clear();
     box->addItems(entries);
@@ -105,20 +91,7 @@ void alevview_fill_box(QComboBox *box, QStringList entries, const log_event_filt
     box->blockSignals(block);
 }
 
-// The view as its frame's commands hold it: null once the view began to go.
-struct alevview_self {
-    CViewLogDataAlarmEvent *view;
-    std::shared_ptr<bool> alive;
-    explicit operator bool() const { return *alive; }
-    CViewLogDataAlarmEvent *operator->() const { return view; }
-};
-
-CViewFrame *alevview_frame(QWidget *w)
-{
-    for (QWidget *p = w != nullptr ? w->parentWidget() : nullptr; p != nullptr; p = p->parentWidget())
-        if (auto *f = dynamic_cast<CViewFrame *>(p)) return f;
-    return nullptr;
-}
+using alevview_self = LogDataPaneSelf<CViewLogDataAlarmEvent>;
 
 } // namespace
 
@@ -178,7 +151,7 @@ int64_t CViewLogDataAlarmEvent::Now() const
 
 void CViewLogDataAlarmEvent::OnInitialUpdate()
 {
-    frame_ = alevview_frame(this);
+    frame_ = LogDataPaneFrame(this);
     if (frame_ != nullptr) {
         tool_bar_ = frame_->CreateToolBar(kToolBar, kToolBarStyle, kBarStyle, 0, 0);
         if (tool_bar_ == nullptr) return;
@@ -283,8 +256,8 @@ void CViewLogDataAlarmEvent::SetPreset(int preset)
 
 void CViewLogDataAlarmEvent::ReadPickers()
 {
-    start_ = alevview_read(form_->id3745, form_->id3746);
-    end_ = alevview_read(form_->id3747, form_->id3748);
+    start_ = LogPickerRead32(form_->id3745, form_->id3746);
+    end_ = LogPickerRead32(form_->id3747, form_->id3748);
 }
 
 void CViewLogDataAlarmEvent::ShowRange()
@@ -297,20 +270,11 @@ void CViewLogDataAlarmEvent::ShowRange()
 
 void CViewLogDataAlarmEvent::ApplyTimeRange()
 {
-    const bool edit_start = TimeRangePresetEditsStart(preset_);
-    const bool edit_end = TimeRangePresetEditsEnd(preset_);
-    form_->id3745->setEnabled(edit_start);
-    form_->id3746->setEnabled(edit_start);
-    form_->id3747->setEnabled(edit_end);
-    form_->id3748->setEnabled(edit_end);
+    LogPickersEnable(preset_, form_->id3745, form_->id3746, form_->id3747, form_->id3748);
     ReadPickers();
     int32_t oldest = 0, newest = 0;
     DataSpan(&oldest, &newest);
-    int32_t from = start_, to = end_;
-    if (ComputeTimeRangePresetAt(preset_, start_, end_, oldest, newest, Now(), &from, &to) == 0) {
-        start_ = from;
-        end_ = to;
-    }
+    LogPresetApply(preset_, &start_, &end_, oldest, newest, Now());
     ShowRange();
     LoadEvents();
 }
@@ -546,21 +510,8 @@ void LogDataSetAlarmEventTemplate(vqxw::doc_template_registry &templates)
     // The pane opens on the document it is asked from, with its table.
     LogDataSetPaneOpener(CViewLogDataAlarmEvent::kViewClass,
                          [](CDocLogData &doc, vqxw::doc_template &t, const log_pane_request_t &r) {
-                             if (!t.make_view || !t.make_frame) return false;
-                             QWidget *view = t.make_view(doc);
-                             auto *pane = qobject_cast<CViewLogDataAlarmEvent *>(view);
-                             if (pane == nullptr) {
-                                 delete view;
-                                 return false;
-                             }
-                             pane->SetTableName(r.table);
-                             QWidget *frame = t.make_frame(doc, view);
-                             if (frame == nullptr) {
-                                 delete view;
-                                 return false;
-                             }
-                             doc.add_view(view, frame);
-                             return true;
+                             return LogDataAddPane<CViewLogDataAlarmEvent>(
+                                 doc, t, [&r](CViewLogDataAlarmEvent &pane) { pane.SetTableName(r.table); });
                          });
 }
 

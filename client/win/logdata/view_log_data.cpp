@@ -18,6 +18,7 @@
 #include "db/vqxdb.h"
 #include "logdata/log_data_read.h"
 #include "logdata/log_export_dialog.h"
+#include "logdata/log_pane.h"
 #include "logdata/log_save.h"
 #include "logdata/logdata_command_ids.h"
 #include "logdata/logdata_host.h"
@@ -36,13 +37,6 @@ constexpr int kLogViewListId = 100;
 constexpr int32_t kLogViewSerialType = 25;
 // "Filtr:", the filter label of the controls' table views.
 constexpr unsigned kLogViewFilterLabel = 439;
-
-CViewFrame *logview_frame(QWidget *w)
-{
-    for (QWidget *p = w != nullptr ? w->parentWidget() : nullptr; p != nullptr; p = p->parentWidget())
-        if (auto *f = dynamic_cast<CViewFrame *>(p)) return f;
-    return nullptr;
-}
 
 } // namespace
 
@@ -157,7 +151,7 @@ void CViewLogData::LayoutColumns(CReportCtrl *list)
 int CViewLogData::Refresh()
 {
     doc_.set_title(doc_.title());
-    if (auto *frame = dynamic_cast<QWidget *>(logview_frame(this))) frame->setWindowTitle(doc_.title());
+    if (auto *frame = dynamic_cast<QWidget *>(LogDataPaneFrame(this))) frame->setWindowTitle(doc_.title());
     const int rc = browser_.Refresh(doc_.GetSite(), doc_.GetDatabase());
     if (rc != 0) {
         vqxw::message_box(this, vqxw::load_string(vqxw::IDS_LOGDATA_REFRESH_ERROR), QString(),
@@ -239,7 +233,7 @@ void CViewLogData::SelectPage(int index)
 void CViewLogData::SetStatus(const QString &text)
 {
     status_ = text;
-    if (CViewFrame *frame = logview_frame(this)) frame->SetStatusText(text);
+    if (CViewFrame *frame = LogDataPaneFrame(this)) frame->SetStatusText(text);
 }
 
 void CViewLogData::SetFilterText(const QString &text)
@@ -467,13 +461,8 @@ void LogDataSetBrowserTemplates(vqxw::doc_template_registry &templates)
             return log_doc != nullptr ? new CViewLogData(*log_doc) : nullptr;
         };
         tpl->make_frame = [](vqxw::document &doc, QWidget *view) -> QWidget * {
-            QMdiArea *mdi = LogDataMdiArea();
-            if (mdi == nullptr) return nullptr;
-            auto *frame = new CChildFrame;
-            if (!frame->Create(view, mdi, QRect())) {
-                delete frame;
-                return nullptr;
-            }
+            CChildFrame *frame = LogDataChildFrame(view);
+            if (frame == nullptr) return nullptr;
             frame->CreateStatusBar();
             // The document's commands of the main menu ("Eksport" -> "SWAT") and the buttons'.
             if (auto *log_doc = dynamic_cast<CDocLogData *>(&doc))

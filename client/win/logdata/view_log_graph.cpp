@@ -38,13 +38,6 @@ namespace {
 constexpr int graph_pane_modes[GRAPH_TB_RANGE_LAST - GRAPH_TB_RANGE_FIRST + 1] = {0, 4, 5, 6, 7, 8,
                                                                                    9, 10, 11, 12, 13};
 
-CViewFrame *graph_pane_frame(QWidget *w)
-{
-    for (QWidget *p = w != nullptr ? w->parentWidget() : nullptr; p != nullptr; p = p->parentWidget())
-        if (auto *f = dynamic_cast<CViewFrame *>(p)) return f;
-    return nullptr;
-}
-
 // The pane's frame ends its view first: the chart's workers are stopped while the frame is
 // whole, since the stop handles the window's events meanwhile.
 class graph_pane_child_frame : public CChildFrame {
@@ -112,7 +105,7 @@ void CViewLogDataGraph::OnInitialUpdate()
 {
     if (initialised_) return;
     initialised_ = true;
-    frame_ = graph_pane_frame(this);
+    frame_ = LogDataPaneFrame(this);
     if (frame_ != nullptr) status_bar_ = frame_->CreateStatusBar();
     const logdata_pane_host_t host = LogDataPaneHost();
     CToolBarButtonSet::id_pool pool;

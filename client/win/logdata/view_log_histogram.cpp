@@ -90,13 +90,6 @@ QIcon histoview_icon(unsigned id)
     return QIcon(pixmap);
 }
 
-CViewFrame *histoview_frame(QWidget *w)
-{
-    for (QWidget *p = w != nullptr ? w->parentWidget() : nullptr; p != nullptr; p = p->parentWidget())
-        if (auto *f = dynamic_cast<CViewFrame *>(p)) return f;
-    return nullptr;
-}
-
 // One device pixel in 0.01 mm, at least 1.
 int histoview_pixel(int dpi)
 {
@@ -134,7 +127,7 @@ void CViewLogDataHistogram::SetStatus(const QString &text)
 
 void CViewLogDataHistogram::OnInitialUpdate()
 {
-    frame_ = histoview_frame(this);
+    frame_ = LogDataPaneFrame(this);
     const QString title = vqxw::load_string(vqxw::IDS_HISTOGRAM_FRAME_TITLE);
     setWindowTitle(title);
     if (frame_ != nullptr) {
@@ -381,17 +374,7 @@ bool histoview_open(CDocLogData &doc, vqxw::doc_template &tpl, const log_pane_re
     tables.can_read = [site](const std::string &name) {
         return LogDataTableVisible(site, VQXDB_TYPE_DATA, name.c_str());
     };
-    tables.display_name = [site](const std::string &name) {
-        return LogDataDisplayName(site, name.c_str());
-    };
-    tables.show_error = [db](int code) { CDocLogData::ShowDatabaseError(db, code, QString()); };
-    tables.fill_cache = [&doc](int32_t type, const std::vector<std::string> &names, int64_t start,
-                               int64_t end, QWidget *parent) {
-        QStringList list;
-        for (const std::string &n : names) list << QString::fromStdString(n);
-        return doc.UpdateCacheForTables(type, list, static_cast<int32_t>(start), static_cast<int32_t>(end),
-                                        true, true, parent, true) != 0;
-    };
+    LogDataDocTables(tables, doc);
     CDialogLogDataHistogram dialog(LogDataMdiArea());
     dialog.m_tables = &tables;
     dialog.m_table = request.table;
@@ -415,27 +398,16 @@ bool histoview_open(CDocLogData &doc, vqxw::doc_template &tpl, const log_pane_re
     }
     if (dialog.DoModal() != vqxw::IDOK) return false;
 
-    QWidget *widget = tpl.make_view(doc);
-    auto *view = dynamic_cast<CViewLogDataHistogram *>(widget);
-    if (view == nullptr) {
-        delete widget;
-        return false;
-    }
-    view->m_settings.table = request.table;
-    view->m_settings.type = VQXDB_TYPE_DATA;
-    view->m_settings.class_min = dialog.m_class_min;
-    view->m_settings.class_max = dialog.m_class_max;
-    view->m_settings.class_width = dialog.m_class_width;
-    view->m_settings.from = static_cast<int32_t>(dialog.m_from);
-    view->m_settings.to = static_cast<int32_t>(dialog.m_to);
-    view->m_settings.kind = dialog.m_kind;
-    QWidget *frame = tpl.make_frame(doc, view);
-    if (frame == nullptr) {
-        delete view;
-        return false;
-    }
-    doc.add_view(view, frame);
-    return true;
+    return LogDataAddPane<CViewLogDataHistogram>(doc, tpl, [&](CViewLogDataHistogram &view) {
+        view.m_settings.table = request.table;
+        view.m_settings.type = VQXDB_TYPE_DATA;
+        view.m_settings.class_min = dialog.m_class_min;
+        view.m_settings.class_max = dialog.m_class_max;
+        view.m_settings.class_width = dialog.m_class_width;
+        view.m_settings.from = static_cast<int32_t>(dialog.m_from);
+        view.m_settings.to = static_cast<int32_t>(dialog.m_to);
+        view.m_settings.kind = dialog.m_kind;
+    });
 }
 
 } // namespace

@@ -67,12 +67,6 @@ constexpr notesview_column_t notesview_columns[CViewLogDataNote::kFieldColumn] =
 constexpr int notesview_field_width = 100;
 constexpr int notesview_poll_ms = 1000;
 
-int32_t notesview_read(const QDateTimeEdit *date, const QDateTimeEdit *time)
-{
-    const int64_t t = LogPickerRead(date, time);
-    return static_cast<int32_t>(std::clamp<int64_t>(t, 0, INT32_MAX));
-}
-
 std::string notesview_no_seconds(int32_t t)
 {
     std::string out;
@@ -87,26 +81,12 @@ QString notesview_pair(unsigned id, const QString &value)
     return QStringLiteral("%1: %2").arg(notesview_text(id), value);
 }
 
-// The view as its frame's commands hold it: null once the view began to go.
-struct notesview_self {
-    CViewLogDataNote *view;
-    std::shared_ptr<bool> alive;
-    explicit operator bool() const { return *alive; }
-    CViewLogDataNote *operator->() const { return view; }
-};
+using notesview_self = LogDataPaneSelf<CViewLogDataNote>;
 
-CViewFrame *notesview_frame(QWidget *w)
-{
-    for (QWidget *p = w != nullptr ? w->parentWidget() : nullptr; p != nullptr; p = p->parentWidget())
-        if (auto *f = dynamic_cast<CViewFrame *>(p)) return f;
-    return nullptr;
-}
-
-// A sorted drop-down list sorts without regard to case, the empty entry first.
+// The devices' list in a sorted list's order.
 bool notesview_entry_less(const std::pair<QString, int> &a, const std::pair<QString, int> &b)
 {
-    const int c = QString::compare(a.first, b.first, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a.first < b.first;
+    return LogDataListLess(a.first, b.first);
 }
 
 } // namespace
@@ -213,7 +193,7 @@ log_note_type_t CViewLogDataNote::LoadNoteType() const
 
 void CViewLogDataNote::OnInitialUpdate()
 {
-    frame_ = notesview_frame(this);
+    frame_ = LogDataPaneFrame(this);
     if (frame_ != nullptr) {
         tool_bar_ = frame_->CreateToolBar(kToolBar, kToolBarStyle, kBarStyle, 0, 0);
         if (tool_bar_ == nullptr) return;
@@ -368,8 +348,8 @@ void CViewLogDataNote::SetDeviceFilter(const QString &device)
 
 void CViewLogDataNote::ReadPickers()
 {
-    from_ = notesview_read(form_->id3745, form_->id3746);
-    to_ = notesview_read(form_->id3747, form_->id3748);
+    from_ = LogPickerRead32(form_->id3745, form_->id3746);
+    to_ = LogPickerRead32(form_->id3747, form_->id3748);
 }
 
 void CViewLogDataNote::ShowRange()
@@ -391,20 +371,11 @@ void CViewLogDataNote::RestoreState(const CProfileView::ProfileWnd &record)
 
 void CViewLogDataNote::Reload()
 {
-    const bool edit_from = TimeRangePresetEditsStart(range_);
-    const bool edit_to = TimeRangePresetEditsEnd(range_);
-    form_->id3745->setEnabled(edit_from);
-    form_->id3746->setEnabled(edit_from);
-    form_->id3747->setEnabled(edit_to);
-    form_->id3748->setEnabled(edit_to);
+    LogPickersEnable(range_, form_->id3745, form_->id3746, form_->id3747, form_->id3748);
     ReadPickers();
     int32_t oldest = 0, newest = 0;
     DataSpan(&oldest, &newest);
-    int32_t from = from_, to = to_;
-    if (ComputeTimeRangePresetAt(range_, from_, to_, oldest, newest, Now(), &from, &to) == 0) {
-        from_ = from;
-        to_ = to;
-    }
+    LogPresetApply(range_, &from_, &to_, oldest, newest, Now());
     ShowRange();
     const bool had_details = details_->GetItemCount() > 0;
     FillList();
@@ -961,21 +932,8 @@ void LogDataSetNoteTemplate(vqxw::doc_template_registry &templates)
                                  }
                                  return true;
                              }
-                             if (!t.make_view || !t.make_frame) return false;
-                             QWidget *view = t.make_view(doc);
-                             auto *pane = qobject_cast<CViewLogDataNote *>(view);
-                             if (pane == nullptr) {
-                                 delete view;
-                                 return false;
-                             }
-                             pane->SetTableName(r.table);
-                             QWidget *frame = t.make_frame(doc, view);
-                             if (frame == nullptr) {
-                                 delete view;
-                                 return false;
-                             }
-                             doc.add_view(view, frame);
-                             return true;
+                             return LogDataAddPane<CViewLogDataNote>(
+                                 doc, t, [&r](CViewLogDataNote &pane) { pane.SetTableName(r.table); });
                          });
 }
 

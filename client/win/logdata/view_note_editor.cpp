@@ -535,13 +535,18 @@ void CViewNoteEditor::OnClearData()
     UpdateSaveOver();
 }
 
-void CViewNoteEditor::EditType(uint32_t id)
+void CViewNoteEditor::RefillTypes()
 {
-    if (!site_->EditNoteType(this, id)) return;
     table_.clear();
     type_id_ = 0;
     FillTypeCombo();
     BuildGrid();
+}
+
+void CViewNoteEditor::EditType(uint32_t id)
+{
+    if (!site_->EditNoteType(this, id)) return;
+    RefillTypes();
 }
 
 void CViewNoteEditor::OnDeleteType()
@@ -552,10 +557,7 @@ void CViewNoteEditor::OnDeleteType()
         return;
     site_->ClearServerConfigRevision();
     if (site_->DeleteNoteType(this, type_id_) != 0) site_->ShowError(this);
-    table_.clear();
-    type_id_ = 0;
-    FillTypeCombo();
-    BuildGrid();
+    RefillTypes();
 }
 
 void CViewNoteEditor::OnSaveNew()

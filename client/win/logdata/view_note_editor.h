@@ -186,6 +186,8 @@ protected:
 
 private:
     void FillTypeCombo();
+    // No type chosen: the types listed again and the grid built empty.
+    void RefillTypes();
     void FillDeviceCombo();
     void LoadNote();
     void BuildGrid();

@@ -37,17 +37,7 @@ QString evview_time(int32_t t)
 // The tables of the document for the time-range dialog.
 void evview_tables(CDocLogData &doc, CLogDataTablesOfDb &tables)
 {
-    CSite *site = doc.GetSite();
-    vqxdb_t *db = doc.GetDatabase();
-    tables.display_name = [site](const std::string &name) { return LogDataDisplayName(site, name.c_str()); };
-    tables.show_error = [db](int code) { CDocLogData::ShowDatabaseError(db, code, QString()); };
-    tables.fill_cache = [&doc](int32_t type, const std::vector<std::string> &names, int64_t start, int64_t end,
-                               QWidget *parent) {
-        QStringList list;
-        for (const std::string &n : names) list << QString::fromStdString(n);
-        return doc.UpdateCacheForTables(type, list, static_cast<int32_t>(start), static_cast<int32_t>(end), true,
-                                        true, parent, true) != 0;
-    };
+    LogDataDocTables(tables, doc);
 }
 
 // The time-range dialog over the document for the type and table; true on OK with the range.
@@ -317,25 +307,14 @@ bool evview_open(CDocLogData &doc, vqxw::doc_template &tpl, const log_pane_reque
     const std::string table = request.table_type == VQXDB_TYPE_SN_LOCK ? std::string() : request.table;
     if (!evview_ask_range(doc, LogDataMdiArea(), request.table_type, table, &from, &to, &range, false))
         return false;
-    QWidget *widget = tpl.make_view(doc);
-    auto *view = qobject_cast<CViewLogDataReportEvent *>(widget);
-    if (view == nullptr) {
-        delete widget;
-        return false;
-    }
-    view->m_table = request.table;
-    view->m_type = request.table_type;
-    view->m_from = from;
-    view->m_to = to;
-    view->m_range = range;
-    view->m_filter = request.extra_text;
-    QWidget *frame = tpl.make_frame(doc, view);
-    if (frame == nullptr) {
-        delete view;
-        return false;
-    }
-    doc.add_view(view, frame);
-    return true;
+    return LogDataAddPane<CViewLogDataReportEvent>(doc, tpl, [&](CViewLogDataReportEvent &view) {
+        view.m_table = request.table;
+        view.m_type = request.table_type;
+        view.m_from = from;
+        view.m_to = to;
+        view.m_range = range;
+        view.m_filter = request.extra_text;
+    });
 }
 
 } // namespace

@@ -83,19 +83,10 @@ ReportAlignOptions rvar_options_of(const report_align_t &a)
 void rvar_tables(CLogDataTablesOfDb &tables, CDocLogData &doc)
 {
     CSite *site = doc.GetSite();
-    vqxdb_t *db = doc.GetDatabase();
     tables.can_read = [site](const std::string &name) {
         return LogDataTableVisible(site, VQXDB_TYPE_DATA, name.c_str());
     };
-    tables.display_name = [site](const std::string &name) { return LogDataDisplayName(site, name.c_str()); };
-    tables.show_error = [db](int code) { CDocLogData::ShowDatabaseError(db, code, QString()); };
-    tables.fill_cache = [&doc](int32_t type, const std::vector<std::string> &names, int64_t start, int64_t end,
-                               QWidget *parent) {
-        QStringList list;
-        for (const std::string &n : names) list << QString::fromStdString(n);
-        return doc.UpdateCacheForTables(type, list, static_cast<int32_t>(start), static_cast<int32_t>(end), true,
-                                        true, parent, true) != 0;
-    };
+    LogDataDocTables(tables, doc);
     tables.fill_requests = [&doc](const std::vector<log_cache_request_t> &requests, QWidget *parent) {
         return doc.UpdateCache(requests, true, true, parent, true) != 0;
     };
@@ -540,20 +531,15 @@ bool rvar_open(CDocLogData &doc, vqxw::doc_template &tpl, const log_pane_request
     dialog.m_initial_names = request.series;
     dialog.m_selection = &chosen;
     if (dialog.DoModal() != vqxw::IDOK) return false;
-    std::unique_ptr<QWidget> widget(tpl.make_view(doc));
-    auto *view = qobject_cast<CViewLogDataReportVar *>(widget.get());
-    if (view == nullptr) return false;
-    view->m_from = static_cast<uint32_t>(std::max<int64_t>(dialog.m_start, 0));
-    view->m_to = static_cast<uint32_t>(std::max<int64_t>(dialog.m_end, 0));
-    view->m_timeMode = dialog.m_preset;
-    view->m_profileName = dialog.m_profile;
-    view->m_align = rvar_options_of(dialog.m_align);
-    view->m_vertically = dialog.m_align.vertically;
-    view->SetVariables(rvar_series_of(chosen));
-    QWidget *frame = tpl.make_frame(doc, view);
-    if (frame == nullptr) return false;
-    doc.add_view(widget.release(), frame);
-    return true;
+    return LogDataAddPane<CViewLogDataReportVar>(doc, tpl, [&](CViewLogDataReportVar &view) {
+        view.m_from = static_cast<uint32_t>(std::max<int64_t>(dialog.m_start, 0));
+        view.m_to = static_cast<uint32_t>(std::max<int64_t>(dialog.m_end, 0));
+        view.m_timeMode = dialog.m_preset;
+        view.m_profileName = dialog.m_profile;
+        view.m_align = rvar_options_of(dialog.m_align);
+        view.m_vertically = dialog.m_align.vertically;
+        view.SetVariables(rvar_series_of(chosen));
+    });
 }
 
 } // namespace

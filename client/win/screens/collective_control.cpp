@@ -1,6 +1,7 @@
 #include "screens/collective_control.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
@@ -362,6 +363,15 @@ bool RegisterCollectiveControlClass(const std::string &type_name, collective_con
     if (kind == collective_kind::kOther || !maker) return false;
     collective_makers()[kind] = std::move(maker);
     return true;
+}
+
+QLineEdit *CreateCollectiveFocusBox(QWidget *canvas, QObject *filter)
+{
+    auto *box = new QLineEdit(canvas);
+    box->setGeometry(0, 0, 0, 0);
+    box->setFrame(true);
+    box->installEventFilter(filter);
+    return box;
 }
 
 std::unique_ptr<CCollectiveControl> CreateCollectiveControl(CSite *site, QWidget *parent,

@@ -18,6 +18,9 @@
 
 #include "screens/screen_model.h"
 
+class QLineEdit;
+class QObject;
+
 class CSite;
 class CVarLink;
 class QImage;
@@ -128,3 +131,7 @@ std::unique_ptr<CCollectiveControl> CreateCollectiveControl(CSite *site, QWidget
                                                             bool edit_mode, bool new_control,
                                                             const std::string &screen_name,
                                                             QWidget *focus_window);
+
+// The focus window of a screen's controls: an edit of no size on canvas (it takes the focus a
+// control gives up), its events seen by filter.
+QLineEdit *CreateCollectiveFocusBox(QWidget *canvas, QObject *filter);

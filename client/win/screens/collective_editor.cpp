@@ -486,10 +486,7 @@ void CViewCollectiveEditor::OnInitialUpdate(CChildFrame *frame) {
     ResizeCanvas();
     resize(sizeHint());
     updateGeometry();
-    focus_box_ = new QLineEdit(canvas_);
-    focus_box_->setGeometry(0, 0, 0, 0);
-    focus_box_->setFrame(true);
-    focus_box_->installEventFilter(this);
+    focus_box_ = CreateCollectiveFocusBox(canvas_, this);
     const size_t count = document_.GetControlCount();
     for (size_t i = 0; i < count; ++i) {
         CCollectiveControlType record;
@@ -1256,13 +1253,8 @@ void ScreensSetEditorViewTemplate(vqxw::doc_template_registry &templates) {
         return editor != nullptr ? new CViewCollectiveEditor(*editor) : nullptr;
     };
     tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
-        QMdiArea *mdi = LogDataMdiArea();
-        if (mdi == nullptr) return nullptr;
-        auto *frame = new CChildFrame;
-        if (!frame->Create(view, mdi, QRect())) {
-            delete frame;
-            return nullptr;
-        }
+        CChildFrame *frame = LogDataChildFrame(view);
+        if (frame == nullptr) return nullptr;
         if (auto *editor = qobject_cast<CViewCollectiveEditor *>(view))
             editor->OnInitialUpdate(frame);
         return frame;

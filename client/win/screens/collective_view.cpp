@@ -133,10 +133,7 @@ void CViewCollective::OnInitialUpdate()
 
 void CViewCollective::CreateControls()
 {
-    focus_box_ = new QLineEdit(canvas_);
-    focus_box_->setGeometry(0, 0, 0, 0);
-    focus_box_->setFrame(true);
-    focus_box_->installEventFilter(this);
+    focus_box_ = CreateCollectiveFocusBox(canvas_, this);
     const size_t count = document_.GetControlCount();
     for (size_t i = 0; i < count; ++i) {
         CCollectiveControlType record;
@@ -419,13 +416,8 @@ void ScreensSetRuntimeViewTemplate(vqxw::doc_template_registry &templates)
         return screen != nullptr ? CViewCollective::ForDocument(*screen) : nullptr;
     };
     tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
-        QMdiArea *mdi = LogDataMdiArea();
-        if (mdi == nullptr) return nullptr;
-        auto *frame = new CChildFrame;
-        if (!frame->Create(view, mdi, QRect())) {
-            delete frame;
-            return nullptr;
-        }
+        CChildFrame *frame = LogDataChildFrame(view);
+        if (frame == nullptr) return nullptr;
         if (auto *screen_view = qobject_cast<CViewCollective *>(view)) screen_view->OnInitialUpdate();
         return frame;
     };

@@ -135,6 +135,66 @@ void scrprop_read_number(QLineEdit *edit, double &value)
     value = ScreenPropNumber(edit->text());
 }
 
+// The label dialogs (text label, screen link) share their form's text (2395), font button
+// (2396), colour buttons (2397 text, 2398 background) and the preview label over 2394.
+template <class Form> CScreenLabel *scrprop_label_start(QWidget *dialog, Form &f, const collective_settings_t &s)
+{
+    CScreenLabel *preview = CScreenLabel::Attach(f.id2394);
+    preview->SetLabelBorder(false);
+    preview->SetLabelSunken(false);
+    f.id2395->setPlainText(QString::fromUtf8(s.static_text));
+    scrprop_color_button(dialog, f.id2397, s.text_color);
+    scrprop_color_button(dialog, f.id2398, s.bk_color);
+    preview->SetLabelText(QString::fromUtf8(s.static_text));
+    preview->SetLabelTextColor(s.text_color);
+    preview->SetLabelBkColor(s.bk_color);
+    return preview;
+}
+
+// The text typed shows in the preview; the font button asks for the font (choose).
+template <class Form, class Choose>
+void scrprop_label_connect(QWidget *dialog, Form &f, const QPointer<CScreenLabel> &preview, Choose choose)
+{
+    QPlainTextEdit *text = f.id2395;
+    QObject::connect(text, &QPlainTextEdit::textChanged, dialog, [text, &preview] {
+        if (preview) preview->SetLabelText(text->toPlainText());
+    });
+    QObject::connect(f.id2396, &QPushButton::clicked, dialog, choose);
+}
+
+// A font asked for over the preview's, underlined for a link; shown and kept in s.
+void scrprop_label_font(QWidget *dialog, CScreenLabel *preview, collective_settings_t &s, bool underline)
+{
+    QFont font;
+    if (!ScreenPropChooseFont(dialog, preview->GetLabelFont(), &font)) return;
+    if (underline) font.setUnderline(true);
+    preview->SetLabelFont(font);
+    LabelFontToRecord(font, s);
+}
+
+// A colour chosen on one of the two colour buttons: kept in s and shown.
+template <class Form>
+void scrprop_label_colour(Form &f, CScreenLabel *preview, collective_settings_t &s, colorref_t colour,
+                          const QObject *button)
+{
+    if (button == f.id2397) {
+        s.text_color = colour;
+        preview->SetLabelTextColor(colour);
+    } else if (button == f.id2398) {
+        s.bk_color = colour;
+        preview->SetLabelBkColor(colour);
+    }
+}
+
+// The text, the font and the colours into s.
+template <class Form> void scrprop_label_read(Form &f, CScreenLabel *preview, collective_settings_t &s)
+{
+    scrprop_set_text(s.static_text, f.id2395->toPlainText());
+    LabelFontToRecord(preview->GetLabelFont(), s);
+    s.text_color = f.id2397->GetColor();
+    s.bk_color = f.id2398->GetColor();
+}
+
 } // namespace
 
 // ---- Text label ----------------------------------------------------------------------------
@@ -153,28 +213,18 @@ CDialogCollectiveStaticConfig::~CDialogCollectiveStaticConfig() = default;
 void CDialogCollectiveStaticConfig::OnInitDialog()
 {
     collective_settings_t &s = m_settings;
-    preview_ = CScreenLabel::Attach(form_->id2394);
-    preview_->SetLabelBorder(false);
-    preview_->SetLabelSunken(false);
+    preview_ = scrprop_label_start(this, *form_, s);
     preview_->SetTooltipButtonRequired(false);
-    form_->id2395->setPlainText(QString::fromUtf8(s.static_text));
     form_->id2399->setText(QString::fromUtf8(s.screen));
     form_->id3901->setChecked(s.horz_alignment == LABEL_ALIGN_LEFT);
     form_->id3900->setChecked(s.horz_alignment == LABEL_ALIGN_CENTER);
     form_->id3899->setChecked(s.horz_alignment == LABEL_ALIGN_RIGHT);
-    scrprop_color_button(this, form_->id2397, s.text_color);
-    scrprop_color_button(this, form_->id2398, s.bk_color);
-
-    preview_->SetLabelText(QString::fromUtf8(s.static_text));
     preview_->SetLabelFont(scrprop_record_font(preview_->GetLabelFont(), s));
-    preview_->SetLabelTextColor(s.text_color);
-    preview_->SetLabelBkColor(s.bk_color);
     preview_->SetLabelAlignment(s.horz_alignment + LABEL_ALIGN_VCENTER);
     preview_->SetTooltipText(QString::fromUtf8(s.screen));
     preview_->EnableTooltip(s.screen[0] != 0);
 
-    connect(form_->id2395, &QPlainTextEdit::textChanged, this,
-            [this] { preview_->SetLabelText(form_->id2395->toPlainText()); });
+    scrprop_label_connect(this, *form_, preview_, [this] { ChooseFont(); });
     connect(form_->id2399, &QLineEdit::textChanged, this, [this](const QString &text) {
         preview_->SetTooltipText(text);
         preview_->EnableTooltip(!text.isEmpty());
@@ -186,41 +236,26 @@ void CDialogCollectiveStaticConfig::OnInitDialog()
             if (on) preview_->SetLabelAlignment(bits + LABEL_ALIGN_VCENTER);
         });
     }
-    connect(form_->id2396, &QPushButton::clicked, this, [this] { ChooseFont(); });
 }
 
 void CDialogCollectiveStaticConfig::ChooseFont()
 {
-    QFont font;
-    if (ScreenPropChooseFont(this, preview_->GetLabelFont(), &font)) {
-        preview_->SetLabelFont(font);
-        LabelFontToRecord(font, m_settings);
-    }
+    scrprop_label_font(this, preview_, m_settings, false);
 }
 
 intptr_t CDialogCollectiveStaticConfig::on_message(unsigned msg, uintptr_t wparam, intptr_t lparam)
 {
     if (msg != WM_COLOR_CHOSEN) return 0;
-    const auto colour = static_cast<colorref_t>(wparam);
-    auto *button = reinterpret_cast<QObject *>(lparam);
-    if (button == form_->id2397) {
-        m_settings.text_color = colour;
-        preview_->SetLabelTextColor(colour);
-    } else if (button == form_->id2398) {
-        m_settings.bk_color = colour;
-        preview_->SetLabelBkColor(colour);
-    }
+    scrprop_label_colour(*form_, preview_, m_settings, static_cast<colorref_t>(wparam),
+                         reinterpret_cast<QObject *>(lparam));
     return 0;
 }
 
 void CDialogCollectiveStaticConfig::OnOK()
 {
     collective_settings_t &s = m_settings;
-    scrprop_set_text(s.static_text, form_->id2395->toPlainText());
+    scrprop_label_read(*form_, preview_, s);
     scrprop_set_text(s.screen, form_->id2399->text());
-    LabelFontToRecord(preview_->GetLabelFont(), s);
-    s.text_color = form_->id2397->GetColor();
-    s.bk_color = form_->id2398->GetColor();
     int alignment = 0;
     if (form_->id3901->isChecked()) alignment = LABEL_ALIGN_LEFT;
     if (form_->id3900->isChecked()) alignment = LABEL_ALIGN_CENTER;
@@ -248,20 +283,12 @@ CDialogCollectiveHyperlinkConfig::~CDialogCollectiveHyperlinkConfig() = default;
 void CDialogCollectiveHyperlinkConfig::OnInitDialog()
 {
     collective_settings_t &s = m_settings;
-    preview_ = CScreenLabel::Attach(form_->id2394);
+    preview_ = scrprop_label_start(this, *form_, s);
     preview_->SetLabelAlignment(LABEL_ALIGN_CENTER | LABEL_ALIGN_VCENTER);
-    preview_->SetLabelBorder(false);
-    preview_->SetLabelSunken(false);
     preview_->EnableTooltip(false);
-    form_->id2395->setPlainText(QString::fromUtf8(s.static_text));
-    scrprop_color_button(this, form_->id2397, s.text_color);
-    scrprop_color_button(this, form_->id2398, s.bk_color);
-    preview_->SetLabelText(QString::fromUtf8(s.static_text));
     QFont font = scrprop_record_font(preview_->GetLabelFont(), s);
     font.setUnderline(true);
     preview_->SetLabelFont(font);
-    preview_->SetLabelTextColor(s.text_color);
-    preview_->SetLabelBkColor(s.bk_color);
 
     // The other screens of the site, sorted; the present target chosen when listed.
     std::vector<std::string> names;
@@ -278,42 +305,26 @@ void CDialogCollectiveHyperlinkConfig::OnInitDialog()
     }
     list->setCurrentIndex(list->findText(QString::fromUtf8(s.screen), Qt::MatchExactly | Qt::MatchCaseSensitive));
 
-    connect(form_->id2395, &QPlainTextEdit::textChanged, this,
-            [this] { preview_->SetLabelText(form_->id2395->toPlainText()); });
-    connect(form_->id2396, &QPushButton::clicked, this, [this] { ChooseFont(); });
+    scrprop_label_connect(this, *form_, preview_, [this] { ChooseFont(); });
 }
 
 void CDialogCollectiveHyperlinkConfig::ChooseFont()
 {
-    QFont font;
-    if (!ScreenPropChooseFont(this, preview_->GetLabelFont(), &font)) return;
-    font.setUnderline(true);
-    preview_->SetLabelFont(font);
-    LabelFontToRecord(font, m_settings);
+    scrprop_label_font(this, preview_, m_settings, true);
 }
 
 intptr_t CDialogCollectiveHyperlinkConfig::on_message(unsigned msg, uintptr_t wparam, intptr_t lparam)
 {
     if (msg != WM_COLOR_CHOSEN) return 0;
-    const auto colour = static_cast<colorref_t>(wparam);
-    auto *button = reinterpret_cast<QObject *>(lparam);
-    if (button == form_->id2397) {
-        m_settings.text_color = colour;
-        preview_->SetLabelTextColor(colour);
-    } else if (button == form_->id2398) {
-        m_settings.bk_color = colour;
-        preview_->SetLabelBkColor(colour);
-    }
+    scrprop_label_colour(*form_, preview_, m_settings, static_cast<colorref_t>(wparam),
+                         reinterpret_cast<QObject *>(lparam));
     return 0;
 }
 
 void CDialogCollectiveHyperlinkConfig::OnOK()
 {
     collective_settings_t &s = m_settings;
-    scrprop_set_text(s.static_text, form_->id2395->toPlainText());
-    LabelFontToRecord(preview_->GetLabelFont(), s);
-    s.text_color = form_->id2397->GetColor();
-    s.bk_color = form_->id2398->GetColor();
+    scrprop_label_read(*form_, preview_, s);
     const QString target = form_->id3678->currentIndex() >= 0 ? form_->id3678->currentText() : QString();
     if (target.isEmpty()) {
         scrprop_box(this, vqxw::IDS_SCREEN_PROP_NO_TARGET, vqxw::MB_ICONWARNING);
@@ -629,6 +640,53 @@ void CDialogCollectiveGaugeBase::Refresh()
     ++refreshes_;
 }
 
+void CDialogCollectiveGaugeBase::KeepEnterFromOk(QPushButton *ok)
+{
+    ok->setAutoDefault(false);
+    ok->setDefault(false);
+}
+
+void CDialogCollectiveGaugeBase::OkWhenRangeRises(unsigned box)
+{
+    Refresh();
+    if (m_record.settings.range_min >= m_record.settings.range_max) {
+        scrprop_box(this, box);
+        return;
+    }
+    EndDialog(vqxw::IDOK);
+}
+
+namespace {
+
+// The knob's and the linear gauge's forms share the range (2013 low, 2014 high), the scale
+// steps (3275 minor, 2015 major) and the colour theme (3587).
+template <class Form> void scrprop_show_scale(Form &f, const collective_settings_t &s)
+{
+    f.id2013->setText(ScreenPropNumberText(s.range_min));
+    f.id2014->setText(ScreenPropNumberText(s.range_max));
+    f.id3275->setText(ScreenPropNumberText(s.scale_minor));
+    f.id2015->setText(ScreenPropNumberText(s.scale_major));
+    scrprop_select_number(f.id3587, s.color_theme);
+}
+
+template <class Form> void scrprop_connect_scale(CDialogCollectiveGaugeBase *dialog, Form &f)
+{
+    for (QLineEdit *edit : {f.id2013, f.id2014, f.id3275, f.id2015})
+        QObject::connect(edit, &QLineEdit::editingFinished, dialog, [dialog] { dialog->Refresh(); });
+    QObject::connect(f.id3587, &QComboBox::currentIndexChanged, dialog, [dialog] { dialog->Refresh(); });
+}
+
+template <class Form> void scrprop_read_scale(Form &f, collective_settings_t &s)
+{
+    scrprop_read_number(f.id2013, s.range_min);
+    scrprop_read_number(f.id2014, s.range_max);
+    scrprop_read_number(f.id3275, s.scale_minor);
+    scrprop_read_number(f.id2015, s.scale_major);
+    if (f.id3587->currentIndex() >= 0) s.color_theme = f.id3587->currentIndex();
+}
+
+} // namespace
+
 void CDialogCollectiveGaugeBase::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
@@ -651,9 +709,7 @@ CDialogCollectiveKnobConfig::CDialogCollectiveKnobConfig(QWidget *parent)
 {
     form_->setupUi(this);
     ConnectButtons();
-    // OK must not take Enter from the edits.
-    form_->id1->setAutoDefault(false);
-    form_->id1->setDefault(false);
+    KeepEnterFromOk(form_->id1);
 }
 
 CDialogCollectiveKnobConfig::~CDialogCollectiveKnobConfig()
@@ -690,11 +746,7 @@ void CDialogCollectiveKnobConfig::OnInitDialog()
     if (!MakePreview(form_->id3585, form_->id3585->minimumSize())) return;
     const collective_settings_t &s = m_record.settings;
     KnobForm &f = *form_;
-    f.id2013->setText(ScreenPropNumberText(s.range_min));
-    f.id2014->setText(ScreenPropNumberText(s.range_max));
-    f.id3275->setText(ScreenPropNumberText(s.scale_minor));
-    f.id2015->setText(ScreenPropNumberText(s.scale_major));
-    scrprop_select_number(f.id3587, s.color_theme);
+    scrprop_show_scale(f, s);
     scrprop_select_number(f.id3588, s.pointer_style);
     for (int i = 0; i < 3; ++i) {
         const scrprop_band &b = scrprop_bands[i];
@@ -713,9 +765,7 @@ void CDialogCollectiveKnobConfig::OnInitDialog()
         connect(f.*b.left, &CScreenColorPicker::picked, this, [this] { Refresh(); });
         connect(f.*b.right, &CScreenColorPicker::picked, this, [this] { Refresh(); });
     }
-    for (QLineEdit *edit : {f.id2013, f.id2014, f.id3275, f.id2015})
-        connect(edit, &QLineEdit::editingFinished, this, [this] { Refresh(); });
-    connect(f.id3587, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
+    scrprop_connect_scale(this, f);
     connect(f.id3588, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
     connect(f.id3586, &QPushButton::clicked, this, [this] { Refresh(); });
     Initialised();
@@ -736,11 +786,7 @@ void CDialogCollectiveKnobConfig::ReadControls()
 {
     collective_settings_t &s = m_record.settings;
     KnobForm &f = *form_;
-    scrprop_read_number(f.id2013, s.range_min);
-    scrprop_read_number(f.id2014, s.range_max);
-    scrprop_read_number(f.id3275, s.scale_minor);
-    scrprop_read_number(f.id2015, s.scale_major);
-    if (f.id3587->currentIndex() >= 0) s.color_theme = f.id3587->currentIndex();
+    scrprop_read_scale(f, s);
     if (f.id3588->currentIndex() >= 0) s.pointer_style = f.id3588->currentIndex();
     for (int i = 0; i < 3; ++i) {
         const scrprop_band &b = scrprop_bands[i];
@@ -759,12 +805,7 @@ void CDialogCollectiveKnobConfig::ApplyPreview()
 
 void CDialogCollectiveKnobConfig::OnOK()
 {
-    Refresh();
-    if (m_record.settings.range_min >= m_record.settings.range_max) {
-        scrprop_box(this, vqxw::IDS_SCREEN_PROP_KNOB_RANGE);
-        return;
-    }
-    EndDialog(vqxw::IDOK);
+    OkWhenRangeRises(vqxw::IDS_SCREEN_PROP_KNOB_RANGE);
 }
 
 // The linear gauge.
@@ -774,8 +815,7 @@ CDialogCollectiveSlideConfig::CDialogCollectiveSlideConfig(QWidget *parent)
 {
     form_->setupUi(this);
     ConnectButtons();
-    form_->id1->setAutoDefault(false);
-    form_->id1->setDefault(false);
+    KeepEnterFromOk(form_->id1);
 }
 
 CDialogCollectiveSlideConfig::~CDialogCollectiveSlideConfig()
@@ -796,20 +836,14 @@ void CDialogCollectiveSlideConfig::OnInitDialog()
     if (CCollectiveControlBCGLinearGauge *g = Preview()) g->SetGaugeVertical(m_vertical);
     const collective_settings_t &s = m_record.settings;
     Ui::CDialogCollectiveSlideConfig &f = *form_;
-    f.id2014->setText(ScreenPropNumberText(s.range_max));
-    f.id2013->setText(ScreenPropNumberText(s.range_min));
-    f.id3275->setText(ScreenPropNumberText(s.scale_minor));
-    f.id2015->setText(ScreenPropNumberText(s.scale_major));
+    scrprop_show_scale(f, s);
     f.id3600->setChecked(s.reverse_scale != 0);
-    scrprop_select_number(f.id3587, s.color_theme);
     f.id3599->setChecked(s.fill_enable != 0);
     f.id3601->setChecked(s.reverse_filling != 0);
     f.id3598->SetColor(s.color_fill);
-    for (QLineEdit *edit : {f.id2014, f.id2013, f.id3275, f.id2015})
-        connect(edit, &QLineEdit::editingFinished, this, [this] { Refresh(); });
+    scrprop_connect_scale(this, f);
     for (QCheckBox *box : {f.id3600, f.id3599, f.id3601})
         connect(box, &QCheckBox::toggled, this, [this] { Refresh(); });
-    connect(f.id3587, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
     connect(f.id3598, &CScreenColorPicker::picked, this, [this] { Refresh(); });
     connect(f.id3586, &QPushButton::clicked, this, [this] { Refresh(); });
     Initialised();
@@ -819,12 +853,8 @@ void CDialogCollectiveSlideConfig::ReadControls()
 {
     collective_settings_t &s = m_record.settings;
     Ui::CDialogCollectiveSlideConfig &f = *form_;
-    scrprop_read_number(f.id2014, s.range_max);
-    scrprop_read_number(f.id2013, s.range_min);
-    scrprop_read_number(f.id3275, s.scale_minor);
-    scrprop_read_number(f.id2015, s.scale_major);
+    scrprop_read_scale(f, s);
     s.reverse_scale = f.id3600->isChecked() ? 1 : 0;
-    if (f.id3587->currentIndex() >= 0) s.color_theme = f.id3587->currentIndex();
     s.fill_enable = f.id3599->isChecked() ? 1 : 0;
     s.reverse_filling = f.id3601->isChecked() ? 1 : 0;
     s.color_fill = f.id3598->GetColor();
@@ -837,12 +867,7 @@ void CDialogCollectiveSlideConfig::ApplyPreview()
 
 void CDialogCollectiveSlideConfig::OnOK()
 {
-    Refresh();
-    if (m_record.settings.range_min >= m_record.settings.range_max) {
-        scrprop_box(this, vqxw::IDS_SCREEN_PROP_GAUGE_RANGE);
-        return;
-    }
-    EndDialog(vqxw::IDOK);
+    OkWhenRangeRises(vqxw::IDS_SCREEN_PROP_GAUGE_RANGE);
 }
 
 // The switch.
@@ -852,8 +877,7 @@ CDialogCollectiveSwitchConfig::CDialogCollectiveSwitchConfig(QWidget *parent)
 {
     form_->setupUi(this);
     ConnectButtons();
-    form_->id1->setAutoDefault(false);
-    form_->id1->setDefault(false);
+    KeepEnterFromOk(form_->id1);
 }
 
 CDialogCollectiveSwitchConfig::~CDialogCollectiveSwitchConfig()

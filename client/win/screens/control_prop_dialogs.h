@@ -45,6 +45,7 @@ class CSite;
 class QComboBox;
 class QFont;
 class QKeyEvent;
+class QPushButton;
 
 namespace Ui {
 class CDialogCollectiveStaticConfig;
@@ -201,6 +202,11 @@ class CDialogCollectiveGaugeBase : public vqxw::window<vqxw::dialog> {
     // Makes the preview over placeholder at size (its layout place taken, the placeholder
     // hidden); false, with the out-of-memory box, when the factory gives none.
     bool MakePreview(QWidget *placeholder, QSize size);
+    // OK must not take Enter from the edits.
+    static void KeepEnterFromOk(QPushButton *ok);
+    // OK: the settings read; closes when the range's low end lies below its high end, else
+    // shows the box's text and stays.
+    void OkWhenRangeRises(unsigned box);
     virtual void ReadControls() = 0;
     virtual void ApplyPreview() = 0;
     void keyPressEvent(QKeyEvent *event) override;

@@ -6,6 +6,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <functional>
+#include <utility>
 
 #include "client/site_tables.h"
 #include "screens/collective_control.h"
@@ -50,6 +52,18 @@ void vcd_set_radio(QRadioButton *button, bool on)
 // The filter edit's text as the dialogs keep it.
 QString vcd_filter_of(const QLineEdit *edit) { return edit->text().toUpper().trimmed(); }
 
+// A changed filter (as kept) is stored in kept and the list filled again.
+void vcd_watch_filter(QWidget *dialog, QLineEdit *edit, QString *kept, std::function<void()> fill)
+{
+    QObject::connect(edit, &QLineEdit::textChanged, dialog, [edit, kept, fill = std::move(fill)] {
+        const QString filter = vcd_filter_of(edit);
+        if (filter == *kept)
+            return;
+        *kept = filter;
+        fill();
+    });
+}
+
 } // namespace
 
 // ---- placement -----------------------------------------------------------------------------
@@ -69,13 +83,7 @@ CDialogCollectiveControlValue::CDialogCollectiveControlValue(QWidget *parent)
 {
     form_->setupUi(this);
     ConnectButtons();
-    connect(form_->id3020, &QLineEdit::textChanged, this, [this] {
-        const QString filter = vcd_filter_of(form_->id3020);
-        if (filter == m_filter)
-            return;
-        m_filter = filter;
-        Fill();
-    });
+    vcd_watch_filter(this, form_->id3020, &m_filter, [this] { Fill(); });
     connect(form_->id2381, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { OnSelectionChanged(); });
 }
 
@@ -220,13 +228,7 @@ CDialogCollectiveFunctionAdd::CDialogCollectiveFunctionAdd(QWidget *parent)
 {
     form_->setupUi(this);
     ConnectButtons();
-    connect(form_->id3020, &QLineEdit::textChanged, this, [this] {
-        const QString filter = vcd_filter_of(form_->id3020);
-        if (filter == m_filter)
-            return;
-        m_filter = filter;
-        Fill();
-    });
+    vcd_watch_filter(this, form_->id3020, &m_filter, [this] { Fill(); });
 }
 
 CDialogCollectiveFunctionAdd::~CDialogCollectiveFunctionAdd() = default;

@@ -26,6 +26,19 @@
 
 namespace {
 
+// The records of a cache answer, each of Size bytes (a shorter one padded with zeros), unpacked.
+template <size_t Size, class Item, class Unpack>
+void snedit_unpack(const vqxc_cache_result_t &result, std::vector<Item> *out, Unpack unpack)
+{
+    uint8_t record[Size];
+    for (uint32_t i = 0; i < result.count; ++i) {
+        std::memset(record, 0, sizeof record);
+        std::memcpy(record, result.records.data() + static_cast<size_t>(i) * result.record_size,
+                    std::min<size_t>(result.record_size, sizeof record));
+        out->push_back(unpack(record));
+    }
+}
+
 class site_note_editor : public note_editor_site {
 public:
     explicit site_note_editor(CSite &site) : site_(site) {}
@@ -63,13 +76,7 @@ public:
         const int rc = site_.LogData().GetCacheTableData(VQXDB_TYPE_NOTE, table.c_str(), from, to, kNoteRecordSize, &result);
         if (rc != 0) return rc;
         if (!result.values.empty() && damaged != nullptr) *damaged = true;
-        uint8_t record[kNoteRecordSize];
-        for (uint32_t i = 0; i < result.count; ++i) {
-            std::memset(record, 0, sizeof record);
-            std::memcpy(record, result.records.data() + static_cast<size_t>(i) * result.record_size,
-                        std::min<size_t>(result.record_size, sizeof record));
-            out->push_back(NoteEditorUnpackNote(record));
-        }
+        snedit_unpack<kNoteRecordSize>(result, out, NoteEditorUnpackNote);
         return 0;
     }
 
@@ -81,13 +88,7 @@ public:
         const int rc = site_.LogData().GetCacheNote(table.c_str(), note_id, key.c_str(), &complete, &result);
         if (rc != 0) return rc;
         if (!result.values.empty() && damaged != nullptr) *damaged = true;
-        uint8_t record[kNoteFieldRecordSize];
-        for (uint32_t i = 0; i < result.count; ++i) {
-            std::memset(record, 0, sizeof record);
-            std::memcpy(record, result.records.data() + static_cast<size_t>(i) * result.record_size,
-                        std::min<size_t>(result.record_size, sizeof record));
-            out->push_back(NoteEditorUnpackField(record));
-        }
+        snedit_unpack<kNoteFieldRecordSize>(result, out, NoteEditorUnpackField);
         return 0;
     }
 
@@ -160,13 +161,8 @@ void SiteSetNoteEditorTemplate(vqxw::doc_template_registry &templates)
         return new CViewNoteEditor(SiteNoteEditorSite(*note->Site()), note->Number(), note->Text(), note->DeviceId());
     };
     tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
-        QMdiArea *mdi = LogDataMdiArea();
-        if (mdi == nullptr) return nullptr;
-        auto *frame = new CChildFrame;
-        if (!frame->Create(view, mdi, QRect())) {
-            delete frame;
-            return nullptr;
-        }
+        CChildFrame *frame = LogDataChildFrame(view);
+        if (frame == nullptr) return nullptr;
         frame->SetRestoreOnActivate(true);
         if (auto *editor = qobject_cast<CViewNoteEditor *>(view)) editor->OnInitialUpdate();
         return frame;

@@ -1,6 +1,6 @@
 // What the picture tests that draw dialogs in-process share: a dialog runner that shows each
-// dialog on the screen and, once it is painted there, hands it to the test's look, then cancels
-// it; and the showing of a dialog of a scripted run beside that run, not as a second modal loop.
+// dialog on the screen and, once it is painted there, hands it to the test's look, then ends
+// it with the given answer (cancel unless told); and the showing of a dialog of a scripted run beside that run, not as a second modal loop.
 #pragma once
 
 #include <QPoint>
@@ -16,7 +16,8 @@ namespace vqxc_test {
 
 class shown_dialog_look : public vqxw::dialog_runner {
 public:
-    explicit shown_dialog_look(std::function<void(vqxw::dialog &)> look) : look_(std::move(look))
+    explicit shown_dialog_look(std::function<void(vqxw::dialog &)> look, int answer = vqxw::IDCANCEL)
+        : look_(std::move(look)), answer_(answer)
     {
         previous_ = vqxw::dialog_runner_in_use();
         vqxw::set_dialog_runner(this);
@@ -33,13 +34,14 @@ public:
         if (shown_)
             look_(d);
         d.hide();
-        return vqxw::IDCANCEL;
+        return answer_;
     }
     int run_qt(QDialog &) override { return 0; }
     bool shown() const { return shown_; }
 
 private:
     std::function<void(vqxw::dialog &)> look_;
+    int answer_;
     vqxw::dialog_runner *previous_ = nullptr;
     bool shown_ = false;
 };

@@ -37,6 +37,7 @@
 #include "logdata/logdata_host.h"
 #include "logdata/view_alarm_events.h"
 #include "logdata/view_log_data.h"
+#include "logdata_pane_host.h"
 #include "logdata_test_files.h"
 #include "picture_support.h"
 #include "ui/command.h"
@@ -344,26 +345,11 @@ protected:
         ASSERT_TRUE(append(&db, VQXDB_TYPE_DATA, "Piec/T", kTempInfo,
                            {history_record(kT0 - 3600, 200), history_record(kT0 + 3600, 210)}));
         ASSERT_EQ(vqxdb_close(&db), 0);
-        LogDataSetMdiArea([this] { return &area; });
-        for (const auto &[document_class, view_class] :
-             {std::pair{CDocLogDataFDB::kClassName, CViewLogData::kViewClass},
-              std::pair{CDocLogDataCache::kClassName, CViewLogDataAlarmEvent::kViewClass}}) {
-            vqxw::doc_template tpl;
-            tpl.document_class = document_class;
-            tpl.view_class = view_class;
-            docs.add(std::move(tpl));
-        }
-        LogDataSetBrowserTemplates(docs);
-        LogDataSetAlarmEventTemplate(docs);
-        logdata_host_t host;
-        host.documents = [this] { return &docs; };
-        LogDataSetHost(std::move(host));
+        install_pane_templates(area, docs, CViewLogDataAlarmEvent::kViewClass, LogDataSetAlarmEventTemplate);
     }
     void TearDown() override
     {
-        docs.close_all_documents(false);
-        LogDataSetHost({});
-        LogDataSetMdiArea(nullptr);
+        uninstall_pane_templates(docs);
     }
 
     // The data file's document and its alarm events pane.

@@ -26,6 +26,7 @@
 #include "logdata/logdata_host.h"
 #include "logdata/view_log_data.h"
 #include "logdata/view_report_event.h"
+#include "logdata_pane_host.h"
 #include "logdata_test_files.h"
 #include "picture_support.h"
 #include "ui/command.h"
@@ -305,26 +306,11 @@ protected:
                                {evt_record(VQXDB_TYPE_SN_LOCK, {{"time_start", kT0}, {"time_end", int64_t{0}},
                                                                 {"device_type", "K480"}, {"device_sn", name}})}));
         ASSERT_EQ(vqxdb_close(&db), 0);
-        LogDataSetMdiArea([this] { return &area; });
-        for (const auto &[document_class, view_class] :
-             {std::pair{CDocLogDataFDB::kClassName, CViewLogData::kViewClass},
-              std::pair{CDocLogDataCache::kClassName, CViewLogDataReportEvent::kViewClass}}) {
-            vqxw::doc_template tpl;
-            tpl.document_class = document_class;
-            tpl.view_class = view_class;
-            docs.add(std::move(tpl));
-        }
-        LogDataSetBrowserTemplates(docs);
-        LogDataSetReportEventTemplate(docs);
-        logdata_host_t host;
-        host.documents = [this] { return &docs; };
-        LogDataSetHost(std::move(host));
+        install_pane_templates(area, docs, CViewLogDataReportEvent::kViewClass, LogDataSetReportEventTemplate);
     }
     void TearDown() override
     {
-        docs.close_all_documents(false);
-        LogDataSetHost({});
-        LogDataSetMdiArea(nullptr);
+        uninstall_pane_templates(docs);
     }
 
     // The data file's document and the report of the table, its time range confirmed as the

@@ -36,6 +36,7 @@
 #include "logdata/logdata_string_ids.h"
 #include "logdata/view_log_data.h"
 #include "logdata/view_log_histogram.h"
+#include "logdata_pane_host.h"
 #include "logdata_test_files.h"
 #include "picture_support.h"
 #include "ui/dialog.h"
@@ -609,28 +610,12 @@ protected:
         HistogramFile::SetUp();
         vqxdb_close(&db);
         open = false;
-        LogDataSetMdiArea([this] { return &area; });
-        vqxw::doc_template browser;
-        browser.resource_id = 668;
-        browser.document_class = CDocLogDataFDB::kClassName;
-        browser.view_class = CViewLogData::kViewClass;
-        docs.add(std::move(browser));
-        vqxw::doc_template histogram;
-        histogram.resource_id = 434;
-        histogram.document_class = CDocLogDataCache::kClassName;
-        histogram.view_class = CViewLogDataHistogram::kViewClass;
-        docs.add(std::move(histogram));
-        LogDataSetBrowserTemplates(docs);
-        LogDataSetHistogramTemplate(docs);
-        logdata_host_t host;
-        host.documents = [this] { return &docs; };
-        LogDataSetHost(std::move(host));
+        install_pane_templates(area, docs, CViewLogDataHistogram::kViewClass, LogDataSetHistogramTemplate, {}, 668,
+                               434);
     }
     void TearDown() override
     {
-        docs.close_all_documents(false);
-        LogDataSetHost({});
-        LogDataSetMdiArea(nullptr);
+        uninstall_pane_templates(docs);
         HistogramFile::TearDown();
     }
 

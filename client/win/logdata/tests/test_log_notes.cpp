@@ -35,6 +35,7 @@
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
+#include "local_time.h"
 #include "vqx_test.h"
 
 namespace {
@@ -246,26 +247,6 @@ vqxdb_note_t notest_note(uint32_t id, const char *name, int32_t t, int32_t from,
     n.time_to = to;
     n.device = device;
     return n;
-}
-
-std::string notest_file_bytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string notest_pdftotext(const std::string &pdf)
-{
-    std::string out;
-    FILE *p = popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r");
-    if (p == nullptr) return out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
 }
 
 constexpr const char *notest_table = "Zaklad/Obchód";
@@ -529,7 +510,7 @@ TEST_F(NotesView, ExportsPrintsAndOpensTheEditor)
         const std::string path = (dir.path() / c.name).string();
         view->exportPath = [&](bool) { return QString::fromStdString(path); };
         ASSERT_EQ(view->OnExportSelected(), 0);
-        const std::string bytes = notest_file_bytes(path);
+        const std::string bytes = vqx_test::read_file(path);
         const std::string header = c.csv ? "\"Czas modyfikacji\";\"Opis\"" : "Czas modyfikacji;Opis;";
         EXPECT_EQ(bytes.substr(0, header.size()), header);
         EXPECT_NE(bytes.find(c.csv ? "\"drzwi otwarte\"" : ";drzwi otwarte;"), std::string::npos) << bytes;
@@ -566,7 +547,7 @@ TEST_F(NotesView, ExportsPrintsAndOpensTheEditor)
         const std::string path = (dir.path() / ("notes" + std::to_string(c.notes.size()) + ".pdf")).string();
         view->exportPath = [&](bool pdf) { return pdf ? QString::fromStdString(path) : QString(); };
         ASSERT_EQ(view->OnExportPdf(), 0);
-        const std::string text = notest_pdftotext(path);
+        const std::string text = vqx_test::pdf_text(path);
         for (const std::string &s : c.shown) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
         for (const std::string &s : c.absent) EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
         ASSERT_FALSE(opened.isEmpty());
@@ -583,7 +564,7 @@ TEST_F(NotesView, ExportsPrintsAndOpensTheEditor)
         writer.setResolution(300);
         EXPECT_EQ(view->PrintTo(writer), 1);
     }
-    const std::string text = notest_pdftotext(printed);
+    const std::string text = vqx_test::pdf_text(printed);
     for (const char *s : {"Notatki: Obchód", "1/1", "Opis: Rano", "Przedział czasu:", "Data utworzenia:",
                           "Urządzenie: Piec 2", "Temperatura: 21.5", "Uwagi: drzwi otwarte",
                           "użytkownik: Jan Kowalski"})
@@ -623,7 +604,7 @@ TEST_F(NotesView, LongFieldsPrintOnTheirOwnPages)
         pages = view->PrintTo(writer);
     }
     EXPECT_GT(pages, 2);
-    const std::string text = notest_pdftotext(printed);
+    const std::string text = vqx_test::pdf_text(printed);
     for (int i = 0; i < 50; ++i) {
         const std::string field = "Pole " + std::to_string(i) + ": wyraz0";
         EXPECT_NE(text.find(field), std::string::npos) << field;

@@ -22,6 +22,7 @@
 #include "logdata/logdata_string_ids.h"
 #include "logdata/view_log_data.h"
 #include "logdata/view_report_var.h"
+#include "logdata_pane_host.h"
 #include "logdata_test_files.h"
 #include "picture_support.h"
 #include "ui/dialog.h"
@@ -125,21 +126,7 @@ protected:
         ASSERT_TRUE(append(&db, VQXDB_TYPE_TEXT, "pompa", nullptr, {text_record(kT0 + kRvtStep, "pompa\nstop")}));
         ASSERT_EQ(vqxdb_close(&db), 0);
 
-        LogDataSetMdiArea([this] { return &area; });
-        vqxw::doc_template browser;
-        browser.resource_id = 668;
-        browser.document_class = CDocLogDataFDB::kClassName;
-        browser.view_class = CViewLogData::kViewClass;
-        docs.add(std::move(browser));
-        vqxw::doc_template report;
-        report.resource_id = 146;
-        report.document_class = CDocLogDataCache::kClassName;
-        report.view_class = CViewLogDataReportVar::kViewClass;
-        docs.add(std::move(report));
-        LogDataSetBrowserTemplates(docs);
-        LogDataSetReportVarTemplate(docs);
         logdata_host_t host;
-        host.documents = [this] { return &docs; };
         host.display_name = [this](CSite *, const char *name) {
             ++display_names;
             return QString::fromUtf8(name);
@@ -153,14 +140,10 @@ protected:
             deletions.push_back({table, t, reinterpret_cast<const char *>(record + 4)});
             return !refuse_deletion;
         };
-        LogDataSetHost(std::move(host));
+        install_pane_templates(area, docs, CViewLogDataReportVar::kViewClass, LogDataSetReportVarTemplate,
+                               std::move(host), 668, 146);
     }
-    void TearDown() override
-    {
-        docs.close_all_documents(false);
-        LogDataSetHost({});
-        LogDataSetMdiArea(nullptr);
-    }
+    void TearDown() override { uninstall_pane_templates(docs); }
 
     CDocLogData *document()
     {

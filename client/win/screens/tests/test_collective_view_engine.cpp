@@ -91,6 +91,44 @@ bool scve_wait(const std::function<bool()> &cond)
 // Tenths of °C within -100.0 and 100.0, 21.5 at the start.
 const char kScveInfo[] = "x3.1|\xC2\xB0" "C|888.8|6|4|fc18|03e8|7fff|00d7|12";
 
+CSite *g_scve_site = nullptr;
+std::vector<CSite *> scve_sites() { return {g_scve_site}; }
+
+// An empty screen of that name and size on a plain background.
+std::unique_ptr<CCollectiveScreen> scve_screen(const char *name, int width, int height)
+{
+    auto screen = std::make_unique<CCollectiveScreen>();
+    screen->name = name;
+    screen->width = width, screen->height = height;
+    screen->background_mode = 1;
+    return screen;
+}
+
+// The runtime template of the screens, its frame the view itself.
+struct scve_runtime {
+    vqxw::doc_template_registry docs;
+    vqxw::doc_template *tpl = nullptr;
+
+    scve_runtime()
+    {
+        vqxw::doc_template row;
+        row.document_class = QStringLiteral("CDocCollective");
+        row.view_class = QLatin1String(CViewCollective::kViewClass);
+        tpl = docs.add(std::move(row));
+        ScreensSetRuntimeViewTemplate(docs);
+    }
+    // Whether the template got its factories; the frame's is then the view itself.
+    bool Ready()
+    {
+        if (!tpl->make_document || !tpl->make_view || !tpl->make_frame) return false;
+        tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
+            static_cast<CViewCollective *>(view)->OnInitialUpdate();
+            return view;
+        };
+        return true;
+    }
+};
+
 class ScreenViewEngine : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
@@ -158,6 +196,20 @@ class ScreenViewEngine : public ::testing::Test {
         ASSERT_TRUE(EncodeScreenValue(value, type, decimals, cell));
         ASSERT_TRUE(other.SetValue(cell, true));
     }
+    // The screen stored through the site (command 69) and the server's configuration read
+    // again, every box shown a failure when boxes_fail; the site is the one the screen
+    // documents open on.
+    ::testing::AssertionResult StoreScreen(std::unique_ptr<CCollectiveScreen> &screen, bool boxes_fail = false)
+    {
+        vqxw::message_box_script boxes;
+        if (!ScreenListOf(*site_).SaveScreen(screen)) return ::testing::AssertionFailure() << server_->output();
+        if (!site_->Config().LoadServerConfig(true)) return ::testing::AssertionFailure() << "configuration";
+        if (boxes_fail && !boxes.boxes().empty())
+            return ::testing::AssertionFailure() << boxes.boxes().front().text.toStdString();
+        g_scve_site = site_.get();
+        SiteDocumentsSetSites(scve_sites);
+        return ::testing::AssertionSuccess();
+    }
     std::string ServerText()
     {
         CVarLink reader;
@@ -177,13 +229,6 @@ class ScreenViewEngine : public ::testing::Test {
 
 } // namespace
 
-namespace {
-
-CSite *g_scve_site = nullptr;
-std::vector<CSite *> scve_sites() { return {g_scve_site}; }
-
-} // namespace
-
 TEST_F(ScreenViewEngine, OpensTheSitesScreenFromItsPath)
 {
     // "Ekran 1" stored through the site (command 69) with one value field, the list renewed.
@@ -198,28 +243,13 @@ TEST_F(ScreenViewEngine, OpensTheSitesScreenFromItsPath)
     field.var_control_mode = 1;
     field.AddVarName(full_);
     screen->records.push_back(field);
-    CCollectiveScreenList &list = ScreenListOf(*site_);
-    {
-        vqxw::message_box_script boxes;
-        ASSERT_TRUE(list.SaveScreen(screen)) << server_->output();
-        ASSERT_TRUE(site_->Config().LoadServerConfig(true));
-        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
-    }
+    ASSERT_TRUE(StoreScreen(screen, true));
 
     // The runtime template opens "1:Ekran 1" (the frame here is the view itself).
-    g_scve_site = site_.get();
-    SiteDocumentsSetSites(scve_sites);
-    vqxw::doc_template_registry docs;
-    vqxw::doc_template row;
-    row.document_class = QStringLiteral("CDocCollective");
-    row.view_class = QLatin1String(CViewCollective::kViewClass);
-    vqxw::doc_template *tpl = docs.add(std::move(row));
-    ScreensSetRuntimeViewTemplate(docs);
-    ASSERT_TRUE(tpl->make_document && tpl->make_view && tpl->make_frame);
-    tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
-        static_cast<CViewCollective *>(view)->OnInitialUpdate();
-        return view;
-    };
+    scve_runtime runtime;
+    ASSERT_TRUE(runtime.Ready());
+    vqxw::doc_template_registry &docs = runtime.docs;
+    vqxw::doc_template *tpl = runtime.tpl;
     vqxw::message_box_script boxes;
     int code = -1;
     vqxw::document *doc = docs.open_document(tpl, QStringLiteral("1:Ekran 1"), &code);
@@ -610,18 +640,8 @@ struct scve_editor {
 TEST_F(ScreenViewEngine, EditorPlacesBindsSavesAndTheScreenReopensInOrder)
 {
     // An empty "Hala" on the server, opened in the editor.
-    g_scve_site = site_.get();
-    SiteDocumentsSetSites(scve_sites);
-    auto screen = std::make_unique<CCollectiveScreen>();
-    screen->name = "Hala";
-    screen->width = 500, screen->height = 300;
-    screen->background_mode = 1;
-    CCollectiveScreenList &list = ScreenListOf(*site_);
-    {
-        vqxw::message_box_script boxes;
-        ASSERT_TRUE(list.SaveScreen(screen)) << server_->output();
-        ASSERT_TRUE(site_->Config().LoadServerConfig(true));
-    }
+    auto screen = scve_screen("Hala", 500, 300);
+    ASSERT_TRUE(StoreScreen(screen));
     vqxw::message_box_script boxes;
     scve_editor ed;
     ASSERT_TRUE(ed.Open(QStringLiteral("old:1:Hala")));
@@ -658,17 +678,9 @@ TEST_F(ScreenViewEngine, EditorPlacesBindsSavesAndTheScreenReopensInOrder)
     ed.docs.close_document(ed.doc);
 
     // At run time: the knob, then the field, where they were placed, bound to the set-point.
-    vqxw::doc_template_registry docs;
-    vqxw::doc_template row;
-    row.document_class = QStringLiteral("CDocCollective");
-    row.view_class = QLatin1String(CViewCollective::kViewClass);
-    vqxw::doc_template *tpl = docs.add(std::move(row));
-    ScreensSetRuntimeViewTemplate(docs);
-    tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
-        static_cast<CViewCollective *>(view)->OnInitialUpdate();
-        return view;
-    };
-    auto *doc = dynamic_cast<CDocCollective *>(docs.open_document(tpl, QStringLiteral("1:Hala")));
+    scve_runtime runtime;
+    ASSERT_TRUE(runtime.Ready());
+    auto *doc = dynamic_cast<CDocCollective *>(runtime.docs.open_document(runtime.tpl, QStringLiteral("1:Hala")));
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->records.size(), 2u);
     ASSERT_EQ(doc->Controls().size(), 2u);
@@ -682,23 +694,13 @@ TEST_F(ScreenViewEngine, EditorPlacesBindsSavesAndTheScreenReopensInOrder)
     EXPECT_EQ(f.control_id, 2);
     EXPECT_EQ(k.var_names, std::vector<std::string>{full_});
     EXPECT_EQ(f.var_names, std::vector<std::string>{full_});
-    docs.close_document(doc);
+    runtime.docs.close_document(doc);
 }
 
 TEST_F(ScreenViewEngine, EditorTakesABackgroundPictureIntoTheScreenFolder)
 {
-    g_scve_site = site_.get();
-    SiteDocumentsSetSites(scve_sites);
-    auto screen = std::make_unique<CCollectiveScreen>();
-    screen->name = "Tlo";
-    screen->width = 300, screen->height = 200;
-    screen->background_mode = 1;
-    CCollectiveScreenList &list = ScreenListOf(*site_);
-    {
-        vqxw::message_box_script boxes;
-        ASSERT_TRUE(list.SaveScreen(screen)) << server_->output();
-        ASSERT_TRUE(site_->Config().LoadServerConfig(true));
-    }
+    auto screen = scve_screen("Tlo", 300, 200);
+    ASSERT_TRUE(StoreScreen(screen));
     vqxw::message_box_script boxes;
     scve_editor ed;
     ASSERT_TRUE(ed.Open(QStringLiteral("old:1:Tlo")));
@@ -733,7 +735,7 @@ TEST_F(ScreenViewEngine, EditorTakesABackgroundPictureIntoTheScreenFolder)
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     ed.docs.close_document(ed.doc);
     CCollectiveScreen stored;
-    ASSERT_TRUE(list.GetScreen("Tlo", stored));
+    ASSERT_TRUE(ScreenListOf(*site_).GetScreen("Tlo", stored));
     EXPECT_EQ(stored.picture_file, "tlo.bmp");
     EXPECT_EQ(stored.background_mode, 0);
 }
@@ -741,22 +743,12 @@ TEST_F(ScreenViewEngine, EditorTakesABackgroundPictureIntoTheScreenFolder)
 TEST_F(ScreenViewPicture, EditorShowsTheSelectedControlsHandles)
 {
     vqxc_test::picture_fixed_look();
-    g_scve_site = site_.get();
-    SiteDocumentsSetSites(scve_sites);
-    auto screen = std::make_unique<CCollectiveScreen>();
-    screen->name = "Obraz";
-    screen->width = 500, screen->height = 300;
-    screen->background_mode = 1;
+    auto screen = scve_screen("Obraz", 500, 300);
     screen->color = ScreenRgb(40, 90, 160);
     CCollectiveControlType knob = scve_record(COLLECTIVE_CONTROL_TYPE_KNOB, 1, 60, 40, 200, 180);
     knob.AddVarName(full_);
     screen->records.push_back(knob);
-    CCollectiveScreenList &list = ScreenListOf(*site_);
-    {
-        vqxw::message_box_script boxes;
-        ASSERT_TRUE(list.SaveScreen(screen)) << server_->output();
-        ASSERT_TRUE(site_->Config().LoadServerConfig(true));
-    }
+    ASSERT_TRUE(StoreScreen(screen));
     vqxw::message_box_script boxes;
     scve_editor ed;
     ed.mdi.move(0, 0);

@@ -14,41 +14,9 @@
 #include "screens/gauge_controls.h"
 #include "screens/screen_model.h"
 #include "screen_test_util.h"
+#include "shown_dialog_look.h"
 #include "test_guards.h"
 #include "ui/dialog.h"
-
-namespace {
-
-// Shows the dialog and, once it is painted, hands it to the look; ends it with OK.
-class scrpic_runner : public vqxw::dialog_runner {
-  public:
-    explicit scrpic_runner(std::function<void(vqxw::dialog &)> look) : look_(std::move(look))
-    {
-        previous_ = vqxw::dialog_runner_in_use();
-        vqxw::set_dialog_runner(this);
-    }
-    ~scrpic_runner() override { vqxw::set_dialog_runner(previous_); }
-    scrpic_runner(const scrpic_runner &) = delete;
-    scrpic_runner &operator=(const scrpic_runner &) = delete;
-
-    int run(vqxw::dialog &d) override
-    {
-        d.move(40, 40);
-        d.show();
-        const bool shown = vqxc_test::picture_serve([&d] { return d.windowHandle() != nullptr && d.windowHandle()->isExposed(); });
-        EXPECT_TRUE(shown);
-        if (shown) look_(d);
-        d.hide();
-        return vqxw::IDOK;
-    }
-    int run_qt(QDialog &) override { return 0; }
-
-  private:
-    std::function<void(vqxw::dialog &)> look_;
-    vqxw::dialog_runner *previous_ = nullptr;
-};
-
-} // namespace
 
 TEST(ScreenPropPicture, KnobDialogWithItsLivePreview)
 {
@@ -69,7 +37,9 @@ TEST(ScreenPropPicture, KnobDialogWithItsLivePreview)
     QImage shot;
     QColor band, free;
     QString low_text;
-    scrpic_runner runner([&](vqxw::dialog &d) {
+    // Shown, looked at, then ended with OK.
+    vqxc_test::shown_dialog_look runner(
+        [&](vqxw::dialog &d) {
         auto &dlg = static_cast<CDialogCollectiveKnobConfig &>(d);
         // The preview as the stored record shows it (the dialog's refresh ran once with the
         // controls as loaded).
@@ -88,8 +58,10 @@ TEST(ScreenPropPicture, KnobDialogWithItsLivePreview)
         band = at(0.2);
         free = at(0.6);
         if (auto *low = d.Control<QLineEdit>(2016)) low_text = low->text();
-    });
+        },
+        vqxw::IDOK);
     EXPECT_EQ(dialog.DoModal(), vqxw::IDOK);
+    EXPECT_TRUE(runner.shown());
     ASSERT_FALSE(shot.isNull());
     // At 20 the band's green; at 60, outside every range, not green.
     EXPECT_TRUE(vqxc_test::picture_near(band, QColor(0, 170, 0), 12)) << band.name().toStdString();

@@ -33,6 +33,7 @@
 #include "ui/doc_template.h"
 #include "ui/message_box.h"
 #include "site_engine_fixture.h"
+#include "local_time.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -52,19 +53,6 @@ public:
     }
     bool restricted = false;
 };
-
-// The output of a shell command.
-std::string alev_run(const std::string &command)
-{
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
 
 class SiteAlarmEventsEngine : public vqxc_test::engine_suite<SiteAlarmEventsEngine> {
 public:
@@ -262,7 +250,7 @@ TEST_F(SiteAlarmEventsEngine, ThePaneListsTheEnginesAlarmEvents)
     const std::string csv = (host_.dir.path() / "zdarzenia.csv").string();
     pane->exportPath = [&] { return QString::fromStdString(csv); };
     ASSERT_EQ(pane->OnFileExport(), 0);
-    const std::string read = alev_run(
+    const std::string read = vqx_test::command_output(
         "iconv -f CP1250 -t UTF-8 '" + csv +
         "' | python3 -c \"import csv,sys; rows=list(csv.reader(sys.stdin, delimiter=';')); "
         "print(len(rows)); print('|'.join(rows[0])); print('|'.join(r[1] + '=' + r[2] for r in rows[1:]))\"");
@@ -276,7 +264,7 @@ TEST_F(SiteAlarmEventsEngine, ThePaneListsTheEnginesAlarmEvents)
         writer.setPageSize(QPageSize(QPageSize::A4));
         pane->PrintTo(writer);
     }
-    const std::string text = alev_run("pdftotext -layout '" + pdf + "' -");
+    const std::string text = vqx_test::pdf_text(pdf);
     EXPECT_NE(text.find("Goraco"), std::string::npos) << text;
     EXPECT_NE(text.find("Zimno"), std::string::npos) << text;
     EXPECT_NE(text.find("wyłączenie alarmu"), std::string::npos) << text;

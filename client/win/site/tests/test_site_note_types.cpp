@@ -48,6 +48,7 @@
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "site_engine_fixture.h"
+#include "local_time.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -365,18 +366,6 @@ namespace {
 
 CSite *notesview_engine_site = nullptr;
 
-std::string notesview_engine_pdftotext(const std::string &pdf)
-{
-    std::string out;
-    FILE *p = popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r");
-    if (p == nullptr) return out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
-
 } // namespace
 
 TEST_F(SiteNoteTypesEngine, ANoteOfAnotherClientShowsInTheNotesView)
@@ -461,7 +450,7 @@ TEST_F(SiteNoteTypesEngine, ANoteOfAnotherClientShowsInTheNotesView)
     view->exportPath = [&](bool) { return QString::fromStdString(pdf); };
     view->openFile = [](const QString &) {};
     ASSERT_EQ(view->OnExportPdf(), 0);
-    const std::string exported = notesview_engine_pdftotext(pdf);
+    const std::string exported = vqx_test::pdf_text(pdf);
     for (const char *s : {"Notatka:", "Opis: Kontrola hali", "Wilgotność: 55.5"})
         EXPECT_NE(exported.find(s), std::string::npos) << s << "\n" << exported;
     const std::string printed = (out.path() / "wydruk.pdf").string();
@@ -470,7 +459,7 @@ TEST_F(SiteNoteTypesEngine, ANoteOfAnotherClientShowsInTheNotesView)
         writer.setPageSize(QPageSize(QPageSize::A4));
         EXPECT_EQ(view->PrintTo(writer), 1);
     }
-    const std::string text = notesview_engine_pdftotext(printed);
+    const std::string text = vqx_test::pdf_text(printed);
     for (const char *s : {"Notatki: Przegląd", "Opis: Kontrola hali", "Wilgotność: 55.5", "Data i czas wydruku"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
     for (const auto &b : boxes.boxes())
