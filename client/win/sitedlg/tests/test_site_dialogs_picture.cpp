@@ -1,12 +1,16 @@
 // On a virtual X display: the calibration certificates list with a device without a certificate
 // (its next-calibration cell white on red), an invalid certificate (its row light grey) and a
 // highlighted one (its description light green); the server's messages with their level icons;
-// the disconnection notice during a countdown; and the logged-in users. Each is grabbed
+// the disconnection notice during a countdown; the logged-in users; the server information with
+// its bold labels beside their values and the certificate question with the printed certificate
+// in its fixed-pitch box. Each is grabbed
 // ("*_picture.png" beside the test program) and checked at chosen places.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QLabel>
+#include <QFontInfo>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -18,6 +22,8 @@
 #include "sitedlg/calibration_dialog.h"
 #include "sitedlg/log_messages_dialog.h"
 #include "sitedlg/site_disconnect_dialog.h"
+#include "sitedlg/site_cert_dialog.h"
+#include "sitedlg/site_info_dialog.h"
 #include "sitedlg/site_users_dialog.h"
 #include "ui/dialog.h"
 
@@ -154,6 +160,83 @@ TEST_F(SiteDialogsPicture, MessagesNoticeAndUsers)
             CReportCtrl &list = *dialog.List();
             ASSERT_EQ(list.GetItemCount(), 2);
             EXPECT_GT(vqxc_test::picture_count(shot, sitedlgpic_cell(list, 1, 2), dialog_picture_dark), 10);
+        })};
+        dialog.DoModal();
+        ASSERT_EQ(script.dialogs().size(), 1u);
+    }
+}
+
+TEST_F(SiteDialogsPicture, ServerInformationAndCertificateQuestion)
+{
+    // The dark pixels of a control's text (its own rectangle on the screen).
+    const auto dark = [](const QImage &shot, QWidget *w) {
+        const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+        return vqxc_test::picture_count(shot, r.intersected(shot.rect()), [](QColor c) { return c.lightness() < 100; });
+    };
+    site_cert_texts_t cert;
+    cert.status = QStringLiteral("certyfikat zaufany");
+    cert.sha1 = QStringLiteral("sha1 4F:2A:91:0C:77:18:EE:05:6B:D3:12:9A:40:C1:5E:88:03:7D:B2:64");
+    cert.sha256 = QStringLiteral("sha256 9C:01:AB:44:5E:6F:70:81:92:A3:B4:C5:D6:E7:F8:09:1A:2B:3C:4D:5E:6F:70:81:92:A3:B4:C5:D6:E7:F8:09");
+    cert.issuer = QStringLiteral("CN=Zaklad CA, O=Zaklad");
+    cert.subject = QStringLiteral("CN=serwer.zaklad, O=Zaklad");
+    cert.content = QStringLiteral("Certificate:\n    Data:\n        Version: 3 (0x2)\n        Serial Number: 4660 (0x1234)");
+    {
+        CDialogSiteInfo dialog;
+        dialog.m_address = QStringLiteral("inet:tcp/192.168.1.20/28000");
+        dialog.m_name = QStringLiteral("Zakład");
+        dialog.m_user = QStringLiteral("adm");
+        dialog.m_rights = QStringLiteral("administrator");
+        dialog.m_server = QStringLiteral("3.11.0");
+        dialog.m_system = QStringLiteral("Linux 6.1");
+        dialog.m_computer = QStringLiteral("serwer");
+        dialog.m_certificate = cert.status;
+        dialog.m_has_certificate = true;
+        dialog.m_cert = cert;
+        dialog.m_connection_time = 1750000000;
+        dialog.m_now = [] { return int64_t(1750000000 + 3725); };
+        std::atomic<uint32_t> sent{123456}, received{7890123};
+        dialog.m_sent = &sent;
+        dialog.m_received = &received;
+        dialog.m_separator = QLatin1Char(',');
+        vqxw::dialog_script script{dialog_picture_run("site_info_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
+            for (unsigned id : {CDialogSiteInfo::IDC_ADDRESS, CDialogSiteInfo::IDC_NAME, CDialogSiteInfo::IDC_CONNECTION,
+                                CDialogSiteInfo::IDC_SENT, CDialogSiteInfo::IDC_CERTIFICATE}) {
+                QWidget *value = d.Control(id);
+                ASSERT_NE(value, nullptr) << id;
+                EXPECT_GT(dark(shot, value), 20) << id;
+            }
+            // The labels are set in bold.
+            QLabel *label = nullptr;
+            for (QLabel *l : d.findChildren<QLabel *>())
+                if (l->text() == QStringLiteral("Adres:")) label = l;
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(label->font().bold());
+            QWidget *show = d.Control(CDialogSiteInfo::IDC_SHOW_CERTIFICATE);
+            ASSERT_NE(show, nullptr);
+            EXPECT_TRUE(show->isEnabled());
+            EXPECT_TRUE(d.rect().contains(show->geometry()));
+        })};
+        dialog.DoModal();
+        ASSERT_EQ(script.dialogs().size(), 1u);
+    }
+    {
+        CDialogSiteCert dialog;
+        dialog.m_mode = CDialogSiteCert::kQuestion;
+        dialog.m_cert = cert;
+        vqxw::dialog_script script{dialog_picture_run("site_cert_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
+            auto *content = d.Control<QPlainTextEdit>(CDialogSiteCert::IDC_CONTENT);
+            ASSERT_NE(content, nullptr);
+            EXPECT_TRUE(content->font().fixedPitch() || QFontInfo(content->font()).fixedPitch());
+            EXPECT_GT(dark(shot, content->viewport()), 100);
+            EXPECT_GT(dark(shot, d.Control(CDialogSiteCert::IDC_FINGERPRINT)), 40);
+            // The question's two answers, both shown inside the dialog.
+            for (unsigned id : {1u, 2u}) {
+                QWidget *button = d.Control(id);
+                ASSERT_NE(button, nullptr) << id;
+                EXPECT_TRUE(button->isVisible()) << id;
+                EXPECT_TRUE(d.rect().contains(button->geometry())) << id;
+                EXPECT_GT(dark(shot, button), 20) << id;
+            }
         })};
         dialog.DoModal();
         ASSERT_EQ(script.dialogs().size(), 1u);
