@@ -2,7 +2,11 @@
 // server (command 60), the note sent with the engine choosing its id (58), the note shown again
 // when it is edited, and an unused item deleted (61). A note of a new type written by another
 // client (command 44) shows in the site's notes view through its watcher, and its PDF and its
-// print read back with pdftotext.
+// print read back with pdftotext; a note written in the note editor of one site shows in the
+// notes view of a second site of the child. On the engine loaded into this process
+// ("local_internal:", whose site reads its cache through the server): the note editor and the
+// notes view of one site, the variable report of a logged temperature exported to CSV, and a
+// report template stored, listed, rendered to PDF and deleted.
 #include <gtest/gtest.h>
 
 #include <QApplication>
