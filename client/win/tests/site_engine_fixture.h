@@ -67,15 +67,16 @@ public:
     vqxw::doc_template_registry *docs = nullptr;
 };
 
-// A site of these parts and host, connected (without questions) to the child as login.
+// A site of these parts and host, connected (without questions) to the child as login; id is
+// the site list's id of the site (a second client of the child takes another).
 inline std::unique_ptr<CSite> engine_site_connect(vqxc_test::server_child &server,
                                                   CSiteHost &host, CSiteParts &parts,
-                                                  const char *login)
+                                                  const char *login, uint32_t id = 1)
 {
     auto site = std::make_unique<CSite>();
     site->SetHost(&host);
     site->SetParts(&parts);
-    site->SetId(1);
+    site->SetId(id);
     const std::string digest = vqxc_test::password_digest("haslo");
     EXPECT_TRUE(site->Init("Zaklad", "Hala", server.local_path().c_str(), login, digest.c_str(),
                            SITE_CONNECT_MANUAL, false));
