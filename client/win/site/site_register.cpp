@@ -127,8 +127,10 @@ VQXW_FOLDER_REGISTRATION(site)
         size_t from = 0;
         for (int guard = 0; guard < 64 && from <= relays.size(); ++guard) {
             const size_t comma = std::min(relays.find(',', from), relays.size());
-            const std::string relay = relays.substr(from, comma - from);
+            std::string relay = relays.substr(from, comma - from);
             from = comma + 1;
+            relay.erase(0, relay.find_first_not_of(' '));
+            relay.erase(relay.find_last_not_of(' ') + 1);
             if (relay.empty()) continue;
             char *list = nullptr;
             rc = vqxc_proxy_list(relay.c_str(), &list);

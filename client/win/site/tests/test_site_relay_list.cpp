@@ -136,7 +136,7 @@ TEST(SiteRelayList, TheConnectionDialogShowsTheServersTheRelayLists)
     // Nothing listens on 127.0.0.3 at the relay port (the scripted relay is bound to 127.0.0.1).
     const relay_case cases[] = {
         {"the relay answers", "127.0.0.1", 1, true},
-        {"the second relay answers", "127.0.0.3,127.0.0.1", 1, true},
+        {"the second relay answers", "127.0.0.3, 127.0.0.1", 1, true},
         {"no relay answers", "127.0.0.3", 0, false},
     };
     int lists_before = 0;
