@@ -1,8 +1,11 @@
 // The start-up registration of the folder (ui/registration.h): the templates of the site's
 // monitoring windows (a variable, the variables, the active alarms, the system report). Their
 // views and factories come with those windows.
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
+#include "client/connect.h"
 #include "logdata/log_file_info.h"
 #include "site/site_config.h"
 #include "site/site_files.h"
@@ -116,6 +119,32 @@ VQXW_FOLDER_REGISTRATION(site)
         if (dialog.DoModal() != vqxw::IDOK) return false;
         *address = dialog.m_address;
         return true;
+    });
+    // The connection page's relay list: read from the relay (each of a comma-separated list in
+    // turn, the first that answers), then shown.
+    srvcfg_proxy_list_read.set([](const std::string &relays, std::string *text) {
+        int rc = VQXC_E_OPEN;
+        size_t from = 0;
+        for (int guard = 0; guard < 64 && from <= relays.size(); ++guard) {
+            const size_t comma = std::min(relays.find(',', from), relays.size());
+            std::string relay = relays.substr(from, comma - from);
+            from = comma + 1;
+            relay.erase(0, relay.find_first_not_of(' '));
+            relay.erase(relay.find_last_not_of(' ') + 1);
+            if (relay.empty()) continue;
+            char *list = nullptr;
+            rc = vqxc_proxy_list(relay.c_str(), &list);
+            if (rc == 0) {
+                *text = list != nullptr ? list : "";
+                free(list);
+                return 0;
+            }
+        }
+        return rc;
+    });
+    srvcfg_proxy_site_list_dialog.set([](QWidget *parent, const std::string &text) {
+        CDialogProxySiteList dialog(text, parent);
+        dialog.DoModal();
     });
     site_archive_copy_dialog.set([](QWidget *parent, CSite &, std::vector<vqxc_archive_file_t> &files) {
         CDialogSiteArchiveCopy dialog(files, parent);

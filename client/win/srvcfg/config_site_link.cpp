@@ -2,6 +2,9 @@
 
 vqxw::slot<bool(QWidget *parent, QString *address)> srvcfg_proxy_add_dialog{
     "srvcfg_proxy_add_dialog"};
+vqxw::slot<int(const std::string &relay, std::string *text)> srvcfg_proxy_list_read{"srvcfg_proxy_list_read"};
+vqxw::slot<void(QWidget *parent, const std::string &text)> srvcfg_proxy_site_list_dialog{
+    "srvcfg_proxy_site_list_dialog"};
 
 namespace {
 

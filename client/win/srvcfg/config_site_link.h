@@ -88,3 +88,8 @@ std::string SrvCfgVarDisplayName(CSite *site, const char *name);
 
 // The relay-address prompt ("Dodaj serwer proxy"): true with the typed address on OK.
 extern vqxw::slot<bool(QWidget *parent, QString *address)> srvcfg_proxy_add_dialog;
+// The relay's list of registered servers: 0 with the list text (one server a line), else the
+// client library's error code. Blocking; runs off the user-interface thread.
+extern vqxw::slot<int(const std::string &relay, std::string *text)> srvcfg_proxy_list_read;
+// The list dialog ("Lista serwerów") over a list text read by srvcfg_proxy_list_read.
+extern vqxw::slot<void(QWidget *parent, const std::string &text)> srvcfg_proxy_site_list_dialog;

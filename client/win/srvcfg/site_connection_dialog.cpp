@@ -1,8 +1,19 @@
 #include "srvcfg/site_connection_dialog.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "srvcfg/config_site_link.h"
 
 #include "srvcfg/srvcfg_string_ids.h"
 #include "ui/message_box.h"
@@ -195,6 +206,7 @@ CDialogConfigSiteConnection::CDialogConfigSiteConnection(QWidget *parent)
         connect(kind, &QRadioButton::toggled, this, [this] { UpdateAddressControls(); });
     for (QRadioButton *user : {form_->id1240, form_->id1241})
         connect(user, &QRadioButton::toggled, this, [this] { UpdateUserControls(); });
+    connect(form_->id1239, &QPushButton::clicked, this, [this] { OnRelayList(); });
 }
 
 CDialogConfigSiteConnection::~CDialogConfigSiteConnection()
@@ -225,6 +237,62 @@ void CDialogConfigSiteConnection::UpdateAddressControls()
                                                        form_->relay_password_label})
         w->setEnabled(editable && kind == SITE_ADDRESS_PROXY);
     form_->id1238->setEnabled(editable && kind == SITE_ADDRESS_OTHER);
+    // The list is read and shown by other layers' code: the button waits for both.
+    form_->id1239->setEnabled(editable && kind == SITE_ADDRESS_PROXY && srvcfg_proxy_list_read.available() &&
+                              srvcfg_proxy_site_list_dialog.available());
+}
+
+namespace {
+
+// The relay list read on a worker thread; the caller's event loop runs until the worker is done.
+struct site_conn_list_read_t {
+    std::mutex lock;
+    QPointer<QEventLoop> loop;
+    bool done = false;
+    int rc = 0;
+    std::string text;
+};
+
+} // namespace
+
+void CDialogConfigSiteConnection::OnRelayList()
+{
+    const QString relay = form_->id1235->text().trimmed();
+    if (relay.isEmpty()) {
+        Refuse(vqxw::IDS_SITE_CONN_NO_PROXY_ADDRESS, form_->id1235);
+        return;
+    }
+    auto read = std::make_shared<site_conn_list_read_t>();
+    QEventLoop loop;
+    read->loop = &loop;
+    const std::string host = relay.toStdString();
+    // The read blocks on the network; the dialog stays drawn but takes no input meanwhile.
+    setEnabled(false);
+    std::thread worker([read, host] {
+        std::string text;
+        const int rc = srvcfg_proxy_list_read(host, &text);
+        std::lock_guard<std::mutex> hold(read->lock);
+        read->rc = rc;
+        read->text = std::move(text);
+        read->done = true;
+        if (QEventLoop *waiting = read->loop.data())
+            QMetaObject::invokeMethod(waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    {
+        std::unique_lock<std::mutex> hold(read->lock);
+        if (!read->done) {
+            hold.unlock();
+            // Ends on the worker's quit (posted after done is set), which this loop receives.
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    worker.join();
+    setEnabled(true);
+    if (read->rc != 0) {
+        site_conn_error_box(this, vqxw::IDS_SITE_CONN_RELAY_LIST_ERROR);
+        return;
+    }
+    srvcfg_proxy_site_list_dialog(this, read->text);
 }
 
 void CDialogConfigSiteConnection::UpdateUserControls()

@@ -5,6 +5,11 @@
 // computer, whose path is fixed. Neither touches a configuration tree: the caller sets the
 // fields before DoModal and reads them after IDOK.
 //
+// "Lista serwerów ..." beside the relay address reads the relay's list of registered servers
+// (srvcfg_proxy_list_read, on a worker thread while the dialog waits disabled) and shows it
+// (srvcfg_proxy_site_list_dialog); a failed read shows 2011. The button is there while both
+// slots are set and the relay edits are enabled.
+//
 // Passwords: the field holds the stored digest (MakePasswordHash of the typed text), never the
 // text. The password edit never shows a stored digest: it shows a fixed placeholder that stands
 // for "unchanged"; OK keeps the digest while the placeholder is there, empties it when the edit
@@ -12,7 +17,7 @@
 // masked and emptied when the dialog goes.
 //
 // The path rules are free functions (site_connection_*) so that tests read them as tables.
-// User-interface thread only.
+// User-interface thread only (the list read aside).
 #pragma once
 
 #include <QString>
@@ -70,6 +75,8 @@ public:
     static constexpr unsigned IDC_KIND_TCP = 1231, IDC_KIND_PROXY = 1232, IDC_KIND_OTHER = 1233;
     static constexpr unsigned IDC_HOST = 1234, IDC_RELAY = 1235, IDC_RELAY_NAME = 1236,
                               IDC_RELAY_PASSWORD = 1237, IDC_OTHER = 1238;
+    // "Lista serwerów ...": the servers registered at the typed relay.
+    static constexpr unsigned IDC_RELAY_LIST = 1239;
     static constexpr unsigned IDC_ASK = 1240, IDC_REMEMBER = 1241, IDC_LOGIN = 1242, IDC_PASSWORD = 1243;
     static constexpr unsigned IDC_MANUAL = 1244, IDC_AT_START = 1245, IDC_TEMPORARY = 1246;
 
@@ -93,6 +100,7 @@ protected:
 private:
     void UpdateAddressControls();
     void UpdateUserControls();
+    void OnRelayList();
     int ChosenKind() const;
     bool Refuse(unsigned message, QWidget *field);
 

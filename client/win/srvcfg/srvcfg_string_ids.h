@@ -80,6 +80,7 @@ constexpr unsigned IDS_SITE_CONN_NO_PROXY_ADDRESS = 1226;
 constexpr unsigned IDS_SITE_CONN_NO_SERVER_NAME = 1227;
 constexpr unsigned IDS_SITE_CONN_NO_OTHER_ADDRESS = 1228;
 constexpr unsigned IDS_SITE_CONN_LOGIN_AND_PASSWORD = 1229;
+constexpr unsigned IDS_SITE_CONN_RELAY_LIST_ERROR = 2011;
 constexpr unsigned IDS_SITE_CONN_BAD_CHARACTERS = 2751;
 // A numbered relay, shown by the alarm outputs and the relay output module's page.
 constexpr unsigned IDS_RELAY_ENTRY = 2487;

@@ -84,6 +84,7 @@ const string_row srvcfg_rows[] = {
     {IDS_SITE_CONN_NO_SERVER_NAME, u8"Nie podano nazwy serwera!"},
     {IDS_SITE_CONN_NO_OTHER_ADDRESS, u8"Nie podano żadnego adresu !"},
     {IDS_SITE_CONN_LOGIN_AND_PASSWORD, u8"Podaj nazwę użytkownika i hasło!"},
+    {IDS_SITE_CONN_RELAY_LIST_ERROR, u8"Błąd odczytu listy serwerów z proxy"},
     {IDS_SITE_CONN_BAD_CHARACTERS, u8"Adres IP zawiera niedozwolone znaki"},
     {IDS_RELAY_ENTRY, u8"Przekaźnik %u"},
     // The variable pages of the advanced sheet and their dialogs.

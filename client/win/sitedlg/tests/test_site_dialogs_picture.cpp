@@ -1,9 +1,10 @@
 // On a virtual X display: the calibration certificates list with a device without a certificate
 // (its next-calibration cell white on red), an invalid certificate (its row light grey) and a
 // highlighted one (its description light green); the server's messages with their level icons;
-// the disconnection notice during a countdown; the logged-in users; the server information with
-// its bold labels beside their values and the certificate question with the printed certificate
-// in its fixed-pitch box. Each is grabbed
+// the disconnection notice during a countdown; the logged-in users; the servers registered at
+// a relay, their address parts joined again; the server information with its bold labels
+// beside their values and the certificate question with the printed certificate in its
+// fixed-pitch box. Each is grabbed
 // ("*_picture.png" beside the test program) and checked at chosen places.
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "picture_support.h"
 #include "sitedlg/calibration_dialog.h"
 #include "sitedlg/log_messages_dialog.h"
+#include "sitedlg/relay_dialogs.h"
 #include "sitedlg/site_disconnect_dialog.h"
 #include "sitedlg/site_cert_dialog.h"
 #include "sitedlg/site_info_dialog.h"
@@ -241,4 +243,29 @@ TEST_F(SiteDialogsPicture, ServerInformationAndCertificateQuestion)
         dialog.DoModal();
         ASSERT_EQ(script.dialogs().size(), 1u);
     }
+}
+
+TEST_F(SiteDialogsPicture, RelayServerList)
+{
+    CDialogProxySiteList dialog("hala:10.0.0.7:3000:x:5.2:Linux:PC-HALA\nmagazyn:192.0.2.4:3001:y:5.1:Windows:PC-MAG\n");
+    vqxw::dialog_script script{dialog_picture_run("relay_list_picture.png", [&](vqxw::dialog &, const QImage &shot) {
+        CReportCtrl &list = *dialog.List();
+        ASSERT_EQ(list.GetItemCount(), 2);
+        EXPECT_EQ(list.GetItemText(1, 1), "192.0.2.4:3001:y");
+        // The text of each column in view is drawn there (the columns are wider together than
+        // the list: the last one is reached by scrolling), the list and OK inside the dialog.
+        const QRect view = dialog_picture_global(list.viewport(), list.viewport()->rect());
+        for (int column = 0; column < 4; column++) {
+            const QRect cell = sitedlgpic_cell(list, 1, column).intersected(view);
+            ASSERT_FALSE(cell.isEmpty()) << column;
+            EXPECT_GT(vqxc_test::picture_count(shot, cell, dialog_picture_dark), 5) << column;
+        }
+        const QRect inside = dialog.rect();
+        EXPECT_TRUE(inside.contains(list.geometry()));
+        QWidget *ok = dialog.Control(1);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(inside.contains(ok->geometry()));
+    })};
+    dialog.DoModal();
+    ASSERT_EQ(script.dialogs().size(), 1u);
 }

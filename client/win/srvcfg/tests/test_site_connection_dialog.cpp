@@ -4,8 +4,16 @@
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "srvcfg/config_site_link.h"
 #include "srvcfg/site_connection_dialog.h"
 #include "srvcfg/srvcfg_string_ids.h"
 #include "ui/dialog.h"
@@ -242,4 +250,144 @@ TEST(SiteConnectionSetupDialog, EditsOnlyTheLoginAndTheMode)
         EXPECT_EQ(dialog.m_password, std::string(c.digest) == "=" ? stored : MakePasswordHash(c.digest + 1));
         EXPECT_EQ(dialog.m_connect, c.connect);
     }
+}
+
+namespace {
+
+// Any non-zero answer of the read (the client library's codes are not this folder's).
+constexpr int VQXC_RELAY_TEST_FAILURE = 1;
+
+// The list slots scripted for one test: the read answers rc and text and notes the relay and
+// its thread; the dialog notes the text it was given.
+struct relay_list_slots {
+    relay_list_slots(int rc, std::string text)
+    {
+        srvcfg_proxy_list_read.set([this, rc, text](const std::string &relay, std::string *out) {
+            std::lock_guard<std::mutex> hold(lock);
+            relays.push_back(relay);
+            off_ui_thread = std::this_thread::get_id() != ui_thread;
+            *out = text;
+            return rc;
+        });
+        srvcfg_proxy_site_list_dialog.set([this](QWidget *parent, const std::string &text) {
+            shown.push_back(text);
+            parent_ok = parent != nullptr;
+        });
+    }
+    ~relay_list_slots()
+    {
+        srvcfg_proxy_list_read.clear();
+        srvcfg_proxy_site_list_dialog.clear();
+    }
+    std::mutex lock;
+    std::thread::id ui_thread = std::this_thread::get_id();
+    std::vector<std::string> relays;
+    bool off_ui_thread = false;
+    std::vector<std::string> shown;
+    bool parent_ok = false;
+};
+
+} // namespace
+
+TEST(SiteConnectionDialog, RelayListReadsTheTypedRelayAndShowsItsList)
+{
+    const std::string list = "hala:10.0.0.7:3000:x:5.2:Linux:PC1\n";
+    struct list_case {
+        const char *name;
+        const char *path;
+        const char *typed_relay; // null: as opened
+        int rc;                  // what the read answers
+        bool read;               // the read was asked
+        unsigned box;            // the error box, 0 none
+        bool shown;              // the list dialog opened
+    };
+    const list_case cases[] = {
+        {"list shown", "proxy:relay.example/hala/pw", nullptr, 0, true, 0, true},
+        {"typed relay trimmed", "proxy:old/hala/pw", "  nowy.example  ", 0, true, 0, true},
+        {"read fails", "proxy:relay.example/hala/pw", nullptr, VQXC_RELAY_TEST_FAILURE, true,
+         vqxw::IDS_SITE_CONN_RELAY_LIST_ERROR, false},
+        {"no relay typed", "proxy:relay.example/hala/pw", "   ", 0, false, vqxw::IDS_SITE_CONN_NO_PROXY_ADDRESS, false},
+    };
+    for (const list_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        relay_list_slots listing(c.rc, list);
+        D dialog;
+        dialog.m_path = QString::fromUtf8(c.path);
+        vqxw::dialog_script::run user;
+        if (c.typed_relay != nullptr)
+            user.fill(D::IDC_RELAY, QString::fromUtf8(c.typed_relay));
+        bool enabled_after = false;
+        user.press(D::IDC_RELAY_LIST).look([&](vqxw::dialog &d) { enabled_after = d.isEnabled(); }).press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(dialog.DoModal(), vqxw::IDCANCEL);
+        EXPECT_TRUE(script.dialogs().at(0).missing.isEmpty());
+        EXPECT_TRUE(enabled_after);
+        std::lock_guard<std::mutex> hold(listing.lock);
+        if (c.read) {
+            ASSERT_EQ(listing.relays.size(), 1u);
+            EXPECT_EQ(listing.relays[0], c.typed_relay != nullptr ? QString::fromUtf8(c.typed_relay).trimmed().toStdString()
+                                                                : std::string("relay.example"));
+            EXPECT_TRUE(listing.off_ui_thread);
+        } else {
+            EXPECT_TRUE(listing.relays.empty());
+        }
+        if (c.box != 0) {
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(c.box));
+            EXPECT_NE(boxes.boxes()[0].type & vqxw::MB_ICONERROR, 0u);
+        } else {
+            EXPECT_TRUE(boxes.boxes().empty());
+        }
+        ASSERT_EQ(listing.shown.size(), c.shown ? 1u : 0u);
+        if (c.shown) {
+            EXPECT_EQ(listing.shown[0], list);
+            EXPECT_TRUE(listing.parent_ok);
+        }
+    }
+}
+
+TEST(SiteConnectionDialog, RelayListButtonOnlyForAnEditableRelayWithItsSlots)
+{
+    struct enabling_case {
+        const char *name;
+        const char *path;
+        bool editable;
+        bool with_slots;
+        bool enabled;
+    };
+    const enabling_case cases[] = {
+        {"relay path", "proxy:r/n/p", true, true, true},
+        {"tcp path", "inet:tcp/h", true, true, false},
+        {"address not editable", "proxy:r/n/p", false, true, false},
+        {"slots not set", "proxy:r/n/p", true, false, false},
+    };
+    for (const enabling_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<relay_list_slots> listing;
+        if (c.with_slots)
+            listing = std::make_unique<relay_list_slots>(0, std::string());
+        D dialog;
+        dialog.m_path = QString::fromUtf8(c.path);
+        dialog.m_addressEditable = c.editable;
+        bool enabled = !c.enabled;
+        vqxw::dialog_script::run user;
+        user.look([&](vqxw::dialog &d) { enabled = d.Control<QPushButton>(D::IDC_RELAY_LIST)->isEnabled(); })
+            .press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{user};
+        dialog.DoModal();
+        EXPECT_EQ(enabled, c.enabled);
+    }
+    // Choosing the relay kind enables it.
+    relay_list_slots listing(0, std::string());
+    D dialog;
+    dialog.m_path = QStringLiteral("inet:tcp/h");
+    bool enabled = false;
+    vqxw::dialog_script::run user;
+    user.check(D::IDC_KIND_PROXY, true)
+        .look([&](vqxw::dialog &d) { enabled = d.Control<QPushButton>(D::IDC_RELAY_LIST)->isEnabled(); })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    dialog.DoModal();
+    EXPECT_TRUE(enabled);
 }
