@@ -3,9 +3,10 @@
 // beside a "vqxc.cfg" naming the engine with a saved password, connects. The screen's entry in
 // the panel is found by selecting it from the keyboard (the row that changes in a grab), its
 // context menu's "Edytuj" opens the editor, and the canvas is found by its colour in a grab. A
-// knob is placed from the palette (the bar right below the canvas), dragged with the mouse, and
-// "Zapisz" (the last button of the edit bar below it) stores the screen: the file the engine
-// keeps in its screens folder then holds the knob at the dragged place. Every wait is bounded;
+// knob is placed from the palette (the bar right below the canvas) and given the first variable
+// of the choice that follows, dragged with the mouse, and the save button (the last of the edit
+// bar below the palette) stores the screen: the file the engine keeps in its screens folder
+// then holds the knob, bound, at the dragged place. Every wait is bounded;
 // the screen is grabbed into "screen_editor_app.png" beside the test program.
 #include <gtest/gtest.h>
 
@@ -379,6 +380,9 @@ TEST(ScreenEditorAppPicture, AKnobPlacedFromThePaletteAndDraggedIsStoredAtItsNew
     ASSERT_TRUE(saved) << server.output();
     const CCollectiveControlType &r = stored[0];
     EXPECT_EQ(r.control_type, COLLECTIVE_CONTROL_TYPE_KNOB);
+    // Bound to the variable chosen for it (the first of the site's list).
+    ASSERT_EQ(r.var_names.size(), 1u);
+    EXPECT_NE(r.var_names[0].find('/'), std::string::npos) << r.var_names[0];
     const QPoint centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     const QPoint want = place + delta - canvas.topLeft();
     EXPECT_LE(std::abs(centre.x() - want.x()), 12) << centre.x() << " " << want.x();
