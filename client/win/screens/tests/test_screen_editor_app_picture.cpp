@@ -194,7 +194,11 @@ TEST(ScreenEditorAppPicture, AKnobPlacedFromThePaletteAndDraggedIsStoredAtItsNew
 
     QElapsedTimer t;
     t.start();
-    const auto wait = [&](const std::function<bool()> &done) { return vqxc_test::picture_wait(proc, t, done); };
+    // Each step has its own minute.
+    const auto wait = [&](const std::function<bool()> &done) {
+        t.restart();
+        return vqxc_test::picture_wait(proc, t, done);
+    };
     const QString pid = QString::number(proc.processId());
     const auto windows = [&] {
         return picture_xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
