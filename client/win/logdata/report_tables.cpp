@@ -91,17 +91,32 @@ int32_t ReadReportTables(CSite *site, vqxdb_t *database, const std::vector<Repor
     return 0;
 }
 
+namespace {
+
+// The start both layouts share: the old cells freed, the series' tables read, and on success
+// the time column first.
+int32_t rtables_start(CSite *site, vqxdb_t *database, report_cells_t &cells, const std::vector<ReportSeries> &series,
+                      int32_t from, int32_t to, const report_grid_host *host, std::vector<ReportSeriesCursor> &cursors,
+                      bool &integrity_ok)
+{
+    FreeReportCells(cells);
+    const int32_t rc = ReadReportTables(site, database, series, from, to, cursors, integrity_ok, host);
+    if (rc != 0) return rc;
+    if (host != nullptr && host->add_column) host->add_column(vqxw::IDS_LOG_EVENT_COL_TIME, std::string(), 130);
+    return 0;
+}
+
+} // namespace
+
 int32_t BuildReportGrid(CSite *site, vqxdb_t *database, report_cells_t &cells, ReportAlignOptions &opts,
                         const std::vector<ReportSeries> &series, int32_t from, int32_t to,
                         const report_grid_host *host, report_grid_result *result)
 {
-    FreeReportCells(cells);
     std::vector<ReportSeriesCursor> cursors;
     bool integrity_ok = true;
-    const int32_t rc = ReadReportTables(site, database, series, from, to, cursors, integrity_ok, host);
+    const int32_t rc = rtables_start(site, database, cells, series, from, to, host, cursors, integrity_ok);
     if (rc != 0) return rc;
     if (host != nullptr && host->add_column) {
-        host->add_column(vqxw::IDS_LOG_EVENT_COL_TIME, std::string(), 130);
         for (const auto &c : cursors) host->add_column(0, c.title, REPORT_COLUMN_AUTO);
     }
     return BuildReportGridRows(cursors, cells, opts, from, to, integrity_ok, host, result);
@@ -111,13 +126,11 @@ int32_t BuildVerticalList(CSite *site, vqxdb_t *database, report_cells_t &cells,
                           const std::vector<ReportSeries> &series, int32_t from, int32_t to,
                           const report_grid_host *host, report_grid_result *result)
 {
-    FreeReportCells(cells);
     std::vector<ReportSeriesCursor> cursors;
     bool integrity_ok = true;
-    const int32_t rc = ReadReportTables(site, database, series, from, to, cursors, integrity_ok, host);
+    const int32_t rc = rtables_start(site, database, cells, series, from, to, host, cursors, integrity_ok);
     if (rc != 0) return rc;
     if (host != nullptr && host->add_column) {
-        host->add_column(vqxw::IDS_LOG_EVENT_COL_TIME, std::string(), 130);
         host->add_column(vqxw::IDS_LOG_REPORT_COL_VARIABLE, std::string(), 300);
         host->add_column(vqxw::IDS_LOG_REPORT_COL_VALUE, std::string(), REPORT_COLUMN_REST);
     }

@@ -251,6 +251,33 @@ const fs::path &opwin_screens_dir()
     return dir.path();
 }
 
+// The server's copy of "Ekran 1": one value field on the site's "T", on its own colour.
+CCollectiveScreen opwin_screen_one(const std::string &site)
+{
+    CCollectiveScreen screen;
+    screen.name = "Ekran 1";
+    screen.version = 7;
+    screen.background_mode = 1;
+    screen.color = ScreenRgb(200, 220, 240);
+    CCollectiveControlType field;
+    field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
+    field.SetDefaults();
+    field.control_id = 1;
+    field.AddVarName(site + "/T");
+    screen.records.push_back(field);
+    return screen;
+}
+
+// Stores the screen as the first server's "Ekran 1" in the engine's user-screen directory.
+void opwin_save_screen_one(const CCollectiveScreen &screen)
+{
+    const fs::path file = opwin_screens_dir() / "1" / "Ekran 1" / "screen.cfg";
+    fs::create_directories(file.parent_path());
+    CConfigTree tree;
+    ASSERT_TRUE(CCollectiveScreen::SaveConfig(screen, tree));
+    ASSERT_EQ(cfg_save(tree.Tree(), file.string().c_str()), 0);
+}
+
 class AppOperatorWindows : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -743,24 +770,8 @@ TEST_F(AppOperatorWindows, TheWizardLeadsTheMushroomHouseToItsDevicesPage)
 TEST_F(AppOperatorWindows, TheScreenEntryOfTheSiteOpensTheRuntimeScreen)
 {
     // The server's copy of "Ekran 1": a value field on the site's "T" on the screen's colour.
-    CCollectiveScreen screen;
-    screen.name = "Ekran 1";
-    screen.version = 7;
-    screen.background_mode = 1;
-    screen.color = ScreenRgb(200, 220, 240);
-    CCollectiveControlType field;
-    field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
-    field.SetDefaults();
-    field.control_id = 1;
-    field.AddVarName(Site().GetName().toStdString() + "/T");
-    screen.records.push_back(field);
-    const fs::path file = opwin_screens_dir() / "1" / "Ekran 1" / "screen.cfg";
-    fs::create_directories(file.parent_path());
-    {
-        CConfigTree tree;
-        ASSERT_TRUE(CCollectiveScreen::SaveConfig(screen, tree));
-        ASSERT_EQ(cfg_save(tree.Tree(), file.string().c_str()), 0);
-    }
+    const CCollectiveScreen screen = opwin_screen_one(Site().GetName().toStdString());
+    ASSERT_NO_FATAL_FAILURE(opwin_save_screen_one(screen));
 
     // The panel lists the site's screen; the operator opens its entry.
     auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
@@ -1387,24 +1398,8 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheNotesViewOfANoteTable)
 TEST_F(AppOperatorWindows, TheSiteMenuEditsTheScreenInTheScreenEditor)
 {
     // The server's copy of "Ekran 1": a value field on the site's "T".
-    CCollectiveScreen screen;
-    screen.name = "Ekran 1";
-    screen.version = 7;
-    screen.background_mode = 1;
-    screen.color = ScreenRgb(200, 220, 240);
-    CCollectiveControlType field;
-    field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
-    field.SetDefaults();
-    field.control_id = 1;
-    field.AddVarName(Site().GetName().toStdString() + "/T");
-    screen.records.push_back(field);
-    const fs::path file = opwin_screens_dir() / "1" / "Ekran 1" / "screen.cfg";
-    fs::create_directories(file.parent_path());
-    {
-        CConfigTree tree;
-        ASSERT_TRUE(CCollectiveScreen::SaveConfig(screen, tree));
-        ASSERT_EQ(cfg_save(tree.Tree(), file.string().c_str()), 0);
-    }
+    const CCollectiveScreen screen = opwin_screen_one(Site().GetName().toStdString());
+    ASSERT_NO_FATAL_FAILURE(opwin_save_screen_one(screen));
 
     // The site menu's "edit screen" entry of "Ekran 1" opens the editor on it.
     int id = 0;
@@ -1936,24 +1931,9 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheVariableReportOfALoggedVari
 // and the screen then goes back to its first name and size.
 TEST_F(AppOperatorWindows, TheScreenEditorsNameSizeAndUsersDialogsReachTheSavedScreen)
 {
-    CCollectiveScreen screen;
-    screen.name = "Ekran 1";
-    screen.version = 7;
-    screen.background_mode = 1;
-    screen.color = ScreenRgb(200, 220, 240);
-    CCollectiveControlType field;
-    field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
-    field.SetDefaults();
-    field.control_id = 1;
-    field.AddVarName(Site().GetName().toStdString() + "/T");
-    screen.records.push_back(field);
+    const CCollectiveScreen screen = opwin_screen_one(Site().GetName().toStdString());
+    ASSERT_NO_FATAL_FAILURE(opwin_save_screen_one(screen));
     const fs::path screens = opwin_screens_dir() / "1";
-    {
-        fs::create_directories(screens / "Ekran 1");
-        CConfigTree tree;
-        ASSERT_TRUE(CCollectiveScreen::SaveConfig(screen, tree));
-        ASSERT_EQ(cfg_save(tree.Tree(), (screens / "Ekran 1" / "screen.cfg").string().c_str()), 0);
-    }
     auto edit_entry = [](const QString &name) {
         std::lock_guard<std::recursive_mutex> hold(Site().Menu()->MenuLock());
         for (int entry : Site().Menu()->ScreenMenuIds())
