@@ -80,6 +80,7 @@
 #include "srvcfg/var_binding_dialog.h"
 #include "alarmcond/view_active_alarms.h"
 #include "screens/collective_editor.h"
+#include "screens/tests/screen_test_files.h"
 #include "sitedlg/alarm_active_dialogs.h"
 #include "ui/message_box.h"
 #include "ui/property_sheet.h"
@@ -271,11 +272,7 @@ CCollectiveScreen opwin_screen_one(const std::string &site)
 // Stores the screen as the first server's "Ekran 1" in the engine's user-screen directory.
 void opwin_save_screen_one(const CCollectiveScreen &screen)
 {
-    const fs::path file = opwin_screens_dir() / "1" / "Ekran 1" / "screen.cfg";
-    fs::create_directories(file.parent_path());
-    CConfigTree tree;
-    ASSERT_TRUE(CCollectiveScreen::SaveConfig(screen, tree));
-    ASSERT_EQ(cfg_save(tree.Tree(), file.string().c_str()), 0);
+    screen_test_save_folder(opwin_screens_dir() / "1" / "Ekran 1", screen);
 }
 
 class AppOperatorWindows : public ::testing::Test {
@@ -1166,16 +1163,8 @@ TEST_F(AppOperatorWindows, AFoundScreenFolderIsOfferedAndImported)
     {
         CCollectiveScreen found;
         found.name = "Znaleziony";
-        CCollectiveControlType label;
-        label.control_type = COLLECTIVE_CONTROL_TYPE_STATIC;
-        label.SetDefaults();
-        label.control_id = 1;
-        label.AddVarName("Zaklad/T");
-        found.records.push_back(label);
-        CConfigTree tree;
-        ASSERT_TRUE(CCollectiveScreen::SaveConfig(found, tree));
-        fs::create_directories(folder);
-        ASSERT_EQ(cfg_save(tree.Tree(), (folder / "screen.cfg").c_str()), 0);
+        found.records.push_back(screen_test_label(1, "Zaklad/T"));
+        ASSERT_NO_FATAL_FAILURE(screen_test_save_folder(folder, found));
     }
     QString label, server;
     bool servers_on = true;
