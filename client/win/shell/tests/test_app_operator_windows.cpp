@@ -82,6 +82,7 @@
 #include "screens/collective_editor.h"
 #include "screens/tests/screen_test_files.h"
 #include "sitedlg/alarm_active_dialogs.h"
+#include "sitedlg/tests/site_users_read.h"
 #include "ui/message_box.h"
 #include "ui/property_sheet.h"
 #include "ui/strings.h"
@@ -1711,12 +1712,7 @@ TEST_F(AppOperatorWindows, TheSiteMenuOpensTheLoggedInUsers)
     const auto shown = Command(SITE_CMD_ACTIVE_USERS,
                                {run()
                                     .look([&](vqxw::dialog &d) {
-                                        auto *list = d.Control<CReportCtrl>(QStringLiteral("id2685"));
-                                        ASSERT_NE(list, nullptr);
-                                        for (int item = 0; item < list->GetItemCount(); item++) {
-                                            users.push_back(list->GetItemText(item, 0));
-                                            EXPECT_FALSE(list->GetItemText(item, 1).empty());
-                                        }
+                                        ASSERT_NO_FATAL_FAILURE(site_users_read(d, users));
                                         opwin_shot(d, "opwin_430.png");
                                     })
                                     .press(vqxw::IDOK)});
