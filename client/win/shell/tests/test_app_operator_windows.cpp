@@ -254,9 +254,8 @@ const fs::path &opwin_screens_dir()
 }
 
 // The server's copy of "Ekran 1": one value field on the site's "T", on its own colour.
-CCollectiveScreen opwin_screen_one(const std::string &site)
+void opwin_screen_one(CCollectiveScreen &screen, const std::string &site)
 {
-    CCollectiveScreen screen;
     screen.name = "Ekran 1";
     screen.version = 7;
     screen.background_mode = 1;
@@ -267,7 +266,6 @@ CCollectiveScreen opwin_screen_one(const std::string &site)
     field.control_id = 1;
     field.AddVarName(site + "/T");
     screen.records.push_back(field);
-    return screen;
 }
 
 // Stores the screen as the first server's "Ekran 1" in the engine's user-screen directory.
@@ -768,7 +766,8 @@ TEST_F(AppOperatorWindows, TheWizardLeadsTheMushroomHouseToItsDevicesPage)
 TEST_F(AppOperatorWindows, TheScreenEntryOfTheSiteOpensTheRuntimeScreen)
 {
     // The server's copy of "Ekran 1": a value field on the site's "T" on the screen's colour.
-    const CCollectiveScreen screen = opwin_screen_one(Site().GetName().toStdString());
+    CCollectiveScreen screen;
+    opwin_screen_one(screen, Site().GetName().toStdString());
     ASSERT_NO_FATAL_FAILURE(opwin_save_screen_one(screen));
 
     // The panel lists the site's screen; the operator opens its entry.
@@ -1388,7 +1387,8 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheNotesViewOfANoteTable)
 TEST_F(AppOperatorWindows, TheSiteMenuEditsTheScreenInTheScreenEditor)
 {
     // The server's copy of "Ekran 1": a value field on the site's "T".
-    const CCollectiveScreen screen = opwin_screen_one(Site().GetName().toStdString());
+    CCollectiveScreen screen;
+    opwin_screen_one(screen, Site().GetName().toStdString());
     ASSERT_NO_FATAL_FAILURE(opwin_save_screen_one(screen));
 
     // The site menu's "edit screen" entry of "Ekran 1" opens the editor on it.
@@ -1916,7 +1916,8 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheVariableReportOfALoggedVari
 // and the screen then goes back to its first name and size.
 TEST_F(AppOperatorWindows, TheScreenEditorsNameSizeAndUsersDialogsReachTheSavedScreen)
 {
-    const CCollectiveScreen screen = opwin_screen_one(Site().GetName().toStdString());
+    CCollectiveScreen screen;
+    opwin_screen_one(screen, Site().GetName().toStdString());
     ASSERT_NO_FATAL_FAILURE(opwin_save_screen_one(screen));
     const fs::path screens = opwin_screens_dir() / "1";
     auto edit_entry = [](const QString &name) {
@@ -1982,7 +1983,7 @@ TEST_F(AppOperatorWindows, TheScreenEditorsNameSizeAndUsersDialogsReachTheSavedS
         EXPECT_EQ(saved.width, width);
         EXPECT_EQ(saved.height, height);
         ASSERT_EQ(saved.records.size(), 1u);
-        EXPECT_EQ(saved.records[0].var_names, field.var_names);
+        EXPECT_EQ(saved.records[0].var_names, screen.records[0].var_names);
         EXPECT_FALSE(fs::exists(screens / from)) << from;
         EXPECT_NE(edit_entry(QString::fromUtf8(to)), 0) << to;
         shown_width = width;
