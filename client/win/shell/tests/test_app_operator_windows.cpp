@@ -274,6 +274,27 @@ void opwin_save_screen_one(const CCollectiveScreen &screen)
     screen_test_save_folder(opwin_screens_dir() / "1" / "Ekran 1", screen);
 }
 
+// Selects the browser's page of the table type; rows: its list.
+void opwin_browser_page(CViewLogData &browser, int32_t type, CReportCtrl *&rows)
+{
+    const int page = browser.Browser().PageIndex(type);
+    ASSERT_GE(page, 0);
+    browser.SelectPage(page);
+    rows = browser.PageList(page);
+    ASSERT_NE(rows, nullptr);
+}
+
+// Closes the frame the window stands in (a frame left open stays over the windows the next
+// tests grab).
+void opwin_close_frame_of(QWidget *window)
+{
+    for (QWidget *w = window->parentWidget(); w != nullptr; w = w->parentWidget())
+        if (dynamic_cast<CChildFrame *>(w) != nullptr) {
+            w->close();
+            return;
+        }
+}
+
 class AppOperatorWindows : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -1377,11 +1398,7 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheNotesViewOfANoteTable)
     }
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     frame->close();
-    for (QWidget *w = browser->parentWidget(); w != nullptr; w = w->parentWidget())
-        if (dynamic_cast<CChildFrame *>(w) != nullptr) {
-            w->close();
-            break;
-        }
+    opwin_close_frame_of(browser);
 }
 
 TEST_F(AppOperatorWindows, TheSiteMenuEditsTheScreenInTheScreenEditor)
@@ -1432,11 +1449,8 @@ TEST_F(AppOperatorWindows, EventReportOfTheServersEvents)
 {
     CViewLogData *browser = app_engine_open_cache_browser(App(), Site());
     ASSERT_NE(browser, nullptr);
-    const int page = browser->Browser().PageIndex(VQXDB_TYPE_SITE_EVENT);
-    ASSERT_GE(page, 0);
-    browser->SelectPage(page);
-    CReportCtrl *rows = browser->PageList(page);
-    ASSERT_NE(rows, nullptr);
+    CReportCtrl *rows = nullptr;
+    ASSERT_NO_FATAL_FAILURE(opwin_browser_page(*browser, VQXDB_TYPE_SITE_EVENT, rows));
     int row = -1;
     ASSERT_TRUE(app_engine_wait([&] {
         browser->Refresh();
@@ -1470,12 +1484,7 @@ TEST_F(AppOperatorWindows, EventReportOfTheServersEvents)
         EXPECT_FALSE(vqxc_test::picture_grab_screen("opwin_event_report.png").isNull());
     }
     frame->close();
-    // The browser goes too: a frame left open stays over the windows the next tests grab.
-    for (QWidget *w = browser->parentWidget(); w != nullptr; w = w->parentWidget())
-        if (dynamic_cast<CChildFrame *>(w) != nullptr) {
-            w->close();
-            break;
-        }
+    opwin_close_frame_of(browser); // the browser goes too
 }
 
 // The main menu's "Raport działania systemu" opens the one system report window, which lists
@@ -1846,11 +1855,8 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheVariableReportOfALoggedVari
 
     CViewLogData *browser = app_engine_open_cache_browser(App(), Site());
     ASSERT_NE(browser, nullptr);
-    const int page = browser->Browser().PageIndex(VQXDB_TYPE_DATA);
-    ASSERT_GE(page, 0);
-    browser->SelectPage(page);
-    CReportCtrl *rows = browser->PageList(page);
-    ASSERT_NE(rows, nullptr);
+    CReportCtrl *rows = nullptr;
+    ASSERT_NO_FATAL_FAILURE(opwin_browser_page(*browser, VQXDB_TYPE_DATA, rows));
     const std::string shown = table.substr(table.rfind('/') == std::string::npos ? 0 : table.rfind('/') + 1);
     int row = -1;
     ASSERT_TRUE(app_engine_wait([&] {
