@@ -295,6 +295,22 @@ void opwin_close_frame_of(QWidget *window)
         }
 }
 
+// Rebuilds the panel and opens its last entry the test picks, as a double click does; null
+// when the panel has none.
+template <class Pick>
+QTreeWidgetItem *opwin_open_panel_entry(CPanelTree &panel, Pick pick)
+{
+    panel.Rebuild();
+    QTreeWidgetItem *entry = nullptr;
+    for (QTreeWidgetItemIterator it(panel.Tree()); *it; ++it)
+        if (const panel_item_t *rec = panel.Record(*it); rec != nullptr && pick(*rec, *it)) entry = *it;
+    if (entry != nullptr) {
+        panel.Tree()->setCurrentItem(entry);
+        panel.RunSelected();
+    }
+    return entry;
+}
+
 class AppOperatorWindows : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -1580,16 +1596,11 @@ TEST_F(AppOperatorWindows, TheNavigationPanelOpensTheVariablesView)
     ASSERT_NO_FATAL_FAILURE(opwin_set_t(Site(), 23.5));
     auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
     ASSERT_NE(panel, nullptr);
-    panel->Rebuild();
-    QTreeWidgetItem *entry = nullptr;
-    for (QTreeWidgetItemIterator it(panel->Tree()); *it; ++it)
-        if (const panel_item_t *rec = panel->Record(*it); rec != nullptr && rec->kind == PANEL_ALL_VARIABLES &&
-                                                           rec->site == &Site())
-            entry = *it;
-    ASSERT_NE(entry, nullptr);
-    panel->Tree()->setCurrentItem(entry);
     vqxw::message_box_script boxes;
-    panel->RunSelected();
+    QTreeWidgetItem *entry = opwin_open_panel_entry(*panel, [](const panel_item_t &rec, QTreeWidgetItem *) {
+        return rec.kind == PANEL_ALL_VARIABLES && rec.site == &Site();
+    });
+    ASSERT_NE(entry, nullptr);
     const std::vector<CViewVars *> views = app_engine_views<CViewVars>(App());
     ASSERT_EQ(views.size(), 1u);
     CViewVars *view = views[0];
@@ -1645,16 +1656,11 @@ TEST_F(AppOperatorWindows, AViewProfileOpensTheVariableView)
     profiles.push_back(std::move(profile));
     auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
     ASSERT_NE(panel, nullptr);
-    panel->Rebuild();
-    QTreeWidgetItem *entry = nullptr;
-    for (QTreeWidgetItemIterator it(panel->Tree()); *it; ++it)
-        if (const panel_item_t *rec = panel->Record(*it); rec != nullptr && rec->kind == PANEL_PROFILE &&
-                                                           (*it)->data(0, Qt::UserRole).toString() == QStringLiteral("Zmienna T"))
-            entry = *it;
-    ASSERT_NE(entry, nullptr);
-    panel->Tree()->setCurrentItem(entry);
     vqxw::message_box_script boxes;
-    panel->RunSelected();
+    QTreeWidgetItem *entry = opwin_open_panel_entry(*panel, [](const panel_item_t &rec, QTreeWidgetItem *item) {
+        return rec.kind == PANEL_PROFILE && item->data(0, Qt::UserRole).toString() == QStringLiteral("Zmienna T");
+    });
+    ASSERT_NE(entry, nullptr);
     const std::vector<CViewVar *> views = app_engine_views<CViewVar>(App());
     ASSERT_EQ(views.size(), 1u);
     CViewVar *view = views[0];
