@@ -91,35 +91,51 @@ int32_t ReadReportTables(CSite *site, vqxdb_t *database, const std::vector<Repor
     return 0;
 }
 
+namespace {
+
+// The start both layouts share: the old cells freed, the series' tables read, and on success
+// the time column first.
+struct rtables_read {
+    int32_t rc = 0;
+    std::vector<ReportSeriesCursor> cursors;
+    bool integrity_ok = true;
+};
+
+rtables_read rtables_start(CSite *site, vqxdb_t *database, report_cells_t &cells,
+                           const std::vector<ReportSeries> &series, int32_t from, int32_t to,
+                           const report_grid_host *host)
+{
+    FreeReportCells(cells);
+    rtables_read read;
+    read.rc = ReadReportTables(site, database, series, from, to, read.cursors, read.integrity_ok, host);
+    if (read.rc == 0 && host != nullptr && host->add_column)
+        host->add_column(vqxw::IDS_LOG_EVENT_COL_TIME, std::string(), 130);
+    return read;
+}
+
+} // namespace
+
 int32_t BuildReportGrid(CSite *site, vqxdb_t *database, report_cells_t &cells, ReportAlignOptions &opts,
                         const std::vector<ReportSeries> &series, int32_t from, int32_t to,
                         const report_grid_host *host, report_grid_result *result)
 {
-    FreeReportCells(cells);
-    std::vector<ReportSeriesCursor> cursors;
-    bool integrity_ok = true;
-    const int32_t rc = ReadReportTables(site, database, series, from, to, cursors, integrity_ok, host);
-    if (rc != 0) return rc;
+    rtables_read read = rtables_start(site, database, cells, series, from, to, host);
+    if (read.rc != 0) return read.rc;
     if (host != nullptr && host->add_column) {
-        host->add_column(vqxw::IDS_LOG_EVENT_COL_TIME, std::string(), 130);
-        for (const auto &c : cursors) host->add_column(0, c.title, REPORT_COLUMN_AUTO);
+        for (const auto &c : read.cursors) host->add_column(0, c.title, REPORT_COLUMN_AUTO);
     }
-    return BuildReportGridRows(cursors, cells, opts, from, to, integrity_ok, host, result);
+    return BuildReportGridRows(read.cursors, cells, opts, from, to, read.integrity_ok, host, result);
 }
 
 int32_t BuildVerticalList(CSite *site, vqxdb_t *database, report_cells_t &cells,
                           const std::vector<ReportSeries> &series, int32_t from, int32_t to,
                           const report_grid_host *host, report_grid_result *result)
 {
-    FreeReportCells(cells);
-    std::vector<ReportSeriesCursor> cursors;
-    bool integrity_ok = true;
-    const int32_t rc = ReadReportTables(site, database, series, from, to, cursors, integrity_ok, host);
-    if (rc != 0) return rc;
+    rtables_read read = rtables_start(site, database, cells, series, from, to, host);
+    if (read.rc != 0) return read.rc;
     if (host != nullptr && host->add_column) {
-        host->add_column(vqxw::IDS_LOG_EVENT_COL_TIME, std::string(), 130);
         host->add_column(vqxw::IDS_LOG_REPORT_COL_VARIABLE, std::string(), 300);
         host->add_column(vqxw::IDS_LOG_REPORT_COL_VALUE, std::string(), REPORT_COLUMN_REST);
     }
-    return BuildVerticalListRows(cursors, cells, integrity_ok, host, result);
+    return BuildVerticalListRows(read.cursors, cells, read.integrity_ok, host, result);
 }

@@ -51,13 +51,8 @@ void site_system_report_factories(vqxw::doc_template_registry &templates)
         return new CViewSystemReport(doc, SystemReportHelper());
     };
     tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
-        QMdiArea *mdi = LogDataMdiArea();
-        if (mdi == nullptr) return nullptr;
-        auto *frame = new CChildFrame;
-        if (!frame->Create(view, mdi, QRect())) {
-            delete frame;
-            return nullptr;
-        }
+        CChildFrame *frame = LogDataChildFrame(view);
+        if (frame == nullptr) return nullptr;
         frame->SetRestoreOnActivate(true);
         frame->SetMinTrackSize(CViewSystemReport::kMinWidth, CViewSystemReport::kMinHeight);
         if (auto *report = qobject_cast<CViewSystemReport *>(view)) {

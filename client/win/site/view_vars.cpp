@@ -60,6 +60,23 @@ bool vars_view_has_table(CDocVar &doc)
     return doc.Site() != nullptr && doc.Site()->GetVariables() != nullptr;
 }
 
+// The messages both variable views answer alike: a data change refreshes the view, the
+// view-state request records it. False: the message is not one of them.
+template <class Update, class Save>
+bool vars_view_message(unsigned msg, intptr_t lparam, Update update, Save save)
+{
+    switch (msg) {
+    case vqxw::WM_DATA_CHANGED:
+        update();
+        return true;
+    case vqxw::WM_SAVE_VIEW_STATE:
+        save(lparam);
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // ---- CViewVar -------------------------------------------------------------------------------
@@ -139,16 +156,9 @@ void CViewVar::OnSaveViewState(intptr_t record)
 
 intptr_t CViewVar::on_message(unsigned msg, uintptr_t wparam, intptr_t lparam)
 {
-    switch (msg) {
-    case vqxw::WM_DATA_CHANGED:
-        OnUpdate();
+    if (vars_view_message(msg, lparam, [this] { OnUpdate(); }, [this](intptr_t record) { OnSaveViewState(record); }))
         return 0;
-    case vqxw::WM_SAVE_VIEW_STATE:
-        OnSaveViewState(lparam);
-        return 0;
-    default:
-        return vqxw::window<QWidget>::on_message(msg, wparam, lparam);
-    }
+    return vqxw::window<QWidget>::on_message(msg, wparam, lparam);
 }
 
 // ---- CViewVars ------------------------------------------------------------------------------
@@ -279,36 +289,12 @@ void CViewVars::resizeEvent(QResizeEvent *event)
 
 intptr_t CViewVars::on_message(unsigned msg, uintptr_t wparam, intptr_t lparam)
 {
-    switch (msg) {
-    case vqxw::WM_DATA_CHANGED:
-        OnUpdate();
+    if (vars_view_message(msg, lparam, [this] { OnUpdate(); }, [this](intptr_t record) { OnSaveViewState(record); }))
         return 0;
-    case vqxw::WM_SAVE_VIEW_STATE:
-        OnSaveViewState(lparam);
-        return 0;
-    default:
-        return vqxw::window<QWidget>::on_message(msg, wparam, lparam);
-    }
+    return vqxw::window<QWidget>::on_message(msg, wparam, lparam);
 }
 
 // ---- templates ------------------------------------------------------------------------------
-
-namespace {
-
-QWidget *vars_make_frame(QWidget *view)
-{
-    QMdiArea *mdi = LogDataMdiArea();
-    if (mdi == nullptr)
-        return nullptr;
-    auto *frame = new CChildFrame;
-    if (!frame->Create(view, mdi, QRect())) {
-        delete frame;
-        return nullptr;
-    }
-    return frame;
-}
-
-} // namespace
 
 void SiteSetVarTemplates(vqxw::doc_template_registry &templates)
 {
@@ -319,7 +305,7 @@ void SiteSetVarTemplates(vqxw::doc_template_registry &templates)
             return var != nullptr ? new CViewVar(*var) : nullptr;
         };
         tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
-            QWidget *frame = vars_make_frame(view);
+            QWidget *frame = LogDataChildFrame(view);
             if (auto *v = qobject_cast<CViewVar *>(view); v != nullptr && frame != nullptr)
                 v->OnInitialUpdate();
             return frame;
@@ -332,7 +318,7 @@ void SiteSetVarTemplates(vqxw::doc_template_registry &templates)
             return vars != nullptr ? new CViewVars(*vars) : nullptr;
         };
         tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
-            QWidget *frame = vars_make_frame(view);
+            QWidget *frame = LogDataChildFrame(view);
             if (auto *v = qobject_cast<CViewVars *>(view); v != nullptr && frame != nullptr)
                 v->OnInitialUpdate();
             return frame;

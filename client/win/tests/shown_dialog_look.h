@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "picture_support.h"
+#include "test_guards.h"
 #include "ui/dialog.h"
 
 namespace vqxc_test {
@@ -74,5 +75,20 @@ private:
     bool modal_;
     bool exposed_ = false;
 };
+
+// One dialog of a picture test in the fixed look: show() opens it modally, look gets it once it is
+// painted, and the dialog then ends with cancel; the test fails when no dialog came to the look.
+inline void picture_look_at_dialog(const std::function<void()> &show, const std::function<void(vqxw::dialog &)> &look)
+{
+    picture_fixed_look();
+    clientwin_test::scripted_dialogs scripted; // the test shows the dialog itself
+    bool seen = false;
+    shown_dialog_look runner([&](vqxw::dialog &d) {
+        seen = true;
+        look(d);
+    });
+    show();
+    EXPECT_TRUE(seen);
+}
 
 } // namespace vqxc_test

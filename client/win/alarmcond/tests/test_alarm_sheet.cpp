@@ -22,6 +22,7 @@
 #include "alarmcond/alarm_sheet.h"
 #include "alarmcond/alarmcond_string_ids.h"
 #include "controls/report_ctrl.h"
+#include "report_cell_check.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
@@ -373,14 +374,8 @@ TEST(AlarmSheet, OptionsSwitchOutputsOffAndOn)
         EXPECT_EQ(c.value("alarm/out/12", "off"), nullptr);
         options->ToggleOutput(mail);
         EXPECT_EQ(c.value("alarm/out/10", "off"), nullptr);
-        for (int row = 0; row < list->GetRowCount(); ++row) {
-            CReportModel::structITEMINFO info;
-            info.nMask = RCIF_CHECK;
-            info.iItem = list->GetItemFromRow(row);
-            info.iSubItem = 1;
-            list->GetItem(info);
-            checks.push_back(info.iCheck);
-        }
+        for (int row = 0; row < list->GetRowCount(); ++row)
+            checks.push_back(clientwin_test::report_cell_check(*list, list->GetItemFromRow(row), 1));
         options->Control<QCheckBox>(CDialogConfigAlarmsOptions::IDC_CREATE_VARS)->click();
         EXPECT_EQ(c.config.GetInt("alarm/options", "create_vars", -1), 1);
         EXPECT_TRUE(s.Button(vqxw::ID_APPLY_NOW)->isEnabled());

@@ -16,6 +16,7 @@
 
 #include "common/cfg.h"
 #include "controls/report_ctrl.h"
+#include "report_cell_check.h"
 #include "devcfg/device_sheet.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/dialog.h"
@@ -35,17 +36,6 @@ inline std::string devtest_value(const CConfigTree &tree, const char *section, c
 {
     const char *v = cfg_get_value_at(tree.Tree(), section, key);
     return v != nullptr ? v : "<none>";
-}
-
-// The check state of a list's cell (0: no tick).
-inline int devtest_cell_check(const CReportCtrl &list, int item, int column)
-{
-    CReportModel::structITEMINFO info;
-    info.nMask = RCIF_CHECK;
-    info.iItem = item;
-    info.iSubItem = column;
-    list.GetItem(info);
-    return info.iCheck;
 }
 
 // Selects the rows of a device list named `name` (first column), as a click does.

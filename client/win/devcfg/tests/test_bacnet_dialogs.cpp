@@ -345,7 +345,7 @@ std::vector<std::string> bacdlgt_log_rows(vqxw::dialog &d)
     std::vector<std::string> rows;
     if (list != nullptr)
         for (int i = 0; i < list->GetItemCount(); i++)
-            rows.push_back(list->GetItemText(i, 0) + "|" + std::to_string(devtest_cell_check(*list, i, 1)));
+            rows.push_back(list->GetItemText(i, 0) + "|" + std::to_string(clientwin_test::report_cell_check(*list, i, 1)));
     return rows;
 }
 

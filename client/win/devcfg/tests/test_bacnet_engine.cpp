@@ -183,7 +183,7 @@ TEST_F(BacnetPageEngine, PageFillsFromTheDeviceAndItsApplyAndLoggingReachTheEngi
                     int value_row = -1;
                     for (int i = 0; i < list->GetItemCount(); i++) {
                         rows.push_back(list->GetItemText(i, 0) + "|" + list->GetItemText(i, 1) + "|" +
-                                       list->GetItemText(i, 2) + "|" + std::to_string(devtest_cell_check(*list, i, 0)));
+                                       list->GetItemText(i, 2) + "|" + std::to_string(clientwin_test::report_cell_check(*list, i, 0)));
                         if (list->GetItemText(i, 0) == "Set point")
                             value_row = i;
                     }

@@ -231,7 +231,7 @@ std::function<void(vqxw::dialog_script::run &)> smesh_expect_rows(std::vector<st
             std::vector<std::string> got;
             for (int i = 0; i < list->GetItemCount(); i++) {
                 got.push_back(list->GetItemText(i, 0) + "|" + list->GetItemText(i, 1) + "|" +
-                              (devtest_cell_check(*list, i, 0) > 0 ? "x" : ""));
+                              (clientwin_test::report_cell_check(*list, i, 0) > 0 ? "x" : ""));
             }
             EXPECT_EQ(got, rows);
         });

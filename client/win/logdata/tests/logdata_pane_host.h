@@ -4,8 +4,11 @@
 // uninstall_pane_templates.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QMdiArea>
 
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -13,6 +16,7 @@
 #include "logdata/logdata_host.h"
 #include "logdata/view_log_data.h"
 #include "ui/doc_template.h"
+#include "vqx_test.h"
 
 namespace logdata_test {
 
@@ -44,5 +48,31 @@ inline void uninstall_pane_templates(vqxw::doc_template_registry &docs)
     LogDataSetHost({});
     LogDataSetMdiArea(nullptr);
 }
+
+// A pane test on one data file: the file in a fresh folder, the test's MDI area and registry,
+// the templates undone after each test. SetUp writes the file and installs the templates.
+class pane_file_test : public ::testing::Test {
+protected:
+    explicit pane_file_test(const char *dir_prefix) : dir(dir_prefix) {}
+
+    vqx_test::temp_dir dir;
+    std::string file = (dir.path() / "events.fdb").string();
+    QMdiArea area;
+    vqxw::doc_template_registry docs;
+    CDocLogData *doc = nullptr;
+
+    void TearDown() override
+    {
+        uninstall_pane_templates(docs);
+    }
+
+    // The data file's document (also kept in doc); null when it does not open.
+    CDocLogData *open_file_document()
+    {
+        vqxw::document *d = docs.open_document(docs.templates()[0].get(), QString::fromStdString(file));
+        doc = dynamic_cast<CDocLogData *>(d);
+        return doc;
+    }
+};
 
 } // namespace logdata_test

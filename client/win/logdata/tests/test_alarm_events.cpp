@@ -320,13 +320,9 @@ std::vector<uint8_t> alarm_record(const log_alarm_event_t &e)
     return r;
 }
 
-class AlarmEventPane : public ::testing::Test {
+class AlarmEventPane : public logdata_test::pane_file_test {
 protected:
-    vqx_test::temp_dir dir{"alarm-events-"};
-    std::string file = (dir.path() / "events.fdb").string();
-    QMdiArea area;
-    vqxw::doc_template_registry docs;
-    CDocLogData *doc = nullptr;
+    AlarmEventPane() : pane_file_test("alarm-events-") {}
 
     void SetUp() override
     {
@@ -347,17 +343,11 @@ protected:
         ASSERT_EQ(vqxdb_close(&db), 0);
         install_pane_templates(area, docs, CViewLogDataAlarmEvent::kViewClass, LogDataSetAlarmEventTemplate);
     }
-    void TearDown() override
-    {
-        uninstall_pane_templates(docs);
-    }
 
     // The data file's document and its alarm events pane.
     CViewLogDataAlarmEvent *open(const std::string &table = "Zaklad/alarmy")
     {
-        vqxw::document *d = docs.open_document(docs.templates()[0].get(), QString::fromStdString(file));
-        doc = dynamic_cast<CDocLogData *>(d);
-        if (doc == nullptr || !doc->OpenAlarmEvents(table)) return nullptr;
+        if (open_file_document() == nullptr || !doc->OpenAlarmEvents(table)) return nullptr;
         return qobject_cast<CViewLogDataAlarmEvent *>(doc->views().back());
     }
 

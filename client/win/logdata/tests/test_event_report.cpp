@@ -275,13 +275,9 @@ TEST(EventReportRange, RestoredRangeOfEveryChoiceOverDaylightSavingDays)
 
 // ---- the view on a data file ----
 
-class EventReportView : public ::testing::Test {
+class EventReportView : public logdata_test::pane_file_test {
 protected:
-    vqx_test::temp_dir dir{"event-report-"};
-    std::string file = (dir.path() / "events.fdb").string();
-    QMdiArea area;
-    vqxw::doc_template_registry docs;
-    CDocLogData *doc = nullptr;
+    EventReportView() : pane_file_test("event-report-") {}
 
     void SetUp() override
     {
@@ -308,18 +304,12 @@ protected:
         ASSERT_EQ(vqxdb_close(&db), 0);
         install_pane_templates(area, docs, CViewLogDataReportEvent::kViewClass, LogDataSetReportEventTemplate);
     }
-    void TearDown() override
-    {
-        uninstall_pane_templates(docs);
-    }
 
     // The data file's document and the report of the table, its time range confirmed as the
     // dialog offers it (the whole span).
     CViewLogDataReportEvent *open(const std::string &table, int32_t type, const QString &filter = QString())
     {
-        vqxw::document *d = docs.open_document(docs.templates()[0].get(), QString::fromStdString(file));
-        doc = dynamic_cast<CDocLogData *>(d);
-        if (doc == nullptr) return nullptr;
+        if (open_file_document() == nullptr) return nullptr;
         vqxw::dialog_script::run user;
         user.press(vqxw::IDOK);
         vqxw::dialog_script script{user};

@@ -31,6 +31,7 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "site/site.h"
+#include "screen_test_files.h"
 #include "site_test_host.h"
 #include "vqx_test.h"
 
@@ -466,16 +467,8 @@ TEST(ScreenDialogs, ImportFailuresKeepTheFolder)
         CCollectiveScreen found;
         found.name = "Obraz";
         found.picture_file = "tlo.png";
-        CCollectiveControlType label;
-        label.control_type = COLLECTIVE_CONTROL_TYPE_STATIC;
-        label.SetDefaults();
-        label.control_id = 1;
-        label.AddVarName("Zaklad/T");
-        found.records.push_back(label);
-        CConfigTree tree;
-        ASSERT_TRUE(CCollectiveScreen::SaveConfig(found, tree));
-        fs::create_directories(folder);
-        ASSERT_EQ(cfg_save(tree.Tree(), (folder / "screen.cfg").c_str()), 0);
+        found.records.push_back(screen_test_label(1, "Zaklad/T"));
+        ASSERT_NO_FATAL_FAILURE(screen_test_save_folder(folder, found));
     }
     scdt_write(folder / "tlo.png", "PNG");
     struct {

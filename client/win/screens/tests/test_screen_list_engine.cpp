@@ -43,6 +43,7 @@
 #include "site/site_list.h"
 #include "site/var_link.h"
 #include <QComboBox>
+#include "screen_test_files.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -620,16 +621,8 @@ TEST_F(ScreenListEngine, ImportedFolderStoredUnderAFreeName)
         found->name = "Zajety";
         found->picture_file = "tlo.png";
         found->background_mode = 0;
-        CCollectiveControlType label;
-        label.control_type = COLLECTIVE_CONTROL_TYPE_STATIC;
-        label.SetDefaults();
-        label.control_id = 1;
-        label.AddVarName("Zaklad/T");
-        found->records.push_back(label);
-        CConfigTree tree;
-        ASSERT_TRUE(CCollectiveScreen::SaveConfig(*found, tree));
-        fs::create_directories(folder);
-        ASSERT_EQ(cfg_save(tree.Tree(), (folder / "screen.cfg").c_str()), 0);
+        found->records.push_back(screen_test_label(1, "Zaklad/T"));
+        ASSERT_NO_FATAL_FAILURE(screen_test_save_folder(folder, *found));
         scleng_write(folder / "tlo.png", "obraz tla");
     }
 

@@ -80,7 +80,9 @@
 #include "srvcfg/var_binding_dialog.h"
 #include "alarmcond/view_active_alarms.h"
 #include "screens/collective_editor.h"
+#include "screens/tests/screen_test_files.h"
 #include "sitedlg/alarm_active_dialogs.h"
+#include "sitedlg/tests/site_users_read.h"
 #include "ui/message_box.h"
 #include "ui/property_sheet.h"
 #include "ui/strings.h"
@@ -249,6 +251,64 @@ const fs::path &opwin_screens_dir()
 {
     static vqx_test::temp_dir dir("opwin-screens-");
     return dir.path();
+}
+
+// The server's copy of "Ekran 1": one value field on the site's "T", on its own colour.
+void opwin_screen_one(CCollectiveScreen &screen, const std::string &site)
+{
+    screen.name = "Ekran 1";
+    screen.version = 7;
+    screen.background_mode = 1;
+    screen.color = ScreenRgb(200, 220, 240);
+    CCollectiveControlType field;
+    field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
+    field.SetDefaults();
+    field.control_id = 1;
+    field.AddVarName(site + "/T");
+    screen.records.push_back(field);
+}
+
+// Stores the screen as the first server's "Ekran 1" in the engine's user-screen directory.
+void opwin_save_screen_one(const CCollectiveScreen &screen)
+{
+    screen_test_save_folder(opwin_screens_dir() / "1" / "Ekran 1", screen);
+}
+
+// Selects the browser's page of the table type; rows: its list.
+void opwin_browser_page(CViewLogData &browser, int32_t type, CReportCtrl *&rows)
+{
+    const int page = browser.Browser().PageIndex(type);
+    ASSERT_GE(page, 0);
+    browser.SelectPage(page);
+    rows = browser.PageList(page);
+    ASSERT_NE(rows, nullptr);
+}
+
+// Closes the frame the window stands in (a frame left open stays over the windows the next
+// tests grab).
+void opwin_close_frame_of(QWidget *window)
+{
+    for (QWidget *w = window->parentWidget(); w != nullptr; w = w->parentWidget())
+        if (dynamic_cast<CChildFrame *>(w) != nullptr) {
+            w->close();
+            return;
+        }
+}
+
+// Rebuilds the panel and opens its last entry the test picks, as a double click does; null
+// when the panel has none.
+template <class Pick>
+QTreeWidgetItem *opwin_open_panel_entry(CPanelTree &panel, Pick pick)
+{
+    panel.Rebuild();
+    QTreeWidgetItem *entry = nullptr;
+    for (QTreeWidgetItemIterator it(panel.Tree()); *it; ++it)
+        if (const panel_item_t *rec = panel.Record(*it); rec != nullptr && pick(*rec, *it)) entry = *it;
+    if (entry != nullptr) {
+        panel.Tree()->setCurrentItem(entry);
+        panel.RunSelected();
+    }
+    return entry;
 }
 
 class AppOperatorWindows : public ::testing::Test {
@@ -744,23 +804,8 @@ TEST_F(AppOperatorWindows, TheScreenEntryOfTheSiteOpensTheRuntimeScreen)
 {
     // The server's copy of "Ekran 1": a value field on the site's "T" on the screen's colour.
     CCollectiveScreen screen;
-    screen.name = "Ekran 1";
-    screen.version = 7;
-    screen.background_mode = 1;
-    screen.color = ScreenRgb(200, 220, 240);
-    CCollectiveControlType field;
-    field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
-    field.SetDefaults();
-    field.control_id = 1;
-    field.AddVarName(Site().GetName().toStdString() + "/T");
-    screen.records.push_back(field);
-    const fs::path file = opwin_screens_dir() / "1" / "Ekran 1" / "screen.cfg";
-    fs::create_directories(file.parent_path());
-    {
-        CConfigTree tree;
-        ASSERT_TRUE(CCollectiveScreen::SaveConfig(screen, tree));
-        ASSERT_EQ(cfg_save(tree.Tree(), file.string().c_str()), 0);
-    }
+    opwin_screen_one(screen, Site().GetName().toStdString());
+    ASSERT_NO_FATAL_FAILURE(opwin_save_screen_one(screen));
 
     // The panel lists the site's screen; the operator opens its entry.
     auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
@@ -1155,16 +1200,8 @@ TEST_F(AppOperatorWindows, AFoundScreenFolderIsOfferedAndImported)
     {
         CCollectiveScreen found;
         found.name = "Znaleziony";
-        CCollectiveControlType label;
-        label.control_type = COLLECTIVE_CONTROL_TYPE_STATIC;
-        label.SetDefaults();
-        label.control_id = 1;
-        label.AddVarName("Zaklad/T");
-        found.records.push_back(label);
-        CConfigTree tree;
-        ASSERT_TRUE(CCollectiveScreen::SaveConfig(found, tree));
-        fs::create_directories(folder);
-        ASSERT_EQ(cfg_save(tree.Tree(), (folder / "screen.cfg").c_str()), 0);
+        found.records.push_back(screen_test_label(1, "Zaklad/T"));
+        ASSERT_NO_FATAL_FAILURE(screen_test_save_folder(folder, found));
     }
     QString label, server;
     bool servers_on = true;
@@ -1377,34 +1414,15 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheNotesViewOfANoteTable)
     }
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     frame->close();
-    for (QWidget *w = browser->parentWidget(); w != nullptr; w = w->parentWidget())
-        if (dynamic_cast<CChildFrame *>(w) != nullptr) {
-            w->close();
-            break;
-        }
+    opwin_close_frame_of(browser);
 }
 
 TEST_F(AppOperatorWindows, TheSiteMenuEditsTheScreenInTheScreenEditor)
 {
     // The server's copy of "Ekran 1": a value field on the site's "T".
     CCollectiveScreen screen;
-    screen.name = "Ekran 1";
-    screen.version = 7;
-    screen.background_mode = 1;
-    screen.color = ScreenRgb(200, 220, 240);
-    CCollectiveControlType field;
-    field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
-    field.SetDefaults();
-    field.control_id = 1;
-    field.AddVarName(Site().GetName().toStdString() + "/T");
-    screen.records.push_back(field);
-    const fs::path file = opwin_screens_dir() / "1" / "Ekran 1" / "screen.cfg";
-    fs::create_directories(file.parent_path());
-    {
-        CConfigTree tree;
-        ASSERT_TRUE(CCollectiveScreen::SaveConfig(screen, tree));
-        ASSERT_EQ(cfg_save(tree.Tree(), file.string().c_str()), 0);
-    }
+    opwin_screen_one(screen, Site().GetName().toStdString());
+    ASSERT_NO_FATAL_FAILURE(opwin_save_screen_one(screen));
 
     // The site menu's "edit screen" entry of "Ekran 1" opens the editor on it.
     int id = 0;
@@ -1447,11 +1465,8 @@ TEST_F(AppOperatorWindows, EventReportOfTheServersEvents)
 {
     CViewLogData *browser = app_engine_open_cache_browser(App(), Site());
     ASSERT_NE(browser, nullptr);
-    const int page = browser->Browser().PageIndex(VQXDB_TYPE_SITE_EVENT);
-    ASSERT_GE(page, 0);
-    browser->SelectPage(page);
-    CReportCtrl *rows = browser->PageList(page);
-    ASSERT_NE(rows, nullptr);
+    CReportCtrl *rows = nullptr;
+    ASSERT_NO_FATAL_FAILURE(opwin_browser_page(*browser, VQXDB_TYPE_SITE_EVENT, rows));
     int row = -1;
     ASSERT_TRUE(app_engine_wait([&] {
         browser->Refresh();
@@ -1485,12 +1500,7 @@ TEST_F(AppOperatorWindows, EventReportOfTheServersEvents)
         EXPECT_FALSE(vqxc_test::picture_grab_screen("opwin_event_report.png").isNull());
     }
     frame->close();
-    // The browser goes too: a frame left open stays over the windows the next tests grab.
-    for (QWidget *w = browser->parentWidget(); w != nullptr; w = w->parentWidget())
-        if (dynamic_cast<CChildFrame *>(w) != nullptr) {
-            w->close();
-            break;
-        }
+    opwin_close_frame_of(browser); // the browser goes too
 }
 
 // The main menu's "Raport działania systemu" opens the one system report window, which lists
@@ -1586,16 +1596,11 @@ TEST_F(AppOperatorWindows, TheNavigationPanelOpensTheVariablesView)
     ASSERT_NO_FATAL_FAILURE(opwin_set_t(Site(), 23.5));
     auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
     ASSERT_NE(panel, nullptr);
-    panel->Rebuild();
-    QTreeWidgetItem *entry = nullptr;
-    for (QTreeWidgetItemIterator it(panel->Tree()); *it; ++it)
-        if (const panel_item_t *rec = panel->Record(*it); rec != nullptr && rec->kind == PANEL_ALL_VARIABLES &&
-                                                           rec->site == &Site())
-            entry = *it;
-    ASSERT_NE(entry, nullptr);
-    panel->Tree()->setCurrentItem(entry);
     vqxw::message_box_script boxes;
-    panel->RunSelected();
+    QTreeWidgetItem *entry = opwin_open_panel_entry(*panel, [](const panel_item_t &rec, QTreeWidgetItem *) {
+        return rec.kind == PANEL_ALL_VARIABLES && rec.site == &Site();
+    });
+    ASSERT_NE(entry, nullptr);
     const std::vector<CViewVars *> views = app_engine_views<CViewVars>(App());
     ASSERT_EQ(views.size(), 1u);
     CViewVars *view = views[0];
@@ -1651,16 +1656,11 @@ TEST_F(AppOperatorWindows, AViewProfileOpensTheVariableView)
     profiles.push_back(std::move(profile));
     auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
     ASSERT_NE(panel, nullptr);
-    panel->Rebuild();
-    QTreeWidgetItem *entry = nullptr;
-    for (QTreeWidgetItemIterator it(panel->Tree()); *it; ++it)
-        if (const panel_item_t *rec = panel->Record(*it); rec != nullptr && rec->kind == PANEL_PROFILE &&
-                                                           (*it)->data(0, Qt::UserRole).toString() == QStringLiteral("Zmienna T"))
-            entry = *it;
-    ASSERT_NE(entry, nullptr);
-    panel->Tree()->setCurrentItem(entry);
     vqxw::message_box_script boxes;
-    panel->RunSelected();
+    QTreeWidgetItem *entry = opwin_open_panel_entry(*panel, [](const panel_item_t &rec, QTreeWidgetItem *item) {
+        return rec.kind == PANEL_PROFILE && item->data(0, Qt::UserRole).toString() == QStringLiteral("Zmienna T");
+    });
+    ASSERT_NE(entry, nullptr);
     const std::vector<CViewVar *> views = app_engine_views<CViewVar>(App());
     ASSERT_EQ(views.size(), 1u);
     CViewVar *view = views[0];
@@ -1727,12 +1727,7 @@ TEST_F(AppOperatorWindows, TheSiteMenuOpensTheLoggedInUsers)
     const auto shown = Command(SITE_CMD_ACTIVE_USERS,
                                {run()
                                     .look([&](vqxw::dialog &d) {
-                                        auto *list = d.Control<CReportCtrl>(QStringLiteral("id2685"));
-                                        ASSERT_NE(list, nullptr);
-                                        for (int item = 0; item < list->GetItemCount(); item++) {
-                                            users.push_back(list->GetItemText(item, 0));
-                                            EXPECT_FALSE(list->GetItemText(item, 1).empty());
-                                        }
+                                        ASSERT_NO_FATAL_FAILURE(site_users_read(d, users));
                                         opwin_shot(d, "opwin_430.png");
                                     })
                                     .press(vqxw::IDOK)});
@@ -1866,11 +1861,8 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheVariableReportOfALoggedVari
 
     CViewLogData *browser = app_engine_open_cache_browser(App(), Site());
     ASSERT_NE(browser, nullptr);
-    const int page = browser->Browser().PageIndex(VQXDB_TYPE_DATA);
-    ASSERT_GE(page, 0);
-    browser->SelectPage(page);
-    CReportCtrl *rows = browser->PageList(page);
-    ASSERT_NE(rows, nullptr);
+    CReportCtrl *rows = nullptr;
+    ASSERT_NO_FATAL_FAILURE(opwin_browser_page(*browser, VQXDB_TYPE_DATA, rows));
     const std::string shown = table.substr(table.rfind('/') == std::string::npos ? 0 : table.rfind('/') + 1);
     int row = -1;
     ASSERT_TRUE(app_engine_wait([&] {
@@ -1937,23 +1929,9 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheVariableReportOfALoggedVari
 TEST_F(AppOperatorWindows, TheScreenEditorsNameSizeAndUsersDialogsReachTheSavedScreen)
 {
     CCollectiveScreen screen;
-    screen.name = "Ekran 1";
-    screen.version = 7;
-    screen.background_mode = 1;
-    screen.color = ScreenRgb(200, 220, 240);
-    CCollectiveControlType field;
-    field.control_type = COLLECTIVE_CONTROL_TYPE_EDIT;
-    field.SetDefaults();
-    field.control_id = 1;
-    field.AddVarName(Site().GetName().toStdString() + "/T");
-    screen.records.push_back(field);
+    opwin_screen_one(screen, Site().GetName().toStdString());
+    ASSERT_NO_FATAL_FAILURE(opwin_save_screen_one(screen));
     const fs::path screens = opwin_screens_dir() / "1";
-    {
-        fs::create_directories(screens / "Ekran 1");
-        CConfigTree tree;
-        ASSERT_TRUE(CCollectiveScreen::SaveConfig(screen, tree));
-        ASSERT_EQ(cfg_save(tree.Tree(), (screens / "Ekran 1" / "screen.cfg").string().c_str()), 0);
-    }
     auto edit_entry = [](const QString &name) {
         std::lock_guard<std::recursive_mutex> hold(Site().Menu()->MenuLock());
         for (int entry : Site().Menu()->ScreenMenuIds())
@@ -2017,7 +1995,7 @@ TEST_F(AppOperatorWindows, TheScreenEditorsNameSizeAndUsersDialogsReachTheSavedS
         EXPECT_EQ(saved.width, width);
         EXPECT_EQ(saved.height, height);
         ASSERT_EQ(saved.records.size(), 1u);
-        EXPECT_EQ(saved.records[0].var_names, field.var_names);
+        EXPECT_EQ(saved.records[0].var_names, screen.records[0].var_names);
         EXPECT_FALSE(fs::exists(screens / from)) << from;
         EXPECT_NE(edit_entry(QString::fromUtf8(to)), 0) << to;
         shown_width = width;

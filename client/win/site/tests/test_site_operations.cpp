@@ -45,6 +45,7 @@
 #include "site/site_config.h"
 #include "sitedlg/log_messages_dialog.h"
 #include "sitedlg/site_users_dialog.h"
+#include "sitedlg/tests/site_users_read.h"
 #include "sitedlg/site_disconnect_dialog.h"
 #include "ui/dialog.h"
 
@@ -566,14 +567,7 @@ TEST_F(SiteOperationsEngine, UsersListAndServerMessages)
     std::vector<std::string> users;
     {
         vqxw::dialog_script script{vqxw::dialog_script::run()
-                                       .look([&](vqxw::dialog &d) {
-                                           auto *list = d.Control<CReportCtrl>(QStringLiteral("id2685"));
-                                           ASSERT_NE(list, nullptr);
-                                           for (int item = 0; item < list->GetItemCount(); item++) {
-                                               users.push_back(list->GetItemText(item, 0));
-                                               EXPECT_FALSE(list->GetItemText(item, 1).empty());
-                                           }
-                                       })
+                                       .look([&](vqxw::dialog &d) { site_users_read(d, users); })
                                        .press(vqxw::IDOK)};
         vqxw::message_box_script boxes;
         EXPECT_TRUE(site_->Config().ShowUserList(nullptr));

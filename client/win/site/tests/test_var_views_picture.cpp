@@ -15,6 +15,7 @@
 #include "site/site_documents.h"
 #include "site/vars_grid.h"
 #include "site/view_vars.h"
+#include "site_var_rows.h"
 
 namespace {
 
@@ -22,21 +23,6 @@ namespace {
 int vvp_dark(const QImage &shot, const QRect &r)
 {
     return vqxc_test::picture_count(shot, r, [](QColor c) { return c.lightness() < 90; });
-}
-
-void vvp_add(vqxc_vars_t &t, const char *name, uint8_t kind, uint32_t owner, int16_t raw)
-{
-    auto v = std::make_unique<vqxc::var_entry>();
-    v->name = name;
-    v->full_name = std::string("Zaklad/") + name;
-    v->info = "w4.1|degC|8888.8|6|4|0|ffff|ffff|ffff|7";
-    v->width = 2;
-    v->status = kind;
-    v->def32 = owner;
-    v->number = ++t.counter;
-    v->valid = true;
-    std::memcpy(v->value, &raw, 2);
-    t.vars[name] = std::move(v);
 }
 
 } // namespace
@@ -68,9 +54,9 @@ TEST(VarViewsPicture, OneVariableAndTheGrid)
     var.hide();
 
     vqxc_vars_t table;
-    vvp_add(table, "Kociol/Temp1", 0, 5, 215);
-    vvp_add(table, "Kociol/Temp2", 0, 5, 198);
-    vvp_add(table, "licznik", 1, 0, 30);
+    site_test::add_var(table, "Kociol/Temp1", 0, 5, 215);
+    site_test::add_var(table, "Kociol/Temp2", 0, 5, 198);
+    site_test::add_var(table, "licznik", 1, 0, 30);
     CDocVars docs;
     CViewVars vars(docs);
     vars.OnInitialUpdate();

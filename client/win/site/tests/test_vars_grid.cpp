@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "site/site_string_ids.h"
+#include "site_var_rows.h"
 #include "site/vars_grid.h"
 #include "ui/strings.h"
 
@@ -22,29 +23,13 @@ struct vars_table {
         g = std::make_unique<vqxc::var_group>();
         g->key = 7;
         g->name = "Obieg";
-        add("Kociol/Temp1", 0, 5, 215, true, g.get());
-        add("Kociol/Cisnienie", 0, 5, 0, false, nullptr);
-        add("alarm/Piec", 3, 42, 1, true, nullptr);
-        add("licznik", 1, 0, 3, true, nullptr);
-        add("wzor", 2, 0, 4, true, nullptr);
-        add("Hala/T", 0, 7, 180, true, nullptr);
-        add("Nieznany/T", 0, 99, 170, true, nullptr);
-    }
-    void add(const char *name, uint8_t kind, uint32_t owner, int16_t raw, bool valid,
-             const vqxc::var_group *group)
-    {
-        auto v = std::make_unique<vqxc::var_entry>();
-        v->name = name;
-        v->full_name = std::string("Zaklad/") + name;
-        v->info = "w4.1|degC|8888.8|6|4|0|ffff|ffff|ffff|7";
-        v->width = 2;
-        v->status = kind;
-        v->def32 = owner;
-        v->number = ++t.counter;
-        v->valid = valid;
-        std::memcpy(v->value, &raw, 2);
-        v->group = group;
-        t.vars[name] = std::move(v);
+        site_test::add_var(t, "Kociol/Temp1", 0, 5, 215, true, g.get());
+        site_test::add_var(t, "Kociol/Cisnienie", 0, 5, 0, false, nullptr);
+        site_test::add_var(t, "alarm/Piec", 3, 42, 1, true, nullptr);
+        site_test::add_var(t, "licznik", 1, 0, 3, true, nullptr);
+        site_test::add_var(t, "wzor", 2, 0, 4, true, nullptr);
+        site_test::add_var(t, "Hala/T", 0, 7, 180, true, nullptr);
+        site_test::add_var(t, "Nieznany/T", 0, 99, 170, true, nullptr);
     }
     vqxc_vars_t t;
 };

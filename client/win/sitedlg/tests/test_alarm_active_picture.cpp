@@ -32,12 +32,13 @@ TEST(AlarmActivePicture, DefermentDialogPickers)
 {
     if (!vqxc_test::picture_in_process())
         GTEST_SKIP() << vqxc_test::picture_skip_reason;
-    vqxc_test::picture_fixed_look();
-    clientwin_test::scripted_dialogs scripted; // the test shows the dialog itself
-    const QColor base = QApplication::palette().color(QPalette::Active, QPalette::Base);
-    bool seen = false;
-    vqxc_test::shown_dialog_look runner([&](vqxw::dialog &d) {
-        seen = true;
+    const auto show = [] {
+        CDialogAlarmActiveDeferment dialog;
+        dialog.SetChecked(true);
+        dialog.DoModal();
+    };
+    vqxc_test::picture_look_at_dialog(show, [](vqxw::dialog &d) {
+        const QColor base = QApplication::palette().color(QPalette::Active, QPalette::Base);
         auto *date = d.Control<QDateEdit>(CDialogAlarmActiveDeferment::IDC_UNTIL_DATE);
         auto *comment = d.Control<QPlainTextEdit>(CDialogAlarmActiveDeferment::IDC_COMMENT);
         auto *duration = d.Control<QComboBox>(CDialogAlarmActiveDeferment::IDC_DURATION);
@@ -59,8 +60,4 @@ TEST(AlarmActivePicture, DefermentDialogPickers)
         const QColor enabled = aap_pixel(until, date, QPoint(date->width() / 2 + 20, 4));
         EXPECT_TRUE(vqxc_test::picture_near(enabled, base)) << enabled.name().toStdString();
     });
-    CDialogAlarmActiveDeferment dialog;
-    dialog.SetChecked(true);
-    dialog.DoModal();
-    EXPECT_TRUE(seen);
 }

@@ -17,12 +17,13 @@ TEST(PasswordNewPicture, TheChangeWithATypedPassword)
 {
     if (!vqxc_test::picture_in_process())
         GTEST_SKIP() << vqxc_test::picture_skip_reason;
-    vqxc_test::picture_fixed_look();
-    clientwin_test::scripted_dialogs scripted; // the test shows the dialog itself
-    const QColor base = QApplication::palette().color(QPalette::Active, QPalette::Base);
-    bool seen = false;
-    vqxc_test::shown_dialog_look runner([&](vqxw::dialog &d) {
-        seen = true;
+    const auto show = [] {
+        CDialogPasswordNew dialog;
+        dialog.SetUser(QStringLiteral("ola"));
+        dialog.DoModal();
+    };
+    vqxc_test::picture_look_at_dialog(show, [](vqxw::dialog &d) {
+        const QColor base = QApplication::palette().color(QPalette::Active, QPalette::Base);
         auto *fresh = d.Control<QLineEdit>(CDialogPasswordNew::IDC_NEW);
         auto *user = d.Control<QLineEdit>(CDialogPasswordNew::IDC_USER);
         ASSERT_TRUE(fresh != nullptr && user != nullptr);
@@ -42,8 +43,4 @@ TEST(PasswordNewPicture, TheChangeWithATypedPassword)
                                                      [](QColor c) { return c.lightness() < 90; });
         EXPECT_GT(letters, 10);
     });
-    CDialogPasswordNew dialog;
-    dialog.SetUser(QStringLiteral("ola"));
-    dialog.DoModal();
-    EXPECT_TRUE(seen);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controls/report_ctrl.h"
+#include "report_cell_check.h"
 #include "sitedlg/relay_dialogs.h"
 #include "sitedlg/relay_list.h"
 #include "ui/dialog.h"
@@ -23,16 +24,6 @@ vqxc_archive_file_t relaytest_file(const char *name, uint32_t size)
     file.size = size;
     std::strncpy(file.name, name, sizeof file.name - 1);
     return file;
-}
-
-int relaytest_check(const CReportCtrl &list, int item, int column)
-{
-    CReportModel::structITEMINFO info;
-    info.nMask = RCIF_CHECK;
-    info.iItem = item;
-    info.iSubItem = column;
-    list.GetItem(info);
-    return info.iCheck;
 }
 
 } // namespace
@@ -152,7 +143,7 @@ TEST(RelayDialogs, ArchiveFilesLeftUntickedComeBackWithSizeZero)
                                            EXPECT_EQ(list.objectName(), QStringLiteral("id1700"));
                                            for (int item = 0; item < list.GetItemCount(); item++) {
                                                shown.push_back({list.GetItemText(item, 0), list.GetItemText(item, 1)});
-                                               checks.push_back(relaytest_check(list, item, 2));
+                                               checks.push_back(clientwin_test::report_cell_check(list, item, 2));
                                                if (c.ticks[static_cast<size_t>(item)])
                                                    list.SetItemCheck(item, CDialogSiteArchiveCopy::kCopyColumn, 1);
                                            }
@@ -192,7 +183,7 @@ TEST(RelayDialogs, ArchiveBoxTurnsOverWhereTheUserClicksIt)
                                        click(0, 2);
                                        click(0, 2); // twice: unticked again
                                        for (int item = 0; item < list.GetItemCount(); item++)
-                                           after.push_back(relaytest_check(list, item, CDialogSiteArchiveCopy::kCopyColumn));
+                                           after.push_back(clientwin_test::report_cell_check(list, item, CDialogSiteArchiveCopy::kCopyColumn));
                                    })
                                    .press(vqxw::IDOK)};
     EXPECT_EQ(dialog.DoModal(), vqxw::IDOK);
