@@ -26,6 +26,10 @@
 #include "device/zt645_device.h"
 #include "device/zt681_device.h"
 #include "device/zt684_device.h"
+#include "db/vqxdb.h"
+#include "logdata/log_document.h"
+#include "site/site.h"
+#include "site/site_logdata.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -195,12 +199,28 @@ const vqxw::template_row_t device_template_rows[] = {
     {177, 225, "CDocDevice", "CViewCPower50Data", 29},
 };
 
+// The finished waterings of a device: the event report of the site's cache (the time range
+// asked first) on the table of finished waterings, filtered by the device's name. 0 when the
+// device has no site or its site's logged data cannot be opened.
+int device_open_watering_report(CDeviceGeneric &device, int)
+{
+    CSite *site = device.Site();
+    if (site == nullptr)
+        return 0;
+    auto *doc = dynamic_cast<CDocLogData *>(site->LogData().OpenLogData(nullptr, true));
+    if (doc == nullptr)
+        return 0;
+    return doc->OpenEventReport("Zakonczone podlewanie", VQXDB_TYPE_WATERING_DONE,
+                               device.GetName()) ? 1 : 0;
+}
+
 } // namespace
 
 VQXW_FOLDER_REGISTRATION(device)
 {
     vqxw::add_strings("device", vqxw::device_strings());
     vqxw::add_template_rows(device_template_rows);
+    device_watering_window.set(device_open_watering_report);
     vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
         DeviceRegisterK480(templates);
         // The air-flow calibration station's view.

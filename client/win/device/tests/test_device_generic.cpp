@@ -182,12 +182,12 @@ TEST(DeviceGeneric, CommandsAndAlarmsBeforeThePoll)
     EXPECT_EQ(device.GetCommandCaption(1, 0), QStringLiteral("?"));
     EXPECT_EQ(device.GetCommandTable(), nullptr);
     // 1 and 4-16 enabled, 2 never, 3 only with a working device; the commands of windows no
-    // part registered yet are disabled.
+    // part registered yet are disabled (the finished waterings' report is the folder's own).
     const struct {
         int command;
         bool enabled;
     } cases[] = {{1, true},  {2, false},  {3, false}, {4, true},  {6, true},  {7, false},
-                 {8, true},  {9, true},   {14, false}, {16, false}, {17, false}, {0, false}};
+                 {8, true},  {9, true},   {14, false}, {16, true},  {17, false}, {0, false}};
     for (const auto &c : cases)
         EXPECT_EQ(device.IsCommandEnabled(c.command, 0), c.enabled) << c.command;
     device_add_comment_window.set([](CDeviceGeneric &, int) { return 1; });
@@ -1432,4 +1432,81 @@ TEST(MapTiles, ServerAddressOrLocalFolder)
         map.address = r.address;
         EXPECT_EQ(MapTilesAvailable(map, dir), r.tiles);
     }
+}
+
+namespace {
+
+struct event_report_call {
+    CDocLogData *doc;
+    QString path;
+    std::string table;
+    int32_t type;
+    QString filter;
+};
+
+// A cache document whose event-report opener is recorded.
+class event_report_document : public fake_log_document<CDocLogDataCache> {
+public:
+    explicit event_report_document(std::vector<event_report_call> *calls) : calls_(calls) {}
+    bool on_open_document(const QString &) override { return true; }
+    bool OpenEventReport(const std::string &table, int32_t type, const QString &extra) override
+    {
+        calls_->push_back({this, path_name(), table, type, extra});
+        return true;
+    }
+
+private:
+    std::vector<event_report_call> *calls_;
+};
+
+} // namespace
+
+// The finished waterings: the event report of the finished-watering table of the site's cache,
+// filtered by the device's name, opened on the site's logged-data document (made when none is
+// open, the open one again after); a device without a site or a site without the browser's
+// template opens nothing.
+TEST_F(DeviceEngine, FinishedWateringsOpenTheEventReportOfTheDevice)
+{
+    {
+        vqxc::device library(nullptr, nullptr, nullptr, "1", 3, "Zawor", "ZT652");
+        CDeviceGeneric lone(&library, nullptr);
+        EXPECT_TRUE(lone.IsCommandEnabled(DEVICE_CMD_WATERING, 0));
+        EXPECT_EQ(lone.ExecuteCommand(DEVICE_CMD_WATERING, 0, 0), 0);
+    }
+    vqxw::doc_template_registry docs;
+    device_engine_doc_ids menu_host;
+    menu_host.docs = &docs;
+    CSiteMenuParts parts{menu_host};
+    std::unique_ptr<CSite> site = engine_site_connect(*server_, host_, parts, "adm");
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceGeneric *device = FindDevice(*site, 5, false);
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->IsCommandEnabled(DEVICE_CMD_WATERING, 0));
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(device->ExecuteCommand(DEVICE_CMD_WATERING, 0, 0), 0);
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+
+    std::vector<event_report_call> calls;
+    vqxw::doc_template t;
+    t.document_class = QString::fromLatin1(CDocLogDataCache::kClassName);
+    t.view_class = QStringLiteral("CViewLogData");
+    t.make_document = [&calls] { return std::make_unique<event_report_document>(&calls); };
+    t.make_view = [](vqxw::document &) { return new QWidget; };
+    t.make_frame = [](vqxw::document &, QWidget *view) { return view; };
+    vqxw::doc_template *tpl = docs.add(std::move(t));
+    for (size_t n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(device->ExecuteCommand(DEVICE_CMD_WATERING, 0, 0), 1);
+        ASSERT_EQ(calls.size(), n);
+        EXPECT_EQ(calls.back().table, "Zakonczone podlewanie");
+        EXPECT_EQ(calls.back().type, VQXDB_TYPE_WATERING_DONE);
+        EXPECT_EQ(calls.back().filter, device->GetName());
+        EXPECT_EQ(calls.back().path, QStringLiteral("%1:").arg(site->GetId()));
+        EXPECT_EQ(tpl->documents().size(), 1u);
+        EXPECT_EQ(calls.back().doc, calls.front().doc);
+    }
+    docs.close_all_documents(false);
+    engine_site_release(site, parts);
 }
