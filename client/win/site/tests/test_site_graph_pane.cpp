@@ -32,6 +32,7 @@
 #include "site/site_logdata.h"
 #include "site/site_logdata_host.h"
 #include "site/site_reports.h"
+#include "csv_rows.h"
 #include "site_engine_fixture.h"
 #include "controls/controls_string_ids.h"
 #include "ui/command_ids.h"
@@ -513,18 +514,11 @@ TEST_F(SiteGraphPaneEngine, VariableReportExportsTheCacheAndDeletesAComment)
     const std::string csv = (host_.dir.path() / "raport.csv").string();
     ASSERT_EQ(view->ExportTo(csv), 0);
     std::vector<std::pair<std::string, std::string>> exported;
-    {
-        std::ifstream in(csv);
-        std::string line;
-        ASSERT_TRUE(std::getline(in, line));
-        const std::regex quoted("\"([^\"]*)\"");
-        while (std::getline(in, line)) {
-            std::vector<std::string> fields;
-            for (std::sregex_iterator it(line.begin(), line.end(), quoted), end; it != end; ++it)
-                fields.push_back((*it)[1].str());
-            ASSERT_EQ(fields.size(), 3u) << line;
-            if (!fields[1].empty()) exported.emplace_back(fields[0], fields[1]);
-        }
+    const std::vector<std::vector<std::string>> csv_rows = vqxc_test::csv_quoted_rows(csv);
+    ASSERT_FALSE(csv_rows.empty());
+    for (const std::vector<std::string> &fields : csv_rows) {
+        ASSERT_EQ(fields.size(), 3u);
+        if (!fields[1].empty()) exported.emplace_back(fields[0], fields[1]);
     }
     // The temperature's descriptor, for the values isql reads.
     vqxdb_info_t info{};

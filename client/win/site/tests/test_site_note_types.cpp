@@ -51,6 +51,7 @@
 #include <QTemporaryDir>
 #include "ui/dialog.h"
 #include "ui/message_box.h"
+#include "csv_rows.h"
 #include "site_engine_fixture.h"
 #include "local_time.h"
 #include "vqx_test.h"
@@ -781,18 +782,11 @@ TEST_F(SiteNoteTypesInProcess, VariableReportExportsTheServersRecords)
     const std::string csv = (out.path() / "raport.csv").string();
     ASSERT_EQ(view->ExportTo(csv), 0);
     std::vector<std::pair<std::string, std::string>> exported;
-    {
-        std::ifstream in(csv);
-        std::string line;
-        ASSERT_TRUE(std::getline(in, line));
-        const std::regex quoted("\"([^\"]*)\"");
-        while (std::getline(in, line)) {
-            std::vector<std::string> fields;
-            for (std::sregex_iterator it(line.begin(), line.end(), quoted), end; it != end; ++it)
-                fields.push_back((*it)[1].str());
-            ASSERT_EQ(fields.size(), 2u) << line;
-            if (!fields[1].empty() && fields[0] != last) exported.emplace_back(fields[0], fields[1]);
-        }
+    const std::vector<std::vector<std::string>> csv_rows = vqxc_test::csv_quoted_rows(csv);
+    ASSERT_FALSE(csv_rows.empty());
+    for (const std::vector<std::string> &fields : csv_rows) {
+        ASSERT_EQ(fields.size(), 2u);
+        if (!fields[1].empty() && fields[0] != last) exported.emplace_back(fields[0], fields[1]);
     }
 
     // The server's records of the range, formatted as the report formats them.
