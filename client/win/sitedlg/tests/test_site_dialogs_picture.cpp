@@ -184,7 +184,7 @@ TEST_F(SiteDialogsPicture, ServerInformationAndCertificateQuestion)
     cert.content = QStringLiteral("Certificate:\n    Data:\n        Version: 3 (0x2)\n        Serial Number: 4660 (0x1234)");
     {
         CDialogSiteInfo dialog;
-        dialog.m_address = QStringLiteral("inet:tcp/192.168.1.20/28000");
+        dialog.m_address = QStringLiteral("serwer.zaklad (TLS)");
         dialog.m_name = QStringLiteral("Zakład");
         dialog.m_user = QStringLiteral("adm");
         dialog.m_rights = QStringLiteral("administrator");
