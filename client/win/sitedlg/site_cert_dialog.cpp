@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "sitedlg/sitedlg_string_ids.h"
+#include "ui/strings.h"
 #include "ui_site_cert_dialog.h"
 
 CDialogSiteCert::CDialogSiteCert(QWidget *parent)
@@ -35,8 +37,8 @@ void CDialogSiteCert::OnInitDialog()
     fixed.setPixelSize(24);
     form_->id3869->setFont(fixed);
     if (m_mode == kQuestion) {
-        form_->id1->setText(QStringLiteral("Zaakceptuj"));
-        form_->id2->setText(QStringLiteral("Odrzuć"));
+        form_->id1->setText(vqxw::load_string(vqxw::IDS_SITECERT_ACCEPT));
+        form_->id2->setText(vqxw::load_string(vqxw::IDS_SITECERT_REJECT));
         form_->id2->setVisible(true);
     } else {
         form_->id1->setText(QStringLiteral("OK"));

@@ -190,6 +190,9 @@ constexpr unsigned IDS_SITECAL_COLUMN_SERIAL = 538;
 constexpr unsigned IDS_SITECAL_COLUMN_DESCRIPTION = 539;
 constexpr unsigned IDS_SITECAL_CHECKING_OFF_ASK = 548;
 constexpr unsigned IDS_SITECAL_DELETE_ASK = 549;
+// The certificate question's two answers (no numbers of their own in the forms).
+constexpr unsigned IDS_SITECERT_ACCEPT = 61600;
+constexpr unsigned IDS_SITECERT_REJECT = 61601;
 
 std::span<const string_row> sitedlg_strings();
 

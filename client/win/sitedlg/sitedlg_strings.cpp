@@ -179,6 +179,8 @@ const string_row sitedlg_rows[] = {
     {IDS_SITECAL_COLUMN_DESCRIPTION, u8"Opis świadectwa"},
     {IDS_SITECAL_CHECKING_OFF_ASK, u8"Uwaga! Zostaną wyłączone alarmy i ostrzeżenia o braku świadectw wzorcowania.\nKontynuować?"},
     {IDS_SITECAL_DELETE_ASK, u8"Na pewno usunąć świadectwo wzorcowania?"},
+    {IDS_SITECERT_ACCEPT, u8"Zaakceptuj"},
+    {IDS_SITECERT_REJECT, u8"Odrzuć"},
 };
 
 } // namespace
