@@ -94,6 +94,13 @@ constexpr unsigned IDS_GRAPH_TB_ZOOM_OUT = 78;
 constexpr unsigned IDS_GRAPH_TB_COMMENT = 3744;
 // "Drukuj": the main frame's print button and the graph pane's.
 constexpr unsigned IDS_MAINFRM_TB_PRINT = 1005;
+// The map's markers: their tips and the status of a build.
+constexpr unsigned IDS_MAP_MIN = 3923;
+constexpr unsigned IDS_MAP_MAX = 3924;
+constexpr unsigned IDS_MAP_ALARM_LOW = 3925;
+constexpr unsigned IDS_MAP_ALARM_HIGH = 3926;
+constexpr unsigned IDS_MAP_ALARM_DOOR = 3927;
+constexpr unsigned IDS_MAP_UPDATING = 4062;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
