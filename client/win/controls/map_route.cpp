@@ -222,10 +222,10 @@ void CMapRouteBuilder::AttachSeriesValues(const CMapSeries &series)
     const std::vector<const uint8_t *> samples = map_samples(series);
     size_t from = 0;
     for (CMapPosition &p : m_positions) {
-        const auto start = static_cast<uint32_t>(p.window_start);
-        const auto end = static_cast<uint32_t>(p.window_end);
-        while (from < samples.size() && map_sample_time(samples[from]) < start) ++from;
-        for (size_t i = from; i < samples.size() && map_sample_time(samples[i]) <= end; ++i)
+        const int64_t start = p.window_start;
+        const int64_t end = p.window_end;
+        while (from < samples.size() && int64_t{map_sample_time(samples[from])} < start) ++from;
+        for (size_t i = from; i < samples.size() && int64_t{map_sample_time(samples[i])} <= end; ++i)
             AttachValue(p, series, samples[i]);
     }
 }
