@@ -343,30 +343,24 @@ void CMapRouteBuilder::BuildRoute(size_t r, position_it &it, CMapPosition &ancho
         }
         if (IsStationary(anchor, j_it)) continue;
 
-        // The node: those that no longer match go, the first that matches stays.
+        // The node: those that no longer match go, the first that matches stays (the ones
+        // before it go in one erase, so a rebuild stays linear in the nodes).
         const CMapLonLat here{j.lon, j.lat};
-        bool node_stayed = false;
-        while (i < route.nodes.size()) {
-            if (route.nodes[i] == here) {
-                node_stayed = true;
-                break;
-            }
-            route.nodes.erase(route.nodes.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+        const auto node_from = route.nodes.begin() + static_cast<std::ptrdiff_t>(std::min(i, route.nodes.size()));
+        const auto same = std::find(node_from, route.nodes.end(), here);
+        const bool node_stayed = same != route.nodes.end();
+        route.nodes.erase(node_from, same);
         if (!node_stayed) route.nodes.push_back(here);
         ++i;
 
-        // The marker: one made before at this place with the same tip stays.
-        bool marker_stayed = false;
-        while (k < m_markers.size()) {
-            const CMapMarker &m = m_markers[k];
-            if (m.icon != kMapIconEnd && m.position == here &&
-                (!j.marker_text || m.tip == *j.marker_text)) {
-                marker_stayed = true;
-                break;
-            }
-            m_markers.erase(m_markers.begin() + static_cast<std::ptrdiff_t>(k));
-        }
+        // The marker: one made before at this place with the same tip stays; end pins and
+        // other markers before it go.
+        const auto marker_from = m_markers.begin() + static_cast<std::ptrdiff_t>(std::min(k, m_markers.size()));
+        const auto kept = std::find_if(marker_from, m_markers.end(), [&](const CMapMarker &m) {
+            return m.icon != kMapIconEnd && m.position == here && (!j.marker_text || m.tip == *j.marker_text);
+        });
+        const bool marker_stayed = kept != m_markers.end();
+        m_markers.erase(marker_from, kept);
         if (marker_stayed) {
             ++k;
         } else {
@@ -384,7 +378,6 @@ void CMapRouteBuilder::BuildRoute(size_t r, position_it &it, CMapPosition &ancho
             }
             if (!j.marker_text || *j.marker_text != marker.tip) j.marker_text = marker.tip;
             m_markers.push_back(marker); // every marker from k on is gone
-
             ++k;
             if (j_it == last) {
                 CMapMarker pin = FormatMarker(header, start, true);

@@ -171,4 +171,31 @@ TEST(MapRouteBuilder, NoValuesFromHalfAMillionSamples)
     }
 }
 
+// Progress goes by each measured series' place in the whole list; a cancel ends the build with 0.
+TEST(MapRouteBuilder, ProgressAndCancel)
+{
+    for (const bool cancel : {false, true}) {
+        CMapSeriesList list;
+        CMapSeries *lat = map_new_series("car/lat", -1, VQXDB_TYPE_DATA, kMapLatInfo);
+        CMapSeries *lon = map_new_series("car/lon", -1, VQXDB_TYPE_DATA, kMapLonInfo);
+        CMapSeries *a = map_new_series("car/a", -1);
+        CMapSeries *b = map_new_series("car/b", -1);
+        for (CMapSeries *s : {lat, lon, a, b}) list.Insert(s);
+        constexpr uint32_t t0 = 1700000000;
+        map_add_samples(lat, {{t0, 52.0}});
+        map_add_samples(lon, {{t0, 20.0}});
+        map_add_samples(a, {{t0, 1.0}});
+        map_add_samples(b, {{t0, 2.0}});
+        std::vector<int> percents;
+        CMapRouteBuilder builder;
+        const int done = builder.BuildPositions(list, [&](int percent, const QString &) {
+            percents.push_back(percent);
+            return cancel;
+        });
+        EXPECT_EQ(done, cancel ? 0 : 1);
+        EXPECT_EQ(percents, (cancel ? std::vector<int>{25} : std::vector<int>{25, 50}));
+        EXPECT_EQ(builder.Markers().size(), cancel ? 0u : 2u);
+    }
+}
+
 } // namespace
