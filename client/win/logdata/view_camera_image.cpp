@@ -109,6 +109,10 @@ CViewLogDataCameraImage::CViewLogDataCameraImage(CDocLogData &doc, QWidget *pare
 CViewLogDataCameraImage::~CViewLogDataCameraImage()
 {
     StopLoader();
+    // The lists go after this part of the pane: they must not call it while they do.
+    if (cameras_ != nullptr) cameras_->SetParent({});
+    if (pictures_ != nullptr) pictures_->SetParent({});
+    if (slider_ != nullptr) slider_->disconnect(this);
     LogDataSetCurrentView(nullptr, this);
 }
 
