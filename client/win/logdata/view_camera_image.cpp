@@ -174,6 +174,11 @@ void CViewLogDataCameraImage::OnInitialUpdate()
         if (!filling_) OnSlider(position);
     });
 
+    // Made after the pane may be shown already: shown themselves.
+    cameras_->show();
+    pictures_->show();
+    slider_->show();
+
     FillCameraList();
     LoadPictureList();
     initialised_ = true;

@@ -151,10 +151,23 @@ TEST_F(CameraPanePicture, PictureShownInProportion)
     const QPoint ground = view->mapToGlobal(QPoint(area_rect.center().x() - area_rect.width() / 4, target.top() / 2));
     EXPECT_FALSE(red(shot.pixelColor(ground))) << shot.pixelColor(ground).name().toStdString();
     EXPECT_FALSE(blue(shot.pixelColor(ground))) << shot.pixelColor(ground).name().toStdString();
-    // The two picture times, each drawn with its text; the newest selected.
+    // The camera and the two picture times, each drawn with its text; the newest selected, in
+    // the highlight.
+    const auto drawn = [](QColor c) { return c.lightness() < 100 || c.saturation() > 80; };
+    CReportCtrl *cameras = view->CameraList();
+    ASSERT_TRUE(cameras->isVisible());
+    const QRect camera_row(cameras->viewport()->mapToGlobal(QPoint(0, cameras->ListTop())),
+                           QSize(cameras->viewport()->width(), cameras->GetRowHeight()));
+    EXPECT_GT(vqxc_test::picture_count(shot, camera_row, drawn), 20);
     CReportCtrl *times = view->PictureList();
     ASSERT_EQ(times->GetItemCount(), 2);
     EXPECT_EQ(times->GetFirstSelectedItem(), 1);
+    for (int row = 0; row < 2; ++row) {
+        const QRect r(times->viewport()->mapToGlobal(QPoint(0, times->ListTop() + row * times->GetRowHeight())),
+                      QSize(times->viewport()->width(), times->GetRowHeight()));
+        EXPECT_GT(vqxc_test::picture_count(shot, r, drawn), 20) << row;
+    }
+    ASSERT_TRUE(view->Slider()->isVisible());
     EXPECT_EQ(view->Slider()->value(), kCameraSliderRange);
     EXPECT_TRUE(boxes.boxes().empty());
 }
