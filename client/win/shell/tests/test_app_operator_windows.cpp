@@ -2036,8 +2036,8 @@ TEST_F(AppOperatorWindows, TheScreenEditorsNameSizeAndUsersDialogsReachTheSavedS
 // A view profile saved with the site's camera pictures window opens it again from the
 // navigation panel's profile entry: the record's camera, filter and picture time taken (the
 // range by its kind from the newest picture, or now, since the demo site keeps no camera
-// tables), its tool bar's "Ustawienia" asking the range of the camera tables again, and saved
-// again it gives the same record.
+// tables), its tool bar's "Zachowaj proporcje" pressed and released, and saved again it gives
+// the same record.
 TEST_F(AppOperatorWindows, AViewProfileOpensTheCameraPicturesPane)
 {
     auto profile = std::make_unique<CProfileView>();
@@ -2077,15 +2077,21 @@ TEST_F(AppOperatorWindows, AViewProfileOpensTheCameraPicturesPane)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kamery"));
     QStringList buttons;
+    QAction *keep = nullptr;
     for (QToolBar *bar : frame->findChildren<QToolBar *>())
-        for (QAction *action : bar->actions())
-            if (!action->isSeparator()) buttons << action->text();
+        for (QAction *action : bar->actions()) {
+            if (action->isSeparator()) continue;
+            buttons << action->text();
+            if (action->text() == QStringLiteral("Zachowaj proporcje")) keep = action;
+        }
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("Ustawienia"), QStringLiteral("Zachowaj proporcje")}));
-    {
-        vqxw::dialog_script range{run().press(vqxw::IDOK)};
-        EXPECT_TRUE(view->OnSettings());
-        ASSERT_EQ(range.dialogs().size(), 1u);
-    }
+    // "Zachowaj proporcje" shown pressed while the pane keeps them; a click lets the picture
+    // fill its area.
+    ASSERT_NE(keep, nullptr);
+    EXPECT_TRUE(keep->isChecked());
+    keep->trigger();
+    EXPECT_FALSE(view->m_keep_proportions);
+    EXPECT_FALSE(keep->isChecked());
     CProfileView::ProfileWnd record;
     vqxw::send_message(view, vqxw::WM_SAVE_VIEW_STATE, 0, reinterpret_cast<intptr_t>(&record));
     EXPECT_EQ(record.keep, 1);
