@@ -60,14 +60,14 @@ protected:
                                              LogDataSetCameraImageTemplate, std::move(host));
     }
 
-    // The pane opened by the document's opener on the camera, its range confirmed.
-    CViewLogDataCameraImage *open_pane()
+    // The pane opened by the document's opener on the cameras, its range confirmed.
+    CViewLogDataCameraImage *open_pane(const QStringList &cameras = {QStringLiteral("Kamera1")}, int mode = 0)
     {
         CDocLogData *d = open_file_document();
         if (d == nullptr) return nullptr;
         d->SetSite(camview_site());
         vqxw::dialog_script range{vqxw::dialog_script::run().press(vqxw::IDOK)};
-        if (!d->OpenCameraImages({QStringLiteral("Kamera1")}, 0)) return nullptr;
+        if (!d->OpenCameraImages(cameras, mode)) return nullptr;
         for (QWidget *v : d->views())
             if (auto *pane = qobject_cast<CViewLogDataCameraImage *>(v)) return pane;
         return nullptr;
@@ -116,6 +116,31 @@ TEST_F(CameraPaneFile, RestoredProfileRangeByItsKind)
         EXPECT_EQ(view->m_current, 150);
         EXPECT_FALSE(view->m_all_cameras);
         EXPECT_EQ(view->m_filter, (std::vector<std::string>{"Kamera1"}));
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The cameras listed by the filter, names compared exactly; the browser's mode 1 lists them all.
+TEST_F(CameraPaneFile, CamerasOfTheFilterOnly)
+{
+    vqxw::message_box_script boxes;
+    struct {
+        QStringList cameras;
+        int mode;
+        std::vector<std::string> listed;
+    } const cases[] = {
+        {{QStringLiteral("Kamera1")}, 0, {"Kamera1"}},
+        {{QStringLiteral("kamera1")}, 0, {}},
+        {{QStringLiteral("kamera1")}, 1, {"Kamera1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cameras.join(',').toStdString() + " " + std::to_string(c.mode));
+        CViewLogDataCameraImage *view = open_pane(c.cameras, c.mode);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->CameraNames(), c.listed);
+        EXPECT_EQ(view->RecordCount(), c.listed.empty() ? 0u : 2u);
+        EXPECT_EQ(view->Picture().isNull(), c.listed.empty());
+        docs.close_all_documents(false);
     }
     EXPECT_TRUE(boxes.boxes().empty());
 }
