@@ -222,6 +222,11 @@ int64_t CCameraLoader::RunPass()
     return 0;
 }
 
+void CCameraLoader::SetClock(std::function<int64_t()> now_ms)
+{
+    if (now_ms) hooks_.now_ms = std::move(now_ms);
+}
+
 void CCameraLoader::Start()
 {
     Stop();

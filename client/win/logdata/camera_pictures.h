@@ -113,6 +113,8 @@ public:
 
     // One pass: the milliseconds to wait before the next one (0: at once).
     int64_t RunPass();
+    // The clock the retry waits are measured on (tests give their own); set while stopped.
+    void SetClock(std::function<int64_t()> now_ms);
 
     // The loader thread: passes until Stop. Stop returns once the thread has ended; idle calls
     // between its waits (the pane serves its own messages there).

@@ -1140,14 +1140,37 @@ TEST_F(SiteOperationsEngine, CameraPaneFetchesTheNewestPicturesAndRefusesPathsLe
     EXPECT_FALSE(fs::exists(folder.parent_path().parent_path() / "ucieczka.png"));
     EXPECT_EQ(siteops_entries(folder), 3u);
 
-    // A picture the engine lacks stays pending after its fetch failed, with the first wait.
+    // A picture the engine lacks stays pending, asked again of the engine only once its wait
+    // is over, each wait twice the last (on the loader's clock, the test's own here); once the
+    // engine has it, the next try brings it and shows it.
+    int64_t clock_ms = 5000000;
+    view->Loader().SetClock([&clock_ms] { return clock_ms; });
     view->SelectPictureAt(now - 400);
     EXPECT_EQ(view->Loader().Pending(), "brak.png");
     for (int pass = 0; pass < 20; ++pass) view->Loader().RunPass();
     EXPECT_EQ(view->Loader().Pending(), "brak.png");
     EXPECT_EQ(view->Loader().PendingWaitMs(), CCameraLoader::kFirstRetryMs);
+    for (const int64_t next : {2000, 4000, 8000}) {
+        const int64_t wait = view->Loader().PendingWaitMs();
+        clock_ms += wait - 1;
+        for (int pass = 0; pass < 5; ++pass) EXPECT_GT(view->Loader().RunPass(), 0);
+        EXPECT_EQ(view->Loader().PendingWaitMs(), wait);
+        clock_ms += 1;
+        view->Loader().RunPass();
+        EXPECT_EQ(view->Loader().PendingWaitMs(), next);
+        EXPECT_EQ(view->Loader().Pending(), "brak.png");
+    }
     EXPECT_FALSE(fs::exists(folder / "brak.png"));
     EXPECT_EQ(siteops_entries(folder), 3u);
+    ASSERT_NO_FATAL_FAILURE(siteops_picture(siteops_camera() / "brak.png", Qt::yellow));
+    clock_ms += view->Loader().PendingWaitMs();
+    view->Loader().RunPass();
+    EXPECT_EQ(view->Loader().Pending(), "");
+    EXPECT_TRUE(siteops_same_file(folder / "brak.png", siteops_camera() / "brak.png"));
+    EXPECT_EQ(view->ShownName(), "brak.png");
+    EXPECT_EQ(view->Picture().pixelColor(10, 10), QColor(Qt::yellow));
+    fs::remove(siteops_camera() / "brak.png");
+    fs::remove(folder / "brak.png");
 
     // The second camera chosen in its list; the slider at 5000 picks the picture at 1600.
     CReportCtrl *cameras = view->CameraList();
