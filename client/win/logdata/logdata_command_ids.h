@@ -40,6 +40,10 @@ constexpr unsigned ID_EVREP_KEY_FILTER = 32944;
 constexpr unsigned ID_LOG_REPORT_SETTINGS = 32946;
 constexpr unsigned ID_LOG_REPORT_DELETE_COMMENT = 33031;
 
+// ---- The camera pictures pane's tool bar: the time range and the picture's proportions ----
+constexpr unsigned ID_CAMERA_SETTINGS = 33069;
+constexpr unsigned ID_CAMERA_KEEP_PROPORTIONS = 33070;
+
 // Every command of the folder, for the id check.
 constexpr unsigned logdata_command_ids[] = {
     ID_LOGDATA_SAVE, ID_LOGDATA_APPEND, ID_LOGDATA_DELETE, ID_LOGDATA_EXPORT_SWAT,
@@ -53,6 +57,8 @@ constexpr unsigned logdata_command_ids[] = {
     ID_EVREP_TIME_RANGE, ID_EVREP_KEY_FILTER,
     // ---- The variable report view ----
     ID_LOG_REPORT_SETTINGS, ID_LOG_REPORT_DELETE_COMMENT,
+    // ---- The camera pictures pane ----
+    ID_CAMERA_SETTINGS, ID_CAMERA_KEEP_PROPORTIONS,
 };
 static_assert(command_ids_apart(logdata_command_ids),
               "a command id of logdata is given twice or lies in a run-time range");

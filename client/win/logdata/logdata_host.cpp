@@ -174,6 +174,18 @@ bool LogDataDeleteComment(CSite *site, const std::string &table, const uint8_t *
     return site != nullptr && h.delete_comment && h.delete_comment(site, table, record, size);
 }
 
+std::string LogDataCameraFolder(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return site != nullptr && h.camera_folder ? h.camera_folder(site) : std::string();
+}
+
+bool LogDataFetchCameraFile(CSite *site, const std::string &name)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return site != nullptr && h.fetch_camera_file && h.fetch_camera_file(site, name);
+}
+
 int LogDataUpdateCacheQuiet(CSite *site, const std::vector<log_cache_request_t> &requests)
 {
     const logdata_host_t h = logdata_host_copy();

@@ -166,6 +166,12 @@ struct logdata_host_t {
     // after the site's error box.
     std::function<bool(CSite *site, const std::string &table, const uint8_t *record, size_t size)>
         delete_comment;
+    // The camera pictures: the client's folder of the site's pictures ("" without one); one
+    // picture of the server's camera folder (a local name, "/" between its folders) put there
+    // whole, true when it is there (a site in a local mode reads the server's folder itself:
+    // nothing to fetch). Called on the pane's loader thread.
+    std::function<std::string(CSite *site)> camera_folder;
+    std::function<bool(CSite *site, const std::string &name)> fetch_camera_file;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -212,6 +218,9 @@ int LogDataReadSiteNotes(CSite *site, const char *table, int32_t from, int32_t t
 int LogDataReadSiteNoteFields(CSite *site, const char *table, int32_t from, int32_t to, list_t *out);
 // Unset (or without a site): nothing deleted (false).
 bool LogDataDeleteComment(CSite *site, const std::string &table, const uint8_t *record, size_t size);
+// Unset (or without a site): no folder, nothing fetched (false).
+std::string LogDataCameraFolder(CSite *site);
+bool LogDataFetchCameraFile(CSite *site, const std::string &name);
 
 // What the panes ask of the application (the shell sets it with the MDI area): the dynamic
 // command ids of their tool bars (the site list's pool), the view-profile record being applied

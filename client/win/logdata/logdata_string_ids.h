@@ -281,6 +281,13 @@ constexpr unsigned IDS_LOG_REPORT_VAR_DELETE_QUESTION = 3745;
 // Its tool bar's own commands (their texts: label, then tip).
 constexpr unsigned IDS_LOG_REPORT_VAR_SETTINGS = 32946;
 constexpr unsigned IDS_LOG_REPORT_VAR_DELETE = 33031;
+// ---- The camera pictures pane ----
+constexpr unsigned IDS_CAMERA_TITLE = 4493;
+constexpr unsigned IDS_CAMERA_COLUMN_CAMERAS = 4495;
+constexpr unsigned IDS_CAMERA_COLUMN_TIME = 4496;
+constexpr unsigned IDS_CAMERA_COLUMN_DESCRIPTION = 4497;
+constexpr unsigned IDS_CAMERA_SETTINGS = 4500;
+constexpr unsigned IDS_CAMERA_KEEP_PROPORTIONS = 4501;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

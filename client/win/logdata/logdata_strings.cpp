@@ -255,6 +255,13 @@ const string_row logdata_rows[] = {
     {IDS_LOG_REPORT_VAR_DELETE_QUESTION, u8"Na pewno usunąć komentarz:\n%s?"},
     {IDS_LOG_REPORT_VAR_SETTINGS, u8"Ustawienia raportu"},
     {IDS_LOG_REPORT_VAR_DELETE, u8"Usuń\nUsuń komentarz"},
+    // ---- The camera pictures pane ----
+    {IDS_CAMERA_TITLE, u8"Kamery"},
+    {IDS_CAMERA_COLUMN_CAMERAS, u8"Kamery"},
+    {IDS_CAMERA_COLUMN_TIME, u8"Czas"},
+    {IDS_CAMERA_COLUMN_DESCRIPTION, u8"Opis"},
+    {IDS_CAMERA_SETTINGS, u8"Ustawienia"},
+    {IDS_CAMERA_KEEP_PROPORTIONS, u8"Zachowaj proporcje"},
 };
 
 } // namespace

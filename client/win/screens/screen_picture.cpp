@@ -1,18 +1,6 @@
 #include "screens/screen_picture.h"
 
-#include <QImageReader>
 #include <QPainter>
-
-QImage LoadPictureFile(const std::string &path)
-{
-    if (path.empty()) return QImage();
-    QImageReader reader(QString::fromStdString(path));
-    reader.setAllocationLimit(kScreenPictureLimitMb);
-    reader.setAutoTransform(false);
-    QImage image = reader.read();
-    if (image.isNull()) return QImage();
-    return image.convertToFormat(QImage::Format_RGB32);
-}
 
 void DrawTiledBitmap(QPainter &painter, const QImage &picture, const QRect &rect)
 {

@@ -23,6 +23,7 @@
 #include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_documents.h"
+#include "site/site_files.h"
 #include "site/site_logdata.h"
 #include "site/site_menu.h"
 #include "site/var_link.h"
@@ -371,6 +372,12 @@ void SiteSetLogDataHost()
         if (site->WriteLogRecord(table.c_str(), false, true, r) == 0) return true;
         site->ShowError(QString());
         return false;
+    };
+    host.camera_folder = [](CSite *site) { return site->Files().GetCameraFolder(); };
+    host.fetch_camera_file = [](CSite *site, const std::string &name) {
+        // A site in a local mode keeps its pictures in the folder the pane reads.
+        if (site->kind() < VQXC_SITE_REMOTE) return true;
+        return site->Files().DownloadServerFile(1, name.c_str());
     };
     LogDataSetHost(std::move(host));
 }

@@ -130,6 +130,7 @@
 #include "logdata/view_report_var.h"
 #include "screens/screen_model.h"
 #include "ui/command.h"
+#include "logdata/view_camera_image.h"
 
 namespace {
 
@@ -2029,3 +2030,84 @@ TEST_F(AppOperatorWindows, TheScreenEditorsNameSizeAndUsersDialogsReachTheSavedS
     App().Templates().close_document(&view->Document());
 }
 
+
+// ---- The camera pictures pane ---------------------------------------------------------------
+
+// A view profile saved with the site's camera pictures window opens it again from the
+// navigation panel's profile entry: the record's camera, filter and picture time taken (the
+// range by its kind from the newest picture, or now, since the demo site keeps no camera
+// tables), its tool bar's "Zachowaj proporcje" pressed and released, and saved again it gives
+// the same record.
+TEST_F(AppOperatorWindows, AViewProfileOpensTheCameraPicturesPane)
+{
+    auto profile = std::make_unique<CProfileView>();
+    profile->m_name = "Kamery hali";
+    CProfileView::ProfileWnd window;
+    window.kind = CProfileView::kCameraImages;
+    window.site = Site().GetName().toStdString();
+    window.camera = "Kamera1";
+    window.showAll = 0;
+    window.cameras = {"Kamera1"};
+    window.timeSpan = 8;
+    window.time = 1700000000;
+    window.left = 10;
+    window.top = 10;
+    window.right = 700;
+    window.bottom = 500;
+    window.showCmd = 1;
+    profile->m_windows.push_back(window);
+    auto &profiles = GetClientConfig()->m_profiles;
+    profiles.push_back(std::move(profile));
+    auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
+    ASSERT_NE(panel, nullptr);
+    vqxw::message_box_script boxes;
+    QTreeWidgetItem *entry = opwin_open_panel_entry(*panel, [](const panel_item_t &rec, QTreeWidgetItem *item) {
+        return rec.kind == PANEL_PROFILE && item->data(0, Qt::UserRole).toString() == QStringLiteral("Kamery hali");
+    });
+    ASSERT_NE(entry, nullptr);
+    const std::vector<CViewLogDataCameraImage *> views = app_engine_views<CViewLogDataCameraImage>(App());
+    ASSERT_EQ(views.size(), 1u);
+    CViewLogDataCameraImage *view = views[0];
+    EXPECT_EQ(view->m_camera, "Kamera1");
+    EXPECT_FALSE(view->m_all_cameras);
+    EXPECT_EQ(view->m_kind, 8);
+    EXPECT_EQ(view->m_to - view->m_from, 7 * 24 * 3600);
+    EXPECT_TRUE(view->CameraNames().empty());
+    QWidget *frame = opwin_frame_of(view);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kamery"));
+    QStringList buttons;
+    QAction *keep = nullptr;
+    for (QToolBar *bar : frame->findChildren<QToolBar *>())
+        for (QAction *action : bar->actions()) {
+            if (action->isSeparator()) continue;
+            buttons << action->text();
+            if (action->text() == QStringLiteral("Zachowaj proporcje")) keep = action;
+        }
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Ustawienia"), QStringLiteral("Zachowaj proporcje")}));
+    // "Zachowaj proporcje" shown pressed while the pane keeps them; a click lets the picture
+    // fill its area.
+    ASSERT_NE(keep, nullptr);
+    EXPECT_TRUE(keep->isChecked());
+    keep->trigger();
+    EXPECT_FALSE(view->m_keep_proportions);
+    EXPECT_FALSE(keep->isChecked());
+    CProfileView::ProfileWnd record;
+    vqxw::send_message(view, vqxw::WM_SAVE_VIEW_STATE, 0, reinterpret_cast<intptr_t>(&record));
+    EXPECT_EQ(record.keep, 1);
+    EXPECT_EQ(record.kind, CProfileView::kCameraImages);
+    EXPECT_EQ(record.camera, "Kamera1");
+    EXPECT_EQ(record.cameras, window.cameras);
+    EXPECT_EQ(record.showAll, 0);
+    if (vqxc_test::picture_in_process()) {
+        const QImage shot = app_engine_shot(view, QStringLiteral("opwin_camera_pane.png"));
+        EXPECT_FALSE(shot.isNull());
+    }
+    frame->close();
+    for (auto it = profiles.begin(); it != profiles.end(); ++it)
+        if ((*it)->m_name == "Kamery hali") {
+            profiles.erase(it);
+            break;
+        }
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+}

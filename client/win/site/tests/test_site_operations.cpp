@@ -1,6 +1,7 @@
 // The site's operations against a real server (vqxdnt as a child on loopback ports chosen
-// free): archive copies and camera files (commands 19 and 20), the PDF of a report sheet (55
-// and 51), the save-folder test (50), the list query (17) and comments of the logged data (44).
+// free): archive copies and camera files (commands 19 and 20) with the camera pictures pane
+// over them, the PDF of a report sheet (55 and 51), the save-folder test (50), the list query
+// (17) and comments of the logged data (44).
 // Dialogs, message boxes, the save-file dialog and the file opener are scripted.
 #include <gtest/gtest.h>
 
@@ -48,6 +49,18 @@
 #include "sitedlg/tests/site_users_read.h"
 #include "sitedlg/site_disconnect_dialog.h"
 #include "ui/dialog.h"
+#include <QCoreApplication>
+#include <QImage>
+#include <QMdiArea>
+#include <QSlider>
+#include "data_file_write.h"
+#include "logdata/camera_pictures.h"
+#include "logdata/log_document.h"
+#include "logdata/logdata_host.h"
+#include "logdata/view_camera_image.h"
+#include "site/site_documents.h"
+#include "site/site_logdata_host.h"
+#include "ui/doc_template.h"
 
 namespace fs = std::filesystem;
 
@@ -170,7 +183,8 @@ protected:
     fs::path data_dir() const { return host_.paths[VQXS_PATH_DATA]; }
 
     engine_site_host host_{"siteops-home-"};
-    engine_site_ids ids_;
+    // The document templates the site's windows open from (the camera pane's test sets them).
+    engine_site_documents<> ids_;
     CSiteMenuParts parts_{ids_};
     std::unique_ptr<siteops_site> site_;
 };
@@ -951,4 +965,248 @@ TEST(SiteWarnings, ActionsASiteRunsAndTextsWithoutDevices)
     EXPECT_EQ(text.toStdString(), "Proszę czekać: dev12: dodawanie obsługi");
     // No main frame: no help is asked for.
     site.ShowWarningHelp(&w);
+}
+
+// ---- The camera pictures pane ----------------------------------------------------------------
+
+namespace {
+
+CSite *siteops_camera_site = nullptr;
+
+// The engine's main database file in the child's folder (empty: not found).
+std::string siteops_cache_file(const fs::path &dir)
+{
+    std::error_code ec;
+    for (const auto &e : fs::recursive_directory_iterator(dir, ec))
+        if (e.path().filename() == "cache_fdb.dat") return e.path().string();
+    return {};
+}
+
+// A picture of one colour as a PNG file.
+void siteops_picture(const fs::path &path, QColor colour)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG")) << path;
+}
+
+// The camera tables written into the stopped engine's database: {table, {time, path}...}.
+using siteops_camera_rows = std::vector<std::pair<std::string, std::vector<std::pair<int32_t, std::string>>>>;
+bool siteops_seed_cameras(const std::string &file, const siteops_camera_rows &tables)
+{
+    return clientwin_test::write_data_file(file, [&](vqxdb_t *db) {
+        bool ok = true;
+        for (const auto &[name, records] : tables) {
+            vqxdb_table_t *t = nullptr;
+            ok = ok && vqxdb_table_open(db, &t, VQXDB_TYPE_IMAGE, name.c_str(), nullptr) == 0;
+            for (const auto &[time, path] : records) {
+                const std::vector<uint8_t> r = CameraRecordBytes(time, name, path);
+                ok = ok && vqxdb_table_append(db, t, r.data()) == 0;
+            }
+        }
+        return ok;
+    });
+}
+
+bool siteops_same_file(const fs::path &a, const fs::path &b)
+{
+    int status = -1;
+    vqx_test::command_output("cmp '" + a.string() + "' '" + b.string() + "'", &status);
+    return status == 0;
+}
+
+} // namespace
+
+// The camera pictures pane of the site's cache, opened by the site's opener: the engine's two
+// camera tables listed, the newest picture of the first fetched from the engine's camera folder
+// and shown, the loader bringing the others newest first (each file as the engine has it); the
+// record paths that lead out of the camera folder (a relative climb, an absolute path, a drive)
+// are refused and nothing is written outside it; a picture the engine does not have stays
+// pending with its first wait; the slider at 5000 over 1000, 1600 and 2000 picks 1600. The
+// document's opener asks the range and lists only the cameras it was given.
+TEST_F(SiteOperationsEngine, CameraPaneFetchesTheNewestPicturesAndRefusesPathsLeavingItsFolder)
+{
+    const std::string cache = siteops_cache_file(server_->dir());
+    ASSERT_FALSE(cache.empty()) << server_->output();
+    const int32_t now = static_cast<int32_t>(sys_time_now());
+    const struct {
+        const char *file;
+        QColor colour;
+    } pictures[] = {{"kam_a.png", Qt::red}, {"kam_b.png", Qt::green}, {"kam_c.png", Qt::blue}};
+    for (const auto &p : pictures) ASSERT_NO_FATAL_FAILURE(siteops_picture(siteops_camera() / p.file, p.colour));
+    siteops_write(siteops_camera().parent_path() / "ucieczka.png", "poza");
+    const int32_t base = now - 5000;
+    server_->stop();
+    ASSERT_TRUE(siteops_seed_cameras(
+        cache, {{"Kamera1",
+                 {{now - 600, "C:\\VQX\\Camera\\..\\..\\ucieczka.png"},
+                  {now - 500, "/etc/passwd"},
+                  {now - 450, "D:\\Inne\\ucieczka.png"},
+                  {now - 400, "C:\\VQX\\Camera\\brak.png"},
+                  {now - 300, "C:\\VQX\\Camera\\Kam_A.png"},
+                  {now - 200, "C:\\VQX\\Camera\\Kam_B.png"},
+                  {now - 100, "C:\\VQX\\Camera\\Kam_C.png"}}},
+                {"Kamera2",
+                 {{base + 1000, "C:\\VQX\\Camera\\kam_a.png"},
+                  {base + 1600, "C:\\VQX\\Camera\\kam_b.png"},
+                  {base + 2000, "C:\\VQX\\Camera\\kam_c.png"}}}}));
+    ASSERT_TRUE(server_->start()) << server_->output();
+    connect();
+    ASSERT_TRUE(site_->IsConnected());
+    ASSERT_EQ(site_->exchange().get_cache_index(*site_, nullptr, true), 0) << server_->output();
+    siteops_camera_site = site_.get();
+    SiteDocumentsSetSites([] { return std::vector<CSite *>{siteops_camera_site}; });
+    SiteSetLogDataHost();
+    QMdiArea area;
+    LogDataSetMdiArea([&area] { return &area; });
+    vqxw::doc_template_registry docs;
+    {
+        vqxw::doc_template t;
+        t.document_class = CDocLogDataCache::kClassName;
+        t.view_class = CViewLogDataCameraImage::kViewClass;
+        docs.add(std::move(t));
+    }
+    LogDataSetCameraImageTemplate(docs);
+    ids_.docs = &docs;
+    struct cleanup {
+        vqxw::doc_template_registry &docs;
+        engine_site_documents<> &ids;
+        ~cleanup()
+        {
+            docs.close_all_documents(false);
+            ids.docs = nullptr;
+            LogDataSetPaneOpener(CViewLogDataCameraImage::kViewClass, nullptr);
+            LogDataSetMdiArea(nullptr);
+            LogDataSetHost({});
+            SiteDocumentsSetSites(nullptr);
+            siteops_camera_site = nullptr;
+        }
+    } end{docs, ids_};
+    vqxw::message_box_script boxes;
+    vqxw::document *doc = docs.open_document(docs.templates().front().get(), QStringLiteral("1:"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->views().size(), 1u);
+    auto *view = qobject_cast<CViewLogDataCameraImage *>(doc->views().front());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->CameraNames(), (std::vector<std::string>{"Kamera1", "Kamera2"}));
+    EXPECT_EQ(view->m_camera, "Kamera1");
+    ASSERT_EQ(view->RecordCount(), 7u);
+    EXPECT_EQ(view->m_current, now - 100);
+    EXPECT_EQ(view->Slider()->value(), kCameraSliderRange);
+
+    const fs::path folder = fs::path(host_.paths[VQXS_PATH_CAMERA]) / "Zaklad";
+    ASSERT_EQ(view->LocalPath("kam_c.png"), (folder / "kam_c.png").string());
+    // The newest comes first and is shown once it is there.
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        QCoreApplication::processEvents();
+        return !view->Picture().isNull();
+    })) << server_->output();
+    EXPECT_EQ(view->ShownName(), "kam_c.png");
+    EXPECT_EQ(view->Picture().pixelColor(10, 10), QColor(Qt::blue));
+    EXPECT_EQ(view->Loader().Pending(), "");
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return fs::exists(folder / "kam_a.png") && fs::exists(folder / "kam_b.png");
+    }));
+    view->StopLoader();
+    for (const auto &p : pictures)
+        EXPECT_TRUE(siteops_same_file(folder / p.file, siteops_camera() / p.file)) << p.file;
+
+    // Newest first, one picture a pass: the files taken away and the list read again.
+    for (const auto &p : pictures) fs::remove(folder / p.file);
+    view->LoadPictureList();
+    std::vector<std::string> order;
+    for (int pass = 0; pass < 20 && order.size() < 3; ++pass) {
+        view->Loader().RunPass();
+        for (const auto &p : pictures)
+            if (fs::exists(folder / p.file) && std::find(order.begin(), order.end(), p.file) == order.end())
+                order.push_back(p.file);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"kam_c.png", "kam_b.png", "kam_a.png"}));
+
+    // The records leading out of the folder: refused before the site is asked, never pending,
+    // the pane's background shown; nothing written beside the folder or its parent.
+    struct {
+        int32_t time;
+    } const refused[] = {{now - 600}, {now - 500}, {now - 450}};
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.time);
+        view->SelectPictureAt(r.time);
+        EXPECT_EQ(view->m_current, r.time);
+        EXPECT_TRUE(view->Picture().isNull());
+        EXPECT_EQ(view->Loader().Pending(), "");
+        for (int pass = 0; pass < 5; ++pass) view->Loader().RunPass();
+    }
+    EXPECT_FALSE(fs::exists(folder.parent_path() / "ucieczka.png"));
+    EXPECT_FALSE(fs::exists(folder.parent_path().parent_path() / "ucieczka.png"));
+    EXPECT_EQ(siteops_entries(folder), 3u);
+
+    // A picture the engine lacks stays pending, asked again of the engine only once its wait
+    // is over, each wait twice the last (on the loader's clock, the test's own here); once the
+    // engine has it, the next try brings it and shows it.
+    int64_t clock_ms = 5000000;
+    view->Loader().SetClock([&clock_ms] { return clock_ms; });
+    view->SelectPictureAt(now - 400);
+    EXPECT_EQ(view->Loader().Pending(), "brak.png");
+    for (int pass = 0; pass < 20; ++pass) view->Loader().RunPass();
+    EXPECT_EQ(view->Loader().Pending(), "brak.png");
+    EXPECT_EQ(view->Loader().PendingWaitMs(), CCameraLoader::kFirstRetryMs);
+    for (const int64_t next : {2000, 4000, 8000}) {
+        const int64_t wait = view->Loader().PendingWaitMs();
+        clock_ms += wait - 1;
+        for (int pass = 0; pass < 5; ++pass) EXPECT_GT(view->Loader().RunPass(), 0);
+        EXPECT_EQ(view->Loader().PendingWaitMs(), wait);
+        clock_ms += 1;
+        view->Loader().RunPass();
+        EXPECT_EQ(view->Loader().PendingWaitMs(), next);
+        EXPECT_EQ(view->Loader().Pending(), "brak.png");
+    }
+    EXPECT_FALSE(fs::exists(folder / "brak.png"));
+    EXPECT_EQ(siteops_entries(folder), 3u);
+    ASSERT_NO_FATAL_FAILURE(siteops_picture(siteops_camera() / "brak.png", Qt::yellow));
+    clock_ms += view->Loader().PendingWaitMs();
+    view->Loader().RunPass();
+    EXPECT_EQ(view->Loader().Pending(), "");
+    EXPECT_TRUE(siteops_same_file(folder / "brak.png", siteops_camera() / "brak.png"));
+    EXPECT_EQ(view->ShownName(), "brak.png");
+    EXPECT_EQ(view->Picture().pixelColor(10, 10), QColor(Qt::yellow));
+    fs::remove(siteops_camera() / "brak.png");
+    fs::remove(folder / "brak.png");
+
+    // The second camera chosen in its list; the slider at 5000 picks the picture at 1600.
+    CReportCtrl *cameras = view->CameraList();
+    ASSERT_EQ(cameras->GetItemCount(), 2);
+    cameras->SelectItems(1, 1, true, false, false, true);
+    EXPECT_EQ(view->m_camera, "Kamera2");
+    EXPECT_EQ(view->m_current, base + 2000);
+    ASSERT_EQ(view->RecordCount(), 3u);
+    view->Slider()->setValue(5000);
+    EXPECT_EQ(view->m_current, base + 1600);
+    EXPECT_EQ(view->ShownName(), "kam_b.png");
+    EXPECT_EQ(view->Picture().pixelColor(10, 10), QColor(Qt::green));
+    EXPECT_EQ(view->PictureList()->GetItemData(view->PictureList()->GetFirstSelectedItem()), 1);
+
+    // The document's opener: the range asked (OK on its preset "za ostatnie 7 dni"), only the
+    // camera given listed.
+    auto *log_doc = dynamic_cast<CDocLogData *>(doc);
+    ASSERT_NE(log_doc, nullptr);
+    {
+        vqxw::dialog_script range{vqxw::dialog_script::run().press(vqxw::IDOK)};
+        ASSERT_TRUE(log_doc->OpenCameraImages({QStringLiteral("Kamera2")}, 0));
+        ASSERT_EQ(range.dialogs().size(), 1u);
+    }
+    ASSERT_EQ(doc->views().size(), 2u);
+    auto *second = qobject_cast<CViewLogDataCameraImage *>(doc->views().back());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_kind, 8);
+    EXPECT_EQ(second->CameraNames(), (std::vector<std::string>{"Kamera2"}));
+    EXPECT_EQ(second->m_current, base + 2000);
+    // Its window profile keeps the filter and the picture's time.
+    CProfileView::ProfileWnd saved;
+    second->CaptureViewState(saved);
+    EXPECT_EQ(saved.kind, CProfileView::kCameraImages);
+    EXPECT_EQ(saved.showAll, 0);
+    EXPECT_EQ(saved.cameras, (std::vector<std::string>{"Kamera2"}));
+    EXPECT_EQ(saved.camera, "Kamera2");
+    EXPECT_EQ(saved.time, static_cast<uint32_t>(base + 2000));
+    EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes);
 }
