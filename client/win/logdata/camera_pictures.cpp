@@ -44,13 +44,19 @@ std::vector<uint8_t> CameraRecordBytes(int32_t time, const std::string &camera, 
 
 std::string CameraRelativeName(const std::string &path)
 {
+    // The server's record path is its camera folder and the picture's name. In the "\" form,
+    // the name follows the folder's "vqx\camera\" (found in any case). The engine on this
+    // system writes an absolute "/" path with its pictures directly in its camera folder: the
+    // name is the last component. Letter case is kept either way: the engine's file names are
+    // case-sensitive, so a lowered name would not be found there.
     std::string lowered = path;
     for (char &c : lowered)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     static const std::string marker = "vqx\\camera\\";
     const size_t at = lowered.find(marker);
-    if (at != std::string::npos && at > 0) return lowered.substr(at + marker.size());
-    return lowered;
+    if (at != std::string::npos && at > 0) return path.substr(at + marker.size());
+    if (!path.empty() && path.front() == '/') return path.substr(path.rfind('/') + 1);
+    return path;
 }
 
 std::string CameraLocalName(const std::string &relative)

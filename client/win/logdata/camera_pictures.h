@@ -42,8 +42,9 @@ camera_record_t CameraRecordFrom(const void *record);
 // The record of a time, camera name and path (the description empty), as the server writes it.
 std::vector<uint8_t> CameraRecordBytes(int32_t time, const std::string &camera, const std::string &path);
 
-// The relative name of a record path: the path in lower case; when "vqx\camera\" occurs in it
-// at a position above 0, the part after it, else the whole lowered path.
+// The relative name of a record path, its letter case kept: when "vqx\camera\" occurs in it (in
+// any case) at a position above 0, the part after it; for an absolute "/" path (the engine's
+// form here) its last component; else the whole path.
 std::string CameraRelativeName(const std::string &path);
 // The local (and the server's) name of a relative name: "\" mapped to "/"; empty when refused.
 std::string CameraLocalName(const std::string &relative);

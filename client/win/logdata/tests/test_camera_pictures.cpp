@@ -22,16 +22,21 @@ TEST(CameraPictures, RecordPathsToLocalNames)
         const char *relative;
         const char *local; // "" refused
     } const cases[] = {
-        {"D:\\Data\\VQX\\Camera\\Cam1\\20240101_120000.jpg", "cam1\\20240101_120000.jpg", "cam1/20240101_120000.jpg"},
-        {"C:\\vqx\\camera\\Kam1_1000.JPG", "kam1_1000.jpg", "kam1_1000.jpg"},
-        {"Kam1.jpg", "kam1.jpg", "kam1.jpg"},
+        {"D:\\Data\\VQX\\Camera\\Cam1\\20240101_120000.jpg", "Cam1\\20240101_120000.jpg", "Cam1/20240101_120000.jpg"},
+        {"C:\\vqx\\camera\\Kam1_1000.JPG", "Kam1_1000.JPG", "Kam1_1000.JPG"},
+        // The engine's own form: an absolute path into its camera folder, the name's case kept.
+        {"/var/lib/vqx/camera/Plac - Kamera - 20261229T101500Z.jpg", "Plac - Kamera - 20261229T101500Z.jpg",
+         "Plac - Kamera - 20261229T101500Z.jpg"},
+        {"/etc/passwd", "passwd", "passwd"},
+        {"/srv/camera/..", "..", ""},
+        {"/srv/camera/", "", ""},
+        {"Kam1.jpg", "Kam1.jpg", "Kam1.jpg"},
         // The marker at the very start is no prefix: the whole path stays.
-        {"VQX\\Camera\\x.jpg", "vqx\\camera\\x.jpg", "vqx/camera/x.jpg"},
-        // No marker: the whole lowered path, whose drive letter is refused.
-        {"D:\\Inne\\x.jpg", "d:\\inne\\x.jpg", ""},
+        {"VQX\\Camera\\x.jpg", "VQX\\Camera\\x.jpg", "VQX/Camera/x.jpg"},
+        // No marker: the whole path, whose drive letter is refused.
+        {"D:\\Inne\\x.jpg", "D:\\Inne\\x.jpg", ""},
         {"C:\\VQX\\Camera\\..\\..\\x", "..\\..\\x", ""},
         {"..\\..\\x", "..\\..\\x", ""},
-        {"/etc/passwd", "/etc/passwd", ""},
         {"\\\\serwer\\udzial\\x.jpg", "\\\\serwer\\udzial\\x.jpg", ""},
         {"C:\\VQX\\Camera\\a\\\\b.jpg", "a\\\\b.jpg", ""},
         {"C:\\VQX\\Camera\\a\\.\\b.jpg", "a\\.\\b.jpg", ""},
@@ -44,6 +49,8 @@ TEST(CameraPictures, RecordPathsToLocalNames)
         SCOPED_TRACE(c.path);
         EXPECT_EQ(CameraRelativeName(c.path), c.relative);
         EXPECT_EQ(CameraLocalName(CameraRelativeName(c.path)), c.local);
+        // The pane maps a relative name again when it shows it: that keeps it as it is.
+        EXPECT_EQ(CameraRelativeName(CameraRelativeName(c.path)), c.relative);
     }
 }
 

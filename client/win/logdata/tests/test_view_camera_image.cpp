@@ -50,7 +50,7 @@ protected:
             vqxdb_table_t *t = nullptr;
             if (vqxdb_table_open(db, &t, VQXDB_TYPE_IMAGE, "Kamera1", nullptr) != 0) return false;
             const std::vector<uint8_t> older = CameraRecordBytes(newest - 1800, "Kamera1", "C:\\VQX\\Camera\\stary.png");
-            const std::vector<uint8_t> last = CameraRecordBytes(newest, "Kamera1", "C:\\VQX\\Camera\\Obraz.png");
+            const std::vector<uint8_t> last = CameraRecordBytes(newest, "Kamera1", "C:\\VQX\\Camera\\obraz.png");
             return vqxdb_table_append(db, t, older.data()) == 0 && vqxdb_table_append(db, t, last.data()) == 0;
         }));
         logdata_host_t host;
