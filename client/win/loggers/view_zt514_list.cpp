@@ -101,7 +101,6 @@ bool CViewZT514Data::InitView()
             loggers = static_cast<int>(snap.loggers.size());
         direct = device->IsDirectConnection();
     }
-    RebuildColumns(loggers);
     layout_ready_ = true;
     // Room for the rows: 18 for a long list, 5 on a direct link, else the loggers and 4 more.
     const int rows = loggers > 14 ? 18 : direct ? 5 : loggers + 4;
@@ -112,6 +111,7 @@ bool CViewZT514Data::InitView()
         Frame()->resize(Frame()->width() - Frame()->contentsRect().width() + width(),
                         Frame()->height() - Frame()->contentsRect().height() + height);
     Layout();
+    RebuildColumns(loggers);
     return false;
 }
 
@@ -125,11 +125,11 @@ void CViewZT514Data::RebuildColumns(int loggers)
     } columns[] = {{vqxw::IDS_ZT514_COL_NAME, 150},    {vqxw::IDS_ZT514_COL_TYPE, 85},
                    {vqxw::IDS_ZT514_COL_VALUES, 150},  {vqxw::IDS_ZT514_COL_LOGGING, 90},
                    {vqxw::IDS_ZT514_COL_CONTACT, 180}, {vqxw::IDS_ZT514_COL_NOTES, 0}};
-    const int client = list_->viewport()->width();
+    notes_less_ = loggers > 14 ? 715 : 700;
     for (int i = 0; i < 6; ++i) {
         CReportModel::structSUBITEM c;
         c.title = vqxw::load_string(columns[i].caption).toStdString();
-        c.width = i < 5 ? columns[i].width : std::max(60, client - (loggers > 14 ? 715 : 700));
+        c.width = i < 5 ? columns[i].width : NotesWidth();
         c.flags = HDF_LEFT | HDF_STRING;
         list_->DefineColumn(i, c);
         list_->ActivateColumn(i, i);
@@ -312,10 +312,18 @@ void CViewZT514Data::OnFilterChange()
     }
 }
 
+// The notes take what the other columns leave of the list (at least 60 pixels).
+int CViewZT514Data::NotesWidth() const
+{
+    return std::max(60, list_->viewport()->width() - notes_less_);
+}
+
 void CViewZT514Data::resizeEvent(QResizeEvent *event)
 {
     CViewDeviceData::resizeEvent(event);
     Layout();
+    if (layout_ready_ && list_->GetColumnCount() == 6)
+        list_->SetColumnWidth(5, NotesWidth());
 }
 
 void CViewZT514Data::Layout()

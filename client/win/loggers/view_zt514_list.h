@@ -64,6 +64,7 @@ private:
     void UpdateSelectedLogger();
     void UpdateConnectedCount();
     void Layout();
+    int NotesWidth() const;
 
     CReportCtrl *list_ = nullptr;
     CStaticTextDisplay *selected_ = nullptr;
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<vqxw::image_list> images_;
     QString filter_, built_filter_;
     uint32_t built_counter_ = 0;
+    int notes_less_ = 700;
     bool built_ = false;
     bool layout_ready_ = false;
 };
