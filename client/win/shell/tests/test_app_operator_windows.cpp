@@ -51,6 +51,8 @@
 #include "devcfg/device_sheet.h"
 #include "devcfg/device_smesh_page.h"
 #include "devcfg/modbus_dialog_windows.h"
+#include "loggers/view_zt514_list.h"
+#include "loggers/zt514_device.h"
 #include "screens/collective_edit.h"
 #include "screens/collective_view.h"
 #include "screens/screen_docs.h"
@@ -389,6 +391,11 @@ protected:
             {"alarm/out/1", "type", "email"},
             {"alarm/out/1", "mode", "smtp"},
             {"alarm/out/1", "smtp_host", "127.0.0.1"},
+            // A GSM logger on a direct line that is not there: its list view opens empty.
+            {"device/14", "id", "14"},
+            {"device/14", "name", "Stacje GSM"},
+            {"device/14", "type", "ZT514"},
+            {"device/14", "path", "serial:/dev/vqx-none"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -2029,3 +2036,46 @@ TEST_F(AppOperatorWindows, TheScreenEditorsNameSizeAndUsersDialogsReachTheSavedS
     App().Templates().close_document(&view->Document());
 }
 
+// The navigation panel's "Dane" entry of the GSM logger device opens its logger list: the
+// columns of the list, no logger (the device's line is not there), and the count of a direct
+// link (one logger, none connected) in its alarm colours.
+TEST_F(AppOperatorWindows, TheNavigationPanelOpensTheGsmLoggerList)
+{
+    auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
+    ASSERT_NE(panel, nullptr);
+    vqxw::message_box_script boxes;
+    QTreeWidgetItem *entry = opwin_open_panel_entry(*panel, [](const panel_item_t &rec, QTreeWidgetItem *) {
+        if (rec.kind != PANEL_COMMAND || rec.site != &Site()) return false;
+        std::lock_guard<std::recursive_mutex> hold(Site().Menu()->MenuLock());
+        const CSiteMapItem *record = Site().Menu()->FindMenuItem(rec.number);
+        return record != nullptr && record->device != nullptr && record->command == ZT514_CMD_DATA &&
+               record->device->GetName() == QStringLiteral("Stacje GSM");
+    });
+    ASSERT_NE(entry, nullptr);
+    const std::vector<CViewZT514Data *> views = app_engine_views<CViewZT514Data>(App());
+    ASSERT_EQ(views.size(), 1u);
+    CViewZT514Data *view = views[0];
+    QWidget *frame = opwin_frame_of(view);
+    ASSERT_NE(frame, nullptr);
+    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+    CReportCtrl &list = *view->List();
+    ASSERT_EQ(list.GetColumnCount(), 6);
+    EXPECT_EQ(list.GetColumnTitle(0), "Nazwa");
+    EXPECT_EQ(list.GetColumnTitle(5), "Uwagi");
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(view->ConnectedDisplay()->State().Text(), "Połączone urządzenia: 0 z 1");
+    EXPECT_TRUE(view->ConnectedDisplay()->State().Alarm());
+    EXPECT_EQ(view->SelectedDisplay()->State().Text(), "Nie wybrano żadnego rejestratora");
+    if (vqxc_test::picture_in_process()) {
+        frame->showMaximized();
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_zt514_list.png");
+        ASSERT_FALSE(shot.isNull());
+        CStaticTextDisplay *count = view->ConnectedDisplay();
+        const QRect g(count->mapToGlobal(QPoint(0, 0)), count->size());
+        EXPECT_GT(vqxc_test::picture_count(shot, g.intersected(shot.rect()),
+                                           [](QColor c) { return c.red() > 200 && c.green() < 60; }),
+                  20);
+    }
+    frame->close();
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+}
