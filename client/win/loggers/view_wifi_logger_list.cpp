@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -86,6 +87,8 @@ bool CViewZT512Data::InitView()
     list_->setFrameShape(QFrame::StyledPanel);
     list_->setFrameShadow(QFrame::Sunken);
     list_->SetItemHeight(list_->GetRowHeight() + 2);
+    // The selected row (the device's selected logger) shows as such without the focus too.
+    list_->SetFocusSelectionColors();
     layout->addWidget(list_, 1);
     auto *strip = new QHBoxLayout;
     strip->setSpacing(m);
@@ -193,6 +196,7 @@ void CViewZT512Data::RebuildColumns()
         list_->ActivateColumn(position, position);
         ++position;
     }
+    FitRemarksColumn();
 }
 
 int CViewZT512Data::FindRow(int number) const
@@ -261,8 +265,29 @@ void CViewZT512Data::UpdateRows()
     if (!selected_seen && list_->GetItemCount() > 0) {
         list_->SelectItem(0, false);
         OnSelectionChanged();
+        return;
     }
+    // The device's selected logger (kept by the device while the view was closed) is the
+    // list's selected row.
+    const int row = FindRow(device->GetSelectedLogger());
+    if (row >= 0 && list_->GetFirstSelectedItem() != row)
+        list_->SelectItem(row, false);
 }
+
+void CViewZT512Data::FitRemarksColumn()
+{
+    if (list_ == nullptr)
+        return;
+    const int remarks = ColumnIndex(ZT512_COL_REMARKS);
+    int used = 0;
+    for (int c = 0; c < remarks; ++c)
+        used += list_->GetColumnWidth(c);
+    const int width = std::max(60, list_->viewport()->width() - used - (list_->GetItemCount() > 14 ? 60 : 45));
+    if (list_->GetColumnWidth(remarks) != width)
+        list_->SetColumnWidth(remarks, width);
+}
+
+
 
 void CViewZT512Data::UpdateRow(const vqxc_zt512_data_t &data, const vqxc_zt512_logger_t &l)
 {
@@ -426,6 +451,8 @@ bool CViewZT512Data::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (list_ != nullptr && watched == list_->viewport() && event->type() == QEvent::Resize)
+        FitRemarksColumn();
     return CViewDeviceData::eventFilter(watched, event);
 }
 

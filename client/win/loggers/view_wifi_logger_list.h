@@ -74,7 +74,8 @@ public:
 
 protected:
     bool InitView() override;
-    // A right click in the list opens the device's menu.
+    // A right click in the list opens the device's menu; the remarks column takes the rest
+    // of the list's width.
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool UpdateView(bool device_ok) override;
 
@@ -86,6 +87,7 @@ private:
     void UpdateRow(const vqxc_zt512_data_t &data, const vqxc_zt512_logger_t &logger);
     void UpdateSelectedLogger();
     void UpdateConnectedCount();
+    void FitRemarksColumn();
     // A cell's text and colours (-1: the default).
     void SetCell(int row, int logical, const QString &text, int text_colour, int bk_colour);
 
