@@ -132,6 +132,10 @@
 #include "logdata/view_report_var.h"
 #include "screens/screen_model.h"
 #include "ui/command.h"
+#include "loggers/view_wifi_logger_list.h"
+#include "loggers/zt512_device.h"
+#include "channels.h"
+#include <sys/socket.h>
 
 namespace {
 
@@ -391,6 +395,11 @@ protected:
             {"alarm/out/1", "type", "email"},
             {"alarm/out/1", "mode", "smtp"},
             {"alarm/out/1", "smtp_host", "127.0.0.1"},
+            // A Wi-Fi logger panel on a loopback port no logger reports to.
+            {"device/6", "id", "6"},
+            {"device/6", "name", "Panel WiFi"},
+            {"device/6", "type", "ZT512"},
+            {"device/6", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
             // A GSM logger on a direct line that is not there: its list view opens empty.
             {"device/14", "id", "14"},
             {"device/14", "name", "Stacje GSM"},
@@ -2034,6 +2043,45 @@ TEST_F(AppOperatorWindows, TheScreenEditorsNameSizeAndUsersDialogsReachTheSavedS
     rename_resize_save("Ekran 2", "Ekran 1", screen.width, screen.height);
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     App().Templates().close_document(&view->Document());
+}
+
+// The Wi-Fi logger panel's data command, as its device menu offers it, opens its logger list
+// (the panel's class and the list's template registered by the loggers folder at start-up).
+TEST_F(AppOperatorWindows, TheWiFiLoggerPanelsDataCommandOpensItsLoggerList)
+{
+    CSiteMenu *menu = Site().Menu();
+    ASSERT_NE(menu, nullptr);
+    int id = 0;
+    {
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        for (const auto &item : menu->Devices()) {
+            if (item->device == nullptr || item->device->GetName() != QStringLiteral("Panel WiFi"))
+                continue;
+            EXPECT_NE(dynamic_cast<CDeviceZT512 *>(item->device.get()), nullptr);
+            for (int command_id : item->ids) {
+                const CSiteMapItem *record = menu->FindMenuItem(command_id);
+                if (record != nullptr && record->command == ZT512_CMD_DATA) id = command_id;
+            }
+        }
+    }
+    ASSERT_NE(id, 0);
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    const QList<CViewZT512Data *> views = App().MainFrame()->findChildren<CViewZT512Data *>();
+    ASSERT_EQ(views.size(), 1);
+    CViewZT512Data *view = views.front();
+    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+    // No logger has reported: an empty list with its columns and the count of none.
+    EXPECT_EQ(view->List()->GetItemCount(), 0);
+    EXPECT_EQ(view->List()->GetActiveColumnCount(), 6);
+    EXPECT_EQ(view->CountCell()->State().Text(), "Połączone urządzenia: 0 z 0");
+    EXPECT_EQ(view->SelectedCell()->State().Text(), "Nie wybrano żadnego rejestratora");
+    EXPECT_TRUE(boxes.boxes().empty());
+    if (vqxc_test::picture_in_process()) {
+        view->Frame()->show();
+        vqxc_test::picture_grab_screen("opwin_zt512_logger_list.png");
+    }
+    view->Frame()->close();
 }
 
 // The navigation panel's "Dane" entry of the GSM logger device opens its logger list: the
