@@ -41,7 +41,7 @@ struct zt514e_peers {
     uint16_t port = vqx_test::free_loopback_port(SOCK_DGRAM);
 };
 
-class Zt514Engine : public device_engine_suite<Zt514Engine, zt514e_peers, device_engine_doc_ids> {
+class Zt514ListEngine : public device_engine_suite<Zt514ListEngine, zt514e_peers, device_engine_doc_ids> {
 public:
     static vqxc_test::server_options options()
     {
@@ -55,7 +55,7 @@ public:
     }
 
 protected:
-    Zt514Engine() : device_engine_suite("zt514-home-")
+    Zt514ListEngine() : device_engine_suite("zt514-home-")
     {
         area_.resize(1200, 600);
         ids_.docs = &docs_;
@@ -67,7 +67,7 @@ protected:
         docs_.add(std::move(tpl));
         LoggersRegisterZT514Views(docs_, [this] { return &area_; });
     }
-    ~Zt514Engine() override
+    ~Zt514ListEngine() override
     {
         docs_.close_all_documents(false);
         g_sites.clear();
@@ -144,7 +144,7 @@ std::vector<std::string> zt514e_names(CReportCtrl &list)
 
 } // namespace
 
-TEST_F(Zt514Engine, ListFillsAndTheSelectedLoggerTakesACommand)
+TEST_F(Zt514ListEngine, ListFillsAndTheSelectedLoggerTakesACommand)
 {
     CSite *site = connect();
     ASSERT_TRUE(site->IsConnected());
@@ -207,7 +207,7 @@ TEST_F(Zt514Engine, ListFillsAndTheSelectedLoggerTakesACommand)
     EXPECT_TRUE(device->IsCommandEnabled(ZT514_CMD_CLEAR_ALARMS, 0));
 }
 
-class Zt514ListPicture : public Zt514Engine {};
+class Zt514ListPicture : public Zt514ListEngine {};
 
 // Under Xvfb: the list of the two loggers in alarm, the notes cells white on red, the icons
 // drawn, the connected count below.
