@@ -1,8 +1,6 @@
 #include "loggers/zt514_device.h"
 
-#include <QColor>
 #include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include "device/io_module_device.h"
 #include "device/zt416_device.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/zt512_device.h"
 #include "records/radio_logger_records.h"
 #include "records/zt512_record.h"
 #include "site/site.h"
@@ -368,37 +367,9 @@ QString Zt514InputValues(const vqxc_zt514_logger_t &r)
 
 void Zt514AddLoggerIcons(vqxw::image_list &images)
 {
-    // 0: a grey logger (no contact); then per battery state 0..7 a blue logger with its battery
-    // gauge, and the same with a red problem mark. The mask colour (254, 254, 254) is clear.
-    for (int index = 0; index < ZT514_ICON_COUNT; ++index) {
-        QImage image(36, 16, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        const bool contact = index != 0;
-        const int battery = contact ? (index - 1) % 8 : 0;
-        const bool problem = index >= 9;
-        p.setPen(QColor(40, 40, 40));
-        p.setBrush(contact ? QColor(60, 120, 200) : QColor(160, 160, 160));
-        p.drawRect(1, 1, 12, 13);   // the logger
-        p.setBrush(QColor(230, 230, 230));
-        p.drawRect(3, 3, 8, 4);     // its display
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(16, 4, 14, 8);   // the battery
-        p.fillRect(31, 6, 2, 4, QColor(40, 40, 40));
-        if (contact) {
-            const QColor level = battery <= 2 ? QColor(220, 40, 40) : QColor(40, 170, 60);
-            p.fillRect(18, 6, (battery + 1) * 11 / 8, 5, level);
-        }
-        if (problem) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(230, 0, 0));
-            p.drawEllipse(8, 8, 7, 7);
-            p.fillRect(11, 9, 1, 3, Qt::white);
-            p.fillRect(11, 13, 1, 1, Qt::white);
-        }
-        p.end();
-        images.add(image);
-    }
+    // The same 17 pictures as the Wi-Fi loggers' (the same index meaning).
+    for (const QImage &icon : Zt512LoggerIcons())
+        images.add(icon);
 }
 
 // ---- the device -----------------------------------------------------------------------------

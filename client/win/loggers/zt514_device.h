@@ -82,8 +82,8 @@ enum : uint16_t {
     ZT514_ALARM_SUPPLY = 18,
 };
 
-// The icons of a logger (36 x 16): 0 no contact, 1 + battery state, 9 + battery state with
-// problems.
+// The icons of a logger (36 x 16, the Wi-Fi loggers' pictures): 0 no contact, 1 + battery
+// state, 9 + battery state with problems.
 constexpr int ZT514_ICON_COUNT = 17;
 
 // The firmware from which a logger sends test SMS and operator codes: above 1.0.4.

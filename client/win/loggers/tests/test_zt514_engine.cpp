@@ -234,12 +234,13 @@ TEST_F(Zt514ListPicture, LoggersInAlarm)
     ASSERT_EQ(list.GetItemCount(), 2);
     const QPoint origin = list.viewport()->mapToGlobal(QPoint(0, 0));
     const auto red = [](QColor c) { return c.red() > 220 && c.green() < 40 && c.blue() < 40; };
-    const auto blue = [](QColor c) { return c.blue() > 170 && c.red() < 100; };
+    const auto drawn = [](QColor c) { return c.lightness() < 160; };
     for (int row = 0; row < 2; ++row) {
         const QRect notes = list.GetSubItemRect(row, 5, 0).translated(origin);
         EXPECT_GT(vqxc_test::picture_count(shot, notes, red), notes.width() * 2) << row;
         const QRect name = list.GetSubItemRect(row, 0, 0).translated(origin);
-        EXPECT_GT(vqxc_test::picture_count(shot, name, blue), 10) << "the logger icon " << row;
+        const QRect icon(name.left(), name.top(), 40, name.height());
+        EXPECT_GT(vqxc_test::picture_count(shot, icon, drawn), 10) << "the logger icon " << row;
     }
     // The name and type cells have the default background (both loggers in contact).
     const QRect type = list.GetSubItemRect(0, 1, 0).translated(origin);
