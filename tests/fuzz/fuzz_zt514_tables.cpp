@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                        (r.values[i] & 0xF000) == 0xF000);
         }
         for (const std::string &s : device.LoggerSeries(r.serial)) {
-            // Four parts: the site, the device, the logger and the input; the logger's
+            // Four levels: the site, the device, the logger and the input; the logger's
             // name never adds one.
             size_t slashes = 0;
             for (char c : s) slashes += c == '/';

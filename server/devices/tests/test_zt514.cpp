@@ -29,7 +29,7 @@ TEST(Zt514Class, InputsAreNamedByTheirKinds) {
     EXPECT_EQ("", zt514_device_series(cases[0].kinds.data(), 8));
 }
 
-// A name the logger supplies stays one part of the series' name: a "/" or a control character
+// A name the logger supplies stays one level of the series' name: a "/" or a control character
 // in it would point at another logger's (or device's) series.
 TEST(Zt514Class, ALoggersNameIsMadeSafeInItsSeries) {
     const struct {

@@ -425,7 +425,7 @@ TEST(Zt514Texts, IlluminanceAndRainCoding)
     }
     EXPECT_EQ(Zt514DecodeIlluminance(0x0001), 45u);
     EXPECT_EQ(Zt514DecodeIlluminance(0xEF0F), 188006400u);
-    // Bits 4..7 play no part.
+    // Bits 4..7 are not read.
     EXPECT_EQ(Zt514DecodeIlluminance(0x7FFF), Zt514DecodeIlluminance(0x7F0F));
     // Every code decodes and encodes back to a code of the same value.
     for (uint32_t code = 0; code <= 0xEFFF; code += 0x0101) {
