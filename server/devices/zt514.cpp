@@ -27,6 +27,7 @@
 #include "devices/device_status.h"
 #include "devices/log_image.h"
 #include "records/device_records.h"
+#include "records/radio_logger_records.h"
 #include "records/zt512_record.h"
 #include "records/zt514_record.h"
 
@@ -233,7 +234,7 @@ int zt514dev_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *ti
     auto *job = static_cast<zt514dev_write_job *>(user);
     uint32_t newest = *time;
     for (size_t i = 0; i < job->taken->size(); ++i) {
-        const std::string table = std::string(device->db_name) + "/" + (*job->names)[i] + "/";
+        const std::string table = std::string(device->db_name) + "/";
         const uint8_t *kinds = (*job->kinds)[i].data();
         for (const zt514_record_t &r : (*job->taken)[i].samples) {
             if (r.time <= (*job->after)[i]) continue; // stored before
@@ -244,7 +245,8 @@ int zt514dev_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *ti
                 uint8_t record[VQXDB_DATA_RECORD_SIZE] = {};
                 vqx::put_le32(record, uint32_t(r.time));
                 vqx::put_le32(record + 4, zt514dev_value(kinds[ch], r.values[ch]));
-                std::string name = table + zt514_device_series(kinds, ch);
+                std::string name =
+                    table + zt514_device_var_name((*job->names)[i], zt514_device_series(kinds, ch));
                 int rc = vqxs_device_data_write(db, name.c_str(), s->info, record);
                 if (rc != 0) return rc;
             }
@@ -370,7 +372,7 @@ void zt514dev_take_sms(vqxs_device_t *device, zt514dev_state *st, const vqxs_dev
             n = std::min(n, st->sms.size());
             added.assign(st->sms.end() - long(n), st->sms.end());
         }
-        const std::string table = zt514dev_logger_name(d) + "/SMS";
+        const std::string table = zt514_device_var_name(zt514dev_logger_name(d), "SMS");
         int rc = 0;
         for (const zt514_device_sms_t &e : added) {
             std::string text =
@@ -485,7 +487,7 @@ int zt514dev_publish_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
             bool valid = communicating && d.status.valid && value != 0x80000000u;
             uint8_t cell[5] = {};
             vqx::put_le32(cell, valid ? value : 0x80000000u);
-            std::string var = name + "/" + zt514_device_series(d.status.kinds, ch);
+            std::string var = zt514_device_var_name(name, zt514_device_series(d.status.kinds, ch));
             int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, slot++), valid,
                                          cell, var.c_str(), var.c_str(),
                                          VQXS_DEVICE_VAR_GROUP_DEFAULT,
@@ -584,10 +586,11 @@ int zt514dev_memory(vqxs_device_t *device, const uint16_t &logger, vqxs_device_r
         if (logger == 0 || it == st->loggers.end())
             return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_DEVICE_DATA, "ZT514 (%s): no logger %u",
                                   device->name, unsigned(logger));
-        const std::string base =
-            std::string(vqxs_device_db_name(device)) + "/" + zt514dev_logger_name(*it) + "/";
+        const std::string base = std::string(vqxs_device_db_name(device)) + "/";
+        const std::string name = zt514dev_logger_name(*it);
         for (const auto &s : k_series)
-            series.push_back({base + s.series, zt514dev_series_of(s.kind)->info});
+            series.push_back({base + zt514_device_var_name(name, s.series),
+                              zt514dev_series_of(s.kind)->info});
     }
     std::vector<uint8_t> bytes;
     uint32_t rows = 0;
@@ -887,6 +890,12 @@ void zt514_device_logger_out(const zt514_data_t *logger, uint32_t last_contact,
     out->reading_done = d.progress_done;
     out->reading_total = d.progress_total;
     out->reading = d.busy != 0;
+}
+
+std::string zt514_device_var_name(const std::string &logger, const std::string &suffix) {
+    char full[400];
+    vqxc_radio_series_name("", "", logger.c_str(), suffix.c_str(), full, sizeof full);
+    return std::string(full + 2); // past the empty site and device
 }
 
 std::string zt514_device_series(const uint8_t kinds[ZT514_CHANNELS], unsigned channel) {

@@ -5,7 +5,7 @@
 // Each poll asks the driver for the loggers (request 1, with the server's clock so that a
 // logger's clock is set when it is a minute off and the device key "clock_sync" is not 0),
 // takes the downloaded samples (request 5), writes them into the data cache under
-// "<site>/<device>/<logger>/<input>" (the input's series by its kind: T, T1..T4, RH, P, R, UV,
+// "<site>/<device>/<logger>/<input>" (the logger's name made safe by zt514_device_var_name, the input's series by its kind: T, T1..T4, RH, P, R, UV,
 // RAIN, SPEED, DIR) and flushes it, saves the loggers into the class's cache data file
 // "zt514_<device id>.dat" (through a temporary file) and only then acknowledges the samples
 // (request 6). The received SMS are taken (request 15) into the device's SMS list and written
@@ -50,6 +50,10 @@ int zt514_device_query(vqxs_device_t *device, int32_t code, void *arg);
 // The series name of input `channel` (0..7) of a logger with these input kinds, or "" for an
 // input without a kind: the first temperature input is "T", further ones "T1".."T4".
 std::string zt514_device_series(const uint8_t kinds[ZT514_CHANNELS], unsigned channel);
+// A name below the device's: "<logger name>/<suffix>" with every "/" and control character of
+// the logger's name replaced by "_" (vqxc_radio_series_name, as the clients build it), so that
+// a name a logger supplies can never reach another logger's or device's series.
+std::string zt514_device_var_name(const std::string &logger, const std::string &suffix);
 // Which alarms of a logger are on (bit id - 1); a missing logger raises only alarm 1.
 uint32_t zt514_device_alarms(const zt514_data_t *logger, bool missing);
 // True when the last contact (Unix seconds, 0 never) is older than interval x factor seconds;

@@ -1,4 +1,5 @@
-// The GSM logger device class's rules: the series of a logger's inputs by their kinds, when a
+// The GSM logger device class's rules: the series of a logger's inputs by their kinds and its
+// name made safe in them, when a
 // logger counts as missing, which per-logger alarms its state raises, and the device's SMS list.
 #include "devices/zt514.h"
 
@@ -26,6 +27,21 @@ TEST(Zt514Class, InputsAreNamedByTheirKinds) {
         for (unsigned ch = 0; ch < ZT514_CHANNELS; ++ch)
             EXPECT_EQ(c.names[ch], zt514_device_series(c.kinds.data(), ch)) << ch;
     EXPECT_EQ("", zt514_device_series(cases[0].kinds.data(), 8));
+}
+
+// A name the logger supplies stays one level of the series' name: a "/" or a control character
+// in it would point at another logger's (or device's) series.
+TEST(Zt514Class, ALoggersNameIsMadeSafeInItsSeries) {
+    const struct {
+        const char *logger, *suffix, *name;
+    } cases[] = {
+        {"Szklarnia", "T", "Szklarnia/T"},
+        {"ZT-514 nr 41", "RAIN", "ZT-514 nr 41/RAIN"},
+        {"Hala/../Inny", "RH", "Hala_.._Inny/RH"},
+        {"a\tb\x7f", "SMS", "a_b_/SMS"},
+        {"Łąka", "DIR", "Łąka/DIR"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.name, zt514_device_var_name(c.logger, c.suffix)) << c.logger;
 }
 
 TEST(Zt514Class, ALoggerIsMissingAfterItsIntervalTimesTheFactor) {

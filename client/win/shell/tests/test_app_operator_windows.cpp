@@ -51,6 +51,8 @@
 #include "devcfg/device_sheet.h"
 #include "devcfg/device_smesh_page.h"
 #include "devcfg/modbus_dialog_windows.h"
+#include "loggers/view_zt514_list.h"
+#include "loggers/zt514_device.h"
 #include "screens/collective_edit.h"
 #include "screens/collective_view.h"
 #include "screens/screen_docs.h"
@@ -131,6 +133,10 @@
 #include "screens/screen_model.h"
 #include "ui/command.h"
 #include "logdata/view_camera_image.h"
+#include "loggers/view_wifi_logger_list.h"
+#include "loggers/zt512_device.h"
+#include "channels.h"
+#include <sys/socket.h>
 
 namespace {
 
@@ -390,6 +396,16 @@ protected:
             {"alarm/out/1", "type", "email"},
             {"alarm/out/1", "mode", "smtp"},
             {"alarm/out/1", "smtp_host", "127.0.0.1"},
+            // A Wi-Fi logger panel on a loopback port no logger reports to.
+            {"device/6", "id", "6"},
+            {"device/6", "name", "Panel WiFi"},
+            {"device/6", "type", "ZT512"},
+            {"device/6", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
+            // A GSM logger on a direct line that is not there: its list view opens empty.
+            {"device/14", "id", "14"},
+            {"device/14", "name", "Stacje GSM"},
+            {"device/14", "type", "ZT514"},
+            {"device/14", "path", "serial:/dev/vqx-none"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -2109,5 +2125,87 @@ TEST_F(AppOperatorWindows, AViewProfileOpensTheCameraPicturesPane)
             profiles.erase(it);
             break;
         }
+}
+
+// The Wi-Fi logger panel's data command, as its device menu offers it, opens its logger list
+// (the panel's class and the list's template registered by the loggers folder at start-up).
+TEST_F(AppOperatorWindows, TheWiFiLoggerPanelsDataCommandOpensItsLoggerList)
+{
+    CSiteMenu *menu = Site().Menu();
+    ASSERT_NE(menu, nullptr);
+    int id = 0;
+    {
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        for (const auto &item : menu->Devices()) {
+            if (item->device == nullptr || item->device->GetName() != QStringLiteral("Panel WiFi"))
+                continue;
+            EXPECT_NE(dynamic_cast<CDeviceZT512 *>(item->device.get()), nullptr);
+            for (int command_id : item->ids) {
+                const CSiteMapItem *record = menu->FindMenuItem(command_id);
+                if (record != nullptr && record->command == ZT512_CMD_DATA) id = command_id;
+            }
+        }
+    }
+    ASSERT_NE(id, 0);
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    const QList<CViewZT512Data *> views = App().MainFrame()->findChildren<CViewZT512Data *>();
+    ASSERT_EQ(views.size(), 1);
+    CViewZT512Data *view = views.front();
+    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+    // No logger has reported: an empty list with its columns and the count of none.
+    EXPECT_EQ(view->List()->GetItemCount(), 0);
+    EXPECT_EQ(view->List()->GetActiveColumnCount(), 6);
+    EXPECT_EQ(view->CountCell()->State().Text(), "Połączone urządzenia: 0 z 0");
+    EXPECT_EQ(view->SelectedCell()->State().Text(), "Nie wybrano żadnego rejestratora");
+    EXPECT_TRUE(boxes.boxes().empty());
+    if (vqxc_test::picture_in_process()) {
+        view->Frame()->show();
+        vqxc_test::picture_grab_screen("opwin_zt512_logger_list.png");
+    }
+    view->Frame()->close();
+}
+
+// The navigation panel's "Dane" entry of the GSM logger device opens its logger list: the
+// columns of the list, no logger (the device's line is not there), and the count of a direct
+// link (one logger, none connected) in its alarm colours.
+TEST_F(AppOperatorWindows, TheNavigationPanelOpensTheGsmLoggerList)
+{
+    auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
+    ASSERT_NE(panel, nullptr);
+    vqxw::message_box_script boxes;
+    QTreeWidgetItem *entry = opwin_open_panel_entry(*panel, [](const panel_item_t &rec, QTreeWidgetItem *) {
+        if (rec.kind != PANEL_COMMAND || rec.site != &Site()) return false;
+        std::lock_guard<std::recursive_mutex> hold(Site().Menu()->MenuLock());
+        const CSiteMapItem *record = Site().Menu()->FindMenuItem(rec.number);
+        return record != nullptr && record->device != nullptr && record->command == ZT514_CMD_DATA &&
+               record->device->GetName() == QStringLiteral("Stacje GSM");
+    });
+    ASSERT_NE(entry, nullptr);
+    const std::vector<CViewZT514Data *> views = app_engine_views<CViewZT514Data>(App());
+    ASSERT_EQ(views.size(), 1u);
+    CViewZT514Data *view = views[0];
+    QWidget *frame = opwin_frame_of(view);
+    ASSERT_NE(frame, nullptr);
+    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+    CReportCtrl &list = *view->List();
+    ASSERT_EQ(list.GetColumnCount(), 6);
+    EXPECT_EQ(list.GetColumnTitle(0), "Nazwa");
+    EXPECT_EQ(list.GetColumnTitle(5), "Uwagi");
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(view->ConnectedDisplay()->State().Text(), "Połączone urządzenia: 0 z 1");
+    EXPECT_TRUE(view->ConnectedDisplay()->State().Alarm());
+    EXPECT_EQ(view->SelectedDisplay()->State().Text(), "Nie wybrano żadnego rejestratora");
+    if (vqxc_test::picture_in_process()) {
+        frame->showMaximized();
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_zt514_list.png");
+        ASSERT_FALSE(shot.isNull());
+        CStaticTextDisplay *count = view->ConnectedDisplay();
+        const QRect g(count->mapToGlobal(QPoint(0, 0)), count->size());
+        EXPECT_GT(vqxc_test::picture_count(shot, g.intersected(shot.rect()),
+                                           [](QColor c) { return c.red() > 200 && c.green() < 60; }),
+                  20);
+    }
+    frame->close();
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
 }

@@ -1,0 +1,467 @@
+// The ZT512 panel's logger list.
+#include "loggers/view_wifi_logger_list.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <string>
+
+#include "common/convert.h"
+#include "controls/format.h"
+#include "controls/report_ctrl.h"
+#include "controls/value_cell.h"
+#include "device/device_document.h"
+#include "device/view_helpers.h"
+#include "loggers/loggers_string_ids.h"
+#include "loggers/zt512_device.h"
+#include "ui/dialog.h"
+#include "ui/doc_template.h"
+#include "ui/draw_surface.h"
+#include "ui/strings.h"
+
+namespace {
+
+using namespace vqxw;
+
+constexpr unsigned kZt512ViewDialog = 821;
+constexpr unsigned kZt512ListId = 1700;
+
+// A problem text on one line: line feeds become blanks, carriage returns go.
+QString zt512view_one_line(QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.remove(QLatin1Char('\r'));
+    return text;
+}
+
+// A temperature in tenths of °C in the user's unit, with the unit's name.
+QString zt512view_temperature(int16_t value)
+{
+    std::string text;
+    CStaticTextDisplayState::FormatValue(text, value, 1, 0, 1, false);
+    return format_text(QStringLiteral("%s %s"), QString::fromStdString(text).trimmed(),
+                       GetTempUnitName(1));
+}
+
+// "%u<sep>%u %" of tenths.
+QString zt512view_tenths_percent(unsigned value)
+{
+    return format_text(QStringLiteral("%u%c%u %%"), value / 10, FormatDecimalSeparator(),
+                       value % 10);
+}
+
+} // namespace
+
+CViewZT512Data::CViewZT512Data(CDocDevice &document)
+    : CViewDeviceData(document, kZt512ViewDialog)
+{
+}
+
+CViewZT512Data::~CViewZT512Data() = default;
+
+CDeviceZT512 *CViewZT512Data::Zt512() const { return dynamic_cast<CDeviceZT512 *>(Device()); }
+
+const vqxc_zt512_data_t *CViewZT512Data::Data() const
+{
+    CDeviceGeneric *device = Device();
+    vqxc::device *d = device != nullptr ? device->LibraryDevice() : nullptr;
+    if (d == nullptr || d->record() == nullptr || d->record_size() < sizeof(vqxc_zt512_data_t))
+        return nullptr;
+    return static_cast<const vqxc_zt512_data_t *>(d->record());
+}
+
+bool CViewZT512Data::InitView()
+{
+    auto *layout = new QVBoxLayout(this);
+    const int m = 8;
+    layout->setContentsMargins(m, m, m, m);
+    layout->setSpacing(m);
+    list_ = new CReportCtrl(this, RCS_TOOLTIPS | RCS_VGRID | RCS_HGRID | RCS_SHOWSELALWAYS |
+                                      RCS_SINGLESELECT);
+    list_->setObjectName(dialog::ControlName(kZt512ListId));
+    list_->setFrameShape(QFrame::StyledPanel);
+    list_->setFrameShadow(QFrame::Sunken);
+    list_->SetItemHeight(list_->GetRowHeight() + 2);
+    // The selected row (the device's selected logger) shows as such without the focus too.
+    list_->SetFocusSelectionColors();
+    layout->addWidget(list_, 1);
+    auto *strip = new QHBoxLayout;
+    strip->setSpacing(m);
+    filter_label_ = new QLabel(load_string(IDS_ZT512_FILTER), this);
+    filter_label_->setObjectName(dialog::ControlName(3722));
+    filter_edit_ = new QLineEdit(this);
+    filter_edit_->setObjectName(dialog::ControlName(3020));
+    count_cell_ = new CStaticTextDisplay(this);
+    count_cell_->setObjectName(dialog::ControlName(2467));
+    selected_cell_ = new CStaticTextDisplay(this);
+    selected_cell_->setObjectName(dialog::ControlName(3502));
+    strip->addWidget(filter_label_);
+    strip->addWidget(filter_edit_);
+    strip->addWidget(count_cell_, 1);
+    strip->addWidget(selected_cell_, 2);
+    layout->addLayout(strip);
+    count_cell_->SetDefaultColors();
+    count_cell_->SetAlarmColors(kValueCellRed, value_cell_colors_of_system().button_face);
+    selected_cell_->SetDefaultColors();
+
+    RebuildColumns();
+    icons_ = std::make_unique<image_list>(36, 16, "zt512-loggers");
+    for (const QImage &icon : Zt512LoggerIcons())
+        icons_->add(icon);
+    list_->SetImageList(icons_.get(), nullptr, nullptr);
+    list_->InsertColor(ZT512_VIEW_ALARM_BK, qRgb(255, 0, 0));
+    list_->InsertColor(ZT512_VIEW_ALARM_TEXT, qRgb(255, 255, 255));
+    list_->InsertColor(ZT512_VIEW_NOTICE_BK, qRgb(255, 165, 0));
+    list_->InsertColor(ZT512_VIEW_NOTICE_TEXT, qRgb(0, 0, 0));
+    list_->InsertColor(ZT512_VIEW_GREY_BK, qRgb(212, 212, 212));
+    measurement_error_ = load_string(IDS_ZT512_MEAS_ERROR);
+
+    list_->SetParent([this](CReportModel::notification &n) -> intptr_t {
+        if (n.code == RCN_ITEMCHANGED)
+            OnSelectionChanged();
+        return 0;
+    });
+    connect(filter_edit_, &QLineEdit::textChanged, this, [this] { OnFilterChange(); });
+    list_->viewport()->installEventFilter(this);
+    resize(1000, 360);
+    return false;
+}
+
+int CViewZT512Data::ColumnIndex(int logical) const
+{
+    int index = logical;
+    if (logical >= ZT512_COL_HUMIDITY && !humidity_column_)
+        --index;
+    if (logical >= ZT512_COL_DEW_POINT && !dew_point_column_)
+        --index;
+    if (logical >= ZT512_COL_DOOR && !door_column_)
+        --index;
+    return index;
+}
+
+void CViewZT512Data::RebuildColumns()
+{
+    list_->DeleteAllItems();
+    list_->DeleteAllColumns();
+    humidity_column_ = dew_point_column_ = door_column_ = false;
+    int loggers = 0;
+    if (CDeviceZT512 *device = Zt512()) {
+        device->Lock();
+        if (const vqxc_zt512_data_t *data = Data()) {
+            list_node_t *it = list_first(&data->loggers);
+            while (auto *l = static_cast<const vqxc_zt512_logger_t *>(list_next(&data->loggers, &it))) {
+                if (device->IsLoggerHidden(l))
+                    continue;
+                ++loggers;
+                if (l->has_humidity != 0)
+                    humidity_column_ = dew_point_column_ = true;
+                if (l->has_door != 0)
+                    door_column_ = true;
+            }
+        }
+        device->Unlock();
+    }
+    const struct {
+        int logical;
+        unsigned title;
+        int width;
+        bool shown;
+    } columns[] = {
+        {ZT512_COL_NAME, IDS_ZT512_COL_NAME, 150, true},
+        {ZT512_COL_TYPE, IDS_ZT512_COL_TYPE, 85, true},
+        {ZT512_COL_TEMPERATURE, IDS_ZT512_COL_TEMPERATURE, 75, true},
+        {ZT512_COL_HUMIDITY, IDS_ZT512_COL_HUMIDITY, 70, humidity_column_},
+        {ZT512_COL_DEW_POINT, IDS_ZT512_COL_DEW_POINT, 70, dew_point_column_},
+        {ZT512_COL_DOOR, IDS_ZT512_COL_DOOR, 70, door_column_},
+        {ZT512_COL_RECORDING, IDS_ZT512_COL_RECORDING, 90, true},
+        {ZT512_COL_COMMUNICATION, IDS_ZT512_COL_COMMUNICATION, 150, true},
+        {ZT512_COL_REMARKS, IDS_ZT512_COL_REMARKS, 0, true},
+    };
+    int used = 0, position = 0;
+    for (const auto &c : columns) {
+        if (!c.shown)
+            continue;
+        CReportModel::structSUBITEM column;
+        column.title = load_string(c.title).toStdString();
+        column.width = c.width;
+        if (c.logical == ZT512_COL_REMARKS)
+            column.width = std::max(60, list_->viewport()->width() - used - (loggers > 14 ? 60 : 45));
+        used += c.width;
+        list_->DefineColumn(position, column);
+        list_->ActivateColumn(position, position);
+        ++position;
+    }
+    FitRemarksColumn();
+}
+
+int CViewZT512Data::FindRow(int number) const
+{
+    for (int item = 0; item < list_->GetItemCount(); ++item)
+        if (list_->GetItemData(item) == number)
+            return item;
+    return -1;
+}
+
+void CViewZT512Data::SetCell(int row, int logical, const QString &text, int text_colour,
+                             int bk_colour)
+{
+    const int column = ColumnIndex(logical);
+    const std::string t = text.toStdString();
+    if (list_->GetItemText(row, column) != t)
+        list_->SetItemText(row, column, t);
+    list_->SetItemColor(row, column, text_colour, bk_colour);
+}
+
+bool CViewZT512Data::UpdateView(bool)
+{
+    if (list_ == nullptr || Zt512() == nullptr)
+        return false;
+    const vqxc_zt512_data_t *data = Data();
+    const uint32_t revision = data != nullptr ? data->revision : 0;
+    if (!have_revision_ || revision != revision_ || shown_filter_ != filter_) {
+        have_revision_ = true;
+        revision_ = revision;
+        shown_filter_ = filter_;
+        RebuildColumns();
+    }
+    UpdateRows();
+    UpdateSelectedLogger();
+    UpdateConnectedCount();
+    return false;
+}
+
+void CViewZT512Data::UpdateRows()
+{
+    CDeviceZT512 *device = Zt512();
+    device->Lock();
+    const vqxc_zt512_data_t *data = Data();
+    bool selected_seen = false;
+    if (data != nullptr) {
+        const int selected = device->GetSelectedLogger();
+        list_node_t *it = list_first(&data->loggers);
+        while (auto *l = static_cast<const vqxc_zt512_logger_t *>(list_next(&data->loggers, &it))) {
+            const QString name = Zt512LoggerName(*l);
+            if (!filter_.isEmpty() && !name.toUpper().contains(filter_))
+                continue;
+            const bool is_selected = l->serial == selected;
+            const int row = FindRow(l->serial);
+            if (device->IsLoggerHidden(l)) {
+                if (row >= 0)
+                    list_->DeleteItem(row);
+                // A hidden selected logger keeps the selection.
+                selected_seen = selected_seen || is_selected;
+                continue;
+            }
+            selected_seen = selected_seen || is_selected;
+            UpdateRow(*data, *l);
+        }
+    }
+    device->Unlock();
+    if (!selected_seen && list_->GetItemCount() > 0) {
+        list_->SelectItem(0, false);
+        OnSelectionChanged();
+        return;
+    }
+    // The device's selected logger (kept by the device while the view was closed) is the
+    // list's selected row.
+    const int row = FindRow(device->GetSelectedLogger());
+    if (row >= 0 && list_->GetFirstSelectedItem() != row)
+        list_->SelectItem(row, false);
+}
+
+void CViewZT512Data::FitRemarksColumn()
+{
+    if (list_ == nullptr)
+        return;
+    const int remarks = ColumnIndex(ZT512_COL_REMARKS);
+    int used = 0;
+    for (int c = 0; c < remarks; ++c)
+        used += list_->GetColumnWidth(c);
+    const int width = std::max(60, list_->viewport()->width() - used - (list_->GetItemCount() > 14 ? 60 : 45));
+    if (list_->GetColumnWidth(remarks) != width)
+        list_->SetColumnWidth(remarks, width);
+}
+
+
+
+void CViewZT512Data::UpdateRow(const vqxc_zt512_data_t &data, const vqxc_zt512_logger_t &l)
+{
+    CDeviceZT512 *device = Zt512();
+    const bool device_ok = device->DeviceOk();
+    const bool connected = Zt512LoggerConnected(&l, device_ok);
+    const int grey = connected ? -1 : ZT512_VIEW_GREY_BK;
+    const QString name = Zt512LoggerName(l);
+    const int icon = Zt512LoggerIconIndex(&l, device_ok);
+    int row = FindRow(l.serial);
+    if (row >= 0) {
+        list_->SetItemImage(row, 0, icon);
+        SetCell(row, ZT512_COL_NAME, name, -1, grey);
+    } else {
+        const QByteArray key = name.toUtf8();
+        int at = list_->GetItemCount();
+        for (int item = 0; item < list_->GetItemCount(); ++item)
+            if (string_compare_natural(list_->GetItemText(item, 0).c_str(), key.constData(),
+                                       nullptr) > 0) {
+                at = item;
+                break;
+            }
+        row = list_->InsertItem(at, key.constData(), icon);
+        list_->SetItemData(row, l.serial);
+        list_->SetItemColor(row, 0, -1, grey);
+    }
+    const int last = ColumnIndex(ZT512_COL_REMARKS);
+    const auto clear = [&](int first_logical) {
+        for (int c = ColumnIndex(first_logical); c <= last; ++c) {
+            if (!list_->GetItemText(row, c).empty())
+                list_->SetItemText(row, c, std::string());
+            list_->SetItemColor(row, c, -1, -1);
+        }
+    };
+    if (!device_ok || (!Zt512LoggerUnsupported(&l, device_ok) && l.valid == 0)) {
+        clear(ZT512_COL_TYPE);
+        return;
+    }
+    if (Zt512LoggerUnsupported(&l, device_ok)) {
+        list_->SetItemColor(row, 0, -1, -1);
+        clear(ZT512_COL_TYPE);
+        QString problems;
+        Zt512LoggerProblems(&l, device_ok, &problems);
+        SetCell(row, ZT512_COL_REMARKS, zt512view_one_line(problems), ZT512_VIEW_ALARM_TEXT,
+                ZT512_VIEW_ALARM_BK);
+        return;
+    }
+    SetCell(row, ZT512_COL_TYPE, Zt512LoggerTypeText(&l), -1, grey);
+    const bool t_alarm = l.alarm_t_lo || l.alarm_t_hi || l.err_t_meas;
+    SetCell(row, ZT512_COL_TEMPERATURE, zt512view_temperature(l.temperature),
+            t_alarm ? ZT512_VIEW_ALARM_TEXT : -1, t_alarm ? ZT512_VIEW_ALARM_BK : grey);
+    if (l.has_humidity != 0) {
+        if (humidity_column_) {
+            const bool rh_alarm = l.alarm_rh_lo || l.alarm_rh_hi || l.err_rh_meas;
+            SetCell(row, ZT512_COL_HUMIDITY,
+                    zt512view_tenths_percent(static_cast<uint16_t>(l.humidity)),
+                    rh_alarm ? ZT512_VIEW_ALARM_TEXT : -1, rh_alarm ? ZT512_VIEW_ALARM_BK : grey);
+        }
+        if (dew_point_column_)
+            SetCell(row, ZT512_COL_DEW_POINT,
+                    l.err_t_meas || l.err_rh_meas ? measurement_error_
+                                                  : zt512view_temperature(l.dew_point),
+                    -1, grey);
+    } else if (l.has_door == 0) {
+        for (int logical : {ZT512_COL_HUMIDITY, ZT512_COL_DEW_POINT, ZT512_COL_DOOR}) {
+            const bool shown = logical == ZT512_COL_HUMIDITY    ? humidity_column_
+                               : logical == ZT512_COL_DEW_POINT ? dew_point_column_
+                                                                : door_column_;
+            if (shown)
+                SetCell(row, logical, QString(), -1, grey);
+        }
+    } else if (door_column_) {
+        const bool alarm = l.alarm_door != 0;
+        SetCell(row, ZT512_COL_DOOR,
+                load_string(l.door_open != 0 ? IDS_ZT512_DOOR_OPEN : IDS_ZT512_DOOR_CLOSED),
+                alarm ? ZT512_VIEW_ALARM_TEXT : -1, alarm ? ZT512_VIEW_ALARM_BK : grey);
+    }
+    QString recording = l.err_mis != 0 ? load_string(IDS_ZT512_REC_ERROR)
+                        : l.rec_on != 0
+                            ? format_string(IDS_ZT512_REC_PERIOD, static_cast<unsigned>(l.rec_period))
+                            : load_string(IDS_ZT512_REC_OFF);
+    if (l.mem_fill_unknown == 0)
+        recording += QStringLiteral(" (") + zt512view_tenths_percent(l.mem_fill) +
+                     QStringLiteral(")");
+    SetCell(row, ZT512_COL_RECORDING, recording, -1, grey);
+    SetCell(row, ZT512_COL_COMMUNICATION,
+            device->IsDirectConnection() ? QStringLiteral("OK") : Zt512ContactText(data.now, &l),
+            -1, grey);
+    QString problems;
+    const int n = Zt512LoggerProblems(&l, device_ok, &problems);
+    problems = zt512view_one_line(problems);
+    const QString notice =
+        Zt512SettingsPending(&l) ? load_string(IDS_ZT512_SETTINGS_PENDING) : QString();
+    if (n >= 1)
+        SetCell(row, ZT512_COL_REMARKS,
+                notice.isEmpty() ? format_text(QStringLiteral("%d: %s"), n, problems)
+                                 : format_text(QStringLiteral("%d: %s %s"), n, problems, notice),
+                ZT512_VIEW_ALARM_TEXT, ZT512_VIEW_ALARM_BK);
+    else if (notice.isEmpty())
+        SetCell(row, ZT512_COL_REMARKS, load_string(IDS_ZT512_REMARKS_NONE), -1, grey);
+    else
+        SetCell(row, ZT512_COL_REMARKS, notice, ZT512_VIEW_NOTICE_TEXT, ZT512_VIEW_NOTICE_BK);
+}
+
+void CViewZT512Data::UpdateConnectedCount()
+{
+    CDeviceZT512 *device = Zt512();
+    int all = 0, connected = 0;
+    device->Lock();
+    if (const vqxc_zt512_data_t *data = Data()) {
+        list_node_t *it = list_first(&data->loggers);
+        while (auto *l = static_cast<const vqxc_zt512_logger_t *>(list_next(&data->loggers, &it))) {
+            if (device->IsLoggerHidden(l))
+                continue;
+            ++all;
+            connected += device->IsLoggerConnected(l) ? 1 : 0;
+        }
+    }
+    device->Unlock();
+    if (all == 0 && device->IsDirectConnection())
+        all = 1;
+    count_cell_->SetText(format_string(IDS_ZT512_CONNECTED_COUNT, connected, all));
+    count_cell_->SetBold(connected < all);
+    count_cell_->SetAlarm(connected < all);
+}
+
+void CViewZT512Data::UpdateSelectedLogger()
+{
+    CDeviceZT512 *device = Zt512();
+    const int n = device->GetSelectedLogger();
+    selected_cell_->SetText(n <= 0 ? load_string(IDS_ZT512_NONE_SELECTED)
+                                   : format_string(IDS_ZT512_SELECTED,
+                                                   device->GetLoggerName(nullptr, n), n));
+}
+
+void CViewZT512Data::OnSelectionChanged()
+{
+    if (list_ == nullptr || Zt512() == nullptr)
+        return;
+    const int item = list_->GetFirstSelectedItem();
+    if (item < 0)
+        return;
+    Zt512()->SetSelectedLogger(static_cast<int>(list_->GetItemData(item)));
+    UpdateSelectedLogger();
+}
+
+void CViewZT512Data::OnFilterChange()
+{
+    const QString text = filter_edit_->text().toUpper().trimmed();
+    if (text != filter_)
+        filter_ = text;
+}
+
+bool CViewZT512Data::eventFilter(QObject *watched, QEvent *event)
+{
+    if (list_ != nullptr && watched == list_->viewport() &&
+        event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::RightButton) {
+            ShowDeviceMenu(mouse->globalPosition().toPoint());
+            return true;
+        }
+    }
+    if (list_ != nullptr && watched == list_->viewport() && event->type() == QEvent::Resize)
+        FitRemarksColumn();
+    return CViewDeviceData::eventFilter(watched, event);
+}
+
+void Zt512RegisterViews(doc_template_registry &templates)
+{
+    if (doc_template *tpl = templates.find_template(QStringLiteral("CViewZT512Data")))
+        DeviceViewSetTemplate(*tpl, [](CDocDevice &doc) -> CViewDeviceData * {
+            return new CViewZT512Data(doc);
+        });
+}
+
+#include "moc_view_wifi_logger_list.cpp"

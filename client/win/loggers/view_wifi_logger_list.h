@@ -1,0 +1,109 @@
+// CViewZT512Data: the logger list of a ZT512 Wi-Fi logger panel. One row per logger that the
+// user may see (name, type, readings, recording, communication timing, remarks), alarm cells
+// white on red, notices black on orange, the cells of a logger without contact on light grey;
+// under the list a filter box, the number of connected loggers out of all and the selected
+// logger's name. Selecting a row makes its logger the device's selected logger, on which the
+// device's per-logger commands act; a right click opens the device's menu.
+//
+// Rows keep their place between refreshes: a logger's row is found by its number (the row's
+// data), new rows go in by the natural order of their names; a new list revision or another
+// filter empties the list and refills it.
+//
+// Threads: user-interface thread; the record is read under the device lock (UpdateView runs
+// with it held).
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "device/view_device_data.h"
+#include "records/zt512_record.h"
+
+class CDeviceZT512;
+class CReportCtrl;
+class CStaticTextDisplay;
+class QLabel;
+class QLineEdit;
+namespace vqxw {
+class doc_template_registry;
+class image_list;
+}
+
+// The list's colour indexes.
+enum : int {
+    ZT512_VIEW_ALARM_BK = 0,
+    ZT512_VIEW_ALARM_TEXT = 1,
+    ZT512_VIEW_NOTICE_BK = 2,
+    ZT512_VIEW_NOTICE_TEXT = 3,
+    ZT512_VIEW_GREY_BK = 4,
+};
+
+// The list's logical columns.
+enum : int {
+    ZT512_COL_NAME,
+    ZT512_COL_TYPE,
+    ZT512_COL_TEMPERATURE,
+    ZT512_COL_HUMIDITY,
+    ZT512_COL_DEW_POINT,
+    ZT512_COL_DOOR,
+    ZT512_COL_RECORDING,
+    ZT512_COL_COMMUNICATION,
+    ZT512_COL_REMARKS,
+};
+
+class CViewZT512Data : public CViewDeviceData {
+    Q_OBJECT
+public:
+    explicit CViewZT512Data(CDocDevice &document);
+    ~CViewZT512Data() override;
+
+    CReportCtrl *List() const { return list_; }
+    QLineEdit *FilterEdit() const { return filter_edit_; }
+    CStaticTextDisplay *SelectedCell() const { return selected_cell_; }
+    CStaticTextDisplay *CountCell() const { return count_cell_; }
+    // The shown column of a logical one (the optional columns left out before it).
+    int ColumnIndex(int logical) const;
+    // The row of a logger number (-1: none).
+    int FindRow(int number) const;
+
+    // The filter text changed (upper-cased and trimmed); the list follows at the next refresh.
+    void OnFilterChange();
+    // The first selected row's logger becomes the device's selected logger.
+    void OnSelectionChanged();
+
+protected:
+    bool InitView() override;
+    // A right click in the list opens the device's menu; the remarks column takes the rest
+    // of the list's width.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool UpdateView(bool device_ok) override;
+
+private:
+    CDeviceZT512 *Zt512() const;
+    const vqxc_zt512_data_t *Data() const;
+    void RebuildColumns();
+    void UpdateRows();
+    void UpdateRow(const vqxc_zt512_data_t &data, const vqxc_zt512_logger_t &logger);
+    void UpdateSelectedLogger();
+    void UpdateConnectedCount();
+    void FitRemarksColumn();
+    // A cell's text and colours (-1: the default).
+    void SetCell(int row, int logical, const QString &text, int text_colour, int bk_colour);
+
+    CReportCtrl *list_ = nullptr;
+    QLabel *filter_label_ = nullptr;
+    QLineEdit *filter_edit_ = nullptr;
+    CStaticTextDisplay *selected_cell_ = nullptr;
+    CStaticTextDisplay *count_cell_ = nullptr;
+    std::unique_ptr<vqxw::image_list> icons_;
+    QString filter_;
+    QString shown_filter_;
+    uint32_t revision_ = 0;
+    bool have_revision_ = false;
+    bool humidity_column_ = false, dew_point_column_ = false, door_column_ = false;
+    QString measurement_error_;
+};
+
+// Gives the view's template its factories (the registry's "CViewZT512Data").
+void Zt512RegisterViews(vqxw::doc_template_registry &templates);

@@ -1,0 +1,231 @@
+// CDeviceZT512: the client object of a ZT512 Wi-Fi logger panel (type code 90). One configured
+// device stands for a gateway with many battery loggers; the engine keeps one logger record
+// per logger in the device's current-data record (records/zt512_record.h). The class turns
+// that list into the per-logger alarm table (with rows for loggers asked about that have left
+// the list), the command table (the view and logged-data commands, the per-logger commands
+// acting on the selected logger, the module's commands only on a direct link), the logger
+// names, contact and problem texts and icon indexes the views draw, and the opening of the
+// selected logger's logged data.
+//
+// The texts, tables and predicates are plain functions over the record (zt512_texts and the
+// Zt512* functions below), so that tests drive them through records made with the shared
+// codecs without any window.
+//
+// The settings sheet, the Wi-Fi module's configuration sheet and its firmware dialog belong to
+// other folders: they are reached through the slots below; while one is empty its command is
+// disabled and the routine refuses. The status and diagnostics views open through their
+// templates (disabled while a template has no factories).
+//
+// Threads: user-interface thread, except OnDataChanged (the poll thread: it only marks the
+// tables stale; they are rebuilt on the next call on the user-interface thread, so a table
+// handed out is never freed under its reader). Every read of the record happens under the
+// device lock, never across a dialog or a request.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "device/device_generic.h"
+#include "records/zt512_record.h"
+#include "ui/slot.h"
+
+// The class's command numbers.
+enum : int {
+    ZT512_CMD_DATA = 6101,
+    ZT512_CMD_WIFI_CONFIG = 6102,
+    ZT512_CMD_DIAGNOSTICS = 6103,
+    ZT512_CMD_STATUS = 6104,
+    ZT512_CMD_SETTINGS = 6105,
+    ZT512_CMD_CLEAR_MEMORY = 6106,
+    ZT512_CMD_CLEAR_ALARMS = 6107,
+    ZT512_CMD_CLEAR_ERRORS = 6108,
+    ZT512_CMD_DELETE = 6109,
+    ZT512_CMD_CANCEL_PENDING = 6110,
+    ZT512_CMD_SIGNAL = 6111,
+    ZT512_CMD_CLEAR_COUNTERS = 6112,
+    ZT512_CMD_FIRMWARE = 6114,
+    ZT512_CMD_FACTORY = 6115,
+};
+
+// The device functions of the panel.
+enum : int {
+    ZT512_FN_WIFI_READ = 2,
+    ZT512_FN_WIFI_WRITE = 3,
+    ZT512_FN_FIRMWARE = 4,
+    ZT512_FN_SETTINGS = 5,
+    ZT512_FN_CLEAR_MEMORY = 7,
+    ZT512_FN_READ_MEMORY = 8,
+    ZT512_FN_CLEAR_ALARMS = 12,
+    ZT512_FN_CLEAR_ERRORS = 13,
+    ZT512_FN_DELETE = 14,
+    ZT512_FN_CANCEL_PENDING = 16,
+    ZT512_FN_SIGNAL = 18,
+    ZT512_FN_CLEAR_COUNTERS = 19,
+    ZT512_FN_DIAGNOSTICS = 20,
+    ZT512_FN_TEST_MEASUREMENTS = 21,
+    ZT512_FN_GROUP_SETTINGS = 22,
+    ZT512_FN_FACTORY = 23,
+};
+
+// The alarm ids of one logger.
+enum : uint16_t {
+    ZT512_ALARM_NO_LOGGER = 1,
+    ZT512_ALARM_T_LO = 2,
+    ZT512_ALARM_T_HI = 3,
+    ZT512_ALARM_RH_LO = 4,
+    ZT512_ALARM_RH_HI = 5,
+    ZT512_ALARM_POWER = 6,
+    ZT512_ALARM_DOOR = 7,
+};
+
+// The Wi-Fi module firmware the panel expects (hundredths).
+constexpr int ZT512_WIFI_FIRMWARE = 481;
+
+// --- the plain functions over the record ---------------------------------------------------
+
+// The logger of a number in the record's list (null: none, or number 0).
+const vqxc_zt512_logger_t *Zt512FindLogger(const vqxc_zt512_data_t *data, int number);
+// The display name: the logger's name when it has one, else "ZT-512 nr <number>".
+QString Zt512LoggerName(const vqxc_zt512_logger_t &logger);
+// "ZT-512DT nr %d" for a door logger without humidity, else "ZT-512 nr %d"; "" for number 0.
+QString Zt512LoggerTypeText(const vqxc_zt512_logger_t *logger);
+// The communication timing: "poprz." and the age of the last contact, then ", nast." and the
+// time to the next one. now: the record's time. A contact in the future counts as age 0.
+QString Zt512ContactText(uint32_t now, const vqxc_zt512_logger_t *logger);
+// The problem lines ("\r\n" between them) and their count. device_ok: the device state is 0.
+int Zt512LoggerProblems(const vqxc_zt512_logger_t *logger, bool device_ok, QString *text);
+bool Zt512LoggerConnected(const vqxc_zt512_logger_t *logger, bool device_ok);
+bool Zt512LoggerUnsupported(const vqxc_zt512_logger_t *logger, bool device_ok);
+// 0 for no logger or one not connected or unsupported; else 1 + battery level, or 9 + level
+// with problems (levels above 7 count as 7).
+int Zt512LoggerIconIndex(const vqxc_zt512_logger_t *logger, bool device_ok);
+// A settings write or another order waits for the logger's next contact.
+bool Zt512SettingsPending(const vqxc_zt512_logger_t *logger);
+// The settings the logger has now (use_pending false) or its pending copy.
+vqxc_zt512_settings_t Zt512ExtractSettings(const vqxc_zt512_logger_t &logger, bool use_pending);
+// Sets the edited settings' change flags of the groups that differ (never clears one).
+void Zt512CompareSettings(const vqxc_zt512_settings_t &unedited, vqxc_zt512_settings_t &edited);
+
+// A logger alarm asked for while its logger was not in the list.
+struct zt512_absent_alarm_t {
+    uint16_t id;
+    int32_t logger;
+    bool operator==(const zt512_absent_alarm_t &) const = default;
+};
+// The alarm rows of the list (each logger's rows in id order, then one row per remembered
+// absent alarm) and the end row. A remembered alarm whose logger is back is dropped from
+// absent. name: a logger's display name.
+std::vector<device_alarm_entry_t> Zt512AlarmRows(const vqxc_zt512_data_t *data,
+                                                 std::vector<zt512_absent_alarm_t> &absent);
+// The command rows: the view commands, the per-logger and logged-data commands (without the
+// deletion on a direct link), the module's commands on a direct link only, the end row.
+std::vector<site_command_row_t> Zt512CommandRows(bool direct);
+
+// The 17 logger icons: [antenna][battery] pictures 36 x 16 on white; index 0 the crossed-out
+// antenna with the unknown battery, 1..8 the antenna with batteries 0..7, 9..16 the antenna
+// with a warning with batteries 0..7.
+std::vector<QImage> Zt512LoggerIcons();
+
+// --- the windows of other folders ----------------------------------------------------------
+
+// The settings sheet of one logger: the settings to edit (in place), the logger's record for
+// the title, the loggers to write to (empty: only the edited one) and whether the logging,
+// alarm and connection settings also go to the other chosen loggers. True: OK.
+struct zt512_settings_form_t {
+    vqxc_zt512_settings_t settings{};
+    vqxc_zt512_logger_t logger{};
+    std::vector<uint16_t> chosen;
+    bool apply_logging = false, apply_alarms = false, apply_connection = false;
+};
+extern vqxw::slot<bool(CDeviceGeneric &device, zt512_settings_form_t &form)> zt512_settings_sheet;
+
+class CDeviceZT512 : public CDeviceGeneric {
+public:
+    CDeviceZT512(vqxc::device *device, CSite *site);
+
+    const device_alarm_entry_t *GetAlarmTable() const override;
+    void GetFunctionText(int function, QString &text) const override;
+    void GetAlarmParamText(int param, QString &text) const override;
+    const site_command_row_t *GetCommandTable() const override;
+    bool IsCommandEnabled(int command, int argument) const override;
+    int ExecuteCommand(int command, int variant, int argument) override;
+    void OpenDefaultView() override { ExecuteCommand(ZT512_CMD_DATA, 0, 0); }
+    void OnDataChanged() override;
+    const device_alarm_entry_t *GetAlarmDescriptor(int index, int param, void *key) const override;
+    bool FindAlarmParam(const char *name, int *param) override;
+    bool ParseAlarmParam(const char *text, int *param) override;
+    bool GetAlarmParamList(std::vector<device_alarm_param_t> *list) override;
+    bool MapAlarmParam(int kind, int value, int *param) override;
+    bool HasAlarmParams() const override { return true; }
+
+    // The record's logger of a number; the caller holds the device lock.
+    const vqxc_zt512_logger_t *FindLogger(int number) const;
+    // Under the lock: the name of a logger (record given, or found by number); "???" when
+    // there is none.
+    QString GetLoggerName(const vqxc_zt512_logger_t *logger, int number) const;
+    QString GetLoggerContactText(const vqxc_zt512_data_t *data,
+                                 const vqxc_zt512_logger_t *logger) const;
+    int GetLoggerIconIndex(const vqxc_zt512_logger_t *logger) const;
+    int GetLoggerProblems(const vqxc_zt512_logger_t *logger, QString *text) const;
+    bool IsLoggerConnected(const vqxc_zt512_logger_t *logger) const;
+    bool IsLoggerUnsupported(const vqxc_zt512_logger_t *logger) const;
+    // The device works and the numbered logger is connected.
+    bool IsLoggerReady(int number) const;
+    // Hidden by its flag, or the user has no rights to the logger (nor to the whole device).
+    bool IsLoggerHidden(const vqxc_zt512_logger_t *logger) const;
+    int CountVisibleLoggers() const;
+    int FirstVisibleLogger() const;
+    // The panel is one logger on a direct link: the record says so, or the device does not
+    // communicate and its path in the server configuration is "usb:" or "serial:".
+    bool IsDirectConnection() const;
+    bool IsSettingsWritePending(const vqxc_zt512_logger_t *logger, int number) const;
+    bool FirmwareAbove(const vqxc_zt512_logger_t *logger, int version) const;
+    double GetSuccessRate(const vqxc_zt512_logger_t *logger, bool second) const;
+    int GetSelectedLogger() const { return selected_.load(); }
+    void SetSelectedLogger(int number) { selected_.store(number); }
+
+    // The settings of a logger for the sheet (the question about a pending copy asked); false:
+    // no logger, no communication or cancelled.
+    bool LoadLoggerSettings(int number, vqxc_zt512_settings_t *settings,
+                            vqxc_zt512_logger_t *copy);
+    // The settings sheet on the selected logger and the group write of what it changed.
+    bool EditLoggerSettings(int number);
+    // The removal of a logger from the panel (asked first), then the configuration resent.
+    bool DeleteLogger(int number);
+    // The logging memory of the logger: size -1 for the site's cached data.
+    bool ReadLoggerMemory(int number, int *size, QByteArray *image);
+    // Opens the logged data of the selected logger (kind 0 database, 1 graph, 2 report).
+    int OpenLoggerData(int kind, int variant);
+
+    // The state code is 0.
+    bool DeviceOk() const;
+
+private:
+    // A per-logger order: the logger number as the request of the function.
+    bool LoggerRequest(int function, unsigned title, int number);
+    // The header counters under the lock (false: no record).
+    bool Counters(uint32_t *revision, uint32_t *changes) const;
+    // The record under the lock held by the caller (null: none).
+    const vqxc_zt512_data_t *Data() const;
+
+    std::atomic<int> selected_{0};
+    mutable std::vector<device_alarm_entry_t> alarms_;
+    mutable bool alarms_built_ = false;
+    mutable uint32_t alarm_revision_ = 0;
+    mutable std::vector<zt512_absent_alarm_t> absent_;
+    mutable std::vector<site_command_row_t> commands_;
+    mutable bool commands_built_ = false;
+    mutable bool commands_direct_ = false;
+    mutable uint32_t command_revision_ = 0, command_changes_ = 0;
+    // Set by the poll thread when counter B changed: the alarm table is built anew.
+    mutable std::atomic<bool> alarms_stale_{false};
+};
+
+// The factory row's constructor of the ZT512 and takes it back.
+void DeviceRegisterZT512();
+void DeviceUnregisterZT512();
