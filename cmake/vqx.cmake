@@ -124,7 +124,9 @@ endfunction()
 
 # Registers one CTest entry per GoogleTest suite of a built test program.  The
 # list of suites is taken from the program (--gtest_list_tests) when ctest
-# starts and again whenever the program is newer than the list.
+# starts and again whenever the program or this file is newer than the list.  The suites
+# named in the program's VQX_PICTURE_SUITES property run only through their
+# picture entries (vqxcwin_picture_test), which may set it after this call.
 function(_vqx_add_gtest_suites target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LABEL" "SERIAL")
   string(REPLACE ";" "," serial "${ARG_SERIAL}")
@@ -134,10 +136,12 @@ function(_vqx_add_gtest_suites target)
     "set(program [==[$<TARGET_FILE:${target}>]==])\n"
     "set(suites_file [==[${suites_file}]==])\n"
     "if(EXISTS \"\${program}\")\n"
-    "  if(NOT EXISTS \"\${suites_file}\" OR \"\${program}\" IS_NEWER_THAN \"\${suites_file}\")\n"
+    "  if(NOT EXISTS \"\${suites_file}\" OR \"\${program}\" IS_NEWER_THAN \"\${suites_file}\"\n"
+    "      OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${suites_file}\")\n"
     "    include([==[${VQX_CMAKE_DIR}/vqx_gtest_suites.cmake]==])\n"
     "    vqx_gtest_suites(\"\${program}\" \"\${suites_file}\"\n"
-    "      [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${ARG_LABEL}]==] [==[${serial}]==])\n"
+    "      [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${ARG_LABEL}]==] [==[${serial}]==]\n"
+    "      [==[$<JOIN:$<TARGET_PROPERTY:${target},VQX_PICTURE_SUITES>,$<COMMA>>]==])\n"
     "  endif()\n"
     "  include(\"\${suites_file}\")\n"
     "else()\n"

@@ -3,12 +3,20 @@
 
 cmake_policy(VERSION 3.25)
 
-# vqx_gtest_suites(<program> <output file> <working directory> <label> [<serial suites>])
-# The serial suites (a comma-separated list) run with no other test beside them.
+# vqx_gtest_suites(<program> <output file> <working directory> <label> [<serial suites>
+#                  [<picture suites>]])
+# The serial suites (a comma-separated list) run with no other test beside them. The picture
+# suites (comma-separated too) get no entry here: they run on a virtual display through their
+# own picture entries, and an ordinary run would only start their fixtures (an engine child
+# for some) to skip them.
 function(vqx_gtest_suites program output workdir label)
   set(serial_suites "")
   if(ARGC GREATER 4)
     string(REPLACE "," ";" serial_suites "${ARGV4}")
+  endif()
+  set(picture_suites "")
+  if(ARGC GREATER 5)
+    string(REPLACE "," ";" picture_suites "${ARGV5}")
   endif()
   # The plain listing, read line by line: "<suite>." then "  <case>" for each of its cases
   # (a typed or parameterized one followed by "  # <its parameter>"). Reading GoogleTest's
@@ -58,6 +66,9 @@ function(vqx_gtest_suites program output workdir label)
     math(EXPR last_suite "${n_suites} - 1")
     foreach(i RANGE ${last_suite})
       list(GET suites ${i} suite)
+      if(suite IN_LIST picture_suites)
+        continue()
+      endif()
       set(enabled ${enabled_${i}})
       # Each case had 300 s when it ran alone; a suite gets that for its first
       # case and 30 s for each further one.
