@@ -1,13 +1,20 @@
 // The start-up registration of the folder (ui/registration.h): its texts and the SMS module's
-// state texts the event report shows.
+// state texts the event report shows, the ZT516 radio network's class and its data view.
 #include "logdata/event_report.h"
 #include "loggers/loggers_string_ids.h"
 #include "loggers/sms_module_state.h"
+#include "loggers/view_zt516_data.h"
+#include "loggers/zt516_device.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
+#include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(loggers)
 {
     vqxw::add_strings("loggers", vqxw::loggers_strings());
     logdata_sms_module_state_text.set(GetSmsModuleStateText);
+    // The ZT516 radio network and its data view.
+    LoggersRegisterZT516();
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { LoggersRegisterZT516View(templates); });
 }
