@@ -255,21 +255,40 @@ void CViewZT516Data::DefineColumns()
         {vqxw::IDS_ZT516_COL_REMARKS, 48, true},
         {vqxw::IDS_ZT516_COL_NAME, 0, true},
     };
-    int others = 0;
-    for (int c = 0; c < ZT516_COL_NAME; ++c)
-        if (columns[c].shown)
-            others += columns[c].width;
-    const int client = report_->viewport()->width() > 100 ? report_->viewport()->width() : 740;
-    const int name_width = std::max(60, client - others - (known > 14 ? 60 : 45));
+    // The widths are those of the classic 8-point list font, in which the longest signal text
+    // takes 70 pixels; they grow with the font actually used.
+    const double scale = std::max(
+        1.0, report_->fontMetrics().horizontalAdvance(vqxw::load_string(vqxw::IDS_ZT516_SIGNAL_VERY_WEAK)) /
+                 70.0);
+    name_margin_ = known > 14 ? 60 : 45;
     int position = 0;
     for (int c = 0; c < ZT516_COL_COUNT; ++c) {
         CReportModel::structSUBITEM s;
-        s.width = c == ZT516_COL_NAME ? name_width : columns[c].width;
+        s.width = c == ZT516_COL_NAME ? 60 : static_cast<int>(columns[c].width * scale);
         s.title = vqxw::load_string(columns[c].caption).toStdString();
         report_->DefineColumn(c, s);
         if (columns[c].shown)
             report_->ActivateColumn(c, position++);
     }
+    FitNameColumn();
+}
+
+void CViewZT516Data::FitNameColumn()
+{
+    if (!report_->IsColumnActive(ZT516_COL_NAME))
+        return;
+    int others = 0;
+    for (int c = 0; c < ZT516_COL_NAME; ++c)
+        if (report_->IsColumnActive(c))
+            others += report_->GetColumnWidth(c);
+    report_->SetColumnWidth(ZT516_COL_NAME,
+                            std::max(60, report_->viewport()->width() - others - name_margin_));
+}
+
+void CViewZT516Data::resizeEvent(QResizeEvent *event)
+{
+    CViewDeviceData::resizeEvent(event);
+    FitNameColumn();
 }
 
 int CViewZT516Data::ItemAddress(int item) const

@@ -135,9 +135,12 @@ public:
 protected:
     bool InitView() override;
     bool UpdateView(bool device_ok) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void DefineColumns();
+    // The name column takes the room the others leave (at least 60 pixels).
+    void FitNameColumn();
     void ColumnFlags(bool *t, bool *rh, bool *input) const;
     void FillRows(bool device_ok);
     void SyncSelection();
@@ -155,6 +158,7 @@ private:
     QString measure_error_;
     bool show_t_ = false, show_rh_ = false, show_input_ = false;
     bool progress_shown_ = false;
+    int name_margin_ = 45;
     int64_t saved_revision_ = -1;
     int saved_reading_ = 0;
     bool device_ok_ = false;
