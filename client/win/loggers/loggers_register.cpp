@@ -9,12 +9,22 @@
 #include "ui/strings.h"
 #include "ui/template_rows.h"
 
+namespace {
+
+// {row, resource, document class, view class, subsystem, help context}
+const vqxw::template_row_t loggers_template_rows[] = {
+    {65, 225, "CDocDevice", "CViewZT516Data", 25},
+};
+
+} // namespace
+
 VQXW_FOLDER_REGISTRATION(loggers)
 {
     vqxw::add_strings("loggers", vqxw::loggers_strings());
     logdata_sms_module_state_text.set(GetSmsModuleStateText);
     // The ZT516 radio network and its data view.
     LoggersRegisterZT516();
+    vqxw::add_template_rows(loggers_template_rows);
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterZT516View(templates); });
 }

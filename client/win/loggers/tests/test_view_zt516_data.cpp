@@ -256,4 +256,50 @@ TEST_F(Zt516View, FooterAndProgress)
     }
 }
 
+// The receiver of the refresh worker's posts.
+class zt516view_receiver : public vqxw::window<QObject> {
+public:
+    intptr_t on_message(unsigned msg, uintptr_t, intptr_t) override
+    {
+        if (msg == WM_ZT516_EXT_REFRESH)
+            ++received;
+        return 0;
+    }
+    int received = 0;
+};
+
+// Each wake gives one post (wakes before the worker runs again coalesce), received on the
+// receiver's thread; a worker stopped at once, or with a wake pending, is joined without a post
+// left behind.
+TEST(Zt516RefreshWorker, WakesPostAndStopJoins)
+{
+    zt516view_receiver receiver;
+    {
+        zt516_refresh_worker worker(&receiver, WM_ZT516_EXT_REFRESH);
+        for (int wake = 1; wake <= 3; ++wake) {
+            worker.Wake();
+            ASSERT_TRUE(vqx_test::wait_until([&] {
+                QCoreApplication::processEvents();
+                return receiver.received == wake;
+            })) << wake;
+        }
+        EXPECT_EQ(worker.Posted(), 3);
+        for (int i = 0; i < 20; ++i)
+            worker.Wake();
+        ASSERT_TRUE(vqx_test::wait_until([&] {
+            QCoreApplication::processEvents();
+            return receiver.received == worker.Posted();
+        }));
+        EXPECT_GE(worker.Posted(), 4);
+    }
+    const int before = receiver.received;
+    for (int round = 0; round < 20; ++round) {
+        zt516_refresh_worker worker(&receiver, WM_ZT516_EXT_REFRESH);
+        if (round % 2 == 0)
+            worker.Wake();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_LE(receiver.received - before, 10);
+}
+
 } // namespace
