@@ -165,10 +165,18 @@ CViewZT516Data::CViewZT516Data(CDocDevice &document) : CViewDeviceData(document,
     report_->SetParent([this](CReportModel::notification &n) -> intptr_t {
         if (n.code == RCN_CLICK || n.code == RCN_DBLCLICK)
             OnItemClick(n.item, n.code == RCN_DBLCLICK);
-        else if (n.code == RCN_KEYDOWN)
-            return 1; // the list takes no keyboard input
         return 0;
     });
+    // The list takes no keyboard input.
+    report_->installEventFilter(this);
+}
+
+bool CViewZT516Data::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == report_ && (event->type() == QEvent::KeyPress ||
+                               event->type() == QEvent::KeyRelease))
+        return true;
+    return CViewDeviceData::eventFilter(watched, event);
 }
 
 CViewZT516Data::~CViewZT516Data()

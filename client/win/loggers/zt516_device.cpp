@@ -369,6 +369,7 @@ bool CDeviceZT516::IsCommandEnabled(int command, int argument) const
         return false;
     switch (command) {
     case ZT516_CMD_DATA: return true;
+    case DEVICE_CMD_ADD_COMMENT: return site_ != nullptr && site_add_comment_dialog.available();
     case ZT516_CMD_FINDER:
     case ZT516_CMD_NOISE:
     case ZT516_CMD_INTERFACE:
@@ -433,7 +434,7 @@ int CDeviceZT516::ExecuteCommand(int command, int variant, int argument)
     case ZT516_CMD_SET_CLOCK: return SetLoggerClock(true) ? 1 : 0;
     case ZT516_CMD_ERASE: return EraseLoggerMemory() ? 1 : 0;
     case ZT516_CMD_CLEAR_ALARMS: return ClearLoggerAlarms() ? 1 : 0;
-    case ZT516_CMD_COMM: return EditLoggingSettings() ? 1 : 0;
+    case ZT516_CMD_COMM: return EditCommSettings() ? 1 : 0;
     case ZT516_CMD_POWER_LOSS_MEMORY: return ReadPowerLossMemory() ? 1 : 0;
     default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
     }

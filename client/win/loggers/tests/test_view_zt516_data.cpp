@@ -288,9 +288,8 @@ TEST(Zt516RefreshWorker, WakesPostAndStopJoins)
             worker.Wake();
         ASSERT_TRUE(vqx_test::wait_until([&] {
             QCoreApplication::processEvents();
-            return receiver.received == worker.Posted();
+            return worker.Posted() >= 4 && receiver.received == worker.Posted();
         }));
-        EXPECT_GE(worker.Posted(), 4);
     }
     const int before = receiver.received;
     for (int round = 0; round < 20; ++round) {

@@ -191,6 +191,20 @@ TEST(Zt516Device, CommandEnabling)
         EXPECT_EQ(device.ExecuteCommand(command, 0, 0), 0) << command;
     }
     EXPECT_TRUE(device.sent.empty());
+    // The communication settings wait for the framework's dialog; the comment for the site's.
+    network working;
+    working.add(4);
+    working.send(s.library[1], revision++);
+    EXPECT_FALSE(device.IsCommandEnabled(ZT516_CMD_COMM, 0));
+    EXPECT_FALSE(device.IsCommandEnabled(DEVICE_CMD_ADD_COMMENT, 0));
+    device_comm_settings_dialog.set([](QWidget *, device_comm_settings_form_t &) { return false; });
+    EXPECT_TRUE(device.IsCommandEnabled(ZT516_CMD_COMM, 0));
+    // Cancel: read with function 100, nothing written.
+    device.replies[DEVICE_FN_COMM_READ] = device_test::reply(vqxs_device_comm_settings_t{});
+    EXPECT_EQ(device.ExecuteCommand(ZT516_CMD_COMM, 0, 0), 0);
+    EXPECT_EQ(device.functions(), (std::vector<int>{DEVICE_FN_COMM_READ}));
+    device_comm_settings_dialog.clear();
+    device.sent.clear();
     // The table: the data command first and default, 3617 reached only by its number.
     const site_command_row_t *table = device.GetCommandTable();
     EXPECT_EQ(table[0].command, ZT516_CMD_DATA);
