@@ -86,8 +86,10 @@ void zt516_refresh_worker::Run()
             continue;
         if (stop_.load())
             return;
-        if (vqxw::post_message(receiver_, message_))
-            posted_.fetch_add(1);
+        // Counted first, so that the count is never behind what the receiver has handled.
+        posted_.fetch_add(1);
+        if (!vqxw::post_message(receiver_, message_))
+            posted_.fetch_sub(1);
     }
 }
 

@@ -291,6 +291,8 @@ TEST(Zt516RefreshWorker, WakesPostAndStopJoins)
             return worker.Posted() >= 4 && receiver.received == worker.Posted();
         }));
     }
+    // The posts of the joined worker that were still queued.
+    QCoreApplication::processEvents();
     const int before = receiver.received;
     for (int round = 0; round < 20; ++round) {
         zt516_refresh_worker worker(&receiver, WM_ZT516_EXT_REFRESH);
