@@ -39,6 +39,7 @@ constexpr unsigned IDS_ZT516_CMD_SIMULATOR = 3378;
 constexpr unsigned IDS_ZT516_REQ_REFRESH_LIST = 2570;
 constexpr unsigned IDS_ZT516_REQ_SET_ADDRESS = 2569;
 constexpr unsigned IDS_ZT516_REQ_REFRESH_SELECTED = 3383;
+constexpr unsigned IDS_ZT516_REQ_READ_INTERFACE = 2575;
 constexpr unsigned IDS_ZT516_ASK_ERASE = 5141;
 constexpr unsigned IDS_ZT516_ASK_CLEAR_ALARMS = 2566;
 constexpr unsigned IDS_ZT516_REQ_ERASE = 2567;

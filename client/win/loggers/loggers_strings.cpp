@@ -41,6 +41,7 @@ const string_row loggers_rows[] = {
     {IDS_ZT516_REQ_REFRESH_LIST, u8"Odświeżanie listy urządzeń..."},
     {IDS_ZT516_REQ_SET_ADDRESS, u8"Ustawianie adresu ..."},
     {IDS_ZT516_REQ_REFRESH_SELECTED, u8"Zapis ustawień"},
+    {IDS_ZT516_REQ_READ_INTERFACE, u8"Odczyt ustawień ..."},
     {IDS_ZT516_ASK_ERASE, u8"Skasowanie pamięci rejestratora spowoduje nieodwracalne\nusunięcie wszystkich nieodczytanych danych.\n\nCzy na pewno chcesz skasować pamięć rejestratora (adres %d)?"},
     {IDS_ZT516_ASK_CLEAR_ALARMS, u8"Na pewno skasować przekroczenia progów alarmowych (adres %d)?"},
     {IDS_ZT516_REQ_ERASE, u8"Kasowanie pamięci rejestracji ..."},

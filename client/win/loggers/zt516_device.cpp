@@ -467,6 +467,15 @@ bool CDeviceZT516::SelectLogger(uint16_t address, bool force, bool notify)
     return true;
 }
 
+bool CDeviceZT516::ReadInterfaceSettings(vqxc_radio_interface_settings_t *settings,
+                                         QWidget *parent)
+{
+    return RequestRecords(false, vqxw::IDS_ZT516_REQ_READ_INTERFACE,
+                          DeviceRequestOut<vqxc_radio_interface_settings_t>(
+                              ZT516_FN_INTERFACE, vqxc_zt516_interface_settings_serialize),
+                          nullptr, 0, settings, sizeof *settings, parent) == 1;
+}
+
 bool CDeviceZT516::RefreshLoggerList()
 {
     return RequestRecords(false, vqxw::IDS_ZT516_REQ_REFRESH_LIST,

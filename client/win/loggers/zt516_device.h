@@ -125,6 +125,7 @@ enum : int {
     ZT516_FN_ERASE = 7,
     ZT516_FN_CLEAR_ALARMS = 8,
     ZT516_FN_MEMORY = 9,
+    ZT516_FN_INTERFACE = 22,
     ZT516_FN_WHOLE_MEMORY = 36,
     ZT516_FN_READ_NOW = 38,
     ZT516_FN_CURRENT = 1002,
@@ -182,6 +183,8 @@ public:
     // The logger ready for its commands: selected, in the list and answering (state 1).
     bool IsLoggerReady() const;
 
+    // Function 22: the interface's channel, address and transmit power code.
+    bool ReadInterfaceSettings(vqxc_radio_interface_settings_t *settings, QWidget *parent);
     // Function 1003: the server polls the network at once (no communication check).
     bool RefreshLoggerList();
     // Function 38 with the selected address: that logger's data at once.

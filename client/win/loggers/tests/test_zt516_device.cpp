@@ -138,6 +138,15 @@ TEST(Zt516Device, CurrentLoggerAndPollNowRequests)
     EXPECT_TRUE(device.sent[1].wire.empty());
     EXPECT_EQ(device.GetSelectedAddress(), 0x1234);
 
+    // The interface's settings (function 22, no request) as the reply codec reads them.
+    device.replies[22] = device_test::reply(vqxc_radio_interface_settings_t{5, 0x0203, 2});
+    vqxc_radio_interface_settings_t interface_settings{};
+    ASSERT_TRUE(device.ReadInterfaceSettings(&interface_settings, nullptr));
+    EXPECT_TRUE(device.sent.back().wire.empty());
+    EXPECT_EQ(interface_settings.channel, 5);
+    EXPECT_EQ(interface_settings.address, 0x0203);
+    EXPECT_EQ(interface_settings.power, 2);
+
     device.replies[1002] = [](CDeviceRequest *) { return false; };
     EXPECT_FALSE(device.SelectLogger(7, true, true));
     EXPECT_EQ(device.GetSelectedAddress(), 0x1234);
