@@ -18,6 +18,7 @@
 #include "controls/report_ctrl.h"
 #include "device/device_document.h"
 #include "device/device_factory.h"
+#include "device/view_helpers.h"
 #include "loggers/loggers_string_ids.h"
 #include "loggers/zt516_device.h"
 #include "site/site.h"
@@ -614,6 +615,18 @@ intptr_t CViewZT516Data::on_message(unsigned msg, uintptr_t wparam, intptr_t lpa
             ext_->ShowLogger(device_ok_);
             zt516_->Unlock();
         }
+        return 0;
+    }
+    if (msg == vqxw::WM_SAVE_VIEW_STATE) {
+        const intptr_t answer = CViewDeviceData::on_message(msg, wparam, lparam);
+        if (lparam != 0)
+            SaveReportColumnWidths(*report_, *reinterpret_cast<CProfileView::ProfileWnd *>(lparam));
+        return answer;
+    }
+    if (msg == vqxw::WM_RESTORE_VIEW_STATE) {
+        if (lparam != 0)
+            RestoreReportColumnWidths(*report_,
+                                      *reinterpret_cast<const CProfileView::ProfileWnd *>(lparam));
         return 0;
     }
     return CViewDeviceData::on_message(msg, wparam, lparam);

@@ -22,7 +22,9 @@
 #include "loggers/zt516_device.h"
 #include "site/site_documents.h"
 #include "ui/doc_template.h"
+#include "ui/message.h"
 #include "ui/message_box.h"
+#include "controls/profile_view.h"
 #include "vqx_test.h"
 #include "zt516_test_support.h"
 
@@ -193,6 +195,25 @@ TEST_F(Zt516View, CellsOfAnAnsweringLoggerAndOneNotHeardYet)
     EXPECT_TRUE(list.IsColumnActive(ZT516_COL_INPUT));
     ASSERT_EQ(list.GetItemCount(), 4);
     EXPECT_EQ(zt516view_read(list, row(view, 5), ZT516_COL_INPUT).text, dec("-0", "05") + " bar");
+}
+
+// The view state keeps the report's column widths: saved, then restored into a view whose
+// widths were changed.
+TEST_F(Zt516View, ViewStateKeepsColumnWidths)
+{
+    network net;
+    net.add(4);
+    net.send(s_.library[1], 1);
+    zt516view_probe *view = open();
+    ASSERT_NE(view, nullptr);
+    CReportCtrl &list = *view->Report();
+    list.SetColumnWidth(ZT516_COL_LOGGING, 177);
+    CProfileView::ProfileWnd record;
+    vqxw::send_message(view, vqxw::WM_SAVE_VIEW_STATE, 0, reinterpret_cast<intptr_t>(&record));
+    EXPECT_EQ(record.kind, CProfileView::kDeviceData);
+    list.SetColumnWidth(ZT516_COL_LOGGING, 90);
+    vqxw::send_message(view, vqxw::WM_RESTORE_VIEW_STATE, 0, reinterpret_cast<intptr_t>(&record));
+    EXPECT_EQ(list.GetColumnWidth(ZT516_COL_LOGGING), 177);
 }
 
 // No logger with a valid record: the temperature, humidity and dew-point columns show.
