@@ -215,8 +215,19 @@ bool CViewZT516Data::InitView()
     // Room for the known rows and three more, 18 rows for a larger network.
     const int known = RowsKnownInAdvance();
     const int rows = known > 14 ? 18 : known + 3;
-    resize(std::max(width(), 760), report_->GetRowHeight() * rows + 90);
+    int columns = 0;
+    for (int c = 0; c < ZT516_COL_COUNT; ++c)
+        if (report_->IsColumnActive(c))
+            columns += report_->GetColumnWidth(c);
+    preferred_ = QSize(std::max(columns + 120, 640),
+                       report_->GetRowHeight() * (rows + 1) + refresh_all_->sizeHint().height() + 40);
+    updateGeometry();
     return false;
+}
+
+QSize CViewZT516Data::sizeHint() const
+{
+    return preferred_.isValid() ? preferred_ : CViewDeviceData::sizeHint();
 }
 
 void CViewZT516Data::ColumnFlags(bool *t, bool *rh, bool *input) const

@@ -18,6 +18,7 @@
 // Threads: user-interface thread, except the refresh worker, which only waits and posts.
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -116,6 +117,8 @@ public:
     ~CViewZT516Data() override;
 
     intptr_t on_message(unsigned msg, uintptr_t wparam, intptr_t lparam) override;
+    // Room for the rows known in advance and three more (18 rows for a larger network).
+    QSize sizeHint() const override;
 
     CReportCtrl *Report() const { return report_; }
     QLabel *SelectionText() const { return selection_; }
@@ -160,6 +163,7 @@ private:
     bool show_t_ = false, show_rh_ = false, show_input_ = false;
     bool progress_shown_ = false;
     int name_margin_ = 45;
+    QSize preferred_;
     int64_t saved_revision_ = -1;
     int saved_reading_ = 0;
     bool device_ok_ = false;
