@@ -179,6 +179,11 @@ bool CViewZT516Data::eventFilter(QObject *watched, QEvent *event)
     if (watched == report_ && (event->type() == QEvent::KeyPress ||
                                event->type() == QEvent::KeyRelease))
         return true;
+    if (watched == report_ && event->type() == QEvent::Resize) {
+        const bool handled = CViewDeviceData::eventFilter(watched, event);
+        FitNameColumn();
+        return handled;
+    }
     return CViewDeviceData::eventFilter(watched, event);
 }
 
@@ -304,14 +309,9 @@ void CViewZT516Data::FitNameColumn()
         if (report_->IsColumnActive(c))
             others += report_->GetColumnWidth(c);
     report_->SetColumnWidth(ZT516_COL_NAME,
-                            std::max(60, report_->viewport()->width() - others - name_margin_));
+                            std::max(60, report_->contentsRect().width() - others - name_margin_));
 }
 
-void CViewZT516Data::resizeEvent(QResizeEvent *event)
-{
-    CViewDeviceData::resizeEvent(event);
-    FitNameColumn();
-}
 
 int CViewZT516Data::ItemAddress(int item) const
 {

@@ -138,7 +138,6 @@ public:
 protected:
     bool InitView() override;
     bool UpdateView(bool device_ok) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
