@@ -590,8 +590,11 @@ void CViewZT516Data::OnItemClick(int item, bool double_click)
     // A window open for another logger is closed first; its closing tells the server 0.
     refresher_.reset();
     ext_.reset();
-    ext_ = zt516_ext_data_window(this, *zt516_, static_cast<uint16_t>(address),
-                                 [this] { vqxw::post_message(this, WM_ZT516_EXT_CLOSED); });
+    // The closing of a window replaced since is not this one's (its number tells them apart).
+    const uintptr_t generation = ++ext_generation_;
+    ext_ = zt516_ext_data_window(this, *zt516_, static_cast<uint16_t>(address), [this, generation] {
+        vqxw::post_message(this, WM_ZT516_EXT_CLOSED, generation);
+    });
     if (ext_ != nullptr)
         refresher_ = std::make_unique<zt516_refresh_worker>(this, WM_ZT516_EXT_REFRESH);
 }
@@ -616,7 +619,7 @@ void CViewZT516Data::OnRefreshSelected() { zt516_->RefreshSelectedLogger(); }
 intptr_t CViewZT516Data::on_message(unsigned msg, uintptr_t wparam, intptr_t lparam)
 {
     if (msg == WM_ZT516_EXT_CLOSED) {
-        if (zt516_ != nullptr)
+        if (zt516_ != nullptr && ext_ != nullptr && wparam == ext_generation_)
             OnDataExtClosed();
         return 0;
     }

@@ -167,6 +167,7 @@ private:
     int saved_reading_ = 0;
     bool device_ok_ = false;
     std::unique_ptr<zt516_ext_window> ext_;
+    uintptr_t ext_generation_ = 0;
     std::unique_ptr<zt516_refresh_worker> refresher_;
 };
 

@@ -255,6 +255,13 @@ TEST_F(Zt516Engine, SelectedLoggerDrivesItsCommandsAndTheExtendedDataWindow)
     ASSERT_EQ(opened, 1);
     ASSERT_TRUE(v->ExtWindowOpen());
     ASSERT_TRUE(refresh_until(v, [&] { return fills >= 2; }));
+    // A second double click replaces the window; the first one's closing closes nothing.
+    std::function<void()> first = close;
+    v->OnItemClick(row(v, kZt516Second), true);
+    ASSERT_EQ(opened, 2);
+    first();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(v->ExtWindowOpen());
     close();
     ASSERT_TRUE(vqx_test::wait_until([&] {
         QCoreApplication::processEvents();
