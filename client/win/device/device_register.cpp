@@ -84,7 +84,6 @@ const vqxw::template_row_t device_template_rows[] = {
     {62, 225, "CDocDevice", "CViewZT512WifiDebug", 25},
     {63, 225, "CDocDevice", "CViewZT514Data", 25},
     {64, 225, "CDocDevice", "CViewZT514Status", 25},
-    {65, 225, "CDocDevice", "CViewZT516Data", 25},
     {66, 225, "CDocDevice", "CViewZT516LRData", 25},
     {67, 225, "CDocDevice", "CViewZT516LRStatus", 25},
     {68, 225, "CDocDevice", "CViewZT522Data", 25},

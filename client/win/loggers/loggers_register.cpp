@@ -6,10 +6,21 @@
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt512_device.h"
 #include "loggers/zt514_device.h"
+#include "loggers/view_zt516_data.h"
+#include "loggers/zt516_device.h"
 #include "ui/doc_template.h"
 #include "ui/registration.h"
-#include "ui/template_rows.h"
 #include "ui/strings.h"
+#include "ui/template_rows.h"
+
+namespace {
+
+// {row, resource, document class, view class, subsystem, help context}
+const vqxw::template_row_t loggers_template_rows[] = {
+    {65, 225, "CDocDevice", "CViewZT516Data", 25},
+};
+
+} // namespace
 
 VQXW_FOLDER_REGISTRATION(loggers)
 {
@@ -23,4 +34,9 @@ VQXW_FOLDER_REGISTRATION(loggers)
     LoggersRegisterZT514();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterZT514Views(templates); });
+    // The ZT516 radio network and its data view.
+    LoggersRegisterZT516();
+    vqxw::add_template_rows(loggers_template_rows);
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { LoggersRegisterZT516View(templates); });
 }

@@ -135,6 +135,7 @@
 #include "logdata/view_camera_image.h"
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt512_device.h"
+#include "loggers/view_zt516_data.h"
 #include "channels.h"
 #include <sys/socket.h>
 
@@ -2207,5 +2208,45 @@ TEST_F(AppOperatorWindows, TheNavigationPanelOpensTheGsmLoggerList)
                   20);
     }
     frame->close();
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+}
+
+// The navigation panel's "Dane" entry under the radio receiver "Odbiornik" opens the radio
+// network's data view: the logger the receiver is configured to serve (1234) is listed, not
+// heard (its port does not exist), and the footer says that there is no communication.
+TEST_F(AppOperatorWindows, TheNavigationPanelOpensTheRadioNetworkDataView)
+{
+    auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
+    ASSERT_NE(panel, nullptr);
+    vqxw::message_box_script boxes;
+    QTreeWidgetItem *entry =
+        opwin_open_panel_entry(*panel, [](const panel_item_t &rec, QTreeWidgetItem *item) {
+            return rec.kind == PANEL_COMMAND && rec.site == &Site() && item->parent() != nullptr &&
+                   item->parent()->text(0) == QStringLiteral("Odbiornik") &&
+                   rec.caption == QStringLiteral("Dane");
+        });
+    ASSERT_NE(entry, nullptr);
+    const std::vector<CViewZT516Data *> views = app_engine_views<CViewZT516Data>(App());
+    ASSERT_EQ(views.size(), 1u);
+    CViewZT516Data *view = views[0];
+    EXPECT_TRUE(app_engine_wait([&] {
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        return view->Report()->GetItemCount() == 1 && view->ItemAddress(0) == 1234;
+    })) << opwin_texts(view).join('|').toStdString();
+    EXPECT_TRUE(view->FooterText()->text().startsWith(QStringLiteral("Brak komunikacji")))
+        << view->FooterText()->text().toStdString();
+    EXPECT_FALSE(view->RefreshAllButton()->isEnabled());
+    if (vqxc_test::picture_in_process()) {
+        QWidget *frame = opwin_frame_of(view);
+        ASSERT_NE(frame, nullptr);
+        frame->showMaximized();
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_zt516_data.png");
+        ASSERT_FALSE(shot.isNull());
+        const QRect r(view->Report()->mapToGlobal(QPoint(0, 0)), view->Report()->size());
+        EXPECT_GT(vqxc_test::picture_count(shot, r.intersected(shot.rect()),
+                                           [](QColor c) { return c.lightness() < 90; }),
+                  50);
+    }
+    opwin_close_frame_of(view);
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
 }

@@ -1,0 +1,88 @@
+// The radio network's device class of the desktop client over current-data records as the
+// server sends them: the alarm table, the command enabling, the remarks and the routes.
+//
+// Input: one or more records of the ZT516 model (a 16-bit length, then the record's bytes at
+// the model's format), each taken by the library device in turn. After each record: the alarm
+// table ends, lists each logger's address and any remembered absent one, and does not grow by
+// asking again for the same ids; every command answers its enabling; each logger's remarks
+// count their lines and its route names at most 18 addresses.
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include <QString>
+#include <QtEndian>
+
+#include "client/device.h"
+#include "common/list.h"
+#include "common/pbuf.h"
+#include "fuzz.h"
+#include "loggers/zt516_device.h"
+#include "records/radio_logger_records.h"
+
+namespace {
+
+size_t fuzz_zt516_entries(const device_alarm_entry_t *table)
+{
+    size_t n = 0;
+    while (table[n].id != DEVICE_ALARM_END) ++n;
+    return n;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > 65536) return 0;
+    vqxc::device library(nullptr, nullptr, nullptr, "x", 1, "Radio", "ZT516");
+    CDeviceZT516 device(&library, nullptr);
+    size_t at = 0;
+    for (int round = 0; round < 4 && at + 2 <= size; ++round) {
+        const size_t length = std::min<size_t>(size - at - 2, data[at] | size_t(data[at + 1]) << 8);
+        at += 2;
+        pbuf_t pb;
+        pbuf_init(&pb);
+        FUZZ_CHECK(pbuf_put_u32(&pb, uint32_t(length + 4)) == 0);
+        if (length > 0) FUZZ_CHECK(pbuf_put_bytes(&pb, data + at, uint32_t(length)) == 0);
+        at += length;
+        pbuf_rewind(&pb);
+        (void)library.update(VQXC_ZT516_RECORD_VERSION, 0, 0, &pb);
+        pbuf_free(&pb);
+
+        std::set<int> addresses;
+        device.Lock();
+        const vqxc_zt516_data_t *record = device.Record();
+        FUZZ_CHECK(record != nullptr);
+        std::vector<const uint8_t *> loggers;
+        for (list_node_t *n = list_first(&record->loggers); n != nullptr;
+             n = list_node_next(&record->loggers, n))
+            loggers.push_back(static_cast<const vqxc_zt516_logger_t *>(
+                                  list_node_data(&record->loggers, n))->bytes);
+        for (const uint8_t *l : loggers) {
+            addresses.insert(Zt516U16(l, ZT516_L_ADDRESS));
+            QString remarks;
+            const int count = device.FormatLoggerRemarks(l, &remarks);
+            FUZZ_CHECK(count >= 0 && count <= 19);
+            FUZZ_CHECK((count == 0) == remarks.isEmpty());
+            const QString route = device.FormatRoute(l);
+            FUZZ_CHECK(route.count(QLatin1Char('<')) <= 17);
+        }
+        device.Unlock();
+
+        const device_alarm_entry_t *table = device.GetAlarmTable();
+        const size_t entries = fuzz_zt516_entries(table);
+        FUZZ_CHECK(entries >= loggers.size());
+        for (size_t i = 0; i < loggers.size(); ++i)
+            FUZZ_CHECK(table[i].id == Zt516U16(loggers[i], ZT516_L_ADDRESS));
+        // Ids asked for again and again are remembered once each.
+        for (int repeat = 0; repeat < 3; ++repeat)
+            for (size_t i = 0; i < 8 && at + 2 * i + 1 < size; ++i)
+                (void)device.GetAlarmDescriptor(0, data[at + 2 * i] | data[at + 2 * i + 1] << 8,
+                                                nullptr);
+        for (int command = 3601; command <= 3619; ++command)
+            (void)device.IsCommandEnabled(command, 0);
+        (void)device.GetSelectedAddress();
+        FUZZ_CHECK(fuzz_zt516_entries(device.GetAlarmTable()) <= loggers.size() + 8);
+    }
+    return 0;
+}
