@@ -40,6 +40,11 @@ constexpr unsigned ID_EVREP_KEY_FILTER = 32944;
 constexpr unsigned ID_LOG_REPORT_SETTINGS = 32946;
 constexpr unsigned ID_LOG_REPORT_DELETE_COMMENT = 33031;
 
+// ---- The info-pack view: its map, its graph and the server's PDF report ----
+constexpr unsigned ID_INFOPACK_SHOW_MAP = 33044;
+constexpr unsigned ID_INFOPACK_SHOW_GRAPH = 32882;
+constexpr unsigned ID_INFOPACK_PDF = 33056;
+
 // Every command of the folder, for the id check.
 constexpr unsigned logdata_command_ids[] = {
     ID_LOGDATA_SAVE, ID_LOGDATA_APPEND, ID_LOGDATA_DELETE, ID_LOGDATA_EXPORT_SWAT,
@@ -53,6 +58,8 @@ constexpr unsigned logdata_command_ids[] = {
     ID_EVREP_TIME_RANGE, ID_EVREP_KEY_FILTER,
     // ---- The variable report view ----
     ID_LOG_REPORT_SETTINGS, ID_LOG_REPORT_DELETE_COMMENT,
+    // ---- The info-pack view ----
+    ID_INFOPACK_SHOW_MAP, ID_INFOPACK_SHOW_GRAPH, ID_INFOPACK_PDF,
 };
 static_assert(command_ids_apart(logdata_command_ids),
               "a command id of logdata is given twice or lies in a run-time range");

@@ -12,6 +12,7 @@
 #include "logdata/logdata_command_ids.h"
 #include "logdata/logdata_string_ids.h"
 #include "logdata/view_alarm_events.h"
+#include "logdata/view_info_pack.h"
 #include "logdata/view_log_data.h"
 #include "logdata/view_log_histogram.h"
 #include "logdata/view_log_graph.h"
@@ -97,4 +98,10 @@ VQXW_FOLDER_REGISTRATION(logdata)
                             {vqxw::ID_LOG_REPORT_SETTINGS, 0, vqxw::ID_FILE_EXPORT, vqxw::ID_EDIT_COPY, 0,
                              vqxw::ID_LOG_REPORT_DELETE_COMMENT, 0, vqxw::ID_FILE_PRINT});
     vqxw::add_template_factories(LogDataSetReportVarTemplate);
+    // ---- The info-pack view: its tool bar, its template's factories and the document's opener ----
+    vqxw::register_tool_bar(CViewLogDataInfoPack::kToolBar,
+                            {CViewLogDataInfoPack::kCmdSettings, 0, CViewLogDataInfoPack::kCmdShowMap,
+                             CViewLogDataInfoPack::kCmdShowGraph, 0, CViewLogDataInfoPack::kCmdExport,
+                             CViewLogDataInfoPack::kCmdPdf});
+    vqxw::add_template_factories(LogDataSetInfoPackTemplate);
 }
