@@ -144,8 +144,7 @@ QString InfoPackDescription(const std::vector<info_pack_entity_t> &entities)
                                         [&p](const info_pack_entity_t &e) { return e.key == p.key; });
         if (found == entities.end()) continue;
         const QString part = QStringLiteral("%1: %2")
-                                 .arg(vqxw::load_string(p.label).trimmed(), infopack_qs(found->value).trimmed())
-                                 .trimmed();
+                                 .arg(vqxw::load_string(p.label).trimmed(), infopack_qs(found->value).trimmed());
         if (!part.isEmpty()) shown << part;
     }
     return shown.join(QStringLiteral(", "));

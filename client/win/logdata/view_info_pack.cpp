@@ -342,7 +342,7 @@ QStringList CViewLogDataInfoPack::ReportLines() const
     for (int row = 0; row < report_->GetRowCount(); ++row) {
         const int item = report_->GetItemFromRow(row);
         report_tree_node *node = report_->GetTreeItem(item);
-        const int depth = node != nullptr ? node->depth : 0;
+        const int depth = node != nullptr && node->depth > 0 ? node->depth - 1 : 0;
         lines << QString(2 * depth, QLatin1Char(' ')) + QString::fromStdString(report_->GetItemText(item, 0)) +
                      QLatin1Char('\t') + QString::fromStdString(report_->GetItemText(item, 1));
     }
