@@ -336,6 +336,8 @@ constexpr unsigned IDS_INFOPACK_ALARMS = 4521;
 constexpr unsigned IDS_INFOPACK_SHOW_MAP = 33044;
 constexpr unsigned IDS_INFOPACK_SHOW_GRAPH = 32882;
 constexpr unsigned IDS_INFOPACK_PDF = 33056;
+// The tip of the export button of the info-pack view.
+constexpr unsigned IDS_INFOPACK_EXPORT_TIP = 62400;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

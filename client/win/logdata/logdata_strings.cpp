@@ -309,6 +309,7 @@ const string_row logdata_rows[] = {
     {IDS_INFOPACK_SHOW_MAP, u8"Pokaż mapę\nPokaż mapę"},
     {IDS_INFOPACK_SHOW_GRAPH, u8"Pokaż wykres\nPokaż wykres"},
     {IDS_INFOPACK_PDF, u8"PDF\nRaport PDF"},
+    {IDS_INFOPACK_EXPORT_TIP, u8"Eksport danych do pliku CSV"},
 };
 
 } // namespace

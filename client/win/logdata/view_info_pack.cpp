@@ -45,8 +45,6 @@ constexpr unsigned ipview_value_title = 491;
 constexpr unsigned ipview_no_map = 3891;
 // The packs' table is brought into the cache up to a day ahead of now.
 constexpr int32_t ipview_cache_ahead = 86400;
-// The texts of the tool bar's buttons: the export's is its own here.
-constexpr const char *ipview_export_tip = "Eksport danych do pliku CSV";
 
 using ipview_self = LogDataPaneSelf<CViewLogDataInfoPack>;
 
@@ -118,8 +116,9 @@ void CViewLogDataInfoPack::OnInitialUpdate()
             for (QAction *action : bar->actions()) {
                 const unsigned id = vqxw::action_command(action);
                 if (action->isSeparator() || id == 0) continue;
-                const QString text = id == kCmdExport ? QString::fromUtf8(ipview_export_tip)
-                                                      : vqxw::load_string(id).section(QLatin1Char('\n'), -1);
+                // The export's tip is the view's own.
+                const QString text = vqxw::load_string(id == kCmdExport ? vqxw::IDS_INFOPACK_EXPORT_TIP : id)
+                                         .section(QLatin1Char('\n'), -1);
                 action->setText(text);
                 action->setToolTip(text);
             }

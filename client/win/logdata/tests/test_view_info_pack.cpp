@@ -6,6 +6,7 @@
 // CSV export read back by Python's csv module, a pack of another type and the PDF command.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -26,6 +27,7 @@
 #include "controls/report_ctrl.h"
 #include "logdata/info_pack_report.h"
 #include "logdata/log_info_pack_dialog.h"
+#include "logdata/log_pane.h"
 #include "logdata/log_time_range.h"
 #include "logdata/view_info_pack.h"
 #include "logdata_pane_host.h"
@@ -630,6 +632,14 @@ TEST_F(InfoPackPane, ShowsAndExportsEachPackType)
     CViewLogDataInfoPack *view = qobject_cast<CViewLogDataInfoPack *>(doc->views().back());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->windowTitle(), ipt_u("Zestaw / Przesyłka"));
+    auto *frame = dynamic_cast<QWidget *>(LogDataPaneFrame(view));
+    ASSERT_NE(frame, nullptr);
+    QStringList tips;
+    for (QToolBar *bar : frame->findChildren<QToolBar *>())
+        for (QAction *action : bar->actions())
+            if (!action->isSeparator()) tips << action->toolTip();
+    EXPECT_EQ(tips, (QStringList{ipt_u("Ustawienia raportu"), ipt_u("Pokaż mapę"), ipt_u("Pokaż wykres"),
+                                 ipt_u("Eksport danych do pliku CSV"), ipt_u("Raport PDF")}));
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
