@@ -686,3 +686,35 @@ TEST_F(InfoPackPane, ExportFailurePdfAndSettings)
     EXPECT_FALSE(doc->OpenInfoPackList(kIptTable, 0));
     EXPECT_EQ(doc->views().size(), views);
 }
+
+// A view-profile record of kind 13 being applied gives the view its table and pack; a load
+// cancelled in its progress dialog shows its box and leaves the view empty.
+TEST_F(InfoPackPane, RestoredRecordAndCancelledLoad)
+{
+    vqxw::message_box_script boxes{vqxw::IDOK};
+    CProfileView::ProfileWnd record;
+    record.kind = CProfileView::kInfoPack;
+    record.infoPackTableName = kIptTable;
+    record.infoPackId = 2;
+    logdata_pane_host_t pane;
+    pane.applying_record = [&record] { return &record; };
+    LogDataSetPaneHost(pane);
+    CViewLogDataInfoPack *restored = open(4);
+    LogDataSetPaneHost({});
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->Key().pack, 2u);
+    EXPECT_EQ(restored->ReportLines().value(1), ipt_u("  Urządzenie:\tD1"));
+
+    logdata_host_t host;
+    host.documents = [this] { return &docs; };
+    host.run_progress = [](CSite *, QWidget *, unsigned, const log_progress_body_t &body) {
+        return body([](int) { return VQXDB_E_CANCELLED; });
+    };
+    LogDataSetHost(host);
+    EXPECT_FALSE(restored->LoadPack({kIptTable, 1}));
+    EXPECT_TRUE(restored->ReportLines().isEmpty());
+    EXPECT_TRUE(restored->Packs().empty());
+    const auto shown = boxes.boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, ipt_u("Błąd w trakcie aktualizacji danych"));
+}
