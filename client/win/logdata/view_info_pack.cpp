@@ -36,7 +36,8 @@ vqxw::slot<bool(QWidget *, CSite &, const std::string &, uint32_t)> logdata_info
 namespace {
 
 constexpr uint32_t ipview_report_style = RCS_TREE | RCS_TOOLTIPS | RCS_NOSORT;
-constexpr unsigned ipview_bar_style = 0x0900;
+// The tool bar's buttons are labelled (list style), at the top of the frame.
+constexpr unsigned ipview_bar_style = 0x1800;
 constexpr unsigned ipview_frame_style = 0x0234;
 // The columns' titles ("Parametr", "Wartość") are the device reports' texts.
 constexpr unsigned ipview_name_title = 490;
@@ -116,11 +117,11 @@ void CViewLogDataInfoPack::OnInitialUpdate()
             for (QAction *action : bar->actions()) {
                 const unsigned id = vqxw::action_command(action);
                 if (action->isSeparator() || id == 0) continue;
-                // The export's tip is the view's own.
-                const QString text = vqxw::load_string(id == kCmdExport ? vqxw::IDS_INFOPACK_EXPORT_TIP : id)
-                                         .section(QLatin1Char('\n'), -1);
-                action->setText(text);
-                action->setToolTip(text);
+                // Each button's label is the first line of its command's text, its tip the last
+                // (the export's tip is the view's own).
+                action->setText(vqxw::load_string(id).section(QLatin1Char('\n'), 0, 0));
+                action->setToolTip(vqxw::load_string(id == kCmdExport ? vqxw::IDS_INFOPACK_EXPORT_TIP : id)
+                                       .section(QLatin1Char('\n'), -1));
             }
         }
         if (auto *w = dynamic_cast<QWidget *>(frame_)) w->setWindowTitle(title);

@@ -2106,6 +2106,7 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheInfoPackViewThroughItsSelec
                   for (int r = 0; r < packs.GetRowCount(); ++r)
                       listed << QString::fromStdString(packs.GetItemText(packs.GetItemFromRow(r), 2));
                   packs.SelectItem(0, false);
+                  opwin_shot(d, "opwin_infopack_dialog.png");
               })
             .press(vqxw::IDOK);
         vqxw::dialog_script script{choose};
@@ -2123,6 +2124,20 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheInfoPackViewThroughItsSelec
     EXPECT_EQ(view->ReportLines(), (QStringList{QStringLiteral("Podstawowe informacje\t"),
                                                 QStringLiteral("  Przesyłka:\tLeki"), QStringLiteral("  Samochód:\tKR7"),
                                                 QStringLiteral("Alarmy\t"), QStringLiteral("  Próg dolny alarmu:\t2")}));
+    if (vqxc_test::picture_in_process()) {
+        QWidget *frame = view->parentWidget();
+        while (frame != nullptr && dynamic_cast<CChildFrame *>(frame) == nullptr) frame = frame->parentWidget();
+        ASSERT_NE(frame, nullptr);
+        frame->showMaximized();
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_infopack.png");
+        ASSERT_FALSE(shot.isNull());
+        // The report's texts drawn on its white background.
+        const QRect rows(view->Report().viewport()->mapToGlobal(QPoint(0, 0)), view->Report().viewport()->size());
+        EXPECT_GT(vqxc_test::picture_count(shot, rows.intersected(shot.rect()), [](QColor c) { return c.lightness() < 100; }),
+                  300);
+        EXPECT_GT(vqxc_test::picture_count(shot, rows.intersected(shot.rect()), [](QColor c) { return c == Qt::white; }),
+                  1000);
+    }
     // "Raport PDF": the server's sheet of the pack in the sheet dialog.
     ASSERT_TRUE(view->CanMakePdf());
     {
