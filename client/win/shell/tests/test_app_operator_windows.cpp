@@ -132,6 +132,7 @@
 #include "ui/command.h"
 #include "logdata/log_info_pack_dialog.h"
 #include "logdata/view_info_pack.h"
+#include "logdata/view_log_graph.h"
 #include "logdata/report_sheet.h"
 #include "info_pack_records.h"
 #include "data_file_write.h"
@@ -2146,8 +2147,14 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheInfoPackViewThroughItsSelec
         ASSERT_EQ(script.dialogs().size(), 1u) << start_->server.output();
         EXPECT_EQ(script.dialogs()[0].template_id, CDialogSheet::IDD);
     }
+    // "Pokaż wykres": a graph pane of the pack, whose chart reads the pack's series itself.
+    view->OnShowGraph();
+    const QList<CViewLogDataGraph *> graphs = App().MainFrame()->findChildren<CViewLogDataGraph *>();
+    ASSERT_EQ(graphs.size(), 1);
+    EXPECT_EQ(graphs.front()->Chart().m_packTable, table);
+    EXPECT_EQ(graphs.front()->Chart().m_packId, 7);
+    opwin_close_frame_of(graphs.front());
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     opwin_close_frame_of(view);
     opwin_close_frame_of(browser);
 }
-
