@@ -43,6 +43,10 @@ constexpr unsigned ID_LOG_REPORT_DELETE_COMMENT = 33031;
 // ---- The camera pictures pane's tool bar: the time range and the picture's proportions ----
 constexpr unsigned ID_CAMERA_SETTINGS = 33069;
 constexpr unsigned ID_CAMERA_KEEP_PROPORTIONS = 33070;
+// ---- The info-pack view: its map, its graph and the server's PDF report ----
+constexpr unsigned ID_INFOPACK_SHOW_MAP = 33044;
+constexpr unsigned ID_INFOPACK_SHOW_GRAPH = 32882;
+constexpr unsigned ID_INFOPACK_PDF = 33056;
 
 // Every command of the folder, for the id check.
 constexpr unsigned logdata_command_ids[] = {
@@ -59,6 +63,8 @@ constexpr unsigned logdata_command_ids[] = {
     ID_LOG_REPORT_SETTINGS, ID_LOG_REPORT_DELETE_COMMENT,
     // ---- The camera pictures pane ----
     ID_CAMERA_SETTINGS, ID_CAMERA_KEEP_PROPORTIONS,
+    // ---- The info-pack view ----
+    ID_INFOPACK_SHOW_MAP, ID_INFOPACK_SHOW_GRAPH, ID_INFOPACK_PDF,
 };
 static_assert(command_ids_apart(logdata_command_ids),
               "a command id of logdata is given twice or lies in a run-time range");

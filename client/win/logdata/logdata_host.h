@@ -236,6 +236,8 @@ struct logdata_pane_host_t {
     std::function<void(QWidget *view)> restore_placement;
     std::function<bool(QWidget *parent, const customize_item_t *table, int kind)> customize;
     std::function<void()> global_options;
+    // Whether map tiles can be shown for the site (unset: none).
+    std::function<bool(CSite *site)> map_available;
 };
 void LogDataSetPaneHost(logdata_pane_host_t host);
 logdata_pane_host_t LogDataPaneHost();

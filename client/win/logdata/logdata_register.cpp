@@ -13,6 +13,7 @@
 #include "logdata/logdata_string_ids.h"
 #include "logdata/view_alarm_events.h"
 #include "logdata/view_camera_image.h"
+#include "logdata/view_info_pack.h"
 #include "logdata/view_log_data.h"
 #include "logdata/view_log_histogram.h"
 #include "logdata/view_log_graph.h"
@@ -102,4 +103,10 @@ VQXW_FOLDER_REGISTRATION(logdata)
     vqxw::register_tool_bar(CViewLogDataCameraImage::kToolBar,
                             {vqxw::ID_CAMERA_SETTINGS, 0, vqxw::ID_CAMERA_KEEP_PROPORTIONS});
     vqxw::add_template_factories(LogDataSetCameraImageTemplate);
+    // ---- The info-pack view: its tool bar, its template's factories and the document's opener ----
+    vqxw::register_tool_bar(CViewLogDataInfoPack::kToolBar,
+                            {CViewLogDataInfoPack::kCmdSettings, 0, CViewLogDataInfoPack::kCmdShowMap,
+                             CViewLogDataInfoPack::kCmdShowGraph, 0, CViewLogDataInfoPack::kCmdExport,
+                             CViewLogDataInfoPack::kCmdPdf});
+    vqxw::add_template_factories(LogDataSetInfoPackTemplate);
 }

@@ -289,6 +289,63 @@ constexpr unsigned IDS_CAMERA_COLUMN_DESCRIPTION = 4497;
 constexpr unsigned IDS_CAMERA_SETTINGS = 4500;
 constexpr unsigned IDS_CAMERA_KEEP_PROPORTIONS = 4501;
 
+// ---- The info packs: the selection dialog, the view and its report ----
+constexpr unsigned IDS_INFOPACK_FRAME_TITLE = 3256;
+constexpr unsigned IDS_INFOPACK_DEVICE = 3259;
+constexpr unsigned IDS_INFOPACK_CAR = 3260;
+constexpr unsigned IDS_INFOPACK_LOGGER_NAME = 3263;
+constexpr unsigned IDS_INFOPACK_SERIAL = 3264;
+constexpr unsigned IDS_INFOPACK_TYPE = 3265;
+constexpr unsigned IDS_INFOPACK_INPUT_T_MIN = 3266;
+constexpr unsigned IDS_INFOPACK_INPUT_T_MAX = 3267;
+constexpr unsigned IDS_INFOPACK_INPUT_T_AV = 3268;
+constexpr unsigned IDS_INFOPACK_ROUTE = 3269;
+constexpr unsigned IDS_INFOPACK_COL_FROM = 3274;
+constexpr unsigned IDS_INFOPACK_COL_TO = 3275;
+constexpr unsigned IDS_INFOPACK_COL_DESCRIPTION = 3276;
+constexpr unsigned IDS_INFOPACK_READ_ERROR = 3277;
+constexpr unsigned IDS_INFOPACK_INPUT_N = 3278;
+constexpr unsigned IDS_INFOPACK_SUMMARY = 3279;
+constexpr unsigned IDS_INFOPACK_LOGGERS = 3280;
+constexpr unsigned IDS_INFOPACK_OTHER = 3281;
+constexpr unsigned IDS_INFOPACK_START = 3282;
+constexpr unsigned IDS_INFOPACK_T_MIN = 3284;
+constexpr unsigned IDS_INFOPACK_T_MAX = 3285;
+constexpr unsigned IDS_INFOPACK_T_AV = 3286;
+constexpr unsigned IDS_INFOPACK_END = 3287;
+constexpr unsigned IDS_INFOPACK_DURATION = 3288;
+constexpr unsigned IDS_INFOPACK_HISTORY_T = 3337;
+constexpr unsigned IDS_INFOPACK_SENSOR_COUNT = 3338;
+constexpr unsigned IDS_INFOPACK_DATE = 3339;
+constexpr unsigned IDS_INFOPACK_HISTORY_DOOR = 3340;
+constexpr unsigned IDS_INFOPACK_IN_PROGRESS = 3341;
+constexpr unsigned IDS_INFOPACK_ALARM_LO = 3902;
+constexpr unsigned IDS_INFOPACK_ALARM_HI = 3903;
+constexpr unsigned IDS_INFOPACK_ALARM_DOOR = 3904;
+constexpr unsigned IDS_INFOPACK_HISTORY_RH = 4027;
+constexpr unsigned IDS_INFOPACK_INPUT_RH_MIN = 4028;
+constexpr unsigned IDS_INFOPACK_INPUT_RH_MAX = 4029;
+constexpr unsigned IDS_INFOPACK_INPUT_RH_AV = 4030;
+constexpr unsigned IDS_INFOPACK_RH_MIN = 4031;
+constexpr unsigned IDS_INFOPACK_RH_MAX = 4032;
+constexpr unsigned IDS_INFOPACK_RH_AV = 4033;
+constexpr unsigned IDS_INFOPACK_DISTANCE = 4052;
+constexpr unsigned IDS_INFOPACK_LOADING = 4053;
+constexpr unsigned IDS_INFOPACK_RAW_DATA = 4054;
+constexpr unsigned IDS_INFOPACK_UPDATING = 4055;
+constexpr unsigned IDS_INFOPACK_FILLING = 4056;
+constexpr unsigned IDS_INFOPACK_PDF_NO_SITE = 4057;
+constexpr unsigned IDS_INFOPACK_COMMENTS = 4140;
+constexpr unsigned IDS_INFOPACK_COMMENT_N = 4142;
+constexpr unsigned IDS_INFOPACK_COMMENT = 4143;
+constexpr unsigned IDS_INFOPACK_CARGO = 4520;
+constexpr unsigned IDS_INFOPACK_ALARMS = 4521;
+constexpr unsigned IDS_INFOPACK_SHOW_MAP = 33044;
+constexpr unsigned IDS_INFOPACK_SHOW_GRAPH = 32882;
+constexpr unsigned IDS_INFOPACK_PDF = 33056;
+// The tip of the export button of the info-pack view.
+constexpr unsigned IDS_INFOPACK_EXPORT_TIP = 62400;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -75,5 +75,6 @@ void ShellSetDeviceHost()
     pane.global_options = [] {
         if (CApp *app = GetApp()) app->OnOptions();
     };
+    pane.map_available = [](CSite *site) { return DeviceMapAvailable(site, DeviceDataDir()); };
     LogDataSetPaneHost(std::move(pane));
 }

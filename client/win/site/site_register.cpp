@@ -25,6 +25,7 @@
 #include "ui/template_rows.h"
 #include "controls/child_frame.h"
 #include "logdata/logdata_host.h"
+#include "logdata/view_info_pack.h"
 #include "site/site_documents.h"
 
 #include <QMdiArea>
@@ -155,4 +156,8 @@ VQXW_FOLDER_REGISTRATION(site)
     vqxw::add_template_factories(SiteSetVarTemplates);
     // The server's log messages and the disconnection notice.
     SiteSetServerDialogs();
+    // The server's PDF report of an info pack: its sheet (command 56) in the sheet dialog.
+    logdata_info_pack_sheet.set([](QWidget *parent, CSite &site, const std::string &table, uint32_t pack) {
+        return SiteShowInfoPackSheet(site, parent, table, pack);
+    });
 }

@@ -142,3 +142,27 @@ bool SiteShowReportSheets(CSite &site, QWidget *parent)
     site_report_sheet_server server(site, parent);
     return SheetRunTemplates(server, parent);
 }
+
+bool SiteShowInfoPackSheet(CSite &site, QWidget *parent, const std::string &table, uint32_t pack)
+{
+    // The server's sheet of the pack (command 56) fills a fresh tree, shown in the sheet dialog.
+    cfg_node_t tree;
+    cfg_init(&tree);
+    int rc = 0;
+    {
+        CSiteProgress progress(&site, parent);
+        rc = progress.Reports().GetFile(pack, table.c_str(), &tree);
+    }
+    if (rc != 0) {
+        site.ShowError(QString());
+        cfg_destroy(&tree);
+        return false;
+    }
+    {
+        site_report_sheet_server server(site, parent);
+        CDialogSheet dialog(server, &tree, true, parent);
+        dialog.DoModal();
+    }
+    cfg_destroy(&tree);
+    return true;
+}

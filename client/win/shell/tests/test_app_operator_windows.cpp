@@ -138,6 +138,12 @@
 #include "loggers/view_zt516_data.h"
 #include "channels.h"
 #include <sys/socket.h>
+#include "logdata/log_info_pack_dialog.h"
+#include "logdata/view_info_pack.h"
+#include "logdata/view_log_graph.h"
+#include "logdata/report_sheet.h"
+#include "info_pack_records.h"
+#include "data_file_write.h"
 
 namespace {
 
@@ -2249,4 +2255,128 @@ TEST_F(AppOperatorWindows, TheNavigationPanelOpensTheRadioNetworkDataView)
     }
     opwin_close_frame_of(view);
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+}
+
+// An info pack written to the server by another client: the database browser's "Zestawy /
+// Przesyłki" page opens the selection dialog of the pack table, whose pack opens the info-pack
+// view with its report; its PDF command asks the server for the pack's sheet and shows it in
+// the sheet dialog.
+TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheInfoPackViewThroughItsSelectionDialog)
+{
+    vqxw::message_box_script boxes;
+    const std::string table = Site().GetName().toStdString() + "/kursy";
+    const int32_t now = static_cast<int32_t>(time(nullptr));
+    const std::vector<uint8_t> pack = clientwin_test::info_pack_record(7, 3, now - 3600, now - 60);
+    const std::vector<std::vector<uint8_t>> entities = {
+        clientwin_test::info_pack_entry_record(now - 3600, 7, "cargo_name", "Leki"),
+        clientwin_test::info_pack_entry_record(now - 3600, 7, "car", "KR7"),
+        clientwin_test::info_pack_entry_record(now - 3600, 7, "input_alarm_lo0", "2")};
+    // Only the engine's loggers write info packs: the test writes them into the engine's cache
+    // file while the engine is stopped, then the site connects again.
+    std::string cache;
+    {
+        std::error_code ec;
+        for (const auto &e : std::filesystem::recursive_directory_iterator(start_->server.dir(), ec))
+            if (e.path().filename() == "cache_fdb.dat") cache = e.path().string();
+    }
+    ASSERT_FALSE(cache.empty()) << start_->server.output();
+    Site().Disconnect(true);
+    start_->server.stop();
+    const bool seeded = clientwin_test::write_data_file(cache, [&](vqxdb_t *db) {
+        vqxdb_table_t *p = nullptr, *e = nullptr;
+        bool ok = vqxdb_table_open(db, &p, VQXDB_TYPE_INFO_PACK, table.c_str(), nullptr) == 0;
+        ok = ok && vqxdb_table_open(db, &e, VQXDB_TYPE_PACK, table.c_str(), nullptr) == 0;
+        ok = ok && vqxdb_table_append(db, p, pack.data()) == 0;
+        for (const auto &r : entities) ok = ok && vqxdb_table_append(db, e, r.data()) == 0;
+        return ok;
+    });
+    ASSERT_TRUE(start_->server.start()) << start_->server.output();
+    ASSERT_TRUE(seeded);
+    ASSERT_TRUE(Site().Connect(false)) << start_->server.output();
+    ASSERT_TRUE(app_engine_wait([] { return Site().IsConnected(true); })) << start_->server.output();
+    ASSERT_EQ(Site().exchange().get_cache_index(Site(), nullptr, true), 0) << start_->server.output();
+
+    // "Baza danych": the browser's info-pack page once the server lists the table.
+    const int id = app_engine_site_command_id(Site(), SITE_CMD_DATABASE);
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    CViewLogData *browser = nullptr;
+    int page = -1, row = -1;
+    ASSERT_TRUE(app_engine_wait([&] {
+        const QList<CViewLogData *> views = App().MainFrame()->findChildren<CViewLogData *>();
+        if (views.isEmpty()) return false;
+        browser = views.front();
+        browser->Refresh();
+        page = browser->Browser().PageIndex(VQXDB_TYPE_INFO_PACK);
+        if (page < 0) return false;
+        browser->SelectPage(page);
+        CReportCtrl *list = browser->PageList(page);
+        for (int r = 0; list != nullptr && r < list->GetRowCount(); ++r)
+            if (QString::fromStdString(list->GetItemText(list->GetItemFromRow(r), 0)).contains(QStringLiteral("kursy")))
+                row = r;
+        return row >= 0;
+    })) << start_->server.output();
+    CReportCtrl *list = browser->PageList(page);
+    list->SelectItems(row, row, true, false, false, true);
+    browser->UpdateCommands();
+    QToolButton *report = browser->CommandButton(CViewLogData::kCmdReport);
+    ASSERT_TRUE(report != nullptr && report->isEnabled());
+    QStringList listed;
+    {
+        run choose;
+        choose.look([&listed](vqxw::dialog &d) {
+                  CReportCtrl &packs = static_cast<CDialogLogDataInfoPackSettings &>(d).List();
+                  for (int r = 0; r < packs.GetRowCount(); ++r)
+                      listed << QString::fromStdString(packs.GetItemText(packs.GetItemFromRow(r), 2));
+                  packs.SelectItem(0, false);
+                  opwin_shot(d, "opwin_infopack_dialog.png");
+              })
+            .press(vqxw::IDOK);
+        vqxw::dialog_script script{choose};
+        report->click();
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].template_id, CDialogLogDataInfoPackSettings::IDD);
+        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDOK);
+    }
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Samochód: KR7")});
+    const QList<CViewLogDataInfoPack *> views = App().MainFrame()->findChildren<CViewLogDataInfoPack *>();
+    ASSERT_EQ(views.size(), 1);
+    CViewLogDataInfoPack *view = views.front();
+    EXPECT_EQ(view->Key().table, table);
+    EXPECT_EQ(view->Key().pack, 7u);
+    EXPECT_EQ(view->ReportLines(), (QStringList{QStringLiteral("Podstawowe informacje\t"),
+                                                QStringLiteral("  Przesyłka:\tLeki"), QStringLiteral("  Samochód:\tKR7"),
+                                                QStringLiteral("Alarmy\t"), QStringLiteral("  Próg dolny alarmu:\t2")}));
+    if (vqxc_test::picture_in_process()) {
+        QWidget *frame = view->parentWidget();
+        while (frame != nullptr && dynamic_cast<CChildFrame *>(frame) == nullptr) frame = frame->parentWidget();
+        ASSERT_NE(frame, nullptr);
+        frame->showMaximized();
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_infopack.png");
+        ASSERT_FALSE(shot.isNull());
+        // The report's texts drawn on its white background.
+        const QRect rows(view->Report().viewport()->mapToGlobal(QPoint(0, 0)), view->Report().viewport()->size());
+        EXPECT_GT(vqxc_test::picture_count(shot, rows.intersected(shot.rect()), [](QColor c) { return c.lightness() < 100; }),
+                  300);
+        EXPECT_GT(vqxc_test::picture_count(shot, rows.intersected(shot.rect()), [](QColor c) { return c == Qt::white; }),
+                  1000);
+    }
+    // "Raport PDF": the server's sheet of the pack in the sheet dialog.
+    ASSERT_TRUE(view->CanMakePdf());
+    {
+        vqxw::dialog_script script{run().press(vqxw::IDCANCEL)};
+        view->OnPdf();
+        ASSERT_EQ(script.dialogs().size(), 1u) << start_->server.output();
+        EXPECT_EQ(script.dialogs()[0].template_id, CDialogSheet::IDD);
+    }
+    // "Pokaż wykres": a graph pane of the pack, whose chart reads the pack's series itself.
+    view->OnShowGraph();
+    const QList<CViewLogDataGraph *> graphs = App().MainFrame()->findChildren<CViewLogDataGraph *>();
+    ASSERT_EQ(graphs.size(), 1);
+    EXPECT_EQ(graphs.front()->Chart().m_packTable, table);
+    EXPECT_EQ(graphs.front()->Chart().m_packId, 7);
+    opwin_close_frame_of(graphs.front());
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    opwin_close_frame_of(view);
+    opwin_close_frame_of(browser);
 }
