@@ -5,6 +5,7 @@
 #include "loggers/sms_module_state.h"
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt512_device.h"
+#include "loggers/zt527_device.h"
 #include "ui/doc_template.h"
 #include "ui/registration.h"
 #include "ui/template_rows.h"
@@ -18,4 +19,6 @@ VQXW_FOLDER_REGISTRATION(loggers)
     DeviceRegisterZT512();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { Zt512RegisterViews(templates); });
+    // The ZT527 Wi-Fi logger system (its views come later).
+    DeviceRegisterZT527();
 }
