@@ -19,6 +19,6 @@ VQXW_FOLDER_REGISTRATION(loggers)
     DeviceRegisterZT512();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { Zt512RegisterViews(templates); });
-    // The ZT527 Wi-Fi logger system (its views come later).
+    // The ZT527 Wi-Fi logger system (its list view registered with the ZT512's above).
     DeviceRegisterZT527();
 }

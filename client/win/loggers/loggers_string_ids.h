@@ -151,6 +151,21 @@ constexpr unsigned IDS_ZT527_READING = 4125;
 constexpr unsigned IDS_ZT527_READING_PERCENT = 4126;
 constexpr unsigned IDS_ZT527_SETTINGS_PENDING = 61225;
 
+// ---- The ZT527 logger list view (view_wifi_logger_list.h) ----
+constexpr unsigned IDS_ZT527_COL_NAME = 3431;
+constexpr unsigned IDS_ZT527_COL_COMMUNICATION = 3432;
+constexpr unsigned IDS_ZT527_COL_REMARKS = 3433;
+constexpr unsigned IDS_ZT527_COL_RECORDING = 3434;
+constexpr unsigned IDS_ZT527_COL_TYPE = 3435;
+constexpr unsigned IDS_ZT527_COL_VALUES = 3436;
+constexpr unsigned IDS_ZT527_REMARKS_NONE = 3437;
+constexpr unsigned IDS_ZT527_SELECTED = 3438;
+constexpr unsigned IDS_ZT527_NONE_SELECTED = 3439;
+constexpr unsigned IDS_ZT527_CONNECTED_COUNT = 3440;
+constexpr unsigned IDS_ZT527_REC_ERROR = 5425;
+constexpr unsigned IDS_ZT527_REC_PERIOD = 5426;
+constexpr unsigned IDS_ZT527_REC_OFF = 5427;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> loggers_strings();

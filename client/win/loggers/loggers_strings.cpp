@@ -151,6 +151,20 @@ const string_row loggers_rows[] = {
     {IDS_ZT527_READING, u8"Trwa odczyt danych."},
     {IDS_ZT527_READING_PERCENT, u8"Trwa odczyt danych (%d %%)."},
     {IDS_ZT527_SETTINGS_PENDING, u8"Zapis ustawień"},
+    // The ZT527 logger list view.
+    {IDS_ZT527_COL_NAME, u8"Nazwa"},
+    {IDS_ZT527_COL_COMMUNICATION, u8"Komunikacja"},
+    {IDS_ZT527_COL_REMARKS, u8"Uwagi"},
+    {IDS_ZT527_COL_RECORDING, u8"Rejestracja"},
+    {IDS_ZT527_COL_TYPE, u8"Typ i nr"},
+    {IDS_ZT527_COL_VALUES, u8"Wartości"},
+    {IDS_ZT527_REMARKS_NONE, u8"brak"},
+    {IDS_ZT527_SELECTED, u8"Wybrany rejestrator: %s (nr %d)"},
+    {IDS_ZT527_NONE_SELECTED, u8"Nie wybrano żadnego rejestratora"},
+    {IDS_ZT527_CONNECTED_COUNT, u8"Połączone urządzenia: %d z %d"},
+    {IDS_ZT527_REC_ERROR, u8"błąd"},
+    {IDS_ZT527_REC_PERIOD, u8"%u min"},
+    {IDS_ZT527_REC_OFF, u8"wyłączona"},
 };
 
 } // namespace

@@ -158,6 +158,16 @@ QImage zt512_icon_part(int part)
         }
         return image;
     }
+    if (part == 12) {
+        // The mains plug: a body with two pins and its cable.
+        p.fillRect(4, 6, 8, 6, QColor(60, 60, 60));
+        p.fillRect(5, 2, 2, 4, QColor(60, 60, 60));
+        p.fillRect(9, 2, 2, 4, QColor(60, 60, 60));
+        p.fillRect(7, 12, 2, 4, QColor(60, 60, 60));
+        return image;
+    }
+    if (part == 13)
+        return image;
     // The battery: a frame 6..10 wide with a cap, seven segments from the bottom.
     p.setPen(QColor(0, 0, 0));
     p.setBrush(Qt::NoBrush);
@@ -456,6 +466,29 @@ std::vector<QImage> Zt512LoggerIcons()
         icons.push_back(compose(1, 4 + level));
     for (int level = 0; level <= 7; ++level)
         icons.push_back(compose(2, 4 + level));
+    return icons;
+}
+
+std::vector<QImage> Zt527LoggerIcons(bool three_parts)
+{
+    std::vector<QImage> parts;
+    for (int p = 0; p < 14; ++p)
+        parts.push_back(zt512_icon_part(p));
+    const auto compose = [&](int antenna, int battery, int third) {
+        QImage icon(three_parts ? 54 : 36, 16, QImage::Format_RGB32);
+        icon.fill(Qt::white);
+        QPainter painter(&icon);
+        painter.drawImage(0, 0, parts[static_cast<size_t>(antenna)]);
+        painter.drawImage(18, 0, parts[static_cast<size_t>(battery)]);
+        if (three_parts)
+            painter.drawImage(36, 0, parts[static_cast<size_t>(third)]);
+        return icon;
+    };
+    std::vector<QImage> icons{compose(0, 3, 13)};
+    for (int plug : {13, 12})
+        for (int antenna : {1, 2})
+            for (int level = 0; level <= 7; ++level)
+                icons.push_back(compose(antenna, 4 + level, plug));
     return icons;
 }
 

@@ -130,6 +130,10 @@ std::vector<site_command_row_t> Zt512CommandRows(bool direct);
 // antenna with the unknown battery, 1..8 the antenna with batteries 0..7, 9..16 the antenna
 // with a warning with batteries 0..7.
 std::vector<QImage> Zt512LoggerIcons();
+// The 33 ZT527 logger icons: three parts (54 x 16: antenna, battery, mains plug or blank) or
+// two (36 x 16). 0 no contact; 1..8 and 9..16 as the ZT512's; 17..24 and 25..32 the same on
+// external power.
+std::vector<QImage> Zt527LoggerIcons(bool three_parts);
 
 // --- the windows of other folders ----------------------------------------------------------
 
