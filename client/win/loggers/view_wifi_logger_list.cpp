@@ -56,6 +56,15 @@ QString zt512view_tenths_percent(unsigned value)
                        value % 10);
 }
 
+// The size a list view asks its frame for: the rows the list should show (18 with more than
+// 14 loggers, else 5 on a direct link, else the loggers and 4) above the strip of the filter.
+QSize zt512view_size(const CReportCtrl &list, const QWidget &edit, int loggers, bool direct)
+{
+    const int rows = loggers > 14 ? 18 : direct ? 5 : loggers + 4;
+    const int margin = 8;
+    return QSize(1000, edit.sizeHint().height() + 3 * margin + list.GetRowHeight() * (rows + 1) + 4);
+}
+
 } // namespace
 
 CViewZT512Data::CViewZT512Data(CDocDevice &document)
@@ -129,9 +138,14 @@ bool CViewZT512Data::InitView()
     });
     connect(filter_edit_, &QLineEdit::textChanged, this, [this] { OnFilterChange(); });
     list_->viewport()->installEventFilter(this);
-    resize(1000, 360);
+    if (CDeviceZT512 *device = Zt512())
+        size_ = zt512view_size(*list_, *filter_edit_, device->CountVisibleLoggers(),
+                               device->IsDirectConnection());
+    resize(size_);
     return false;
 }
+
+QSize CViewZT512Data::sizeHint() const { return size_.isValid() ? size_ : CViewDeviceData::sizeHint(); }
 
 int CViewZT512Data::ColumnIndex(int logical) const
 {
@@ -567,9 +581,22 @@ bool CViewZT527Data::InitView()
     });
     connect(filter_edit_, &QLineEdit::textChanged, this, [this] { OnFilterChange(); });
     list_->viewport()->installEventFilter(this);
-    resize(1000, 360);
+    if (CDeviceZT527 *device = Zt527()) {
+        int loggers = 0;
+        device->Lock();
+        if (const vqxc_zt512_data_t *data = Data()) {
+            list_node_t *it = list_first(&data->loggers);
+            while (auto *l = static_cast<const vqxc_zt527_logger_t *>(list_next(&data->loggers, &it)))
+                loggers += device->IsLoggerHidden(l) ? 0 : 1;
+        }
+        device->Unlock();
+        size_ = zt512view_size(*list_, *filter_edit_, loggers, device->IsDirectConnection());
+    }
+    resize(size_);
     return false;
 }
+
+QSize CViewZT527Data::sizeHint() const { return size_.isValid() ? size_ : CViewDeviceData::sizeHint(); }
 
 bool CViewZT527Data::AnyExternalPower() const
 {

@@ -13,6 +13,7 @@
 // with it held).
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -71,6 +72,8 @@ public:
     void OnFilterChange();
     // The first selected row's logger becomes the device's selected logger.
     void OnSelectionChanged();
+    // The size the frame is fitted to at the set-up (rows for the loggers there are).
+    QSize sizeHint() const override;
 
 protected:
     bool InitView() override;
@@ -103,6 +106,7 @@ private:
     bool have_revision_ = false;
     bool humidity_column_ = false, dew_point_column_ = false, door_column_ = false;
     QString measurement_error_;
+    QSize size_;
 };
 
 class CDeviceZT527;
@@ -139,6 +143,7 @@ public:
     bool ThreePartIcons() const { return three_parts_; }
     void OnFilterChange();
     void OnSelectionChanged();
+    QSize sizeHint() const override;
 
 protected:
     bool InitView() override;
@@ -167,6 +172,7 @@ private:
     uint32_t revision_ = 0;
     bool have_revision_ = false;
     bool three_parts_ = false;
+    QSize size_;
 };
 
 // Gives the views' templates their factories (the registry's "CViewZT512Data" and

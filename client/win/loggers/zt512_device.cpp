@@ -612,9 +612,9 @@ const site_command_row_t *CDeviceZT512::GetCommandTable() const
 
 void CDeviceZT512::OnDataChanged()
 {
-    // The poll thread: the tables are marked, never freed here.
+    // The poll thread: the alarm table is marked when counter B moved, never freed here.
     uint32_t revision = 0, changes = 0;
-    if (Counters(&revision, &changes) && changes != command_changes_)
+    if (Counters(&revision, &changes) && seen_changes_.exchange(changes) != changes)
         alarms_stale_ = true;
 }
 

@@ -228,6 +228,8 @@ private:
     mutable uint32_t command_revision_ = 0, command_changes_ = 0;
     // Set by the poll thread when counter B changed: the alarm table is built anew.
     mutable std::atomic<bool> alarms_stale_{false};
+    // Counter B as the poll thread saw it last.
+    std::atomic<uint32_t> seen_changes_{0};
 };
 
 // The factory row's constructor of the ZT512 and takes it back.

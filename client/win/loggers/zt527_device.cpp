@@ -617,9 +617,10 @@ void CDeviceZT527::OnDataChanged()
 {
     if (device_ == nullptr)
         return;
+    // The poll thread: the alarm table is marked when counter B moved, never freed here.
     Lock();
     const vqxc_zt512_data_t *data = Data();
-    const bool changed = data != nullptr && data->changes != command_changes_;
+    const bool changed = data != nullptr && seen_changes_.exchange(data->changes) != data->changes;
     Unlock();
     if (changed)
         alarms_stale_ = true;

@@ -180,6 +180,8 @@ private:
     mutable bool commands_built_ = false, commands_direct_ = false;
     mutable uint32_t command_revision_ = 0, command_changes_ = 0;
     mutable std::atomic<bool> alarms_stale_{false};
+    // Counter B as the poll thread saw it last.
+    std::atomic<uint32_t> seen_changes_{0};
 };
 
 void DeviceRegisterZT527();
