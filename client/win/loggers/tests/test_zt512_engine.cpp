@@ -12,6 +12,7 @@
 #include "controls/report_ctrl.h"
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt512_device.h"
+#include "loggers/zt527_device.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "channels.h"
@@ -22,9 +23,10 @@
 
 namespace {
 
-// The panel's port, taken before the engine child starts.
+// The ports of the ZT512 panel and the ZT527 system, taken before the engine child starts.
 struct zt512e_port {
     uint16_t port = vqx_test::free_loopback_port(SOCK_DGRAM);
+    uint16_t port527 = vqx_test::free_loopback_port(SOCK_DGRAM);
 };
 
 class Zt512Engine : public device_engine_suite<Zt512Engine, zt512e_port, device_engine_doc_ids> {
@@ -36,7 +38,11 @@ public:
                   {"device/1", "type", "ZT512"},
                   {"device/1", "name", "Panel"},
                   {"device/1", "id", "1"},
-                  {"device/1", "path", "udps:127.0.0.1/" + std::to_string(peers_->port)}};
+                  {"device/1", "path", "udps:127.0.0.1/" + std::to_string(peers_->port)},
+                  {"device/2", "type", "ZT527"},
+                  {"device/2", "name", "System"},
+                  {"device/2", "id", "2"},
+                  {"device/2", "path", "udps:127.0.0.1/" + std::to_string(peers_->port527)}};
         return o;
     }
 
@@ -53,6 +59,14 @@ protected:
         DeviceViewSetTemplate(tpl, [](CDocDevice &doc) -> CViewDeviceData * { return new CViewZT512Data(doc); },
                               [this] { return &area_; });
         docs_.add(std::move(tpl));
+        vqxw::doc_template tpl527;
+        tpl527.resource_id = 225;
+        tpl527.document_class = QStringLiteral("CDocDevice");
+        tpl527.view_class = QStringLiteral("CViewZT527Data");
+        DeviceViewSetTemplate(tpl527,
+                              [](CDocDevice &doc) -> CViewDeviceData * { return new CViewZT527Data(doc); },
+                              [this] { return &area_; });
+        docs_.add(std::move(tpl527));
     }
     ~Zt512Engine() override
     {
@@ -69,10 +83,11 @@ protected:
         return site;
     }
     // The emulated loggers' wake-up until it is over; their output.
-    static std::string zt512e_wake(const std::vector<std::string> &serials)
+    static std::string zt512e_wake(const std::vector<std::string> &serials, bool zt527 = false)
     {
         std::vector<std::string> argv = {vqx_test::peer_program("zt_logger"), "--udp",
-                                         "127.0.0.1:" + std::to_string(peers_->port), "--pages", "1",
+                                         "127.0.0.1:" + std::to_string(zt527 ? peers_->port527 : peers_->port),
+                                         "--model", zt527 ? "527" : "512", "--pages", "1",
                                          // A contact interval: the engine counts the loggers
                                          // connected while their contact is younger.
                                          "--report-every", "300"};
@@ -145,4 +160,35 @@ TEST_F(Zt512Engine, LoggersFillTheListAndTheSelectedOneTakesAnOrder)
     EXPECT_EQ(next.find("rx 21 ; 2"), std::string::npos) << next;
 }
 
+// The ZT527 system of the same engine: its class, and its list filled with the emulated
+// logger.
+TEST_F(Zt512Engine, Zt527LoggerFillsItsList)
+{
+    ASSERT_NE(peers_->port527, 0);
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    auto *system = dynamic_cast<CDeviceZT527 *>(FindDevice(*site, 2, false));
+    ASSERT_NE(system, nullptr);
+    const std::string out = zt512e_wake({"31"}, true);
+    ASSERT_NE(out.find("report 31"), std::string::npos) << out;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return zt512e_loggers(*system) == 1; }))
+        << server_->output();
+    system->ExecuteCommand(ZT527_CMD_DATA, 0, 0);
+    vqxw::doc_template *tpl = docs_.find_template(QStringLiteral("CViewZT527Data"));
+    ASSERT_EQ(tpl->documents().size(), 1u);
+    auto *view = dynamic_cast<CViewZT527Data *>(tpl->documents().front()->views().front());
+    ASSERT_NE(view, nullptr);
+    // The emulated ZT527 logger gives no contact interval: the engine does not count it as
+    // connected, and its row shows it so (grey, "Brak komunikacji." in its remarks).
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        return view->FindRow(31) >= 0;
+    }));
+    const int row = view->FindRow(31);
+    EXPECT_FALSE(view->List()->GetItemText(row, ZT527_COL_NAME).empty());
+    EXPECT_EQ(view->CountCell()->State().Text(), "Połączone urządzenia: 0 z 1");
+    EXPECT_EQ(system->GetSelectedLogger(), 31);
+}
+
 } // namespace
+
