@@ -166,6 +166,12 @@ constexpr unsigned IDS_ZT527_REC_ERROR = 5425;
 constexpr unsigned IDS_ZT527_REC_PERIOD = 5426;
 constexpr unsigned IDS_ZT527_REC_OFF = 5427;
 
+// ---- The ZT512 panel's Wi-Fi module (zt512_device.h) ----
+constexpr unsigned IDS_ZT512_WIFI_VERSION_OLD = 62510;
+constexpr unsigned IDS_ZT512_WIFI_ASK_UPDATE = 62511;
+constexpr unsigned IDS_ZT512_WIFI_CURRENT = 62512;
+constexpr unsigned IDS_ZT512_WIFI_ASK_SERVER_UPDATE = 62513;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> loggers_strings();

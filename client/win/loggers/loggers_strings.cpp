@@ -165,6 +165,11 @@ const string_row loggers_rows[] = {
     {IDS_ZT527_REC_ERROR, u8"błąd"},
     {IDS_ZT527_REC_PERIOD, u8"%u min"},
     {IDS_ZT527_REC_OFF, u8"wyłączona"},
+    // The ZT512 panel's Wi-Fi module.
+    {IDS_ZT512_WIFI_VERSION_OLD, u8"Wersja firmware modułu WIFI to %d.%02d.\nNalezy skonfigurować ustawienia WIFI, a następnie zaktualizować firmware modułu WIFI do wersji %d.%02d"},
+    {IDS_ZT512_WIFI_ASK_UPDATE, u8"Czy zaktualizować firmware modułu WIFI do wersji %d.%02d?"},
+    {IDS_ZT512_WIFI_CURRENT, u8"Firmware WiFi jest aktualny"},
+    {IDS_ZT512_WIFI_ASK_SERVER_UPDATE, u8"Na pewno zaktualizować firmware do wersji 4.81?"},
 };
 
 } // namespace

@@ -23,6 +23,14 @@
 
 vqxw::slot<bool(CDeviceGeneric &, zt512_settings_form_t &)> zt512_settings_sheet{
     "zt512_settings_sheet"};
+vqxw::slot<bool(CDeviceGeneric &, zt512_wifi_form_t &)> zt512_wifi_config_sheet{
+    "zt512_wifi_config_sheet"};
+vqxw::slot<void(CDeviceGeneric &, int)> zt512_firmware_dialog{"zt512_firmware_dialog"};
+
+int Zt512WifiVersion(const vqxc_zt512_wifi_t &wifi)
+{
+    return wifi.block[426] | (wifi.block[427] << 8);
+}
 
 namespace {
 
@@ -786,10 +794,11 @@ bool CDeviceZT512::IsCommandEnabled(int command, int argument) const
     case ZT512_CMD_DIAGNOSTICS:
         return zt512_view_template(site_, "CViewZT512WifiDebug") != nullptr && IsLoggerReady(s) &&
                IsDirectConnection();
-    // The module's configuration, its firmware and the factory settings wait for their
-    // dialogs (their folder sets them).
+    // The module's configuration sheet and firmware dialog come from their folder.
     case ZT512_CMD_WIFI_CONFIG:
-    case ZT512_CMD_FIRMWARE: return false;
+        return IsLoggerReady(s) && IsDirectConnection() && zt512_wifi_config_sheet.available();
+    case ZT512_CMD_FIRMWARE:
+        return IsLoggerReady(s) && IsDirectConnection() && zt512_firmware_dialog.available();
     case ZT512_CMD_FACTORY: return IsLoggerReady(s) && IsDirectConnection();
     case ZT512_CMD_SETTINGS: return IsLoggerReady(s) && zt512_settings_sheet.available();
     case ZT512_CMD_SIGNAL: return IsLoggerReady(s);
@@ -874,10 +883,71 @@ int CDeviceZT512::ExecuteCommand(int command, int variant, int argument)
                        1
                    ? 1
                    : 0;
-    case ZT512_CMD_WIFI_CONFIG:
-    case ZT512_CMD_FIRMWARE: return 0;
+    case ZT512_CMD_WIFI_CONFIG: return EditWifiConfig(s) ? 1 : 0;
+    case ZT512_CMD_FIRMWARE: return UpdateWifiFirmware() ? 1 : 0;
     default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
     }
+}
+
+bool CDeviceZT512::EditWifiConfig(int number)
+{
+    if (!zt512_wifi_config_sheet.available() || !CheckCommunication() ||
+        !(IsLoggerReady(number) || IsDirectConnection()))
+        return false;
+    zt512_wifi_form_t form;
+    if (!ReadSettingsRecord(ZT512_FN_WIFI_READ, vqxc_zt512_wifi_serialize, &form.wifi))
+        return false;
+    const int version = Zt512WifiVersion(form.wifi);
+    const int want = ZT512_WIFI_FIRMWARE;
+    if (version != want)
+        message_box(nullptr,
+                    format_string(IDS_ZT512_WIFI_VERSION_OLD, version / 100, version % 100,
+                                  want / 100, want % 100),
+                    QString(), MB_OK | MB_ICONERROR);
+    vqxc_zt512_settings_t unedited{};
+    if (!LoadLoggerSettings(number, &unedited, &form.logger))
+        return false;
+    form.settings = unedited;
+    if (!zt512_wifi_config_sheet(*this, form))
+        return true;
+    Zt512CompareSettings(unedited, form.settings);
+    if ((form.settings.change_config || form.settings.change_name || form.settings.change_relay) &&
+        !WriteSettingsRecord(ZT512_FN_SETTINGS, vqxc_zt512_settings_serialize, form.settings))
+        return false;
+    if (!WriteSettingsRecord(ZT512_FN_WIFI_WRITE, vqxc_zt512_wifi_serialize, form.wifi))
+        return false;
+    if (version != want &&
+        message_box(nullptr, format_string(IDS_ZT512_WIFI_ASK_UPDATE, want / 100, want % 100),
+                    QString(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        return UpdateWifiFirmware();
+    return true;
+}
+
+bool CDeviceZT512::UpdateWifiFirmware()
+{
+    vqxc_zt512_wifi_t wifi{};
+    if (!ReadSettingsRecord(ZT512_FN_WIFI_READ, vqxc_zt512_wifi_serialize, &wifi))
+        return false;
+    if (Zt512WifiVersion(wifi) == ZT512_WIFI_FIRMWARE) {
+        message_box(nullptr, load_string(IDS_ZT512_WIFI_CURRENT), QString(),
+                    MB_OK | MB_ICONINFORMATION);
+        return true;
+    }
+    zt512_firmware_dialog(*this, selected_.load());
+    return true;
+}
+
+bool CDeviceZT512::StartServerFirmwareUpdate(QWidget *parent, vqxc_zt512_fw_reply_t *reply)
+{
+    if (!CheckCommunication() || !IsDirectConnection())
+        return false;
+    if (message_box(parent, load_string(IDS_ZT512_WIFI_ASK_SERVER_UPDATE), QString(),
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return true;
+    return RequestRecords(false, IDS_DEVICE_REQ_WRITE_SETTINGS,
+                          DeviceRequestOut<vqxc_zt512_fw_reply_t>(ZT512_FN_FIRMWARE,
+                                                                  vqxc_zt512_fw_reply_serialize),
+                          nullptr, 0, reply, sizeof *reply, parent) == 1;
 }
 
 bool CDeviceZT512::DeleteLogger(int number)

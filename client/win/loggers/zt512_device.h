@@ -148,6 +148,20 @@ struct zt512_settings_form_t {
 };
 extern vqxw::slot<bool(CDeviceGeneric &device, zt512_settings_form_t &form)> zt512_settings_sheet;
 
+// The Wi-Fi module's configuration sheet: the module's block and the selected logger's
+// settings to edit (in place), the logger's record for the title. True: OK.
+struct zt512_wifi_form_t {
+    vqxc_zt512_wifi_t wifi{};
+    vqxc_zt512_settings_t settings{};
+    vqxc_zt512_logger_t logger{};
+};
+extern vqxw::slot<bool(CDeviceGeneric &device, zt512_wifi_form_t &form)> zt512_wifi_config_sheet;
+// The Wi-Fi module's firmware dialog on the device and the selected logger (it starts the
+// server's update through StartServerFirmwareUpdate).
+extern vqxw::slot<void(CDeviceGeneric &device, int logger)> zt512_firmware_dialog;
+// The module's firmware version in the block (hundredths: 481 is 4.81).
+int Zt512WifiVersion(const vqxc_zt512_wifi_t &wifi);
+
 class CDeviceZT512 : public CDeviceGeneric {
 public:
     CDeviceZT512(vqxc::device *device, CSite *site);
@@ -199,6 +213,14 @@ public:
                             vqxc_zt512_logger_t *copy);
     // The settings sheet on the selected logger and the group write of what it changed.
     bool EditLoggerSettings(int number);
+    // The Wi-Fi module's configuration sheet on the selected logger: the block read, the sheet,
+    // the changed settings and then the block written; an old module firmware offered an
+    // update afterwards.
+    bool EditWifiConfig(int number);
+    // The module's firmware: its version read; the firmware dialog unless it is current.
+    bool UpdateWifiFirmware();
+    // The server's update of the module's firmware (asked first); its log in reply.
+    bool StartServerFirmwareUpdate(QWidget *parent, vqxc_zt512_fw_reply_t *reply);
     // The removal of a logger from the panel (asked first), then the configuration resent.
     bool DeleteLogger(int number);
     // The logging memory of the logger: size -1 for the site's cached data.
