@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -69,6 +70,15 @@ bool map_tile_folder_name(const std::string &address, std::string &name)
     size_t b = 0, e = address.size();
     while (b < e && std::isspace(static_cast<unsigned char>(address[b])) != 0) ++b;
     while (e > b && std::isspace(static_cast<unsigned char>(address[e - 1])) != 0) --e;
+    // An address naming "." or ".." as a part of a path is refused whole ("../x", "a/.."), so
+    // no name made of it can stand for a folder above or beside the map folder.
+    size_t part = b;
+    for (size_t i = b; i <= e; ++i) {
+        if (i < e && address[i] != '/' && address[i] != '\\') continue;
+        const std::string_view piece(address.data() + part, i - part);
+        if (piece == "." || piece == "..") return false;
+        part = i + 1;
+    }
     std::string out;
     out.reserve(e - b);
     for (size_t i = b; i < e; ++i) out.push_back(mapv_name_char(address[i]) ? address[i] : '_');

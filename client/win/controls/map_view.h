@@ -53,7 +53,8 @@ constexpr long kMapTileTransferTimeout = 20;
 
 // The tile cache folder's name made from a map server address: the address trimmed, every
 // character other than a letter or digit of ASCII, ".", "_" or "-" replaced by "_"; false (name
-// emptied) for an empty result, "." and "..".
+// emptied) for an empty result, "." and "..", and for an address with "." or ".." as a part
+// between slashes or backslashes.
 bool map_tile_folder_name(const std::string &address, std::string &name);
 // The cache folder of a map server address under the data directory: "<data_dir>/map/<name>",
 // false when the name is refused or the folder would not lie inside "<data_dir>/map".
