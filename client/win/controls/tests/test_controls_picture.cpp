@@ -218,13 +218,13 @@ TEST(ControlsPicture, MapTilesRouteAndPins) {
     const QPointF middle = ctrl.ToWindow({21.0, 52.0});
     const QPoint tile = map_tile_of(ctrl.ToMap(middle + QPointF(0, 60)), 5);
     EXPECT_TRUE(vqxc_test::picture_near(at(middle + QPointF(0, 60)), colour(tile.x(), tile.y())));
-    // The start pin: its body (12 px above its point) green, the tile just below the point.
+    // The start pin: its body (8 px above its point, below the white dot) green, the tile just below the point.
     const QPointF pin = ctrl.ToWindow(start);
     const QPoint below = map_tile_of(ctrl.ToMap(pin + QPointF(0, 4)), 5);
-    EXPECT_TRUE(vqxc_test::picture_near(at(pin + QPointF(0, -12)), QColor(0, 170, 0), 30)) << at(pin + QPointF(0, -12)).name().toStdString();
+    EXPECT_TRUE(vqxc_test::picture_near(at(pin + QPointF(0, -8)), QColor(0, 170, 0), 30)) << at(pin + QPointF(0, -8)).name().toStdString();
     EXPECT_TRUE(vqxc_test::picture_near(at(pin + QPointF(0, 4)), colour(below.x(), below.y())));
     // The end pin's body red; the route blue halfway along its first leg.
-    EXPECT_TRUE(vqxc_test::picture_near(at(ctrl.ToWindow(end) + QPointF(0, -12)), QColor(220, 0, 0), 30));
+    EXPECT_TRUE(vqxc_test::picture_near(at(ctrl.ToWindow(end) + QPointF(0, -8)), QColor(220, 0, 0), 30));
     const QPointF leg = (ctrl.ToWindow(start) + ctrl.ToWindow({21.0, 52.5})) / 2.0;
     const QRect around(ctrl.mapToGlobal(leg.toPoint()) - QPoint(2, 2), QSize(5, 5));
     EXPECT_GT(vqxc_test::picture_count(shot, around, [](QColor c) { return c.blue() > 200 && c.red() < 80 && c.green() < 80; }), 0);

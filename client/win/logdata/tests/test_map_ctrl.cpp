@@ -64,7 +64,9 @@ protected:
     }
     void TearDown() override
     {
-        if (open) EXPECT_EQ(vqxdb_close(&db), 0);
+        if (open) {
+            EXPECT_EQ(vqxdb_close(&db), 0);
+        }
     }
     // A drive north-east, one fix a minute from t on, and a temperature at each fix.
     void write_track(int32_t t, int count, double lat0 = 52.0, double lon0 = 20.0)
