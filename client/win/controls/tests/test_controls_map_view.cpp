@@ -204,6 +204,8 @@ TEST_F(MapTiles, DownloadedOnceThenDrawnFromTheCache)
         const QImage shot = ctrl.grab().toImage();
         EXPECT_EQ(shot.pixelColor(100, 150), mapt_tile_colour(17, 10));
         EXPECT_EQ(shot.pixelColor(300, 10), mapt_tile_colour(18, 9));
+        // The refused tile's place shows the background.
+        EXPECT_EQ(shot.pixelColor(300, 150), QColor(224, 224, 224));
     }
 }
 
