@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/map_ctrl.h"
@@ -238,4 +240,59 @@ TEST_F(MapCtrlFile, FailedCacheUpdatesRetryWithGrowingWaits)
         return boxes.size() == 2;
     }));
     ctrl.StopLoadThread();
+}
+
+// While a reload runs behind its progress dialog the control shows the wait box until it has
+// drawn once; after that a reload leaves the last picture as it was.
+TEST_F(MapCtrlFile, WaitBoxThenTheLastPictureDuringAReload)
+{
+    write_track(kT0, 20);
+    CLogDataMapSource source(nullptr, &db);
+    CMapCtrl ctrl;
+    setup(ctrl, source, {"car/lat", "car/lon", "car/t1"});
+    // The reload's worker stops at its first progress report until the test has looked.
+    struct held {
+        std::atomic<bool> inside{false}, go{false};
+    } hold;
+    const auto progress = [](void *user, int, int, int, void *) -> int {
+        auto *h = static_cast<held *>(user);
+        if (!h->inside.exchange(true)) vqx_test::wait_until([&] { return h->go.load(); });
+        return 0;
+    };
+    QImage during;
+    ctrl.run_progress = [&](const std::function<bool(vqxdb_progress_fn, void *)> &work) {
+        hold.inside = false;
+        hold.go = false;
+        std::atomic<bool> done{false}, ok{false};
+        std::thread worker([&] {
+            ok = work(progress, &hold);
+            done = true;
+        });
+        vqx_test::wait_until([&] { return hold.inside.load(); });
+        during = ctrl.grab().toImage();
+        hold.go = true;
+        vqx_test::wait_until([&] {
+            QCoreApplication::processEvents();
+            return done.load();
+        });
+        worker.join();
+        return ok.load();
+    };
+    const auto white = [](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); y += 10)
+            for (int x = 0; x < image.width(); x += 10) n += image.pixelColor(x, y) == QColor(Qt::white);
+        return n;
+    };
+    // Never drawn: the wait box, white with its dark text in the middle.
+    ASSERT_TRUE(ctrl.ReloadData());
+    EXPECT_GT(white(during), 1500);
+    int dark = 0;
+    for (int x = 100; x < 400; ++x) dark += qGray(during.pixel(x, 200)) < 100 || qGray(during.pixel(x, 197)) < 100;
+    EXPECT_GT(dark, 5);
+    // Drawn once: a reload shows the last picture (no box).
+    const QImage before = ctrl.grab().toImage();
+    EXPECT_LT(white(before), 500);
+    ASSERT_TRUE(ctrl.ReloadData());
+    EXPECT_EQ(during, before);
 }
