@@ -34,7 +34,6 @@
 namespace {
 
 constexpr int kMapcPollMs = 100;
-constexpr int kMapcRetryMaxMs = 60000;
 constexpr size_t kMapcLegendLines = 21;
 constexpr int32_t kMapcPackCacheAhead = 86400;
 constexpr int kMapcTextPixels = 12;
@@ -736,16 +735,12 @@ void CMapCtrl::load_worker()
         wait = kMapcPollMs;
         if (!m_dataChanged.exchange(0)) continue;
         if (LoadTick()) {
-            m_retryWaitMs = kMapcPollMs;
-            m_errorShown = false;
+            m_retry.Succeeded();
             continue;
         }
         // Again after a growing wait; one box for the whole run of failures.
         m_dataChanged = 1;
-        wait = m_retryWaitMs;
-        m_retryWaitMs = std::min(m_retryWaitMs * 2, kMapcRetryMaxMs);
-        if (!m_errorShown) {
-            m_errorShown = true;
+        if (m_retry.Failed(wait)) {
             const std::string text = vqxw::load_string(vqxw::IDS_GRAPH_UPDATE_FAILED).toStdString();
             QMetaObject::invokeMethod(
                 this, [this, text] { if (show_worker_error) show_worker_error(text); }, Qt::QueuedConnection);

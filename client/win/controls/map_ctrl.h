@@ -34,6 +34,7 @@
 #include "controls/map_route.h"
 #include "controls/map_series.h"
 #include "controls/map_view.h"
+#include "controls/worker_retry.h"
 #include "db/vqxdb.h"
 
 // The time-span kinds of the map (0 "wszystko" ... 13 "wczoraj").
@@ -167,7 +168,7 @@ public:
     bool LoadTick();
     void AdvanceTimeSpan();
     // The waits of the load worker after failed ticks: 100 ms, doubling up to one minute.
-    int RetryWaitMs() const { return m_retryWaitMs; }
+    int RetryWaitMs() const { return m_retry.WaitMs(); }
     // The text of the worker's box (tests read it; the user sees the box).
     std::function<void(const std::string &)> show_worker_error;
     // The current time of the control (local clock; tests set a fake).
@@ -219,8 +220,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::mutex m_workerLock;
     std::condition_variable m_workerWake;
-    std::atomic<int> m_retryWaitMs{100};
-    bool m_errorShown = false;
+    CWorkerRetry m_retry;
     bool m_notification = false;
     CMapRouteBuilder m_route;
 };
