@@ -75,8 +75,8 @@ bool map_tile_folder_name(const std::string &address, std::string &name)
     size_t part = b;
     for (size_t i = b; i <= e; ++i) {
         if (i < e && address[i] != '/' && address[i] != '\\') continue;
-        const std::string_view piece(address.data() + part, i - part);
-        if (piece == "." || piece == "..") return false;
+        const std::string_view component(address.data() + part, i - part);
+        if (component == "." || component == "..") return false;
         part = i + 1;
     }
     std::string out;
