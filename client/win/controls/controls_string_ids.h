@@ -102,6 +102,16 @@ constexpr unsigned IDS_MAP_ALARM_HIGH = 3926;
 constexpr unsigned IDS_MAP_ALARM_DOOR = 3927;
 constexpr unsigned IDS_MAP_UPDATING = 4062;
 
+// The map control.
+constexpr unsigned IDS_MKDIR_FAILED = 356;
+constexpr unsigned IDS_MAP_WAIT = 3996;
+constexpr unsigned IDS_MAP_CACHE_UPDATE = 4059;
+constexpr unsigned IDS_MAP_DB_PROCESSING = 4061;
+constexpr unsigned IDS_MAP_PROCESSING = 61222;
+constexpr unsigned IDS_MAP_NO_ROUTE = 62100;
+constexpr unsigned IDS_MAP_TIME_RANGE = 62101;
+constexpr unsigned IDS_MAP_ATTRIBUTION = 62102;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -6,7 +6,7 @@
 // lock; what moves the view (the data range, the layout, the scroll bar, the redraw) and every
 // error box they cause runs on the user-interface thread (PostToUi). A failing pass of the load
 // worker is retried after 100 ms, then after waits doubling up to one minute, and shows one error
-// box per run of failures, not one per retry.
+// box per run of failures, not one per retry (CWorkerRetry, worker_retry.h).
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kGraphPollMs = 100;
-constexpr int kGraphRetryMaxMs = 60000;
 constexpr size_t kGraphLiveRecord = 4 + VQXDB_VALUE_SIZE;
 
 // The database's change callback: the load worker reloads at its next pass.
@@ -163,16 +162,10 @@ void CGraphModel::load_worker()
         if (!m_source->UpdateCache(m_series, start, end, error)) {
             // Again after a growing wait; one box for the whole run of failures.
             m_reloadRequested = 1;
-            wait = m_retryWaitMs;
-            m_retryWaitMs = std::min(m_retryWaitMs * 2, kGraphRetryMaxMs);
-            if (!m_errorShown) {
-                m_errorShown = true;
-                PostToUi([this, error] { ShowWorkerError(error); });
-            }
+            if (m_retry.Failed(wait)) PostToUi([this, error] { ShowWorkerError(error); });
             continue;
         }
-        m_retryWaitMs = kGraphPollMs;
-        m_errorShown = false;
+        m_retry.Succeeded();
         wait = kGraphPollMs;
         RefreshTimeRange();
     }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "controls/graph_series.h"
+#include "controls/worker_retry.h"
 #include "ui/draw_surface.h"
 
 class CSite;
@@ -346,7 +347,7 @@ public:
     // The live worker's pass at a second: one record per live series with a valid value.
     void SampleLiveSeries(int32_t now);
     // The waits of the load worker after failed passes: 100 ms, doubling up to one minute.
-    int LoadRetryWaitMs() const { return m_retryWaitMs; }
+    int LoadRetryWaitMs() const { return m_retry.WaitMs(); }
     // Runs a task on the user-interface thread (directly without a window).
     virtual void PostToUi(std::function<void()> task) { task(); }
     // Handles the window's pending events while a worker is being stopped.
@@ -461,8 +462,7 @@ private:
     std::atomic<bool> m_loadRunning{false}, m_liveRunning{false};
     std::mutex m_workerLock;
     std::condition_variable m_workerWake;
-    std::atomic<int> m_retryWaitMs{100};
-    bool m_errorShown = false;
+    CWorkerRetry m_retry;
     int32_t m_lastLiveSecond = 0;
 
     int32_t m_penFg = -1;

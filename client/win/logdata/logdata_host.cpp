@@ -186,6 +186,16 @@ bool LogDataFetchCameraFile(CSite *site, const std::string &name)
     return site != nullptr && h.fetch_camera_file && h.fetch_camera_file(site, name);
 }
 
+ClientMapSettings LogDataMapSettings(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (site != nullptr && h.map_settings) {
+        const ClientMapSettings map = h.map_settings(site);
+        if (map.valid != 0) return map;
+    }
+    return GetClientConfig()->GetMapSettings();
+}
+
 int LogDataUpdateCacheQuiet(CSite *site, const std::vector<log_cache_request_t> &requests)
 {
     const logdata_host_t h = logdata_host_copy();

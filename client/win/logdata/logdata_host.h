@@ -29,6 +29,7 @@
 
 #include "common/list.h"
 #include "common/series_stats.h"
+#include "controls/client_config.h"
 #include "controls/profile_view.h"
 #include "db/vqxdb.h"
 
@@ -172,6 +173,9 @@ struct logdata_host_t {
     // nothing to fetch). Called on the pane's loader thread.
     std::function<std::string(CSite *site)> camera_folder;
     std::function<bool(CSite *site, const std::string &name)> fetch_camera_file;
+    // The map tile-server settings of the site's cached server configuration (valid 0 while
+    // none was read).
+    std::function<ClientMapSettings(CSite *site)> map_settings;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -221,6 +225,8 @@ bool LogDataDeleteComment(CSite *site, const std::string &table, const uint8_t *
 // Unset (or without a site): no folder, nothing fetched (false).
 std::string LogDataCameraFolder(CSite *site);
 bool LogDataFetchCameraFile(CSite *site, const std::string &name);
+// The site's map settings when it has valid ones, else (and without a site) the client's.
+ClientMapSettings LogDataMapSettings(CSite *site);
 
 // What the panes ask of the application (the shell sets it with the MDI area): the dynamic
 // command ids of their tool bars (the site list's pool), the view-profile record being applied
