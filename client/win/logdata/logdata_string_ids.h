@@ -281,6 +281,15 @@ constexpr unsigned IDS_LOG_REPORT_VAR_DELETE_QUESTION = 3745;
 // Its tool bar's own commands (their texts: label, then tip).
 constexpr unsigned IDS_LOG_REPORT_VAR_SETTINGS = 32946;
 constexpr unsigned IDS_LOG_REPORT_VAR_DELETE = 33031;
+// ---- The map settings dialog and the map pane ----
+constexpr unsigned IDS_LOG_MAP_SAVE_RANGE_ERROR = 3884;
+constexpr unsigned IDS_LOG_MAP_RANGE_ERROR = 3885;
+constexpr unsigned IDS_LOG_MAP_ROUTE_REQUIRED = 3892;
+constexpr unsigned IDS_LOG_MAP_TITLE = 3889;
+constexpr unsigned IDS_LOG_MAP_LEGEND = 3893;
+constexpr unsigned IDS_LOG_MAP_STATISTICS = 4001;
+// "Ustawienia" of the map's tool bar (3888 is the server configuration's text of that number).
+constexpr unsigned IDS_LOG_MAP_SETTINGS = 62200;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

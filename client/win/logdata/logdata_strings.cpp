@@ -255,6 +255,15 @@ const string_row logdata_rows[] = {
     {IDS_LOG_REPORT_VAR_DELETE_QUESTION, u8"Na pewno usunąć komentarz:\n%s?"},
     {IDS_LOG_REPORT_VAR_SETTINGS, u8"Ustawienia raportu"},
     {IDS_LOG_REPORT_VAR_DELETE, u8"Usuń\nUsuń komentarz"},
+    // The map settings dialog and the map pane.
+    {IDS_LOG_MAP_SAVE_RANGE_ERROR, u8"Błąd zakresu daty"},
+    {IDS_LOG_MAP_RANGE_ERROR, u8"Błąd zakresu daty"},
+    {IDS_LOG_MAP_ROUTE_REQUIRED, u8"Należy wybrać jedną trasę - jedną zmienną długości geograficznej i jedną "
+                                 u8"zmienną szerokości geograficznej"},
+    {IDS_LOG_MAP_TITLE, u8"%s - mapa"},
+    {IDS_LOG_MAP_LEGEND, u8"Informacje"},
+    {IDS_LOG_MAP_STATISTICS, u8"Min/Max/Śr"},
+    {IDS_LOG_MAP_SETTINGS, u8"Ustawienia"},
 };
 
 } // namespace
