@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "controls/client_config.h"
 #include "controls/controls_host.h"
 #include "controls/format.h"
+#include "controls/map_series.h"
 #include "db/tablelist.h"
 #include "logdata/log_data_read.h"
 #include "logdata/logdata_host.h"
@@ -52,7 +54,8 @@ bool series_period_open(const void *record)
 
 // One range read of a series' table under the database lock: false when the lock failed (the
 // whole load ends); *found false for a missing table.
-bool series_read(CSite *site, vqxdb_t *db, CGraphSeries *s, int32_t from, int32_t to,
+template <class Series>
+bool series_read(CSite *site, vqxdb_t *db, Series *s, int32_t from, int32_t to,
                  list_t *records, bool *read_ok, bool *found)
 {
     CLogDataLock lock(db);
@@ -103,12 +106,16 @@ void series_append(list_t *dst, list_t *src)
     src->owns = 1;
 }
 
-// Brings one series to the window; false when a lock failed.
-bool series_load_one(CSite *site, vqxdb_t *db, CGraphSeries *s, int32_t from, int32_t to)
+// Brings one series (of the graph or of the map) to the window; false when a lock failed.
+// *changed (may be null) is set when records were dropped or added or a loaded time moved.
+template <class Series>
+bool series_load_one(CSite *site, vqxdb_t *db, Series *s, int32_t from, int32_t to,
+                     bool *changed = nullptr)
 {
     std::lock_guard<std::mutex> guard(s->lock);
     const bool periods = s->table_type == VQXDB_TYPE_ALARM_PERIOD;
     if (s->data == nullptr) {
+        if (changed != nullptr) *changed = true; // a first load, even of an empty table
         s->data = new list_t;
         list_init(s->data, true);
         s->loaded = 1;
@@ -116,10 +123,26 @@ bool series_load_one(CSite *site, vqxdb_t *db, CGraphSeries *s, int32_t from, in
         s->last_loaded = 0;
         s->record_count = 0;
     } else if (s->loaded == 0) {
+        if (changed != nullptr && list_count(s->data) != 0) *changed = true;
         list_clear(s->data);
         s->record_count = 0;
         s->loaded = 1;
     }
+    // Whatever way the load ends: records dropped, or the count or a loaded time different.
+    size_t dropped = 0;
+    struct series_change_check {
+        const Series *s;
+        bool *changed;
+        const size_t &dropped;
+        const int32_t first = s->first_loaded, last = s->last_loaded;
+        const size_t count = list_count(s->data);
+        ~series_change_check()
+        {
+            if (changed != nullptr && (dropped != 0 || list_count(s->data) != count ||
+                                       s->first_loaded != first || s->last_loaded != last))
+                *changed = true;
+        }
+    } change_check{s, changed, dropped};
     if (from > 0 && from > s->first_loaded) s->first_loaded = from;
     if (to > 0 && to < s->last_loaded) s->last_loaded = to;
 
@@ -131,6 +154,7 @@ bool series_load_one(CSite *site, vqxdb_t *db, CGraphSeries *s, int32_t from, in
                                   : series_rec_time(r) < s->first_loaded;
         if (!drop) break;
         list_remove_first(d);
+        ++dropped;
     }
     while (list_count(d) != 0) {
         const void *r = list_last_data(d);
@@ -138,6 +162,7 @@ bool series_load_one(CSite *site, vqxdb_t *db, CGraphSeries *s, int32_t from, in
                                   : series_rec_time(r) > s->last_loaded;
         if (!drop) break;
         list_remove_last(d);
+        ++dropped;
     }
 
     // The head.
@@ -182,8 +207,10 @@ bool series_load_one(CSite *site, vqxdb_t *db, CGraphSeries *s, int32_t from, in
             // Periods read again replace those of the list that begin at or after them.
             const int32_t first_new = series_rec_time(list_first_data(&got));
             while (periods && list_count(d) != 0 &&
-                   series_rec_time(list_last_data(d)) >= first_new)
+                   series_rec_time(list_last_data(d)) >= first_new) {
                 list_remove_last(d);
+                ++dropped;
+            }
             s->last_loaded = series_reach(list_last_data(&got), periods);
             if (list_count(d) == 0 && s->first_loaded < from) s->first_loaded = from;
             series_append(d, &got);
@@ -246,6 +273,62 @@ int LoadSeriesData(CSite *site, vqxdb_t *database, CGraphSeriesList *list, int32
         if (!series_load_one(site, database, s, from, to)) return 0;
     }
     return 1;
+}
+
+// ---- the map's series ----
+
+CMapSeries *CMapSeriesList::AddSeries(CSite *site, vqxdb_t *database, const char *name,
+                                      int32_t table_type, int32_t order)
+{
+    if (name == nullptr) return nullptr;
+    if (CMapSeries *found = Find(name, table_type)) return found;
+    if (database == nullptr) return nullptr;
+    auto series = std::make_unique<CMapSeries>();
+    {
+        CLogDataLock lock(database);
+        if (!lock.Lock()) return nullptr;
+        const vqxdb_table_t *t = vqxdb_table_find(database, table_type, name);
+        if (t == nullptr) return nullptr;
+        vqxdb_info_parse(&series->info, t->info != nullptr ? t->info : "");
+    }
+    series->name = name;
+    series->table_type = table_type;
+    series->display_name = LogDataDisplayName(site, name);
+    series->order = order;
+    series->base_unit = GetSeriesBaseUnit(&series->info);
+    series->display_unit = GetSeriesDisplayUnit(&series->info);
+    series->unit_name = GetSeriesUnitName(series->display_unit, &series->info);
+    CMapSeries *s = series.release();
+    Insert(s);
+    return s;
+}
+
+int LoadMapSeriesData(CSite *site, vqxdb_t *database, CMapSeriesList *list, int32_t from,
+                      int32_t to, vqxdb_progress_fn progress, void *context)
+{
+    if (list == nullptr) return 0;
+    const auto &all = list->Series();
+    const int count = static_cast<int>(all.size());
+    bool changed = false;
+    int result = 1;
+    for (int i = 0; i < count; ++i) {
+        if (progress != nullptr &&
+            progress(context, 1, (i + 1) * 100 / count, 0, nullptr) != 0) {
+            result = 0;
+            break;
+        }
+        CMapSeries *s = all[static_cast<size_t>(i)];
+        if (s->table_type != VQXDB_TYPE_DATA && s->table_type != VQXDB_TYPE_ALARM_PERIOD &&
+            s->table_type != VQXDB_TYPE_TEXT)
+            continue;
+        if (!series_load_one(site, database, s, from, to, &changed)) {
+            result = 0;
+            break;
+        }
+    }
+    // What was loaded before a stop is kept, so the revision says so as well.
+    if (changed) list->Touch();
+    return result;
 }
 
 std::string GetHistoryTableUnit(vqxdb_t *database, const char *name)
