@@ -21,6 +21,7 @@
 #include "logdata/log_db_tables.h"
 #include "logdata/log_map_dialog.h"
 #include "logdata/log_profile_dialog.h"
+#include "logdata/log_series_picker.h"
 #include "logdata_test_files.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
@@ -196,7 +197,8 @@ TEST_F(LogMapDialog, PreselectionChoosesTheLoggerAndTheTableWithItsVersions)
     const QStringList expected = {"logger1/lat:2", "logger1/lon:2",  "logger1/temp:2", "logger1/temp:15",
                                   "t1:2",          "t1_res1:2",      "t1_res2:2"};
     EXPECT_EQ(chosen, expected);
-    EXPECT_EQ(offered, (QStringList{"logger1/EVENT:17", "t10:2", "lat2:2", "lon2:15"}));
+    // What is left, in the catalogue's order (by type, then name).
+    EXPECT_EQ(offered, (QStringList{"lat2:2", "t10:2", "lon2:15", "logger1/EVENT:17"}));
     // The whole data asked for: the last seven days, neither end typed.
     EXPECT_EQ(span, CDialogLogDataMap::kDefaultSpan);
     EXPECT_FALSE(from_on);
@@ -333,9 +335,9 @@ TEST_F(LogMapDialog, RowsMovedBackLeaveTheSeriesAndARefusedCacheFillKeepsTheDial
         .press(vqxw::IDCANCEL);
     vqxw::dialog_script script{user};
     EXPECT_EQ(dialog.DoModal(), vqxw::IDCANCEL);
-    // Back in the catalogue's order.
-    EXPECT_EQ(offered_after_remove, (QStringList{"logger1/temp:2", "logger1/temp:15", "logger1/EVENT:17", "t1:2",
-                                                 "t1_res2:2", "t1_res1:2", "t10:2", "lat2:2", "lon2:15"}));
+    // Back in the catalogue's order; the history and the periods of one name each in its place.
+    EXPECT_EQ(offered_after_remove, (QStringList{"lat2:2", "logger1/temp:2", "t1:2", "t10:2", "t1_res1:2", "t1_res2:2",
+                                                 "logger1/temp:15", "lon2:15", "logger1/EVENT:17"}));
     EXPECT_EQ(series_after_remove, (std::vector<std::string>{"logger1/lat:2:-1", "logger1/lon:2:-1"}));
     ASSERT_EQ(script.dialogs().size(), 1u);
     EXPECT_EQ(script.dialogs()[0].refused, 1);
