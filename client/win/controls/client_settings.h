@@ -53,6 +53,8 @@ constexpr int_setting kMapServerEnable{"map", "server_enable", 0};
 constexpr text_setting kMapServerAddress{"map", "server_address", ""};
 constexpr int_setting kMapServerPort{"map", "server_port", 80};
 constexpr int_setting kMapValid{"map", "valid", 0};
+// The map data provider's attribution and licence page (the map's attribution box opens it).
+constexpr text_setting kMapAttributionUrl{"map", "attribution_url", "https://www.openstreetmap.org/copyright"};
 
 // tool-bar choice: the keys of each numbered child of the chart's section (kind 0), one item's
 // choice each.

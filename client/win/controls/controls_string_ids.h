@@ -95,6 +95,18 @@ constexpr unsigned IDS_GRAPH_TB_COMMENT = 3744;
 // "Drukuj": the main frame's print button and the graph pane's.
 constexpr unsigned IDS_MAINFRM_TB_PRINT = 1005;
 
+// The map control.
+constexpr unsigned IDS_MKDIR_FAILED = 356;
+constexpr unsigned IDS_MAP_MIN = 3923;
+constexpr unsigned IDS_MAP_MAX = 3924;
+constexpr unsigned IDS_MAP_WAIT = 3996;
+constexpr unsigned IDS_MAP_CACHE_UPDATE = 4059;
+constexpr unsigned IDS_MAP_DB_PROCESSING = 4061;
+constexpr unsigned IDS_MAP_PROCESSING = 61222;
+constexpr unsigned IDS_MAP_NO_ROUTE = 62100;
+constexpr unsigned IDS_MAP_TIME_RANGE = 62101;
+constexpr unsigned IDS_MAP_ATTRIBUTION = 62102;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

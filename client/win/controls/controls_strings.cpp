@@ -101,6 +101,17 @@ const string_row controls_rows[] = {
     {IDS_GRAPH_TB_ZOOM_OUT, u8"Oddal"},
     {IDS_GRAPH_TB_COMMENT, u8"Komentarz"},
     {IDS_MAINFRM_TB_PRINT, u8"Drukuj"},
+    // The map control.
+    {IDS_MKDIR_FAILED, u8"Błąd w trakcie tworzenia folderu: %s"},
+    {IDS_MAP_MIN, u8"Min"},
+    {IDS_MAP_MAX, u8"Maks"},
+    {IDS_MAP_WAIT, u8"Proszę czekać. Trwa pobieranie danych ..."},
+    {IDS_MAP_CACHE_UPDATE, u8"Aktualizacja lokalnej bazy danych"},
+    {IDS_MAP_DB_PROCESSING, u8"Przetwarzanie danych w bazie danych"},
+    {IDS_MAP_PROCESSING, u8"Przetwarzanie danych"},
+    {IDS_MAP_NO_ROUTE, u8"Brak danych o trasie!"},
+    {IDS_MAP_TIME_RANGE, u8"Czas od: %s do %s"},
+    {IDS_MAP_ATTRIBUTION, u8"© OpenStreetMap contributors, License"},
 };
 
 } // namespace

@@ -61,7 +61,8 @@ constexpr unsigned IDS_PASSWORD_TOO_SHORT = IDS_SRVCFG_PASSWORD_TOO_SHORT;
 constexpr unsigned IDS_ABOUT_VERSION = 5088;
 constexpr unsigned IDS_ABOUT_NOTICE = 5122;
 // Backup, archive clean-up, diagnostic package, several data files, log comments.
-constexpr unsigned IDS_BACKUP_MKDIR_FAILED = 356;
+// 356 is the controls folder's text (the map's tile folder shows it too).
+constexpr unsigned IDS_BACKUP_MKDIR_FAILED = IDS_MKDIR_FAILED;
 constexpr unsigned IDS_BACKUP_SCREENS_FAILED = 392;
 constexpr unsigned IDS_BACKUP_DATABASE_FAILED = 63;
 constexpr unsigned IDS_DIAG_ZIP_FILTER = 94;

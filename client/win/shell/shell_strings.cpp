@@ -64,7 +64,6 @@ const string_row shell_rows[] = {
     {IDS_ABOUT_VERSION, u8"Wersja %s"},
     {IDS_ABOUT_NOTICE, u8"Ten program jest chroniony prawem autorskim. Kopiowanie i rozpowszechnianie programu lub jego części bez zgody producenta jest zabronione."},
     // Backup, archive clean-up, diagnostic package, several data files, log comments.
-    {IDS_BACKUP_MKDIR_FAILED, u8"Błąd w trakcie tworzenia folderu: %s"},
     {IDS_BACKUP_SCREENS_FAILED, u8"Błąd w trakcie kopiowania ustawień kontrolek"},
     {IDS_BACKUP_DATABASE_FAILED, u8"Wystąpił błąd w trakcie wykonywania kopii bazy danych"},
     {IDS_DIAG_ZIP_FILTER, u8"Zip file (*.zip)|*.zip|All Files (*.*)|*.*||"},
