@@ -32,11 +32,11 @@
 
 namespace {
 
-constexpr int kMapPollMs = 100;
-constexpr int kMapRetryMaxMs = 60000;
-constexpr size_t kMapLegendLines = 21;
-constexpr int32_t kMapPackCacheAhead = 86400;
-constexpr int kMapTextPixels = 12;
+constexpr int kMapcPollMs = 100;
+constexpr int kMapcRetryMaxMs = 60000;
+constexpr size_t kMapcLegendLines = 21;
+constexpr int32_t kMapcPackCacheAhead = 86400;
+constexpr int kMapcTextPixels = 12;
 
 // The lock of the database for a scope; Lock() is false when it failed.
 class mapc_db_lock {
@@ -66,7 +66,7 @@ private:
 QFont mapc_font()
 {
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(kMapTextPixels);
+    font.setPixelSize(kMapcTextPixels);
     font.setWeight(QFont::Normal);
     return font;
 }
@@ -200,7 +200,7 @@ std::string map_legend_text(const CMapSeriesList &series, bool has_route, int32_
         if (line.empty()) continue;
         text += "\n" + line;
         ++lines;
-        if (lines == kMapLegendLines) {
+        if (lines == kMapcLegendLines) {
             text += "\n...";
             break;
         }
@@ -457,7 +457,7 @@ bool CMapCtrl::UpdateInfoPackCache()
         if (t != nullptr && vqxdb_table_get_time_max(m_database, t, &to) != 0) to = 0;
         if (lock.Unlock() != 0) return false;
     }
-    if (to <= 0) to = now() + kMapPackCacheAhead;
+    if (to <= 0) to = now() + kMapcPackCacheAhead;
     return m_source->UpdateCacheForTable(VQXDB_TYPE_INFO_PACK, m_infoPackTable, m_timeFrom, to);
 }
 
@@ -648,19 +648,19 @@ bool CMapCtrl::LoadTick()
 
 void CMapCtrl::load_worker()
 {
-    int wait = kMapPollMs;
+    int wait = kMapcPollMs;
     while (worker_wait(wait)) {
-        wait = kMapPollMs;
+        wait = kMapcPollMs;
         if (!m_dataChanged.exchange(0)) continue;
         if (LoadTick()) {
-            m_retryWaitMs = kMapPollMs;
+            m_retryWaitMs = kMapcPollMs;
             m_errorShown = false;
             continue;
         }
         // Again after a growing wait; one box for the whole run of failures.
         m_dataChanged = 1;
         wait = m_retryWaitMs;
-        m_retryWaitMs = std::min(m_retryWaitMs * 2, kMapRetryMaxMs);
+        m_retryWaitMs = std::min(m_retryWaitMs * 2, kMapcRetryMaxMs);
         if (!m_errorShown) {
             m_errorShown = true;
             const std::string text = vqxw::load_string(vqxw::IDS_GRAPH_UPDATE_FAILED).toStdString();

@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr double kMapPi = 3.14159265358979323846;
-constexpr double kMapMaxLat = 85.0511287798;
+constexpr double kMapvPi = 3.14159265358979323846;
+constexpr double kMapvMaxLat = 85.0511287798;
 // Tiles kept decoded in memory.
-constexpr size_t kMapTileMemory = 600;
+constexpr size_t kMapvTileMemory = 600;
 
 bool mapv_name_char(char c)
 {
@@ -93,9 +93,9 @@ bool map_tile_cache_folder(const std::string &data_dir, const std::string &addre
 QPointF map_project(const map_lonlat &p, int zoom)
 {
     const double world = kMapTileSize * std::ldexp(1.0, zoom);
-    const double lat = std::clamp(p.lat, -kMapMaxLat, kMapMaxLat) * kMapPi / 180.0;
+    const double lat = std::clamp(p.lat, -kMapvMaxLat, kMapvMaxLat) * kMapvPi / 180.0;
     const double x = (p.lon + 180.0) / 360.0 * world;
-    const double y = (1.0 - std::log(std::tan(lat) + 1.0 / std::cos(lat)) / kMapPi) / 2.0 * world;
+    const double y = (1.0 - std::log(std::tan(lat) + 1.0 / std::cos(lat)) / kMapvPi) / 2.0 * world;
     return {x, y};
 }
 
@@ -103,8 +103,8 @@ map_lonlat map_unproject(const QPointF &world_point, int zoom)
 {
     const double world = kMapTileSize * std::ldexp(1.0, zoom);
     const double lon = world_point.x() / world * 360.0 - 180.0;
-    const double n = kMapPi * (1.0 - 2.0 * world_point.y() / world);
-    const double lat = std::atan(std::sinh(n)) * 180.0 / kMapPi;
+    const double n = kMapvPi * (1.0 - 2.0 * world_point.y() / world);
+    const double lat = std::atan(std::sinh(n)) * 180.0 / kMapvPi;
     return {lon, lat};
 }
 
@@ -349,7 +349,7 @@ QImage CMapView::tile_image(int z, int x, int y)
     }
     m_tiles.emplace(k, image);
     m_tileOrder.push_back(k);
-    while (m_tileOrder.size() > kMapTileMemory) {
+    while (m_tileOrder.size() > kMapvTileMemory) {
         m_tiles.erase(m_tileOrder.front());
         m_tileOrder.pop_front();
     }
@@ -366,7 +366,7 @@ void CMapView::SetZoom(double zoom)
 
 void CMapView::SetCenter(const map_lonlat &center)
 {
-    m_center = {std::clamp(center.lon, -180.0, 180.0), std::clamp(center.lat, -kMapMaxLat, kMapMaxLat)};
+    m_center = {std::clamp(center.lon, -180.0, 180.0), std::clamp(center.lat, -kMapvMaxLat, kMapvMaxLat)};
     update();
 }
 
@@ -484,7 +484,7 @@ void CMapView::DrawMap(QPainter &painter, const QRect &client)
 void CMapView::ScaleBar(int &pixels, std::string &text) const
 {
     // Metres per pixel at the centre's latitude.
-    const double lat = std::clamp(m_center.lat, -kMapMaxLat, kMapMaxLat) * kMapPi / 180.0;
+    const double lat = std::clamp(m_center.lat, -kMapvMaxLat, kMapvMaxLat) * kMapvPi / 180.0;
     const double mpp = 40075016.686 * std::cos(lat) / (kMapTileSize * std::ldexp(1.0, m_zoom));
     static const int steps[] = {10,    20,    50,     100,    200,    500,     1000,   2000,   5000,
                                 10000, 20000, 50000,  100000, 200000, 500000, 1000000, 2000000};

@@ -174,6 +174,16 @@ bool LogDataDeleteComment(CSite *site, const std::string &table, const uint8_t *
     return site != nullptr && h.delete_comment && h.delete_comment(site, table, record, size);
 }
 
+ClientMapSettings LogDataMapSettings(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (site != nullptr && h.map_settings) {
+        const ClientMapSettings map = h.map_settings(site);
+        if (map.valid != 0) return map;
+    }
+    return GetClientConfig()->GetMapSettings();
+}
+
 int LogDataUpdateCacheQuiet(CSite *site, const std::vector<log_cache_request_t> &requests)
 {
     const logdata_host_t h = logdata_host_copy();

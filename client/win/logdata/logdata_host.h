@@ -29,6 +29,7 @@
 
 #include "common/list.h"
 #include "common/series_stats.h"
+#include "controls/client_config.h"
 #include "controls/profile_view.h"
 #include "db/vqxdb.h"
 
@@ -166,6 +167,9 @@ struct logdata_host_t {
     // after the site's error box.
     std::function<bool(CSite *site, const std::string &table, const uint8_t *record, size_t size)>
         delete_comment;
+    // The map tile-server settings of the site's cached server configuration (valid 0 while
+    // none was read).
+    std::function<ClientMapSettings(CSite *site)> map_settings;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -212,6 +216,8 @@ int LogDataReadSiteNotes(CSite *site, const char *table, int32_t from, int32_t t
 int LogDataReadSiteNoteFields(CSite *site, const char *table, int32_t from, int32_t to, list_t *out);
 // Unset (or without a site): nothing deleted (false).
 bool LogDataDeleteComment(CSite *site, const std::string &table, const uint8_t *record, size_t size);
+// The site's map settings when it has valid ones, else (and without a site) the client's.
+ClientMapSettings LogDataMapSettings(CSite *site);
 
 // What the panes ask of the application (the shell sets it with the MDI area): the dynamic
 // command ids of their tool bars (the site list's pool), the view-profile record being applied

@@ -372,5 +372,14 @@ void SiteSetLogDataHost()
         site->ShowError(QString());
         return false;
     };
+    host.map_settings = [](CSite *site) {
+        const site_config_values_t values = site->Config().GetConfigValues();
+        ClientMapSettings map;
+        map.valid = values.valid ? 1 : 0;
+        map.enabled = values.map_server_enabled ? 1 : 0;
+        map.address = values.map_server_address;
+        map.port = values.map_server_port;
+        return map;
+    };
     LogDataSetHost(std::move(host));
 }
