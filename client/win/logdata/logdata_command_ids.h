@@ -40,6 +40,14 @@ constexpr unsigned ID_EVREP_KEY_FILTER = 32944;
 constexpr unsigned ID_LOG_REPORT_SETTINGS = 32946;
 constexpr unsigned ID_LOG_REPORT_DELETE_COMMENT = 33031;
 
+// ---- The map pane's tool bar: the settings, the legend, its statistics, an info pack's
+// graph and report ----
+constexpr unsigned ID_MAP_SETTINGS = 33049;
+constexpr unsigned ID_MAP_LEGEND = 33050;
+constexpr unsigned ID_MAP_STATISTICS = 33057;
+constexpr unsigned ID_MAP_GRAPH = 32882;
+constexpr unsigned ID_MAP_REPORT = 32881;
+
 // Every command of the folder, for the id check.
 constexpr unsigned logdata_command_ids[] = {
     ID_LOGDATA_SAVE, ID_LOGDATA_APPEND, ID_LOGDATA_DELETE, ID_LOGDATA_EXPORT_SWAT,
@@ -53,6 +61,8 @@ constexpr unsigned logdata_command_ids[] = {
     ID_EVREP_TIME_RANGE, ID_EVREP_KEY_FILTER,
     // ---- The variable report view ----
     ID_LOG_REPORT_SETTINGS, ID_LOG_REPORT_DELETE_COMMENT,
+    // ---- The map pane ----
+    ID_MAP_SETTINGS, ID_MAP_LEGEND, ID_MAP_STATISTICS, ID_MAP_GRAPH, ID_MAP_REPORT,
 };
 static_assert(command_ids_apart(logdata_command_ids),
               "a command id of logdata is given twice or lies in a run-time range");

@@ -1,9 +1,9 @@
 // The start-up registration of the folder (ui/registration.h): the templates of the logged-data
 // windows (the data file's and the cache's browser, graph, reports, histogram, map, info packs,
 // alarm events, notes and the note editor), the factories of the browsers, of the alarm events
-// pane, the histogram and the graph pane with their tool bars and the graph's settings dialogs
-// (the other panes' come with the panes), and the data-file information dialog the browser's
-// "Informacje" opens.
+// pane, the histogram, the graph pane and the map pane with their tool bars and the graph's
+// settings dialogs (the other panes' come with the panes), and the data-file information
+// dialog the browser's "Informacje" opens.
 #include "logdata/log_document.h"
 #include "controls/controls_command_ids.h"
 #include "logdata/log_export_dialog.h"
@@ -14,6 +14,7 @@
 #include "logdata/view_alarm_events.h"
 #include "logdata/view_log_data.h"
 #include "logdata/view_log_histogram.h"
+#include "logdata/view_log_map.h"
 #include "logdata/view_log_graph.h"
 #include "logdata/view_log_notes.h"
 #include "logdata/view_report_event.h"
@@ -97,4 +98,9 @@ VQXW_FOLDER_REGISTRATION(logdata)
                             {vqxw::ID_LOG_REPORT_SETTINGS, 0, vqxw::ID_FILE_EXPORT, vqxw::ID_EDIT_COPY, 0,
                              vqxw::ID_LOG_REPORT_DELETE_COMMENT, 0, vqxw::ID_FILE_PRINT});
     vqxw::add_template_factories(LogDataSetReportVarTemplate);
+    // ---- The map pane: its tool bar, its template's factories and the map opener ----
+    vqxw::register_tool_bar(CViewLogDataMap::kToolBar,
+                            {vqxw::ID_MAP_SETTINGS, vqxw::ID_MAP_LEGEND, vqxw::ID_MAP_STATISTICS, 0,
+                             vqxw::ID_MAP_GRAPH, vqxw::ID_MAP_REPORT});
+    vqxw::add_template_factories(LogDataSetMapTemplate);
 }
