@@ -94,11 +94,16 @@ constexpr unsigned IDS_GRAPH_TB_ZOOM_OUT = 78;
 constexpr unsigned IDS_GRAPH_TB_COMMENT = 3744;
 // "Drukuj": the main frame's print button and the graph pane's.
 constexpr unsigned IDS_MAINFRM_TB_PRINT = 1005;
+// The map's markers: their tips and the status of a build.
+constexpr unsigned IDS_MAP_MIN = 3923;
+constexpr unsigned IDS_MAP_MAX = 3924;
+constexpr unsigned IDS_MAP_ALARM_LOW = 3925;
+constexpr unsigned IDS_MAP_ALARM_HIGH = 3926;
+constexpr unsigned IDS_MAP_ALARM_DOOR = 3927;
+constexpr unsigned IDS_MAP_UPDATING = 4062;
 
 // The map control.
 constexpr unsigned IDS_MKDIR_FAILED = 356;
-constexpr unsigned IDS_MAP_MIN = 3923;
-constexpr unsigned IDS_MAP_MAX = 3924;
 constexpr unsigned IDS_MAP_WAIT = 3996;
 constexpr unsigned IDS_MAP_CACHE_UPDATE = 4059;
 constexpr unsigned IDS_MAP_DB_PROCESSING = 4061;

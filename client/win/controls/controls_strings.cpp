@@ -101,10 +101,15 @@ const string_row controls_rows[] = {
     {IDS_GRAPH_TB_ZOOM_OUT, u8"Oddal"},
     {IDS_GRAPH_TB_COMMENT, u8"Komentarz"},
     {IDS_MAINFRM_TB_PRINT, u8"Drukuj"},
-    // The map control.
-    {IDS_MKDIR_FAILED, u8"Błąd w trakcie tworzenia folderu: %s"},
+    // The map's markers: their tips and the status of a build.
     {IDS_MAP_MIN, u8"Min"},
     {IDS_MAP_MAX, u8"Maks"},
+    {IDS_MAP_ALARM_LOW, u8"alarm dolny (<= %s %s)"},
+    {IDS_MAP_ALARM_HIGH, u8"alarm górny (>= %s %s)"},
+    {IDS_MAP_ALARM_DOOR, u8"alarm drzwi (>= %s %s)"},
+    {IDS_MAP_UPDATING, u8"Aktualizacja danych na mapie"},
+    // The map control.
+    {IDS_MKDIR_FAILED, u8"Błąd w trakcie tworzenia folderu: %s"},
     {IDS_MAP_WAIT, u8"Proszę czekać. Trwa pobieranie danych ..."},
     {IDS_MAP_CACHE_UPDATE, u8"Aktualizacja lokalnej bazy danych"},
     {IDS_MAP_DB_PROCESSING, u8"Przetwarzanie danych w bazie danych"},

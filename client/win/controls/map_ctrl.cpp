@@ -250,9 +250,12 @@ void CMapCtrl::Create()
 void CMapCtrl::ZoomToDefaultRegion()
 {
     if (!m_zoomToFitPending || m_drawing) return;
-    ZoomToBounds({19, 54}, {23, 50});
-    if (Zoom() > 14.5) SetZoom(14);
     m_zoomToFitPending = 0;
+    on_ui([this] {
+        ZoomToBounds({kMapDefaultRegion.south_west.lon, kMapDefaultRegion.north_east.lat},
+                     {kMapDefaultRegion.north_east.lon, kMapDefaultRegion.south_west.lat});
+        if (Zoom() > 14.5) SetZoom(14);
+    });
 }
 
 int CMapCtrl::report_progress(int percent, const std::string &)
@@ -526,12 +529,72 @@ int CMapCtrl::LoadData(bool progress)
         m_lastTo = to;
         std::lock_guard<std::recursive_mutex> g(DrawLock());
         m_rebuilding = true;
+        m_route.ComputeSampleInterval(m_series);
+        m_sampleInterval = static_cast<int32_t>(m_route.SampleInterval());
         ComputeStatistics();
-        if (build_positions) build_positions(*this);
+        const bool built = BuildPositions(progress);
         BuildLegendText();
+        if (!built) {
+            m_rebuilding = false;
+            // A cancelled build is made again at the next load.
+            m_revisionSeen = false;
+            return 0;
+        }
         m_rebuilding = false;
     }
     return 1;
+}
+
+bool CMapCtrl::BuildPositions(bool progress)
+{
+    CMapRouteBuilder::progress_fn report;
+    if (progress && m_progress != nullptr)
+        report = [this](int percent, const QString &text) { return report_progress(percent, text.toStdString()) != 0; };
+    std::lock_guard<std::recursive_mutex> g(DrawLock());
+    if (m_route.BuildPositions(m_series, report) == 0) return false;
+    m_hasRoute = m_route.HasRoute() ? 1 : 0;
+    std::vector<map_polyline> &lines = Polylines();
+    lines.clear();
+    for (const CMapRouteLine &r : m_route.Routes()) {
+        map_polyline line;
+        line.points.reserve(r.nodes.size());
+        for (const CMapLonLat &p : r.nodes) line.points.push_back({p.lon, p.lat});
+        line.colour = r.color;
+        line.width = r.width;
+        line.min_zoom = r.min_zoom;
+        line.max_zoom = r.max_zoom;
+        lines.push_back(std::move(line));
+    }
+    std::vector<map_marker> &markers = Markers();
+    markers.clear();
+    markers.reserve(m_route.Markers().size());
+    for (const CMapMarker &m : m_route.Markers()) {
+        map_marker marker;
+        marker.pos = {m.position.lon, m.position.lat};
+        marker.icon = m.icon >= 0 && m.icon < 6 ? m_iconIndex[m.icon] : -1;
+        marker.min_zoom = m.min_zoom;
+        marker.max_zoom = m.max_zoom;
+        marker.priority = m.priority;
+        marker.tip = m.tip.toStdString();
+        markers.push_back(std::move(marker));
+    }
+    if (m_zoomToFitPending && m_route.RoutesBuilt()) {
+        m_zoomToFitPending = 0;
+        const CMapBounds b = m_route.Bounds();
+        on_ui([this, b] {
+            ZoomToBounds({b.south_west.lon, b.north_east.lat}, {b.north_east.lon, b.south_west.lat});
+            if (Zoom() > 14.5) SetZoom(14);
+        });
+    }
+    return true;
+}
+
+void CMapCtrl::on_ui(std::function<void()> task)
+{
+    if (QThread::currentThread() == thread())
+        task();
+    else
+        QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
 void CMapCtrl::ComputeStatistics()
@@ -564,7 +627,9 @@ void CMapCtrl::OnSettings()
         return;
     }
     {
+        // Every position goes: the series are new.
         std::lock_guard<std::recursive_mutex> g(DrawLock());
+        m_route.Clear();
         Polylines().clear();
         Markers().clear();
         m_revisionSeen = false;

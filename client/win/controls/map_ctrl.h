@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "controls/client_config.h"
+#include "controls/map_route.h"
 #include "controls/map_series.h"
 #include "controls/map_view.h"
 #include "db/vqxdb.h"
@@ -117,9 +118,6 @@ public:
     std::function<bool(CMapCtrl &ctrl)> run_settings;
     // Opens a web page (default: the desktop's browser).
     std::function<void(const std::string &url)> open_url;
-    // Rebuilds positions, routes and markers from the series (under the drawing lock); sets
-    // m_hasRoute and fills the view's polylines and markers.
-    std::function<void(CMapCtrl &ctrl)> build_positions;
 
     // ---- operations ----
     // Finishes the creation: the strings, the display options, the default region, the worker.
@@ -152,6 +150,11 @@ public:
     static void ReadInfoPackThresholds(CMapSeries &series, const std::string &key,
                                        const std::vector<std::pair<std::string, std::string>> &entities);
     int LoadData(bool progress);
+    // Positions, routes and markers rebuilt from the series (under the drawing lock), the
+    // view's polylines and markers made from them; with zoom to fit pending, the view shows
+    // the routes' region (at most zoom 14). False when cancelled.
+    bool BuildPositions(bool progress);
+    const CMapRouteBuilder &Routes() const { return m_route; }
     void ComputeStatistics();
     void BuildLegendText();
     const std::string &LegendText() const { return m_legendText; }
@@ -191,6 +194,8 @@ protected:
 
 private:
     int report_progress(int percent, const std::string &text);
+    // Runs a task on the window's thread: at once there, else queued.
+    void on_ui(std::function<void()> task);
     void load_worker();
     bool worker_wait(int ms);
     void setup_icons();
@@ -215,4 +220,5 @@ private:
     std::atomic<int> m_retryWaitMs{100};
     bool m_errorShown = false;
     bool m_notification = false;
+    CMapRouteBuilder m_route;
 };

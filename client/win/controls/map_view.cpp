@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -69,6 +70,15 @@ bool map_tile_folder_name(const std::string &address, std::string &name)
     size_t b = 0, e = address.size();
     while (b < e && std::isspace(static_cast<unsigned char>(address[b])) != 0) ++b;
     while (e > b && std::isspace(static_cast<unsigned char>(address[e - 1])) != 0) --e;
+    // An address naming "." or ".." as a part of a path is refused whole ("../x", "a/.."), so
+    // no name made of it can stand for a folder above or beside the map folder.
+    size_t part = b;
+    for (size_t i = b; i <= e; ++i) {
+        if (i < e && address[i] != '/' && address[i] != '\\') continue;
+        const std::string_view piece(address.data() + part, i - part);
+        if (piece == "." || piece == "..") return false;
+        part = i + 1;
+    }
     std::string out;
     out.reserve(e - b);
     for (size_t i = b; i < e; ++i) out.push_back(mapv_name_char(address[i]) ? address[i] : '_');
@@ -406,9 +416,23 @@ int CMapView::AddIcon(const map_icon &icon)
     return static_cast<int>(m_icons.size()) - 1;
 }
 
+std::vector<size_t> CMapView::marker_order() const
+{
+    std::vector<size_t> order(m_markers.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const bool mixed = std::any_of(m_markers.begin(), m_markers.end(),
+                                   [&](const map_marker &m) { return m.priority != m_markers.front().priority; });
+    if (mixed)
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return m_markers[a].priority < m_markers[b].priority; });
+    return order;
+}
+
 int CMapView::MarkerAt(const QPoint &at) const
 {
-    for (size_t i = m_markers.size(); i-- > 0;) {
+    const std::vector<size_t> order = marker_order();
+    for (size_t n = order.size(); n-- > 0;) {
+        const size_t i = order[n];
         const map_marker &m = m_markers[i];
         if (m.icon < 0 || static_cast<size_t>(m.icon) >= m_icons.size()) continue;
         if (m_zoom < m.min_zoom || m_zoom > m.max_zoom) continue;
@@ -455,7 +479,7 @@ void CMapView::DrawMap(QPainter &painter, const QRect &client)
     const QPointF shift = QPointF(client.left() + client.width() / 2.0, client.top() + client.height() / 2.0) - c;
     std::vector<QPointF> points;
     for (const map_polyline &line : m_polylines) {
-        if (line.points.empty()) continue;
+        if (line.points.size() < 2 || m_zoom < line.min_zoom || m_zoom > line.max_zoom) continue;
         points.clear();
         points.reserve(line.points.size());
         for (const map_lonlat &p : line.points) points.push_back(map_project(p, m_zoom) + shift);
@@ -468,7 +492,8 @@ void CMapView::DrawMap(QPainter &painter, const QRect &client)
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QRectF visible = QRectF(client).adjusted(-64, -64, 64, 64);
-    for (const map_marker &m : m_markers) {
+    for (size_t i : marker_order()) {
+        const map_marker &m = m_markers[i];
         if (m.icon < 0 || static_cast<size_t>(m.icon) >= m_icons.size()) continue;
         if (m_zoom < m.min_zoom || m_zoom > m.max_zoom) continue;
         const QPointF p = map_project(m.pos, m_zoom) + shift;

@@ -53,7 +53,8 @@ constexpr long kMapTileTransferTimeout = 20;
 
 // The tile cache folder's name made from a map server address: the address trimmed, every
 // character other than a letter or digit of ASCII, ".", "_" or "-" replaced by "_"; false (name
-// emptied) for an empty result, "." and "..".
+// emptied) for an empty result, "." and "..", and for an address with "." or ".." as a part
+// between slashes or backslashes.
 bool map_tile_folder_name(const std::string &address, std::string &name);
 // The cache folder of a map server address under the data directory: "<data_dir>/map/<name>",
 // false when the name is refused or the folder would not lie inside "<data_dir>/map".
@@ -79,6 +80,9 @@ struct map_polyline {
     std::vector<map_lonlat> points;
     QRgb colour = qRgb(255, 0, 0);
     int width = 3;
+    // Drawn while the zoom level lies in [min_zoom, max_zoom].
+    double min_zoom = 0;
+    double max_zoom = 20;
 };
 
 // An icon of the view's icon list: the picture and the point of it placed on the marker.
@@ -89,12 +93,14 @@ struct map_icon {
 };
 
 // A marker: an icon (index in the icon list) at a point, shown while the zoom level lies in
-// [min_zoom, max_zoom], with a tool tip (empty: none).
+// [min_zoom, max_zoom], with a tool tip (empty: none). Markers of a higher priority are drawn
+// over those of a lower one (and win the tool tip).
 struct map_marker {
     map_lonlat pos;
     int icon = 0;
     double min_zoom = kMapZoomMin;
     double max_zoom = kMapZoomMax;
+    int priority = 0;
     std::string tip;
 };
 
@@ -232,6 +238,8 @@ private:
     void on_tile_done(int z, int x, int y, bool stored);
     void zoom_about(int zoom, const QPointF &window);
     void draw_aids(QPainter &painter, const QRect &client);
+    // The markers in drawing order: by priority, in list order within one.
+    std::vector<size_t> marker_order() const;
 
     map_tile_source m_source;
     CMapTileFetcher m_fetcher;
