@@ -14,19 +14,19 @@
 namespace {
 
 // Record offsets of a history sample: the time, then the value cell.
-constexpr size_t kMapSampleCell = 4;
+constexpr size_t kRouteSampleCell = 4;
 // A spacing of positions outside (0, one year] counts as the sample interval.
-constexpr uint32_t kMapLongestSpacing = 31536000;
+constexpr uint32_t kRouteLongestSpacing = 31536000;
 // Look-ahead of a stop: positions within this many degrees (latitude plus longitude) of the
 // last moving position count as standing still.
-constexpr double kMapStopDistance = 0.008;
-constexpr int kMapHistogramSize = 720;
-constexpr int kMapValueTextSize = 128;
-constexpr int kMapZoomSlots = 16;
-constexpr int kMapPinMinZoom = 0;
-constexpr int kMapPinMaxZoom = 20;
+constexpr double kRouteStopDistance = 0.008;
+constexpr int kRouteHistogramSize = 720;
+constexpr int kRouteValueTextSize = 128;
+constexpr int kRouteZoomSlots = 16;
+constexpr int kRoutePinMinZoom = 0;
+constexpr int kRoutePinMaxZoom = 20;
 
-uint32_t map_sample_time(const void *record)
+uint32_t route_sample_time(const void *record)
 {
     uint32_t t;
     std::memcpy(&t, record, sizeof t);
@@ -34,7 +34,7 @@ uint32_t map_sample_time(const void *record)
 }
 
 // The records of a series' data list, in list order (the caller holds the series' lock).
-std::vector<const uint8_t *> map_samples(const CMapSeries &s)
+std::vector<const uint8_t *> route_samples(const CMapSeries &s)
 {
     std::vector<const uint8_t *> out;
     if (s.data == nullptr) return out;
@@ -44,32 +44,32 @@ std::vector<const uint8_t *> map_samples(const CMapSeries &s)
     return out;
 }
 
-bool map_is_coordinate(const CMapSeries *s)
+bool route_is_coordinate(const CMapSeries *s)
 {
     return s->IsLatitude() || s->IsLongitude();
 }
 
 // The series whose samples are attached to positions: the measured histories.
-bool map_is_measured(const CMapSeries *s)
+bool route_is_measured(const CMapSeries *s)
 {
-    return s->table_type == VQXDB_TYPE_DATA && !map_is_coordinate(s);
+    return s->table_type == VQXDB_TYPE_DATA && !route_is_coordinate(s);
 }
 
-QString map_format_cell(const CMapSeries &s, const uint8_t *cell)
+QString route_format_cell(const CMapSeries &s, const uint8_t *cell)
 {
-    char text[kMapValueTextSize];
+    char text[kRouteValueTextSize];
     vqxdb_value_format(cell, &s.info, text, sizeof text, ',', s.base_unit, s.display_unit);
     return QString::fromUtf8(text);
 }
 
-QString map_date_time(uint32_t t)
+QString route_date_time(uint32_t t)
 {
     std::string out;
     FormatDateTime(out, t);
     return QString::fromStdString(out);
 }
 
-bool map_to_double(const CMapSeries &s, const uint8_t *cell, double *out)
+bool route_to_double(const CMapSeries &s, const uint8_t *cell, double *out)
 {
     return vqxdb_value_to_double(cell, &s.info, out, false);
 }
@@ -80,20 +80,20 @@ bool map_to_double(const CMapSeries &s, const uint8_t *cell, double *out)
 
 void CMapRouteBuilder::ComputeSampleInterval(const CMapSeriesList &series)
 {
-    std::vector<uint32_t> counts(kMapHistogramSize, 0);
+    std::vector<uint32_t> counts(kRouteHistogramSize, 0);
     uint32_t pairs = 0;
     for (CMapSeries *s : series.Series()) {
-        if (!map_is_measured(s)) continue;
+        if (!route_is_measured(s)) continue;
         std::lock_guard<std::mutex> guard(s->lock);
         if (s->data == nullptr) continue;
         list_node_t *node = list_first(s->data);
         bool first = true;
         uint32_t previous = 0;
         while (node != nullptr) {
-            const uint32_t t = map_sample_time(list_next(s->data, &node));
+            const uint32_t t = route_sample_time(list_next(s->data, &node));
             if (!first) {
                 const uint32_t b = (t - previous + 30) / 60;
-                if (b >= 1 && b < static_cast<uint32_t>(kMapHistogramSize)) {
+                if (b >= 1 && b < static_cast<uint32_t>(kRouteHistogramSize)) {
                     ++counts[b];
                     ++pairs;
                 }
@@ -107,7 +107,7 @@ void CMapRouteBuilder::ComputeSampleInterval(const CMapSeriesList &series)
         return;
     }
     int best = 0;
-    for (int i = 0; i < kMapHistogramSize; ++i)
+    for (int i = 0; i < kRouteHistogramSize; ++i)
         if (counts[static_cast<size_t>(i)] > 4u * counts[static_cast<size_t>(best)]) best = i;
     m_sampleInterval = best == 0 ? kDefaultSampleInterval : static_cast<uint32_t>(best) * 60;
 }
@@ -151,13 +151,13 @@ bool CMapRouteBuilder::MergeCoordinates(CMapSeries *series, bool latitude)
     list_node_t *node = list_first(series->data);
     while (node != nullptr) {
         const auto *record = static_cast<const uint8_t *>(list_next(series->data, &node));
-        const uint32_t t = map_sample_time(record);
+        const uint32_t t = route_sample_time(record);
         if (!first && t < previous) continue;
         first = false;
         previous = t;
         while (it != m_positions.end() && it->time < t) ++it;
         double v = 0;
-        if (!map_to_double(*series, record + kMapSampleCell, &v)) continue;
+        if (!route_to_double(*series, record + kRouteSampleCell, &v)) continue;
         if (it == m_positions.end() || it->time != t) {
             CMapPosition p;
             p.time = t;
@@ -179,7 +179,7 @@ void CMapRouteBuilder::ComputePositionWindows()
     const uint32_t interval = m_sampleInterval;
     const auto spacing = [interval](uint32_t later, uint32_t earlier) {
         const int64_t d = static_cast<int64_t>(later) - static_cast<int64_t>(earlier);
-        return d <= 0 || d > kMapLongestSpacing ? interval : static_cast<uint32_t>(d);
+        return d <= 0 || d > kRouteLongestSpacing ? interval : static_cast<uint32_t>(d);
     };
     for (auto it = m_positions.begin(); it != m_positions.end(); ++it) {
         const uint32_t t = it->time;
@@ -204,7 +204,7 @@ void CMapRouteBuilder::ComputePositionWindows()
 void CMapRouteBuilder::AttachValue(CMapPosition &position, const CMapSeries &series,
                                    const uint8_t *sample)
 {
-    const uint32_t t = map_sample_time(sample);
+    const uint32_t t = route_sample_time(sample);
     auto at = position.values.end();
     for (auto it = position.values.begin(); it != position.values.end(); ++it) {
         if (it->series == &series && it->time == t) return;
@@ -213,19 +213,19 @@ void CMapRouteBuilder::AttachValue(CMapPosition &position, const CMapSeries &ser
     CMapValue v;
     v.series = &series;
     v.time = t;
-    std::memcpy(v.cell, sample + kMapSampleCell, VQXDB_VALUE_SIZE);
+    std::memcpy(v.cell, sample + kRouteSampleCell, VQXDB_VALUE_SIZE);
     position.values.insert(at, v);
 }
 
 void CMapRouteBuilder::AttachSeriesValues(const CMapSeries &series)
 {
-    const std::vector<const uint8_t *> samples = map_samples(series);
+    const std::vector<const uint8_t *> samples = route_samples(series);
     size_t from = 0;
     for (CMapPosition &p : m_positions) {
         const int64_t start = p.window_start;
         const int64_t end = p.window_end;
-        while (from < samples.size() && int64_t{map_sample_time(samples[from])} < start) ++from;
-        for (size_t i = from; i < samples.size() && int64_t{map_sample_time(samples[i])} <= end; ++i)
+        while (from < samples.size() && int64_t{route_sample_time(samples[from])} < start) ++from;
+        for (size_t i = from; i < samples.size() && int64_t{route_sample_time(samples[i])} <= end; ++i)
             AttachValue(p, series, samples[i]);
     }
 }
@@ -266,7 +266,7 @@ int CMapRouteBuilder::BuildPositions(const CMapSeriesList &series, const progres
     const QString status = vqxw::load_string(vqxw::IDS_MAP_UPDATING);
     size_t samples = 0;
     for (CMapSeries *s : series.Series()) {
-        if (!map_is_measured(s)) continue;
+        if (!route_is_measured(s)) continue;
         std::lock_guard<std::mutex> guard(s->lock);
         if (s->data != nullptr) samples += list_count(s->data);
     }
@@ -275,7 +275,7 @@ int CMapRouteBuilder::BuildPositions(const CMapSeriesList &series, const progres
         const size_t n = all.size();
         for (size_t k = 0; k < n; ++k) {
             CMapSeries *s = all[k];
-            if (!map_is_measured(s)) continue;
+            if (!route_is_measured(s)) continue;
             std::lock_guard<std::mutex> guard(s->lock);
             if (progress && progress(static_cast<int>((k + 1) * 100 / n), status)) return 0;
             if (s->data != nullptr) AttachSeriesValues(*s);
@@ -315,7 +315,7 @@ void CMapRouteBuilder::BuildRoute(size_t r, position_it &it, CMapPosition &ancho
     CMapRouteLine fresh;
     CMapRouteLine &route = existing ? m_routes[r] : fresh;
     size_t i = 0;
-    CMapMarker levels[kMapZoomSlots];
+    CMapMarker levels[kRouteZoomSlots];
     bool start = it == m_positions.begin();
     bool open = false;
     uint32_t segment_start = 0;
@@ -343,54 +343,47 @@ void CMapRouteBuilder::BuildRoute(size_t r, position_it &it, CMapPosition &ancho
         }
         if (IsStationary(anchor, j_it)) continue;
 
-        // The node: those that no longer match go, the first that matches stays.
+        // The node: those that no longer match go, the first that matches stays (the ones
+        // before it go in one erase, so a rebuild stays linear in the nodes).
         const CMapLonLat here{j.lon, j.lat};
-        bool node_stayed = false;
-        while (i < route.nodes.size()) {
-            if (route.nodes[i] == here) {
-                node_stayed = true;
-                break;
-            }
-            route.nodes.erase(route.nodes.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+        const auto node_from = route.nodes.begin() + static_cast<std::ptrdiff_t>(std::min(i, route.nodes.size()));
+        const auto same = std::find(node_from, route.nodes.end(), here);
+        const bool node_stayed = same != route.nodes.end();
+        route.nodes.erase(node_from, same);
         if (!node_stayed) route.nodes.push_back(here);
         ++i;
 
-        // The marker: one made before at this place with the same tip stays.
-        bool marker_stayed = false;
-        while (k < m_markers.size()) {
-            const CMapMarker &m = m_markers[k];
-            if (m.icon != kMapIconEnd && m.position == here &&
-                (!j.marker_text || m.tip == *j.marker_text)) {
-                marker_stayed = true;
-                break;
-            }
-            m_markers.erase(m_markers.begin() + static_cast<std::ptrdiff_t>(k));
-        }
+        // The marker: one made before at this place with the same tip stays; end pins and
+        // other markers before it go.
+        const auto marker_from = m_markers.begin() + static_cast<std::ptrdiff_t>(std::min(k, m_markers.size()));
+        const auto kept = std::find_if(marker_from, m_markers.end(), [&](const CMapMarker &m) {
+            return m.icon != kMapIconEnd && m.position == here && (!j.marker_text || m.tip == *j.marker_text);
+        });
+        const bool marker_stayed = kept != m_markers.end();
+        m_markers.erase(marker_from, kept);
         if (marker_stayed) {
             ++k;
         } else {
             const QString header = segment_start == j.time
-                                       ? map_date_time(j.time)
-                                       : map_date_time(segment_start) + QStringLiteral(" - ") +
-                                             map_date_time(j.time);
+                                       ? route_date_time(j.time)
+                                       : route_date_time(segment_start) + QStringLiteral(" - ") +
+                                             route_date_time(j.time);
             CollectMarkerValues(j);
             CMapMarker marker = FormatMarker(header, start, false);
             marker.position = here;
             SetMarkerZoomRange(marker, levels);
             if (start) {
-                marker.min_zoom = kMapPinMinZoom;
-                marker.max_zoom = kMapPinMaxZoom;
+                marker.min_zoom = kRoutePinMinZoom;
+                marker.max_zoom = kRoutePinMaxZoom;
             }
             if (!j.marker_text || *j.marker_text != marker.tip) j.marker_text = marker.tip;
             m_markers.push_back(marker); // every marker from k on is gone
-
             ++k;
             if (j_it == last) {
                 CMapMarker pin = FormatMarker(header, start, true);
                 pin.position = here;
-                pin.min_zoom = kMapPinMinZoom;
-                pin.max_zoom = kMapPinMaxZoom;
+                pin.min_zoom = kRoutePinMinZoom;
+                pin.max_zoom = kRoutePinMaxZoom;
                 m_markers.push_back(pin);
                 ++k;
             }
@@ -432,7 +425,7 @@ bool CMapRouteBuilder::IsStationary(const CMapPosition &anchor, position_it j) c
         ++count;
     }
     if (!more() && count < 2) return false;
-    if (distance(*p) > kMapStopDistance) return false;
+    if (distance(*p) > kRouteStopDistance) return false;
     if (more()) {
         ++p;
         ++count;
@@ -441,7 +434,7 @@ bool CMapRouteBuilder::IsStationary(const CMapPosition &anchor, position_it j) c
             ++count;
         }
     }
-    return distance(*p) <= kMapStopDistance;
+    return distance(*p) <= kRouteStopDistance;
 }
 
 // ---- markers ----
@@ -451,7 +444,7 @@ void CMapRouteBuilder::CollectMarkerValues(const CMapPosition &j)
     for (const CMapValue &v : j.values) {
         const CMapSeries &s = *v.series;
         double x = 0;
-        if (!vqxdb_value_is_valid(v.cell, &s.info) || !map_to_double(s, v.cell, &x)) continue;
+        if (!vqxdb_value_is_valid(v.cell, &s.info) || !route_to_double(s, v.cell, &x)) continue;
         auto found = m_tooltips.find(v.group);
         if (found == m_tooltips.end()) {
             CMapTooltip t;
@@ -462,8 +455,8 @@ void CMapRouteBuilder::CollectMarkerValues(const CMapPosition &j)
         } else {
             CMapTooltip &t = found->second;
             double lo = 0, hi = 0;
-            if (map_to_double(s, t.minimum, &lo) && lo > x) std::memcpy(t.minimum, v.cell, VQXDB_VALUE_SIZE);
-            if (map_to_double(s, t.maximum, &hi) && x > hi) std::memcpy(t.maximum, v.cell, VQXDB_VALUE_SIZE);
+            if (route_to_double(s, t.minimum, &lo) && lo > x) std::memcpy(t.minimum, v.cell, VQXDB_VALUE_SIZE);
+            if (route_to_double(s, t.maximum, &hi) && x > hi) std::memcpy(t.maximum, v.cell, VQXDB_VALUE_SIZE);
         }
         CMapTooltip &t = found->second;
         if (s.has_low && x <= s.low_threshold) t.low_alarm = true;
@@ -491,8 +484,8 @@ CMapMarker CMapRouteBuilder::FormatMarker(const QString &header, bool start, boo
                 m.priority = 1;
             }
         }
-        const QString lo = map_format_cell(s, t.minimum);
-        const QString hi = map_format_cell(s, t.maximum);
+        const QString lo = route_format_cell(s, t.minimum);
+        const QString hi = route_format_cell(s, t.maximum);
         const QString unit = QString::fromStdString(s.unit_name);
         QString line = lo != hi ? vqxw::format_text(QStringLiteral("%s: %s: %s %s, %s: %s %s"), s.display_name,
                                                     min_text, lo, unit, max_text, hi, unit)
@@ -519,7 +512,7 @@ CMapMarker CMapRouteBuilder::FormatMarker(const QString &header, bool start, boo
 void CMapRouteBuilder::SetMarkerZoomRange(CMapMarker &marker, CMapMarker (&levels)[16])
 {
     int lo = 0, hi = 20;
-    for (int i = 1; i < kMapZoomSlots; ++i) {
+    for (int i = 1; i < kRouteZoomSlots; ++i) {
         const CMapMarker &slot = levels[i];
         const double d = std::fabs(marker.position.lat - slot.position.lat) +
                          std::fabs(marker.position.lon - slot.position.lon);
@@ -530,8 +523,8 @@ void CMapRouteBuilder::SetMarkerZoomRange(CMapMarker &marker, CMapMarker (&level
         else if (lo > 0)
             break;
     }
-    if (lo == 0) lo = kMapZoomSlots - 1;
-    if (hi >= kMapZoomSlots) hi = kMapZoomSlots - 1;
+    if (lo == 0) lo = kRouteZoomSlots - 1;
+    if (hi >= kRouteZoomSlots) hi = kRouteZoomSlots - 1;
     marker.min_zoom = lo;
     marker.max_zoom = hi;
     for (int i = lo; i <= hi; ++i) levels[i] = marker;

@@ -9,9 +9,9 @@
 namespace {
 
 // Names beginning "alarm/" sort after all others.
-const char *const kMapSeriesPrefixes[] = {"alarm/", nullptr};
+const char *const kMapserAlarmPrefixes[] = {"alarm/", nullptr};
 
-void map_series_free(CMapSeries *s)
+void mapser_free(CMapSeries *s)
 {
     {
         std::lock_guard<std::mutex> guard(s->lock);
@@ -44,7 +44,7 @@ void CMapSeriesList::Insert(CMapSeries *series)
             series->order >= 0
                 ? r->order > series->order
                 : r->order < 0 && string_compare_natural(r->name.c_str(), series->name.c_str(),
-                                                         kMapSeriesPrefixes) > 0;
+                                                         kMapserAlarmPrefixes) > 0;
         if (before) {
             series_.insert(it, series);
             return;
@@ -80,7 +80,7 @@ void CMapSeriesList::RemoveSeries(const char *name, int32_t table_type)
     CMapSeries *s = Find(name, table_type);
     if (s == nullptr) return;
     series_.erase(std::find(series_.begin(), series_.end(), s));
-    map_series_free(s);
+    mapser_free(s);
 }
 
 void CMapSeriesList::MoveSeries(const char *name, int32_t table_type, int32_t index)
@@ -97,7 +97,7 @@ void CMapSeriesList::MoveSeries(const char *name, int32_t table_type, int32_t in
 
 void CMapSeriesList::RemoveAll()
 {
-    for (CMapSeries *s : series_) map_series_free(s);
+    for (CMapSeries *s : series_) mapser_free(s);
     series_.clear();
 }
 

@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr const char *kMapTempInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
-constexpr const char *kMapLatInfo = "s3.6|deg|888.888888|42|4|0|0|0|0|0";
-constexpr const char *kMapLonInfo = "s3.6|deg|888.888888|43|4|0|0|0|0|0";
+constexpr const char *kMapserTempInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+constexpr const char *kMapserLatInfo = "s3.6|deg|888.888888|42|4|0|0|0|0|0";
+constexpr const char *kMapserLonInfo = "s3.6|deg|888.888888|43|4|0|0|0|0|0";
 
-CMapSeries *map_new_series(const std::string &name, int32_t order, int32_t type = VQXDB_TYPE_DATA,
-                           const char *info = kMapTempInfo)
+CMapSeries *mapser_new_series(const std::string &name, int32_t order, int32_t type = VQXDB_TYPE_DATA,
+                           const char *info = kMapserTempInfo)
 {
     auto *s = new CMapSeries;
     s->name = name;
@@ -29,7 +29,7 @@ CMapSeries *map_new_series(const std::string &name, int32_t order, int32_t type 
     return s;
 }
 
-void map_add_samples(CMapSeries *s, const std::vector<std::pair<uint32_t, double>> &samples)
+void mapser_add_samples(CMapSeries *s, const std::vector<std::pair<uint32_t, double>> &samples)
 {
     if (s->data == nullptr) {
         s->data = new list_t;
@@ -44,7 +44,7 @@ void map_add_samples(CMapSeries *s, const std::vector<std::pair<uint32_t, double
     }
 }
 
-std::vector<std::string> map_names(const CMapSeriesList &list)
+std::vector<std::string> mapser_names(const CMapSeriesList &list)
 {
     std::vector<std::string> out;
     for (const CMapSeries *s : list.Series()) out.push_back(s->name);
@@ -69,19 +69,19 @@ TEST(MapSeriesList, OrderOfInsertion)
     };
     for (const row &r : rows) {
         CMapSeriesList list;
-        for (const auto &[name, order] : r.inserted) list.Insert(map_new_series(name, order));
-        EXPECT_EQ(map_names(list), r.expected) << r.what;
+        for (const auto &[name, order] : r.inserted) list.Insert(mapser_new_series(name, order));
+        EXPECT_EQ(mapser_names(list), r.expected) << r.what;
     }
 }
 
 TEST(MapSeriesList, FindMoveRemoveAndTheCoordinates)
 {
     CMapSeriesList list;
-    list.Insert(map_new_series("car/temp", -1));
-    list.Insert(map_new_series("car/temp", -1, VQXDB_TYPE_ALARM_PERIOD));
-    list.Insert(map_new_series("car/lat", -1, VQXDB_TYPE_ALARM_PERIOD, kMapLatInfo));
-    list.Insert(map_new_series("car/lon", -1, VQXDB_TYPE_DATA, kMapLonInfo));
-    list.Insert(map_new_series("car/lat", -1, VQXDB_TYPE_DATA, kMapLatInfo));
+    list.Insert(mapser_new_series("car/temp", -1));
+    list.Insert(mapser_new_series("car/temp", -1, VQXDB_TYPE_ALARM_PERIOD));
+    list.Insert(mapser_new_series("car/lat", -1, VQXDB_TYPE_ALARM_PERIOD, kMapserLatInfo));
+    list.Insert(mapser_new_series("car/lon", -1, VQXDB_TYPE_DATA, kMapserLonInfo));
+    list.Insert(mapser_new_series("car/lat", -1, VQXDB_TYPE_DATA, kMapserLatInfo));
 
     // Name and type both count; the coordinates are histories only.
     ASSERT_NE(list.Find("car/temp", VQXDB_TYPE_ALARM_PERIOD), nullptr);
@@ -108,23 +108,23 @@ TEST(MapSeriesList, FindMoveRemoveAndTheCoordinates)
 TEST(MapSeriesList, ACopyHasNoDataAndLoadsAgain)
 {
     CMapSeriesList list;
-    CMapSeries *s = map_new_series("car/temp", -1);
+    CMapSeries *s = mapser_new_series("car/temp", -1);
     list.Insert(s);
-    map_add_samples(s, {{100, 1.0}, {200, 2.0}});
+    mapser_add_samples(s, {{100, 1.0}, {200, 2.0}});
     s->loaded = 1;
     s->has_high = 1;
     s->high_threshold = 30;
     s->high_text = "30,0";
     s->unit_name = "°C";
-    list.Insert(map_new_series("alarm/x", -1));
-    list.Insert(map_new_series("a", 4));
+    list.Insert(mapser_new_series("alarm/x", -1));
+    list.Insert(mapser_new_series("a", 4));
     list.Touch();
     list.Touch();
 
     CMapSeriesList copy;
-    copy.Insert(map_new_series("gone", -1));
+    copy.Insert(mapser_new_series("gone", -1));
     copy.Copy(list);
-    EXPECT_EQ(map_names(copy), map_names(list));
+    EXPECT_EQ(mapser_names(copy), mapser_names(list));
     EXPECT_EQ(copy.Revision(), 2u);
     const CMapSeries *c = copy.Find("car/temp", VQXDB_TYPE_DATA);
     ASSERT_NE(c, nullptr);
@@ -145,19 +145,19 @@ TEST(MapRouteBuilder, NoValuesFromHalfAMillionSamples)
 {
     for (const size_t total : {CMapRouteBuilder::kMaxAttachedSamples - 1, CMapRouteBuilder::kMaxAttachedSamples}) {
         CMapSeriesList list;
-        CMapSeries *lat = map_new_series("car/lat", -1, VQXDB_TYPE_DATA, kMapLatInfo);
-        CMapSeries *lon = map_new_series("car/lon", -1, VQXDB_TYPE_DATA, kMapLonInfo);
-        CMapSeries *a = map_new_series("car/a", -1);
-        CMapSeries *b = map_new_series("car/b", -1);
+        CMapSeries *lat = mapser_new_series("car/lat", -1, VQXDB_TYPE_DATA, kMapserLatInfo);
+        CMapSeries *lon = mapser_new_series("car/lon", -1, VQXDB_TYPE_DATA, kMapserLonInfo);
+        CMapSeries *a = mapser_new_series("car/a", -1);
+        CMapSeries *b = mapser_new_series("car/b", -1);
         for (CMapSeries *s : {lat, lon, a, b}) list.Insert(s);
         constexpr uint32_t t0 = 1700000000;
-        map_add_samples(lat, {{t0, 52.0}, {t0 + 600, 52.1}});
-        map_add_samples(lon, {{t0, 20.0}, {t0 + 600, 20.1}});
+        mapser_add_samples(lat, {{t0, 52.0}, {t0 + 600, 52.1}});
+        mapser_add_samples(lon, {{t0, 20.0}, {t0 + 600, 20.1}});
         // One sample of b at each position, the rest of a far behind them.
-        map_add_samples(b, {{t0, 1.0}, {t0 + 600, 2.0}});
+        mapser_add_samples(b, {{t0, 1.0}, {t0 + 600, 2.0}});
         std::vector<std::pair<uint32_t, double>> many;
         for (size_t i = 0; i < total - 2; ++i) many.push_back({static_cast<uint32_t>(t0 + 100000 + i), 3.0});
-        map_add_samples(a, many);
+        mapser_add_samples(a, many);
 
         CMapRouteBuilder builder;
         builder.SetSampleInterval(60);
@@ -168,6 +168,33 @@ TEST(MapRouteBuilder, NoValuesFromHalfAMillionSamples)
         EXPECT_EQ(builder.Routes().size(), 1u);
         ASSERT_EQ(builder.Markers().size(), 3u);
         EXPECT_EQ(builder.Markers()[1].icon, attached ? kMapIconValues : kMapIconNoValues) << total;
+    }
+}
+
+// Progress goes by each measured series' place in the whole list; a cancel ends the build with 0.
+TEST(MapRouteBuilder, ProgressAndCancel)
+{
+    for (const bool cancel : {false, true}) {
+        CMapSeriesList list;
+        CMapSeries *lat = mapser_new_series("car/lat", -1, VQXDB_TYPE_DATA, kMapserLatInfo);
+        CMapSeries *lon = mapser_new_series("car/lon", -1, VQXDB_TYPE_DATA, kMapserLonInfo);
+        CMapSeries *a = mapser_new_series("car/a", -1);
+        CMapSeries *b = mapser_new_series("car/b", -1);
+        for (CMapSeries *s : {lat, lon, a, b}) list.Insert(s);
+        constexpr uint32_t t0 = 1700000000;
+        mapser_add_samples(lat, {{t0, 52.0}});
+        mapser_add_samples(lon, {{t0, 20.0}});
+        mapser_add_samples(a, {{t0, 1.0}});
+        mapser_add_samples(b, {{t0, 2.0}});
+        std::vector<int> percents;
+        CMapRouteBuilder builder;
+        const int done = builder.BuildPositions(list, [&](int percent, const QString &) {
+            percents.push_back(percent);
+            return cancel;
+        });
+        EXPECT_EQ(done, cancel ? 0 : 1);
+        EXPECT_EQ(percents, (cancel ? std::vector<int>{25} : std::vector<int>{25, 50}));
+        EXPECT_EQ(builder.Markers().size(), cancel ? 0u : 2u);
     }
 }
 

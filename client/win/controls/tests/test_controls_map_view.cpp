@@ -1,10 +1,14 @@
 // The map view and the map control: tiles fetched from a loopback tile server (python3's
 // http.server on a free port, serving 256 x 256 PNG tiles made with PIL) into the cache folder
 // and drawn from it, tiles that must not be stored, the local folder without map settings, the
-// cache folder's name rule, the legend text and the load worker's retries.
+// cache folder's name rule, the legend text, and what the mouse does (zoom, pan, zoom box,
+// marker tips, the attribution box).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -405,4 +409,123 @@ TEST(MapLegend, TextCases)
             EXPECT_NE(text.find("\ns120\n..."), std::string::npos) << text;
         }
     }
+}
+
+namespace {
+
+// A left-button press, move and release of the mouse at window points (Shift held: the zoom
+// box).
+void mapt_press(QWidget &w, QEvent::Type type, QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(at), QPointF(w.mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  held, keys);
+    QApplication::sendEvent(&w, &e);
+}
+
+void mapt_wheel(QWidget &w, QPoint at, int steps)
+{
+    QWheelEvent e(QPointF(at), QPointF(w.mapToGlobal(at)), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&w, &e);
+}
+
+} // namespace
+
+// The mouse moves the view: the wheel zooms about the cursor (the map point under it stays),
+// within zoom levels 4 to 15; the zoom control's boxes step the zoom; a drag pans by the mouse's
+// way; a Shift drag zooms to the dragged rectangle.
+TEST(MapViewMouse, ZoomAndPan)
+{
+    CMapView view;
+    view.resize(400, 300);
+    view.SetZoom(8);
+    view.SetCenter({21.0, 52.0});
+    const QPoint cursor(100, 80);
+    const map_lonlat under = view.ToMap(cursor);
+    struct row {
+        int steps, zoom;
+    } const rows[] = {{1, 9}, {3, 12}, {5, 15}, {-2, 13}, {-20, 4}, {-1, 4}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.steps);
+        mapt_wheel(view, cursor, r.steps);
+        EXPECT_EQ(view.Zoom(), r.zoom);
+        const QPointF back = view.ToWindow(under);
+        EXPECT_NEAR(back.x(), cursor.x(), 1.0);
+        EXPECT_NEAR(back.y(), cursor.y(), 1.0);
+    }
+    mapt_press(view, QEvent::MouseButtonPress, view.ZoomInBox().center());
+    EXPECT_EQ(view.Zoom(), 5);
+    mapt_press(view, QEvent::MouseButtonPress, view.ZoomOutBox().center());
+    mapt_press(view, QEvent::MouseButtonPress, view.ZoomOutBox().center());
+    EXPECT_EQ(view.Zoom(), 4);
+
+    view.SetZoom(10);
+    view.SetCenter({21.0, 52.0});
+    const map_lonlat grabbed = view.ToMap(QPointF(200, 150));
+    mapt_press(view, QEvent::MouseButtonPress, {200, 150});
+    mapt_press(view, QEvent::MouseMove, {260, 110});
+    mapt_press(view, QEvent::MouseButtonRelease, {260, 110});
+    const QPointF moved = view.ToWindow(grabbed);
+    EXPECT_NEAR(moved.x(), 260, 1.0);
+    EXPECT_NEAR(moved.y(), 110, 1.0);
+    EXPECT_EQ(view.Zoom(), 10);
+
+    // A box a quarter of the window's width: two levels closer, centred on the box.
+    const map_lonlat box_centre = view.ToMap(QPointF(150, 112.5));
+    mapt_press(view, QEvent::MouseButtonPress, {100, 75}, Qt::ShiftModifier);
+    mapt_press(view, QEvent::MouseMove, {200, 150}, Qt::ShiftModifier);
+    mapt_press(view, QEvent::MouseButtonRelease, {200, 150}, Qt::ShiftModifier);
+    EXPECT_EQ(view.Zoom(), 12);
+    EXPECT_NEAR(view.Center().lon, box_centre.lon, 1e-3);
+    EXPECT_NEAR(view.Center().lat, box_centre.lat, 1e-3);
+}
+
+// Marker tips and the drawing order: the marker of the higher priority is the one under the
+// mouse where two overlap; a marker outside its zoom range is not there.
+TEST(MapViewMouse, MarkerUnderTheMouse)
+{
+    CMapView view;
+    view.resize(300, 200);
+    view.SetZoom(10);
+    view.SetCenter({21.0, 52.0});
+    QImage dot(10, 10, QImage::Format_ARGB32);
+    dot.fill(Qt::red);
+    const int icon = view.AddIcon({dot, 5, 5});
+    view.Markers() = {{{21.0, 52.0}, icon, 4, 15, 1, "alarm"},
+                      {{21.0, 52.0}, icon, 4, 15, 0, "normal"},
+                      {{21.01, 52.0}, icon, 12, 15, 0, "close only"}};
+    const QPoint middle(150, 100);
+    ASSERT_EQ(view.MarkerAt(middle), 0);
+    EXPECT_EQ(view.MarkerAt(middle + QPoint(4, 4)), 0);
+    EXPECT_EQ(view.MarkerAt(middle + QPoint(6, 6)), -1);
+    view.Markers()[0].priority = 0;
+    EXPECT_EQ(view.MarkerAt(middle), 1);
+    const QPoint close = view.ToWindow({21.01, 52.0}).toPoint();
+    EXPECT_EQ(view.MarkerAt(close), -1);
+    view.SetZoom(12);
+    EXPECT_EQ(view.MarkerAt(view.ToWindow({21.01, 52.0}).toPoint()), 2);
+}
+
+// A click on the attribution box opens the provider's licence page and does not reach the map
+// (no drag starts); a click elsewhere opens nothing.
+TEST(MapViewMouse, AttributionClick)
+{
+    CMapCtrl ctrl;
+    ctrl.resize(500, 300);
+    std::vector<std::string> opened;
+    ctrl.open_url = [&](const std::string &url) { opened.push_back(url); };
+    ctrl.grab();
+    const QRect box = ctrl.AttributionBox();
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_EQ(box.bottomRight(), ctrl.rect().bottomRight());
+    const map_lonlat centre = ctrl.Center();
+    mapt_press(ctrl, QEvent::MouseButtonPress, box.center());
+    mapt_press(ctrl, QEvent::MouseMove, box.center() - QPoint(80, 80));
+    mapt_press(ctrl, QEvent::MouseButtonRelease, box.center() - QPoint(80, 80));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://www.openstreetmap.org/copyright"});
+    EXPECT_EQ(ctrl.Center(), centre);
+    mapt_press(ctrl, QEvent::MouseButtonPress, {100, 100});
+    mapt_press(ctrl, QEvent::MouseButtonRelease, {100, 100});
+    EXPECT_EQ(opened.size(), 1u);
 }

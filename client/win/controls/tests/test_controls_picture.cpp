@@ -1,4 +1,5 @@
-// The controls' picture test: a dialog with value cells in their normal, alarm, inactive and
+// The controls' picture test (and the map control over local tiles with a route, in
+// "map_picture.png"): a dialog with value cells in their normal, alarm, inactive and
 // disabled states, a blinking static, the status bar with a text, a progress and a scrolling
 // pane, the docking bar docked left and the text progress bar at 33 %, and the graph pane's
 // tool bar in a child frame, on a real X display
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
@@ -28,12 +30,14 @@
 #include "controls/client_config.h"
 #include "controls/color_controls.h"
 #include "controls/dock_bar.h"
+#include "controls/map_ctrl.h"
 #include "controls/status_bar.h"
 #include "controls/text_progress.h"
 #include "controls/tool_bar_button_set.h"
 #include "controls/value_cell.h"
 #include "picture_support.h"
 #include "ui/command_ids.h"
+#include "vqx_test.h"
 
 TEST(ControlsPicture, CellsStatusBarDockAndProgress) {
     if (!vqxc_test::picture_in_process())
@@ -164,4 +168,65 @@ TEST(ControlsPicture, GraphButtonSet) {
     // The bar is at the bottom of the frame, below its view.
     EXPECT_GT(info.top(), child->View()->mapToGlobal(QPoint(0, 0)).y());
     window.hide();
+}
+
+// The map control over tiles of its local folder (zoom 5, each tile of one colour) with a route
+// and its two pins: the tiles where the map shows them, the blue route line between the pins,
+// the green start pin standing on its position (its point at the anchor, its body above it).
+TEST(ControlsPicture, MapTilesRouteAndPins) {
+    if (!vqxc_test::picture_in_process())
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+
+    vqx_test::temp_dir data{"mappic-"};
+    const std::string local = data.path().string() + "/map/local";
+    const auto colour = [](int x, int y) { return QColor(x * 10, y * 10, 100); };
+    for (int x = 15; x <= 20; ++x)
+        for (int y = 8; y <= 13; ++y) {
+            QImage tile(256, 256, QImage::Format_RGB32);
+            tile.fill(colour(x, y));
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(local + "/5/" + std::to_string(x))));
+            ASSERT_TRUE(tile.save(QString::fromStdString(CMapTileFetcher::TilePath(local, 5, x, y)), "PNG"));
+        }
+    CMapCtrl ctrl;
+    ctrl.m_dataDir = data.path().string();
+    ctrl.setGeometry(0, 0, 640, 420);
+    ctrl.Create();
+    ctrl.SetDownload(false);
+    ctrl.SetCacheFolder(local);
+    ctrl.SetZoom(5);
+    ctrl.SetCenter({21.0, 52.0});
+    const map_lonlat start{18.5, 53.0}, end{23.5, 51.0};
+    {
+        std::lock_guard<std::recursive_mutex> g(ctrl.DrawLock());
+        map_polyline route;
+        route.points = {start, {21.0, 52.5}, end};
+        route.colour = kMapRouteColor;
+        route.width = 2;
+        ctrl.Polylines().push_back(route);
+        ctrl.Markers().push_back({start, ctrl.m_iconIndex[kMapIconStart], 0, 20, 0, "start"});
+        ctrl.Markers().push_back({end, ctrl.m_iconIndex[kMapIconEnd], 0, 20, 0, "end"});
+    }
+    ctrl.show();
+    ASSERT_TRUE(vqxc_test::picture_serve(
+        [&] { return ctrl.windowHandle() != nullptr && ctrl.windowHandle()->isExposed(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("map_picture.png");
+    ASSERT_FALSE(shot.isNull());
+    const auto at = [&](QPointF p) { return shot.pixelColor(ctrl.mapToGlobal(p.toPoint())); };
+
+    // A tile pixel away from the route and the boxes: tile 17 of row 10 holds (21, 52) - 50 px.
+    const QPointF middle = ctrl.ToWindow({21.0, 52.0});
+    const QPoint tile = map_tile_of(ctrl.ToMap(middle + QPointF(0, 60)), 5);
+    EXPECT_TRUE(vqxc_test::picture_near(at(middle + QPointF(0, 60)), colour(tile.x(), tile.y())));
+    // The start pin: its body (8 px above its point, below the white dot) green, the tile just below the point.
+    const QPointF pin = ctrl.ToWindow(start);
+    const QPoint below = map_tile_of(ctrl.ToMap(pin + QPointF(0, 4)), 5);
+    EXPECT_TRUE(vqxc_test::picture_near(at(pin + QPointF(0, -8)), QColor(0, 170, 0), 30)) << at(pin + QPointF(0, -8)).name().toStdString();
+    EXPECT_TRUE(vqxc_test::picture_near(at(pin + QPointF(0, 4)), colour(below.x(), below.y())));
+    // The end pin's body red; the route blue halfway along its first leg.
+    EXPECT_TRUE(vqxc_test::picture_near(at(ctrl.ToWindow(end) + QPointF(0, -8)), QColor(220, 0, 0), 30));
+    const QPointF leg = (ctrl.ToWindow(start) + ctrl.ToWindow({21.0, 52.5})) / 2.0;
+    const QRect around(ctrl.mapToGlobal(leg.toPoint()) - QPoint(2, 2), QSize(5, 5));
+    EXPECT_GT(vqxc_test::picture_count(shot, around, [](QColor c) { return c.blue() > 200 && c.red() < 80 && c.green() < 80; }), 0);
+    ctrl.hide();
 }

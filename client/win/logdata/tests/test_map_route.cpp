@@ -22,19 +22,19 @@ namespace {
 
 using logdata_test::kT0;
 
-constexpr const char *kMapTempInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
-constexpr const char *kMapHumInfo = "x3.1|%|888.8|2|4|0|3e8|7fff|7fff|7";
-constexpr const char *kMapLatInfo = "s3.6|deg|888.888888|42|4|0|0|0|0|0";
-constexpr const char *kMapLonInfo = "s3.6|deg|888.888888|43|4|0|0|0|0|0";
-constexpr int16_t kMapInvalid = 0x7fff;
+constexpr const char *kMapserTempInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+constexpr const char *kMapserHumInfo = "x3.1|%|888.8|2|4|0|3e8|7fff|7fff|7";
+constexpr const char *kMapserLatInfo = "s3.6|deg|888.888888|42|4|0|0|0|0|0";
+constexpr const char *kMapserLonInfo = "s3.6|deg|888.888888|43|4|0|0|0|0|0";
+constexpr int16_t kMapserInvalid = 0x7fff;
 
-struct map_fix {
+struct mapser_fix {
     int32_t t;
     double lat;
     double lon;
 };
 
-std::vector<uint8_t> map_coordinate_record(int32_t t, double v)
+std::vector<uint8_t> mapser_coordinate_record(int32_t t, double v)
 {
     std::vector<uint8_t> r(9, 0);
     const auto micro = static_cast<int32_t>(std::llround(v * 1e6));
@@ -44,15 +44,15 @@ std::vector<uint8_t> map_coordinate_record(int32_t t, double v)
 }
 
 // A track of moving positions: every step seconds, lat and lon grow by delta degrees.
-std::vector<map_fix> map_track(int count, int32_t t, int32_t step, double delta, double lat = 52.0,
+std::vector<mapser_fix> mapser_track(int count, int32_t t, int32_t step, double delta, double lat = 52.0,
                                double lon = 20.0)
 {
-    std::vector<map_fix> out;
+    std::vector<mapser_fix> out;
     for (int i = 0; i < count; ++i) out.push_back({t + i * step, lat + i * delta, lon + i * delta});
     return out;
 }
 
-std::string map_time(uint32_t t)
+std::string mapser_time(uint32_t t)
 {
     std::string out;
     FormatDateTime(out, t);
@@ -82,15 +82,15 @@ protected:
     }
 
     // The coordinate tables "car/lat" and "car/lon" with the fixes (each may leave some out).
-    void write_fixes(const std::vector<map_fix> &lat, const std::vector<map_fix> &lon)
+    void write_fixes(const std::vector<mapser_fix> &lat, const std::vector<mapser_fix> &lon)
     {
         std::vector<std::vector<uint8_t>> a, b;
-        for (const map_fix &f : lat) a.push_back(map_coordinate_record(f.t, f.lat));
-        for (const map_fix &f : lon) b.push_back(map_coordinate_record(f.t, f.lon));
-        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, "car/lat", kMapLatInfo, a));
-        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, "car/lon", kMapLonInfo, b));
+        for (const mapser_fix &f : lat) a.push_back(mapser_coordinate_record(f.t, f.lat));
+        for (const mapser_fix &f : lon) b.push_back(mapser_coordinate_record(f.t, f.lon));
+        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, "car/lat", kMapserLatInfo, a));
+        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, "car/lon", kMapserLonInfo, b));
     }
-    void write_track(const std::vector<map_fix> &fixes) { write_fixes(fixes, fixes); }
+    void write_track(const std::vector<mapser_fix> &fixes) { write_fixes(fixes, fixes); }
     // A measured history (values in tenths).
     void write_measured(const char *name, const char *info,
                         const std::vector<std::pair<int32_t, int16_t>> &samples)
@@ -129,7 +129,7 @@ protected:
 
 TEST_F(MapRouteFile, PositionsOnlyWhereBothCoordinatesHaveSamples)
 {
-    const auto fixes = map_track(4, kT0, 60, 0.05);
+    const auto fixes = mapser_track(4, kT0, 60, 0.05);
     write_fixes({fixes[0], fixes[1], fixes[2]}, {fixes[1], fixes[2], fixes[3]});
     build();
     std::vector<uint32_t> times;
@@ -155,11 +155,11 @@ TEST(MapRouteGaps, AGapOfMoreThan1860SecondsStartsARoute)
         std::vector<int32_t> times = {kT0, kT0 + r.gap};
         if (r.nodes.size() == 2 && r.nodes[0] == 2) times = {kT0, kT0 + 60, kT0 + 60 + r.gap};
         for (size_t i = 0; i < times.size(); ++i) {
-            lat.push_back(map_coordinate_record(times[i], 52.0 + 0.1 * double(i)));
-            lon.push_back(map_coordinate_record(times[i], 20.0));
+            lat.push_back(mapser_coordinate_record(times[i], 52.0 + 0.1 * double(i)));
+            lon.push_back(mapser_coordinate_record(times[i], 20.0));
         }
-        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, "car/lat", kMapLatInfo, lat));
-        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, "car/lon", kMapLonInfo, lon));
+        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, "car/lat", kMapserLatInfo, lat));
+        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, "car/lon", kMapserLonInfo, lon));
         CMapSeriesList list;
         ASSERT_NE(list.AddSeries(nullptr, &db, "car/lat", VQXDB_TYPE_DATA, -1), nullptr);
         ASSERT_NE(list.AddSeries(nullptr, &db, "car/lon", VQXDB_TYPE_DATA, -1), nullptr);
@@ -180,19 +180,19 @@ TEST(MapRouteGaps, AGapOfMoreThan1860SecondsStartsARoute)
 // it moves off from gets the stop's first time, " - " and its own.
 TEST_F(MapRouteFile, AParkedVehicleHasNoMarkersDuringTheStop)
 {
-    std::vector<map_fix> fixes = map_track(10, kT0, 60, 0.01);
+    std::vector<mapser_fix> fixes = mapser_track(10, kT0, 60, 0.01);
     const double lat = 52.1, lon = 20.1;
     const int32_t stop = kT0 + 600;
     for (int i = 0; i < 60; ++i) {
         const double noise = i % 2 == 0 ? 0.001 : -0.001;
         fixes.push_back({stop + i * 60, lat + noise, lon - noise});
     }
-    for (const map_fix &f : map_track(10, stop + 3600, 60, 0.01, lat + 0.01, lon + 0.01)) fixes.push_back(f);
+    for (const mapser_fix &f : mapser_track(10, stop + 3600, 60, 0.01, lat + 0.01, lon + 0.01)) fixes.push_back(f);
     write_track(fixes);
     build();
 
     std::map<std::string, size_t> index; // the time text of each fix
-    for (size_t i = 0; i < fixes.size(); ++i) index[map_time(uint32_t(fixes[i].t))] = i;
+    for (size_t i = 0; i < fixes.size(); ++i) index[mapser_time(uint32_t(fixes[i].t))] = i;
     std::vector<size_t> marked;
     int ranges = 0;
     for (const CMapMarker &m : builder.Markers()) {
@@ -235,12 +235,12 @@ TEST_F(MapRouteFile, PinsAtEveryZoomLevel)
         const std::string lat = "car" + std::to_string(r.positions) + "/lat";
         const std::string lon = "car" + std::to_string(r.positions) + "/lon";
         std::vector<std::vector<uint8_t>> a, b;
-        for (const map_fix &f : map_track(r.positions, kT0, 600, 0.1)) {
-            a.push_back(map_coordinate_record(f.t, f.lat));
-            b.push_back(map_coordinate_record(f.t, f.lon));
+        for (const mapser_fix &f : mapser_track(r.positions, kT0, 600, 0.1)) {
+            a.push_back(mapser_coordinate_record(f.t, f.lat));
+            b.push_back(mapser_coordinate_record(f.t, f.lon));
         }
-        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, lat.c_str(), kMapLatInfo, a));
-        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, lon.c_str(), kMapLonInfo, b));
+        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, lat.c_str(), kMapserLatInfo, a));
+        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, lon.c_str(), kMapserLonInfo, b));
         add(lat.c_str());
         add(lon.c_str());
         rebuild();
@@ -264,7 +264,7 @@ TEST_F(MapRouteFile, PinsAtEveryZoomLevel)
 // the markers before it and moves the end pin.
 TEST_F(MapRouteFile, RebuildsKeepWhatStillMatches)
 {
-    write_track(map_track(4, kT0, 600, 0.1));
+    write_track(mapser_track(4, kT0, 600, 0.1));
     build();
     const std::vector<CMapMarker> before = builder.Markers();
     const std::vector<CMapRouteLine> routes = builder.Routes();
@@ -279,11 +279,11 @@ TEST_F(MapRouteFile, RebuildsKeepWhatStillMatches)
     }
     EXPECT_EQ(builder.Routes()[0].nodes, routes[0].nodes);
 
-    const map_fix next = map_track(5, kT0, 600, 0.1).back();
-    std::vector<std::vector<uint8_t>> a = {map_coordinate_record(next.t, next.lat)};
-    std::vector<std::vector<uint8_t>> b = {map_coordinate_record(next.t, next.lon)};
-    ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, "car/lat", kMapLatInfo, a));
-    ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, "car/lon", kMapLonInfo, b));
+    const mapser_fix next = mapser_track(5, kT0, 600, 0.1).back();
+    std::vector<std::vector<uint8_t>> a = {mapser_coordinate_record(next.t, next.lat)};
+    std::vector<std::vector<uint8_t>> b = {mapser_coordinate_record(next.t, next.lon)};
+    ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, "car/lat", kMapserLatInfo, a));
+    ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, "car/lon", kMapserLonInfo, b));
     rebuild();
     EXPECT_GT(list.Revision(), revision);
     ASSERT_EQ(builder.Markers().size(), before.size() + 1);
@@ -303,7 +303,7 @@ TEST_F(MapRouteFile, SampleIntervalFromTheSpacingOfMeasuredSamples)
         uint32_t interval;
     };
     const row rows[] = {{100, 300, 300}, {100, 400, 300}, {100, 401, 600}, {0, 1, 1800}, {0, 0, 1800}, {2, 0, 300}};
-    write_track(map_track(500, kT0, 60, 0.001));
+    write_track(mapser_track(500, kT0, 60, 0.001));
     int n = 0;
     for (const row &r : rows) {
         std::vector<std::pair<int32_t, int16_t>> samples;
@@ -312,7 +312,7 @@ TEST_F(MapRouteFile, SampleIntervalFromTheSpacingOfMeasuredSamples)
         for (int i = 0; i < r.five; ++i) samples.push_back({t += 300, 200});
         for (int i = 0; i < r.ten; ++i) samples.push_back({t += 600, 200});
         const std::string name = "m" + std::to_string(n++);
-        write_measured(name.c_str(), kMapTempInfo, samples);
+        write_measured(name.c_str(), kMapserTempInfo, samples);
         list.RemoveAll();
         add("car/lat");
         add("car/lon");
@@ -328,15 +328,15 @@ TEST_F(MapRouteFile, SampleIntervalFromTheSpacingOfMeasuredSamples)
 TEST_F(MapRouteFile, TipsListTheValidValuesAndTheAlarms)
 {
     // Five positions 20 minutes apart; the measured samples every minute.
-    write_track(map_track(5, kT0, 1200, 0.1));
+    write_track(mapser_track(5, kT0, 1200, 0.1));
     std::vector<std::pair<int32_t, int16_t>> temp, hum;
     for (int32_t t = kT0 - 300; t <= kT0 + 4 * 1200 + 300; t += 60) {
         const int i = (t - kT0 + 600) / 1200; // the position whose window holds t
-        temp.push_back({t, i == 1 ? kMapInvalid : int16_t(i == 2 || i == 3 ? 310 : 210 + (t / 60) % 2 * 10)});
+        temp.push_back({t, i == 1 ? kMapserInvalid : int16_t(i == 2 || i == 3 ? 310 : 210 + (t / 60) % 2 * 10)});
         hum.push_back({t, int16_t(i == 3 ? 460 : 400)});
     }
-    write_measured("car/temp", kMapTempInfo, temp);
-    write_measured("car/hum", kMapHumInfo, hum);
+    write_measured("car/temp", kMapserTempInfo, temp);
+    write_measured("car/hum", kMapserHumInfo, hum);
     CMapSeries *t = add("car/temp");
     CMapSeries *h = add("car/hum");
     ASSERT_NE(t, nullptr);
@@ -370,7 +370,7 @@ TEST_F(MapRouteFile, TipsListTheValidValuesAndTheAlarms)
     for (const row &r : rows) {
         const CMapMarker &m = builder.Markers()[size_t(r.position)];
         QStringList lines = m.tip.split(QStringLiteral("\r\n"));
-        EXPECT_EQ(lines.takeFirst().toStdString(), map_time(uint32_t(kT0 + r.position * 1200)));
+        EXPECT_EQ(lines.takeFirst().toStdString(), mapser_time(uint32_t(kT0 + r.position * 1200)));
         EXPECT_EQ(lines, r.lines) << r.position;
         EXPECT_EQ(m.icon, r.icon) << r.position;
         EXPECT_EQ(m.priority, r.priority) << r.position;
@@ -396,12 +396,12 @@ TEST_F(MapRouteFile, MarkersAreThinnedPerZoomLevel)
         builder.Clear();
         const std::string lat = "v" + std::to_string(n) + "/lat", lon = "v" + std::to_string(n++) + "/lon";
         std::vector<std::vector<uint8_t>> a, b;
-        for (const map_fix &f : map_track(8, kT0, 600, r.step)) {
-            a.push_back(map_coordinate_record(f.t, f.lat));
-            b.push_back(map_coordinate_record(f.t, 20.0));
+        for (const mapser_fix &f : mapser_track(8, kT0, 600, r.step)) {
+            a.push_back(mapser_coordinate_record(f.t, f.lat));
+            b.push_back(mapser_coordinate_record(f.t, 20.0));
         }
-        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, lat.c_str(), kMapLatInfo, a));
-        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, lon.c_str(), kMapLonInfo, b));
+        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, lat.c_str(), kMapserLatInfo, a));
+        ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, lon.c_str(), kMapserLonInfo, b));
         add(lat.c_str());
         add(lon.c_str());
         rebuild();
@@ -416,7 +416,7 @@ TEST_F(MapRouteFile, MarkersAreThinnedPerZoomLevel)
 // and markers of the last build go and there is no route.
 TEST_F(MapRouteFile, TheDefaultRegionAndAMissingCoordinate)
 {
-    write_track(map_track(3, kT0, 600, 0.1));
+    write_track(mapser_track(3, kT0, 600, 0.1));
     build();
     ASSERT_EQ(builder.Markers().size(), 4u);
     EXPECT_DOUBLE_EQ(builder.Bounds().south_west.lat, 52.0);
@@ -445,8 +445,8 @@ TEST_F(MapRouteFile, TheDefaultRegionAndAMissingCoordinate)
 // Adding reads the table once; loading counts changes in the revision; a copy loads again.
 TEST_F(MapRouteFile, SeriesAreAddedAndLoadedFromTheFile)
 {
-    write_track(map_track(3, kT0, 600, 0.1));
-    write_measured("car/temp", kMapTempInfo, {{kT0, 200}, {kT0 + 600, 210}});
+    write_track(mapser_track(3, kT0, 600, 0.1));
+    write_measured("car/temp", kMapserTempInfo, {{kT0, 200}, {kT0 + 600, 210}});
     EXPECT_EQ(list.AddSeries(nullptr, &db, "car/none", VQXDB_TYPE_DATA, -1), nullptr);
     EXPECT_EQ(list.AddSeries(nullptr, &db, "car/temp", VQXDB_TYPE_ALARM_PERIOD, -1), nullptr);
     CMapSeries *temp = add("car/temp");
