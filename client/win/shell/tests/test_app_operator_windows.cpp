@@ -131,6 +131,7 @@
 #include "logdata/view_report_var.h"
 #include "logdata/log_map_dialog.h"
 #include "logdata/view_log_map.h"
+#include "device/device_string_ids.h"
 #include "screens/screen_model.h"
 #include "ui/command.h"
 
@@ -2046,22 +2047,6 @@ TEST_F(AppOperatorWindows, TheScreenEditorsNameSizeAndUsersDialogsReachTheSavedS
 // "map/local" (written by the test around the position at every zoom level).
 TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheMapOfTheLoggedPosition)
 {
-    constexpr double lat = 52.1, lon = 21.0;
-    const fs::path local = fs::path(App().DataDir().toStdString()) / "map" / "local";
-    QImage tile(256, 256, QImage::Format_RGB32);
-    tile.fill(QColor(180, 220, 240));
-    for (int z = 4; z <= 15; ++z) {
-        const double n = std::ldexp(1.0, z);
-        const int x = static_cast<int>((lon + 180.0) / 360.0 * n);
-        const double r = lat * M_PI / 180.0;
-        const int y = static_cast<int>((1.0 - std::log(std::tan(r) + 1.0 / std::cos(r)) / M_PI) / 2.0 * n);
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy) {
-                const fs::path folder = local / std::to_string(z) / std::to_string(x + dx);
-                fs::create_directories(folder);
-                ASSERT_TRUE(tile.save(QString::fromStdString((folder / (std::to_string(y + dy) + ".png")).string())));
-            }
-    }
     const uint8_t north[VQXC_VARIABLE_VALUE_SIZE] = {521 & 0xff, 521 >> 8, 0, 0, 0};
     const uint8_t east[VQXC_VARIABLE_VALUE_SIZE] = {210 & 0xff, 210 >> 8, 0, 0, 0};
     ASSERT_EQ(Site().Screens().SetVariable("LAT", north, true), 0) << start_->server.output();
@@ -2109,6 +2094,32 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheMapOfTheLoggedPosition)
     rows->SelectItem(rows->GetItemFromRow(lat_row), false);
     rows->SelectItem(rows->GetItemFromRow(lon_row), true);
     ASSERT_TRUE(browser->CommandEnabled(CViewLogData::kCmdMap));
+    // No tiles yet: the map files are missing, and no dialog opens.
+    {
+        vqxw::message_box_script missing;
+        vqxw::dialog_script none;
+        browser->CommandButton(CViewLogData::kCmdMap)->click();
+        EXPECT_TRUE(none.dialogs().empty());
+        ASSERT_EQ(missing.boxes().size(), 1u);
+        EXPECT_EQ(missing.boxes()[0].text, vqxw::load_string(vqxw::IDS_DEVICE_MAP_NOT_INSTALLED));
+        EXPECT_TRUE(app_engine_views<CViewLogDataMap>(App()).empty());
+    }
+    constexpr double lat = 52.1, lon = 21.0;
+    const fs::path local = fs::path(App().DataDir().toStdString()) / "map" / "local";
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(QColor(180, 220, 240));
+    for (int z = 4; z <= 15; ++z) {
+        const double n = std::ldexp(1.0, z);
+        const int x = static_cast<int>((lon + 180.0) / 360.0 * n);
+        const double r = lat * M_PI / 180.0;
+        const int y = static_cast<int>((1.0 - std::log(std::tan(r) + 1.0 / std::cos(r)) / M_PI) / 2.0 * n);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const fs::path folder = local / std::to_string(z) / std::to_string(x + dx);
+                fs::create_directories(folder);
+                ASSERT_TRUE(tile.save(QString::fromStdString((folder / (std::to_string(y + dy) + ".png")).string())));
+            }
+    }
     vqxw::message_box_script boxes;
     QStringList chosen;
     vqxw::dialog_script settings{run()
