@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <set>
 #include <string>
@@ -277,6 +278,26 @@ TEST_F(MapPane, OpensWithTilesThroughTheSettingsDialog)
     }
     EXPECT_EQ(ok_text, QStringLiteral("OK"));
     EXPECT_EQ(series_of(map), (std::vector<std::string>{"Flota/lat:2:0", "Flota/lon:2:1"}));
+    // OK with the temperature added and a range of its own: the map takes both back.
+    {
+        vqxw::dialog_script::run user;
+        user.look([&](vqxw::dialog &d) {
+                auto *available = d.Control<QTreeWidget>(CDialogLogDataMap::IDC_AVAILABLE);
+                for (int i = 0; i < available->topLevelItemCount(); ++i)
+                    available->topLevelItem(i)->setSelected(available->topLevelItem(i)->text(0).endsWith(QStringLiteral("temp")));
+                static_cast<CDialogLogDataMap &>(d).OnAdd();
+                static_cast<CDialogLogDataMap &>(d).OnSpanChanged(0);
+            })
+            .press(vqxw::IDOK);
+        vqxw::dialog_script script{user};
+        ASSERT_TRUE(target.run_command(vqxw::ID_MAP_SETTINGS));
+        EXPECT_EQ(script.dialogs().size(), 1u);
+    }
+    EXPECT_EQ(series_of(map), (std::vector<std::string>{"Flota/lat:2:0", "Flota/lon:2:1", "Flota/temp:2:2"}));
+    EXPECT_EQ(map.m_spanKind, 0);
+    EXPECT_EQ(map.m_timeFrom, kT0);
+    EXPECT_EQ(map.m_timeTo, kMapPaneLast);
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
 }
 
 // An info pack's map: no pack or no pack table opens nothing; a pack opens one pane in
