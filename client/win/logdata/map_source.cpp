@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "controls/controls_string_ids.h"
 #include "db/tablelist.h"
 #include "logdata/log_data_read.h"
 #include "logdata/log_document.h"
@@ -40,7 +41,28 @@ struct map_source_records {
     map_source_records &operator=(const map_source_records &) = delete;
 };
 
+// The wait dialog's progress (a percentage in, nonzero once cancelled) as the database layer's
+// callback.
+int map_source_progress(void *user, int, int percent, int, void *)
+{
+    const auto *progress = static_cast<const log_progress_fn *>(user);
+    return (*progress)(percent) != 0 ? 1 : 0;
+}
+
 } // namespace
+
+std::function<bool(const std::function<bool(vqxdb_progress_fn, void *)> &)> MapReloadBehindProgress(CSite *site,
+                                                                                                 QWidget *parent)
+{
+    return [site, parent](const std::function<bool(vqxdb_progress_fn, void *)> &work) {
+        bool ok = false;
+        LogDataRunProgress(site, parent, vqxw::IDS_MAP_PROCESSING, [&](const log_progress_fn &progress) {
+            ok = work(map_source_progress, const_cast<log_progress_fn *>(&progress));
+            return 0;
+        });
+        return ok;
+    };
+}
 
 int CLogDataMapSource::LoadSeries(CMapSeriesList &list, int32_t from, int32_t to, vqxdb_progress_fn progress,
                                   void *context)

@@ -7,7 +7,11 @@
 // itself (a series' lock before it).
 #pragma once
 
+#include <functional>
+
 #include "controls/map_ctrl.h"
+
+class QWidget;
 
 class CLogDataMapSource : public CMapDataSource {
 public:
@@ -32,3 +36,9 @@ private:
     CSite *site_;
     vqxdb_t *database_;
 };
+
+// What a map's pane sets as the control's run_progress: the reload behind the site's wait
+// dialog (the data file's without a site) with the status 61222 "Przetwarzanie danych"; true
+// when the reload succeeded.
+std::function<bool(const std::function<bool(vqxdb_progress_fn, void *)> &work)> MapReloadBehindProgress(CSite *site,
+                                                                                                     QWidget *parent);

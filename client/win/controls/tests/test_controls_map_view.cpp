@@ -529,3 +529,61 @@ TEST(MapViewMouse, AttributionClick)
     mapt_press(ctrl, QEvent::MouseButtonRelease, {100, 100});
     EXPECT_EQ(opened.size(), 1u);
 }
+
+// The time spans of a restored pane at a fixed now: the kinds of a length end now, the full
+// week, the full month, today and yesterday by local midnights, and the kinds that keep or take
+// the data's bounds.
+TEST(MapTimeSpan, Kinds)
+{
+    const int32_t now = 1700000000 + 5 * 3600, start = 1600000000, end = 1700000500;
+    const auto local = [](int32_t t) {
+        const time_t tt = t;
+        struct tm lt;
+        localtime_r(&tt, &lt);
+        return lt;
+    };
+    struct row {
+        int32_t kind, from, to; // 0 for a value checked below
+    } const rows[] = {
+        {0, start, end},        {1, 111, 222},           {2, start, 222},          {3, 111, end},
+        {4, now - 3600, now},   {5, now - 6 * 3600, now}, {6, now - 12 * 3600, now}, {7, now - 86400, now},
+        {8, now - 7 * 86400, now}, {10, now - 28 * 86400, now},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.kind);
+        int32_t from = 111, to = 222;
+        map_time_span(r.kind, now, start, end, from, to);
+        EXPECT_EQ(from, r.from);
+        EXPECT_EQ(to, r.to);
+    }
+    int32_t from = 0, to = 0;
+    const auto midnight = [&](int32_t t) {
+        const struct tm lt = local(t);
+        return lt.tm_hour == 0 && lt.tm_min == 0 && lt.tm_sec == 0;
+    };
+    // The last full week: Monday to Monday, the second before now's week.
+    map_time_span(9, now, start, end, from, to);
+    EXPECT_TRUE(midnight(from) && midnight(to));
+    EXPECT_EQ(local(from).tm_wday, 1);
+    EXPECT_EQ(local(to).tm_wday, 1);
+    EXPECT_LE(to, now);
+    EXPECT_GT(to + 7 * 86400 + 3600, now);
+    EXPECT_NEAR(to - from, 7 * 86400, 3600);
+    // The last full month: from the 1st of the month before to the 1st of this one.
+    map_time_span(11, now, start, end, from, to);
+    EXPECT_TRUE(midnight(from) && midnight(to));
+    EXPECT_EQ(local(from).tm_mday, 1);
+    EXPECT_EQ(local(to).tm_mday, 1);
+    EXPECT_EQ(local(to).tm_mon, local(now).tm_mon);
+    EXPECT_EQ((local(from).tm_mon + 1) % 12, local(to).tm_mon);
+    // Today and yesterday.
+    map_time_span(12, now, start, end, from, to);
+    EXPECT_TRUE(midnight(from) && midnight(to));
+    EXPECT_LE(from, now);
+    EXPECT_GT(to, now);
+    EXPECT_NEAR(to - from, 86400, 3600);
+    int32_t y_from = 0, y_to = 0;
+    map_time_span(13, now, start, end, y_from, y_to);
+    EXPECT_EQ(y_to, from);
+    EXPECT_NEAR(y_to - y_from, 86400, 3600);
+}
