@@ -89,23 +89,8 @@ CViewLogDataMap::CViewLogDataMap(CDocLogData &doc, QWidget *parent)
         if (!self || map.m_infoPackMode != 0) return false;
         return LogDataMapSettingsDialog(self, self->doc_, map, true, {}, -1);
     };
-    CSite *site = doc.GetSite();
-    map_->run_progress = [self, site](const std::function<bool(vqxdb_progress_fn, void *)> &work) {
-        bool ok = false;
-        const log_progress_body_t body = [&work, &ok](const log_progress_fn &progress) {
-            // The control reports (context, 1, percent, 0, null); a nonzero answer stops it.
-            struct relay {
-                const log_progress_fn *progress;
-            } r{&progress};
-            const vqxdb_progress_fn fn = [](void *context, int, int percent, int, void *) {
-                return (*static_cast<relay *>(context)->progress)(percent);
-            };
-            ok = work(fn, &r);
-            return 0;
-        };
-        LogDataRunProgress(site, self, vqxw::IDS_LOG_MAP_TITLE, body);
-        return ok;
-    };
+    // Its reloads run behind the site's wait dialog (the control goes with the pane).
+    map_->run_progress = MapReloadBehindProgress(doc.GetSite(), this);
 }
 
 CViewLogDataMap::~CViewLogDataMap()
