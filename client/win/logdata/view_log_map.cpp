@@ -26,6 +26,9 @@
 #include "ui/command.h"
 #include "ui/strings.h"
 
+vqxw::slot<bool(QWidget *, CDocLogData &, const std::string &, uint32_t &, int32_t &, int32_t &, int32_t &)>
+    logdata_map_info_pack_dialog{"logdata_map_info_pack_dialog"};
+
 namespace {
 
 // The tool bar's list style and its frame's: flat list buttons, docked at the bottom with
@@ -85,9 +88,19 @@ CViewLogDataMap::CViewLogDataMap(CDocLogData &doc, QWidget *parent)
     if (host.data_dir) map_->m_dataDir = host.data_dir().toStdString();
     QPointer<CViewLogDataMap> self = this;
     map_->run_settings = [self](CMapCtrl &map) {
-        // An info pack's settings come from its own dialog, which the info-pack folder gives.
-        if (!self || map.m_infoPackMode != 0) return false;
-        return LogDataMapSettingsDialog(self, self->doc_, map, true, {}, -1);
+        if (!self) return false;
+        if (map.m_infoPackMode == 0) return LogDataMapSettingsDialog(self, self->doc_, map, true, {}, -1);
+        // An info pack: its pack, span kind and range; the pack gives the series again.
+        if (!logdata_map_info_pack_dialog.available()) return false;
+        uint32_t pack = map.m_infoPackId;
+        int32_t span = map.m_spanKind, from = map.m_timeFrom, to = map.m_timeTo;
+        if (!logdata_map_info_pack_dialog(self, self->doc_, map.m_infoPackTable, pack, span, from, to)) return false;
+        map.m_series.RemoveAll();
+        map.m_infoPackId = pack;
+        map.m_spanKind = span;
+        map.m_timeFrom = from;
+        map.m_timeTo = to;
+        return true;
     };
     // Its reloads run behind the site's wait dialog (the control goes with the pane).
     map_->run_progress = MapReloadBehindProgress(doc.GetSite(), this);
@@ -436,10 +449,15 @@ bool map_pane_open(CDocLogData &doc, vqxw::doc_template &tpl, const log_pane_req
     const logdata_pane_host_t host = LogDataPaneHost();
     if (host.check_map && !host.check_map(doc.GetSite())) return false;
     if (request.table_type == VQXDB_TYPE_INFO_PACK) {
-        // The pack is chosen in the info-pack settings dialog when none is given; until the
-        // info-pack folder gives it, no pack means no map.
-        if (request.pack == 0) return false;
-        const log_info_pack_key_t key{request.table, request.pack};
+        // Without a pack the info-pack settings dialog chooses it (Cancel: no map).
+        uint32_t pack = request.pack;
+        if (pack == 0) {
+            int32_t span = -1, from = -1, to = -1;
+            if (!logdata_map_info_pack_dialog.available() ||
+                !logdata_map_info_pack_dialog(LogDataMdiArea(), doc, request.table, pack, span, from, to) || pack == 0)
+                return false;
+        }
+        const log_info_pack_key_t key{request.table, pack};
         if (QWidget *open = map_pane_view_of_pack(doc, CViewLogDataMap::kViewClass, key)) {
             map_pane_activate(doc.frame_of(open));
             return true;

@@ -4,7 +4,8 @@
 // progress dialog of its reloads, makes its frame's status line and tool bar 235 ("Ustawienia",
 // "Informacje", "Min/Max/Śr", and in info-pack mode "Wykres" and "Raport"), sets the title
 // "<document> - mapa", and saves its state into a view profile (kind 12) and takes it back when
-// a profile opens it.
+// a profile opens it. The settings command runs the map settings dialog, or in info-pack mode
+// the info-pack settings dialog (logdata_map_info_pack_dialog).
 //
 // The pane opens from the document (CDocLogData::OpenMap: the map settings dialog first;
 // CDocLogData::OpenInfoPackMap: one info pack, an open map of the same pack activated instead)
@@ -26,6 +27,7 @@
 #include "logdata/log_document.h"
 #include "logdata/map_source.h"
 #include "ui/message.h"
+#include "ui/slot.h"
 
 class QStatusBar;
 class QToolBar;
@@ -33,6 +35,13 @@ class CViewFrame;
 namespace vqxw {
 class doc_template_registry;
 }
+
+// The info-pack settings dialog of a map: the document, the pack table, in and out the pack
+// (0: none chosen yet), the span kind, from and to; true on OK. Empty: the map of an info pack
+// opens only with its pack given, and its settings command in info-pack mode does nothing.
+extern vqxw::slot<bool(QWidget *parent, CDocLogData &doc, const std::string &table, uint32_t &pack,
+                       int32_t &span, int32_t &from, int32_t &to)>
+    logdata_map_info_pack_dialog;
 
 class CViewLogDataMap : public vqxw::window<QWidget>, public CLogDataView {
     Q_OBJECT

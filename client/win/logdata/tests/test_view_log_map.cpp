@@ -308,6 +308,19 @@ TEST_F(MapPane, OneMapPerInfoPack)
     CDocLogData *doc = open_cache();
     ASSERT_NE(doc, nullptr);
     EXPECT_FALSE(doc->OpenInfoPackMap("Flota/none", 5));
+    // No pack: without the info-pack dialog nothing opens; a cancelled one opens nothing.
+    EXPECT_FALSE(doc->OpenInfoPackMap("Flota/packs", 0));
+    std::vector<std::string> asked;
+    uint32_t chosen = 0;
+    logdata_map_info_pack_dialog.set([&](QWidget *, CDocLogData &, const std::string &table, uint32_t &pack,
+                                         int32_t &span, int32_t &from, int32_t &to) {
+        asked.push_back(table + ":" + std::to_string(pack));
+        pack = chosen;
+        span = 1;
+        from = kT0;
+        to = kT0 + 600;
+        return chosen != 0;
+    });
     EXPECT_FALSE(doc->OpenInfoPackMap("Flota/packs", 0));
     EXPECT_TRUE(maps_of(*doc).empty());
     ASSERT_TRUE(doc->OpenInfoPackMap("Flota/packs", 5));
@@ -324,6 +337,20 @@ TEST_F(MapPane, OneMapPerInfoPack)
     EXPECT_EQ(maps_of(*doc).size(), 1u);
     ASSERT_TRUE(doc->OpenInfoPackMap("Flota/packs", 6));
     EXPECT_EQ(maps_of(*doc).size(), 2u);
+    // The dialog's pack when none is given; then the settings command of an info pack's map
+    // runs the same dialog and takes its pack and range.
+    chosen = 8;
+    ASSERT_TRUE(doc->OpenInfoPackMap("Flota/packs", 0));
+    ASSERT_EQ(maps_of(*doc).size(), 3u);
+    CViewLogDataMap *third = maps_of(*doc).back();
+    ASSERT_TRUE(third->GetInfoPackKey(&key));
+    EXPECT_EQ(key.pack, 8u);
+    chosen = 9;
+    ASSERT_TRUE(frame_of(*third)->Commands().run_command(vqxw::ID_MAP_SETTINGS));
+    ASSERT_TRUE(third->GetInfoPackKey(&key));
+    EXPECT_EQ(key.pack, 9u);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Flota/packs:0", "Flota/packs:0", "Flota/packs:8"}));
+    logdata_map_info_pack_dialog.clear();
 }
 
 // The state saved on message 1031 (kind 12 with the site, legend flags, series, range, span
