@@ -7,10 +7,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMdiArea>
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <cmath>
+#include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +28,7 @@
 #include "logdata/view_log_data.h"
 #include "logdata/view_log_map.h"
 #include "logdata_test_files.h"
+#include "picture_support.h"
 #include "ui/command.h"
 #include "ui/dialog.h"
 #include "ui/doc_template.h"
@@ -39,6 +44,10 @@ constexpr int kMapPaneSiteId = 9;
 constexpr const char *kMapPaneLatInfo = "x3.4|deg|888.8888|42|4|80000000|7fffffff|7fffffff|7fffffff|7";
 constexpr const char *kMapPaneLonInfo = "x3.4|deg|888.8888|43|4|80000000|7fffffff|7fffffff|7fffffff|7";
 constexpr int32_t kMapPaneLast = kT0 + 3000;
+// The route's first position in ten-thousandths of a degree, each sample 0.001 degree north
+// and east of the one before.
+constexpr int kMapPaneLat0 = 5210;
+constexpr int kMapPaneLon0 = 2100;
 
 CSite *map_pane_site() { return reinterpret_cast<CSite *>(static_cast<intptr_t>(kMapPaneSiteId)); }
 
@@ -76,12 +85,14 @@ struct map_pane_app_host {
     QWidget *current = nullptr;
     bool tiles = true;
     int checks = 0;
+    QString data_dir;
 
     map_pane_app_host()
     {
         logdata_pane_host_t h;
         h.applying_record = [this] { return applying; };
         h.set_current_view = [this](QWidget *view) { current = view; };
+        h.data_dir = [this] { return data_dir; };
         h.check_map = [this](CSite *) {
             ++checks;
             return tiles;
@@ -107,8 +118,8 @@ protected:
         ASSERT_TRUE(open_file(&cache, file));
         std::vector<std::vector<uint8_t>> lat, lon, temp;
         for (int32_t t = kT0; t <= kMapPaneLast; t += 600) {
-            lat.push_back(history_record(t, static_cast<int16_t>(5210 + (t - kT0) / 600)));
-            lon.push_back(history_record(t, static_cast<int16_t>(2100 + (t - kT0) / 600)));
+            lat.push_back(history_record(t, static_cast<int16_t>(kMapPaneLat0 + 10 * (t - kT0) / 600)));
+            lon.push_back(history_record(t, static_cast<int16_t>(kMapPaneLon0 + 10 * (t - kT0) / 600)));
             temp.push_back(history_record(t, 215));
         }
         ASSERT_TRUE(append(&cache, VQXDB_TYPE_DATA, "Flota/lat", kMapPaneLatInfo, lat));
@@ -117,6 +128,7 @@ protected:
         ASSERT_TRUE(append(&cache, VQXDB_TYPE_INFO_PACK, "Flota/packs", nullptr, {}));
         site.cache = &cache;
         site.docs = &docs;
+        app.data_dir = QString::fromStdString(dir.path().string());
         area.resize(900, 700);
         LogDataSetMdiArea([this] { return &area; });
         const auto row = [](unsigned id, const char *doc, const char *view) {
@@ -152,12 +164,13 @@ protected:
             if (auto *m = qobject_cast<CViewLogDataMap *>(v)) out.push_back(m);
         return out;
     }
-    // A new map of the route through the settings dialog (OK at once).
-    CViewLogDataMap *open_route(CDocLogData &doc)
+    // A new map of the route through the settings dialog (OK at once) with the span kind
+    // (-1: the dialog's choice).
+    CViewLogDataMap *open_route(CDocLogData &doc, int span = -1)
     {
         const char *names[] = {"Flota/lat", "Flota/lon", nullptr};
         vqxw::dialog_script script{vqxw::dialog_script::run().press(vqxw::IDOK)};
-        if (!doc.OpenMap(names, -1)) return nullptr;
+        if (!doc.OpenMap(names, span)) return nullptr;
         const std::vector<CViewLogDataMap *> maps = maps_of(doc);
         return maps.empty() ? nullptr : maps.back();
     }
@@ -182,6 +195,8 @@ protected:
         return out;
     }
 };
+
+class MapPanePicture : public MapPane {};
 
 } // namespace
 
@@ -424,4 +439,67 @@ TEST_F(MapPane, TheSavedStateIsRestored)
     ASSERT_FALSE(maps_of(*plain_doc).empty());
     EXPECT_TRUE(maps_of(*plain_doc).back()->Map().m_series.IsEmpty());
     EXPECT_EQ(maps_of(*plain_doc).back()->Map().m_profileName, "");
+}
+
+// The pane on the tiles of the data folder's "map/local" (one colour, written around the route
+// at every zoom level): a tile's colour away from the route and the boxes, and the green start
+// pin standing on the route's first position.
+TEST_F(MapPanePicture, RouteWithItsPinsOnTheTiles)
+{
+    if (!vqxc_test::picture_in_process()) GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+    const QColor water(180, 220, 240);
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(water);
+    const auto tile_of = [](double lon, double lat, int z, int &x, int &y) {
+        const double n = std::ldexp(1.0, z);
+        const double r = lat * M_PI / 180.0;
+        x = static_cast<int>((lon + 180.0) / 360.0 * n);
+        y = static_cast<int>((1.0 - std::log(std::tan(r) + 1.0 / std::cos(r)) / M_PI) / 2.0 * n);
+    };
+    const map_lonlat first{kMapPaneLon0 / 10000.0, kMapPaneLat0 / 10000.0};
+    const map_lonlat last{first.lon + 0.005, first.lat + 0.005};
+    for (int z = 4; z <= 15; ++z) {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        tile_of(first.lon, first.lat, z, x0, y0);
+        tile_of(last.lon, last.lat, z, x1, y1);
+        for (int x = x0 - 2; x <= x1 + 2; ++x)
+            for (int y = y1 - 2; y <= y0 + 2; ++y) {
+                const std::filesystem::path folder = dir.path() / "map" / "local" / std::to_string(z) / std::to_string(x);
+                std::filesystem::create_directories(folder);
+                ASSERT_TRUE(tile.save(QString::fromStdString((folder / (std::to_string(y) + ".png")).string())));
+            }
+    }
+    area.setGeometry(0, 0, 900, 640);
+    area.show();
+    CDocLogData *doc = open_cache();
+    ASSERT_NE(doc, nullptr);
+    // The whole data: the first load has the route, which the view is fitted to.
+    CViewLogDataMap *pane = open_route(*doc, 0);
+    ASSERT_NE(pane, nullptr);
+    CChildFrame *frame = frame_of(*pane);
+    area.setActiveSubWindow(frame);
+    frame->setGeometry(10, 10, 820, 560);
+    CMapCtrl &map = pane->Map();
+    // The view on the route at the frame's size (the first load fitted it to the size the pane
+    // had when it was made).
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return map.isVisible() && map.width() > 700; }));
+    map.ZoomToBounds({first.lon, last.lat}, {last.lon, first.lat});
+    const auto drawn = [&] {
+        std::lock_guard<std::recursive_mutex> guard(map.DrawLock());
+        return map.isVisible() && map.PendingTiles() == 0 && !map.Markers().empty() && !map.Polylines().empty();
+    };
+    ASSERT_TRUE(vqxc_test::picture_serve(drawn));
+    const QImage shot = vqxc_test::picture_grab_screen("map_pane_picture.png");
+    ASSERT_FALSE(shot.isNull());
+    const QPoint origin = map.mapToGlobal(QPoint(0, 0));
+    // A tile away from the route (south-east of it), the legend, the zoom control and the scale.
+    const QPoint open_water = origin + QPoint(map.width() * 3 / 4, map.height() * 3 / 4);
+    EXPECT_TRUE(vqxc_test::picture_near(shot.pixelColor(open_water), water)) << shot.pixelColor(open_water).name().toStdString();
+    // The start pin's tip stands on the first position: green above it.
+    const QPoint start = origin + map.ToWindow(first).toPoint();
+    const QRect pin(start + QPoint(-20, -48), QSize(40, 50));
+    const auto green = [](QColor c) { return c.green() > 120 && c.red() < 110 && c.blue() < 110; };
+    EXPECT_GT(vqxc_test::picture_count(shot, pin.intersected(shot.rect()), green), 30);
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
 }
