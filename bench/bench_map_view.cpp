@@ -127,8 +127,9 @@ CMapSeries *map_bench_series(const char *name, const char *info, int count, int 
     return s;
 }
 
-// The control with a drive of 100,000 fixes 10 s apart (a slow spiral over 2 degrees) and three
-// measured series of 100,000 samples; the route built, the view fitted to it.
+// The control with a drive of 100,000 fixes 10 s apart (rows back and forth over 10 by 4
+// degrees, every fix a move) and three measured series of 100,000 samples; the route built, the
+// view fitted to it.
 struct map_bench_route {
     CMapCtrl ctrl;
     QImage frame{1600, 1000, QImage::Format_ARGB32_Premultiplied};
@@ -141,11 +142,11 @@ struct map_bench_route {
         ctrl.m_legendShown = 0;
         ctrl.Create();
         ctrl.StopLoadThread();
-        const auto lat = [](int i) {
-            return static_cast<int32_t>(std::lround((52.0 + std::sin(i / 9000.0) * (0.2 + i * 8e-6)) * 1e6));
-        };
+        // Rows of 1,000 fixes 0.01 degrees apart, back and forth, 0.04 degrees between rows.
+        const auto lat = [](int i) { return static_cast<int32_t>(50000000 + (i / 1000) * 40000); };
         const auto lon = [](int i) {
-            return static_cast<int32_t>(std::lround((20.0 + std::cos(i / 9000.0) * (0.3 + i * 1e-5)) * 1e6));
+            const int step = (i / 1000) % 2 == 0 ? i % 1000 : 999 - i % 1000;
+            return static_cast<int32_t>(15000000 + step * 10000);
         };
         ctrl.m_series.Insert(map_bench_series("car/lat", "s3.6|deg|888.888888|42|4|0|0|0|0|0", kMapBenchPositions, 10, lat));
         ctrl.m_series.Insert(map_bench_series("car/lon", "s3.6|deg|888.888888|43|4|0|0|0|0|0", kMapBenchPositions, 10, lon));

@@ -7,6 +7,7 @@
 // as the graph's load worker does (graph_load.cpp).
 #include "controls/map_ctrl.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -428,7 +429,7 @@ bool CMapCtrl::UpdateSiteCache(bool progress)
                 if (lock.Unlock() != 0) return false;
                 continue;
             }
-            if (const int rc = vqxdb_table_get_time_max(m_database, t, &newest); rc != 0) m_source->ShowDatabaseError(rc);
+            if (const int rc = vqxdb_table_get_time_max(m_database, t, &newest); rc != 0) show_database_error(rc);
             records = static_cast<int32_t>(t->rec_count);
             if (lock.Unlock() != 0) return false;
         }
@@ -589,6 +590,17 @@ bool CMapCtrl::BuildPositions(bool progress)
     return true;
 }
 
+void CMapCtrl::show_database_error(int code)
+{
+    // A worker never waits for a box: the window shows it when it gets to it.
+    CMapDataSource *source = m_source;
+    if (source == nullptr) return;
+    if (QThread::currentThread() == thread())
+        source->ShowDatabaseError(code);
+    else
+        QMetaObject::invokeMethod(this, [source, code] { source->ShowDatabaseError(code); }, Qt::QueuedConnection);
+}
+
 void CMapCtrl::on_ui(std::function<void()> task)
 {
     if (QThread::currentThread() == thread())
@@ -678,10 +690,16 @@ void CMapCtrl::StopLoadThread()
         m_stop = true;
     }
     m_workerWake.notify_all();
-    // The worker never waits for the window (its boxes and redraws are posted), so it ends
-    // without the window handling anything meanwhile.
-    if (m_worker.joinable()) m_worker.join();
-    m_workerRunning = false;
+    if (!m_worker.joinable()) return;
+    // The worker's own boxes are posted, but a box of the data source (a failed database lock)
+    // waits for the window: on the window's thread its events go on meanwhile.
+    const bool ui = QThread::currentThread() == thread();
+    while (m_workerRunning) {
+        if (ui) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::unique_lock<std::mutex> hold(m_workerLock);
+        m_workerWake.wait_for(hold, std::chrono::milliseconds(10), [this] { return !m_workerRunning.load(); });
+    }
+    m_worker.join();
 }
 
 bool CMapCtrl::LoadTick()
@@ -698,7 +716,7 @@ bool CMapCtrl::LoadTick()
             if (t == nullptr) continue;
             int32_t newest = 0;
             if (const int rc = vqxdb_table_get_time_max(m_database, t, &newest); rc != 0) {
-                m_source->ShowDatabaseError(rc);
+                show_database_error(rc);
                 continue;
             }
             std::lock_guard<std::mutex> g(s->lock);
@@ -733,14 +751,18 @@ void CMapCtrl::load_worker()
                 this, [this, text] { if (show_worker_error) show_worker_error(text); }, Qt::QueuedConnection);
         }
     }
-    m_workerRunning = false;
+    {
+        std::lock_guard<std::mutex> hold(m_workerLock);
+        m_workerRunning = false;
+    }
+    m_workerWake.notify_all();
 }
 
 void CMapCtrl::AdvanceTimeSpan()
 {
     int32_t end = 0;
     if (const int rc = GetPositionDataEndTime(m_database, &end); rc != 0) {
-        m_source->ShowDatabaseError(rc);
+        show_database_error(rc);
     } else {
         switch (m_spanKind) {
         case 0:

@@ -196,6 +196,8 @@ private:
     int report_progress(int percent, const std::string &text);
     // Runs a task on the window's thread: at once there, else queued.
     void on_ui(std::function<void()> task);
+    // A database error's box: at once on the window's thread, else queued to it.
+    void show_database_error(int code);
     void load_worker();
     bool worker_wait(int ms);
     void setup_icons();

@@ -450,10 +450,14 @@ QRect CMapView::ZoomOutBox() const { return {10, 40, 26, 26}; }
 
 void CMapView::DrawTiles(QPainter &painter, const QRect &client)
 {
-    painter.fillRect(client, QColor(224, 224, 224));
+    const QColor background(224, 224, 224);
     const QPointF c = map_project(m_center, m_zoom);
     const QPointF origin = c - QPointF(client.width() / 2.0, client.height() / 2.0);
     const int n = 1 << m_zoom;
+    // The background only where no tile lies: beside the world's edges and in missing tiles.
+    const QRectF world(client.left() - origin.x(), client.top() - origin.y(), double(n) * kMapTileSize,
+                       double(n) * kMapTileSize);
+    if (!world.contains(QRectF(client))) painter.fillRect(client, background);
     const int x0 = static_cast<int>(std::floor(origin.x() / kMapTileSize));
     const int y0 = static_cast<int>(std::floor(origin.y() / kMapTileSize));
     const int x1 = static_cast<int>(std::floor((origin.x() + client.width()) / kMapTileSize));
@@ -461,10 +465,12 @@ void CMapView::DrawTiles(QPainter &painter, const QRect &client)
     for (int ty = std::max(0, y0); ty <= std::min(n - 1, y1); ++ty)
         for (int tx = std::max(0, x0); tx <= std::min(n - 1, x1); ++tx) {
             const QImage image = tile_image(m_zoom, tx, ty);
-            if (image.isNull()) continue;
             const int px = client.left() + static_cast<int>(std::lround(tx * kMapTileSize - origin.x()));
             const int py = client.top() + static_cast<int>(std::lround(ty * kMapTileSize - origin.y()));
-            painter.drawImage(px, py, image);
+            if (image.isNull())
+                painter.fillRect(QRect(px, py, kMapTileSize, kMapTileSize) & client, background);
+            else
+                painter.drawImage(px, py, image);
         }
 }
 

@@ -204,6 +204,8 @@ TEST_F(MapTiles, DownloadedOnceThenDrawnFromTheCache)
         const QImage shot = ctrl.grab().toImage();
         EXPECT_EQ(shot.pixelColor(100, 150), mapt_tile_colour(17, 10));
         EXPECT_EQ(shot.pixelColor(300, 10), mapt_tile_colour(18, 9));
+        // The refused tile's place shows the background.
+        EXPECT_EQ(shot.pixelColor(300, 150), QColor(224, 224, 224));
     }
 }
 
@@ -586,4 +588,36 @@ TEST(MapTimeSpan, Kinds)
     map_time_span(13, now, start, end, y_from, y_to);
     EXPECT_EQ(y_to, from);
     EXPECT_NEAR(y_to - y_from, 86400, 3600);
+}
+
+// The alarm thresholds of an info pack's input: the entities of the input's suffix, a decimal
+// comma read as a point, the text kept as stored; a threshold without its entity stays unset.
+TEST(MapInfoPack, Thresholds)
+{
+    const std::vector<std::pair<std::string, std::string>> entities = {
+        {"input_var2", "car/t2"},        {"input_alarm_lo2", "-12,5"}, {"input_alarm_hi2", "8.25"},
+        {"input_alarm_door", "1"},       {"input_alarm_lo", "2"},      {"input_alarm_hi20", "99"},
+    };
+    struct row {
+        const char *key;
+        int has_low, has_high, has_door;
+        double low, high, door;
+        const char *low_text;
+    } const rows[] = {
+        {"input_var2", 1, 1, 0, -12.5, 8.25, 0, "-12,5"},
+        {"input_var", 1, 0, 1, 2, 0, 1, "2"},
+        {"input_var3", 0, 0, 0, 0, 0, 0, ""},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.key);
+        CMapSeries s;
+        CMapCtrl::ReadInfoPackThresholds(s, r.key, entities);
+        EXPECT_EQ(s.has_low, r.has_low);
+        EXPECT_EQ(s.has_high, r.has_high);
+        EXPECT_EQ(s.has_door, r.has_door);
+        EXPECT_DOUBLE_EQ(s.low_threshold, r.low);
+        EXPECT_DOUBLE_EQ(s.high_threshold, r.high);
+        EXPECT_DOUBLE_EQ(s.door_threshold, r.door);
+        EXPECT_EQ(s.low_text, r.low_text);
+    }
 }
