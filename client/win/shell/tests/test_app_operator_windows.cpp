@@ -2147,10 +2147,22 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheMapOfTheLoggedPosition)
     QWidget *frame = view->Document().frame_of(view);
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->windowTitle().endsWith(QStringLiteral(" - mapa"))) << frame->windowTitle().toStdString();
+    // The tiles come from the local folder on the map's tile worker: the map's own picture shows
+    // their colour beside the position once they are in (the frame given the whole area first).
+    const QColor tile_colour(180, 220, 240);
+    frame->showMaximized();
+    ASSERT_TRUE(app_engine_wait([&] {
+        QCoreApplication::processEvents();
+        const QImage picture = view->Map().grab().toImage();
+        return picture.width() > 200 && picture.height() > 200 &&
+               picture.pixelColor(picture.width() / 2 + 60, picture.height() / 2 + 60) == tile_colour;
+    })) << view->Map().TileSource().cache_folder << " download " << view->Map().TileSource().download << " zoom "
+        << view->Map().Zoom() << " at " << view->Map().Center().lon << " " << view->Map().Center().lat << " size "
+        << view->Map().width() << "x" << view->Map().height() << " pending " << view->Map().PendingTiles();
     if (const QImage shot = app_engine_shot(view, QStringLiteral("opwin_map.png")); !shot.isNull()) {
         const QRect area(view->mapToGlobal(QPoint(0, 0)), view->size());
         EXPECT_GT(vqxc_test::picture_count(shot, area.intersected(shot.rect()),
-                                           [](QColor c) { return c == QColor(180, 220, 240); }),
+                                           [&](QColor c) { return c == tile_colour; }),
                   1000);
     }
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
