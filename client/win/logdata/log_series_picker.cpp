@@ -83,10 +83,10 @@ int CLogSeriesPicker::FillAvailableList()
     if (const int rc = tables->Tables(&catalogue); rc != 0) return rc;
     const std::vector<SeriesChoice> chosen = Chosen();
     for (const log_table_item_t &t : catalogue) {
-        if (t.type != 2 && t.type != 17) continue;
+        if (std::find(types.begin(), types.end(), t.type) == types.end()) continue;
         if (!tables->CanRead(t.name)) continue;
         bool taken = false;
-        for (const SeriesChoice &s : chosen) taken = taken || s.name == t.name;
+        for (const SeriesChoice &s : chosen) taken = taken || (s.name == t.name && (!match_type || s.type == t.type));
         if (taken) continue;
         QTreeWidgetItem *row = MakeRow({t.name, t.type, -1});
         if (!SeriesPickerPasses(filter_, row->text(0))) {

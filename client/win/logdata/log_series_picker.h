@@ -1,9 +1,10 @@
 // CLogSeriesPicker: the series picker the viewer's dialogs share (the variable dialog, the
 // report settings): two lists of a dialog's form, the available series of a document and the
 // chosen ones in their order, with the buttons "->", "<-", "góra", "dół" and the "Filtr:" text.
-// The available list offers the history (2) and text (17) tables the user may see, in
-// catalogue order, without the names already chosen (whatever their type) and passing the
-// filter; each row carries its SeriesChoice. The dialog connects its controls to the
+// The available list offers the history (2) and text (17) tables the user may see (the map's
+// dialog adds the alarm periods, 15), in catalogue order, without the names already chosen
+// (whatever their type, or of the same type for the map) and passing the filter; each row
+// carries its SeriesChoice. The dialog connects its controls to the
 // operations below and adds what it does around them (a rebuild, its profile's mark).
 #pragma once
 
@@ -26,6 +27,10 @@ public:
                      QPushButton *remove, QPushButton *up, QPushButton *down);
 
     CLogDataTables *tables = nullptr;
+    // The table types the available list offers, and whether a chosen series hides only the
+    // available table of its own type (the map's lists) rather than every table of its name.
+    std::vector<int32_t> types{2, 17};
+    bool match_type = false;
 
     // Both lists: whole-row, extended selection and their one column "Zmienna" (the available
     // one as wide as its area less 20 pixels); the four buttons disabled.

@@ -47,6 +47,13 @@ constexpr unsigned ID_CAMERA_KEEP_PROPORTIONS = 33070;
 constexpr unsigned ID_INFOPACK_SHOW_MAP = 33044;
 constexpr unsigned ID_INFOPACK_SHOW_GRAPH = 32882;
 constexpr unsigned ID_INFOPACK_PDF = 33056;
+// ---- The map pane's tool bar: the settings, the legend, its statistics, an info pack's
+// graph and report ----
+constexpr unsigned ID_MAP_SETTINGS = 33049;
+constexpr unsigned ID_MAP_LEGEND = 33050;
+constexpr unsigned ID_MAP_STATISTICS = 33057;
+constexpr unsigned ID_MAP_GRAPH = ID_INFOPACK_SHOW_GRAPH; // the same command: the graph of the pack
+constexpr unsigned ID_MAP_REPORT = 32881;
 
 // Every command of the folder, for the id check.
 constexpr unsigned logdata_command_ids[] = {
@@ -65,6 +72,8 @@ constexpr unsigned logdata_command_ids[] = {
     ID_CAMERA_SETTINGS, ID_CAMERA_KEEP_PROPORTIONS,
     // ---- The info-pack view ----
     ID_INFOPACK_SHOW_MAP, ID_INFOPACK_SHOW_GRAPH, ID_INFOPACK_PDF,
+    // ---- The map pane ----
+    ID_MAP_SETTINGS, ID_MAP_LEGEND, ID_MAP_STATISTICS, ID_MAP_REPORT,
 };
 static_assert(command_ids_apart(logdata_command_ids),
               "a command id of logdata is given twice or lies in a run-time range");

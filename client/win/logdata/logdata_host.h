@@ -244,6 +244,11 @@ struct logdata_pane_host_t {
     std::function<void()> global_options;
     // Whether map tiles can be shown for the site (unset: none).
     std::function<bool(CSite *site)> map_available;
+    // The client's data directory (the map's tile folders lie in its "map" folder).
+    std::function<QString()> data_dir;
+    // Whether map tiles can be shown for the site (null: a data file); false after the box that
+    // says the map files are missing. Unset: a map always opens.
+    std::function<bool(CSite *site)> check_map;
 };
 void LogDataSetPaneHost(logdata_pane_host_t host);
 logdata_pane_host_t LogDataPaneHost();

@@ -1,9 +1,9 @@
 // The start-up registration of the folder (ui/registration.h): the templates of the logged-data
 // windows (the data file's and the cache's browser, graph, reports, histogram, map, info packs,
 // alarm events, notes and the note editor), the factories of the browsers, of the alarm events
-// pane, the histogram and the graph pane with their tool bars and the graph's settings dialogs
-// (the other panes' come with the panes), and the data-file information dialog the browser's
-// "Informacje" opens.
+// pane, the histogram, the graph pane and the map pane with their tool bars and the graph's
+// settings dialogs (the other panes' come with the panes), and the data-file information
+// dialog the browser's "Informacje" opens.
 #include "logdata/log_document.h"
 #include "controls/controls_command_ids.h"
 #include "logdata/log_export_dialog.h"
@@ -16,6 +16,7 @@
 #include "logdata/view_info_pack.h"
 #include "logdata/view_log_data.h"
 #include "logdata/view_log_histogram.h"
+#include "logdata/view_log_map.h"
 #include "logdata/view_log_graph.h"
 #include "logdata/view_log_notes.h"
 #include "logdata/view_report_event.h"
@@ -109,4 +110,9 @@ VQXW_FOLDER_REGISTRATION(logdata)
                              CViewLogDataInfoPack::kCmdShowGraph, 0, CViewLogDataInfoPack::kCmdExport,
                              CViewLogDataInfoPack::kCmdPdf});
     vqxw::add_template_factories(LogDataSetInfoPackTemplate);
+    // ---- The map pane: its tool bar, its template's factories and the map opener ----
+    vqxw::register_tool_bar(CViewLogDataMap::kToolBar,
+                            {vqxw::ID_MAP_SETTINGS, vqxw::ID_MAP_LEGEND, vqxw::ID_MAP_STATISTICS, 0,
+                             vqxw::ID_MAP_GRAPH, vqxw::ID_MAP_REPORT});
+    vqxw::add_template_factories(LogDataSetMapTemplate);
 }

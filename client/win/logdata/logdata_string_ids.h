@@ -345,6 +345,15 @@ constexpr unsigned IDS_INFOPACK_SHOW_GRAPH = 32882;
 constexpr unsigned IDS_INFOPACK_PDF = 33056;
 // The tip of the export button of the info-pack view.
 constexpr unsigned IDS_INFOPACK_EXPORT_TIP = 62400;
+// ---- The map settings dialog and the map pane ----
+constexpr unsigned IDS_LOG_MAP_SAVE_RANGE_ERROR = 3884;
+constexpr unsigned IDS_LOG_MAP_RANGE_ERROR = 3885;
+constexpr unsigned IDS_LOG_MAP_ROUTE_REQUIRED = 3892;
+constexpr unsigned IDS_LOG_MAP_TITLE = 3889;
+constexpr unsigned IDS_LOG_MAP_LEGEND = 3893;
+constexpr unsigned IDS_LOG_MAP_STATISTICS = 4001;
+// "Ustawienia" of the map's tool bar (3888 is the server configuration's text of that number).
+constexpr unsigned IDS_LOG_MAP_SETTINGS = 62200;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

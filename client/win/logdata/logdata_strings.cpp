@@ -317,6 +317,15 @@ const string_row logdata_rows[] = {
     {IDS_INFOPACK_SHOW_GRAPH, u8"Pokaż wykres\nPokaż wykres"},
     {IDS_INFOPACK_PDF, u8"PDF\nRaport PDF"},
     {IDS_INFOPACK_EXPORT_TIP, u8"Eksport danych do pliku CSV"},
+    // The map settings dialog and the map pane.
+    {IDS_LOG_MAP_SAVE_RANGE_ERROR, u8"Błąd zakresu daty"},
+    {IDS_LOG_MAP_RANGE_ERROR, u8"Błąd zakresu daty"},
+    {IDS_LOG_MAP_ROUTE_REQUIRED, u8"Należy wybrać jedną trasę - jedną zmienną długości geograficznej i jedną "
+                                 u8"zmienną szerokości geograficznej"},
+    {IDS_LOG_MAP_TITLE, u8"%s - mapa"},
+    {IDS_LOG_MAP_LEGEND, u8"Informacje"},
+    {IDS_LOG_MAP_STATISTICS, u8"Min/Max/Śr"},
+    {IDS_LOG_MAP_SETTINGS, u8"Ustawienia"},
 };
 
 } // namespace

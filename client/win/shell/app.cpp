@@ -31,6 +31,7 @@
 #include "common/log.h"
 #include "common/sys/sync.h"
 #include "controls/app_warning.h"
+#include "device/device_host.h"
 #include "controls/client_config.h"
 #include "controls/controls_host.h"
 #include "controls/settings_file.h"
@@ -615,6 +616,8 @@ void CApp::InitHelpFile() {
         name = "vqx_ru.chm";
     help_file_ = folder + QLatin1Char('/') + QLatin1String(name);
 }
+
+bool CApp::IsMapAvailable(CSite *site) const { return DeviceMapAvailable(site, data_dir_); }
 
 QString CApp::WorkingDirectory() const {
     return separate_data_ ? data_dir_ : data_dir_ + QStringLiteral("/data");

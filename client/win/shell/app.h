@@ -153,6 +153,9 @@ class CApp : public QObject, public CMainFrameHost {
     void InitHelpFile();
     const QString &ProgramDirectory() const { return program_dir_; }
     const QString &DataDir() const { return data_dir_; }
+    // Whether map tiles can be shown for the site (null: the client's own map settings): by
+    // the tile server of the settings, or the files of the data directory's "map/local".
+    bool IsMapAvailable(CSite *site) const;
     bool SeparateData() const { return separate_data_; }
     const QString &ClientConfigPath() const { return client_config_path_; }
     const QString &ServerConfigPath() const { return server_config_path_; }

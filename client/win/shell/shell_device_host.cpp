@@ -2,12 +2,15 @@
 #include "shell/shell_device_host.h"
 
 #include "device/device_host.h"
+#include "device/device_string_ids.h"
 #include "logdata/logdata_host.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
 #include "shell/tool_bar_customize.h"
 #include "site/site_list.h"
 #include "ui/dialog.h"
+#include "ui/message_box.h"
+#include "ui/strings.h"
 
 #include <utility>
 
@@ -76,5 +79,16 @@ void ShellSetDeviceHost()
         if (CApp *app = GetApp()) app->OnOptions();
     };
     pane.map_available = [](CSite *site) { return DeviceMapAvailable(site, DeviceDataDir()); };
+    pane.data_dir = [] {
+        CApp *app = GetApp();
+        return app != nullptr ? app->DataDir() : QString();
+    };
+    pane.check_map = [](CSite *site) {
+        CApp *app = GetApp();
+        if (app != nullptr && app->IsMapAvailable(site)) return true;
+        vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_MAP_NOT_INSTALLED), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+        return false;
+    };
     LogDataSetPaneHost(std::move(pane));
 }

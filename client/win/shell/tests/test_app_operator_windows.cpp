@@ -14,6 +14,7 @@
 // hold its text drawn.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -144,6 +145,9 @@
 #include "logdata/report_sheet.h"
 #include "info_pack_records.h"
 #include "data_file_write.h"
+#include "logdata/log_map_dialog.h"
+#include "logdata/view_log_map.h"
+#include "device/device_string_ids.h"
 
 namespace {
 
@@ -403,6 +407,15 @@ protected:
             {"alarm/out/1", "type", "email"},
             {"alarm/out/1", "mode", "smtp"},
             {"alarm/out/1", "smtp_host", "127.0.0.1"},
+            // A vehicle's position, logged every second: the map of the database browser.
+            {"user_var/22", "name", "LAT"},
+            {"user_var/22", "info", "x3.1|deg|888.8|42|4|f830|157c|7fff|d7|0"},
+            {"user_var/22", "type", "1"},
+            {"user_var/22", "log", "1"},
+            {"user_var/23", "name", "LON"},
+            {"user_var/23", "info", "x3.1|deg|888.8|43|4|f830|157c|7fff|d7|0"},
+            {"user_var/23", "type", "1"},
+            {"user_var/23", "log", "1"},
             // A Wi-Fi logger panel on a loopback port no logger reports to.
             {"device/6", "id", "6"},
             {"device/6", "name", "Panel WiFi"},
@@ -2379,4 +2392,132 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheInfoPackViewThroughItsSelec
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     opwin_close_frame_of(view);
     opwin_close_frame_of(browser);
+}
+
+// The database browser's "Mapa" over the logged position: the map settings dialog with the
+// latitude and longitude chosen, then the map pane on the tiles of the data folder's
+// "map/local" (written by the test around the position at every zoom level).
+TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheMapOfTheLoggedPosition)
+{
+    const uint8_t north[VQXC_VARIABLE_VALUE_SIZE] = {521 & 0xff, 521 >> 8, 0, 0, 0};
+    const uint8_t east[VQXC_VARIABLE_VALUE_SIZE] = {210 & 0xff, 210 >> 8, 0, 0, 0};
+    ASSERT_EQ(Site().Screens().SetVariable("LAT", north, true), 0) << start_->server.output();
+    ASSERT_EQ(Site().Screens().SetVariable("LON", east, true), 0) << start_->server.output();
+    auto logged = [](const char *variable) {
+        const std::string tail = std::string("/") + variable;
+        for (const std::string &name : Site().LogData().GetTableNames(VQXDB_TYPE_DATA, ""))
+            if (name == variable || (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0))
+                return name;
+        return std::string();
+    };
+    std::string lat_table, lon_table;
+    ASSERT_TRUE(app_engine_wait([&] {
+        lat_table = logged("LAT");
+        lon_table = logged("LON");
+        return !lat_table.empty() && !lon_table.empty() && app_engine_history_holds(Site(), lat_table, 2) &&
+               app_engine_history_holds(Site(), lon_table, 2);
+    })) << start_->server.output();
+
+    // A cache document left by an earlier window (its frames closed, not it) would take the
+    // browser's command without showing a browser: the map's browser is a new one.
+    std::vector<vqxw::document *> stale;
+    App().Templates().for_each_document([&](vqxw::document &d) {
+        if (dynamic_cast<CDocLogDataCache *>(&d) != nullptr) stale.push_back(&d);
+    });
+    for (vqxw::document *d : stale) App().Templates().close_document(d);
+    CViewLogData *browser = app_engine_open_cache_browser(App(), Site());
+    ASSERT_NE(browser, nullptr);
+    CReportCtrl *rows = nullptr;
+    ASSERT_NO_FATAL_FAILURE(opwin_browser_page(*browser, VQXDB_TYPE_DATA, rows));
+    const auto shown = [](const std::string &table) {
+        return table.substr(table.rfind('/') == std::string::npos ? 0 : table.rfind('/') + 1);
+    };
+    int lat_row = -1, lon_row = -1;
+    ASSERT_TRUE(app_engine_wait([&] {
+        browser->Refresh();
+        lat_row = lon_row = -1;
+        for (int r = 0; r < rows->GetRowCount(); ++r) {
+            const std::string text = rows->GetItemText(rows->GetItemFromRow(r), 0);
+            if (text == lat_table || text == shown(lat_table)) lat_row = r;
+            if (text == lon_table || text == shown(lon_table)) lon_row = r;
+        }
+        return lat_row >= 0 && lon_row >= 0;
+    })) << rows->GetRowCount() << " rows";
+    rows->SelectItem(rows->GetItemFromRow(lat_row), false);
+    rows->SelectItem(rows->GetItemFromRow(lon_row), true);
+    ASSERT_TRUE(browser->CommandEnabled(CViewLogData::kCmdMap));
+    // No tiles yet: the map files are missing, and no dialog opens.
+    {
+        vqxw::message_box_script missing;
+        vqxw::dialog_script none;
+        browser->CommandButton(CViewLogData::kCmdMap)->click();
+        EXPECT_TRUE(none.dialogs().empty());
+        ASSERT_EQ(missing.boxes().size(), 1u);
+        EXPECT_EQ(missing.boxes()[0].text, vqxw::load_string(vqxw::IDS_DEVICE_MAP_NOT_INSTALLED));
+        EXPECT_TRUE(app_engine_views<CViewLogDataMap>(App()).empty());
+    }
+    constexpr double lat = 52.1, lon = 21.0;
+    const fs::path local = fs::path(App().DataDir().toStdString()) / "map" / "local";
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(QColor(180, 220, 240));
+    for (int z = 4; z <= 15; ++z) {
+        const double n = std::ldexp(1.0, z);
+        const int x = static_cast<int>((lon + 180.0) / 360.0 * n);
+        const double r = lat * M_PI / 180.0;
+        const int y = static_cast<int>((1.0 - std::log(std::tan(r) + 1.0 / std::cos(r)) / M_PI) / 2.0 * n);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const fs::path folder = local / std::to_string(z) / std::to_string(x + dx);
+                fs::create_directories(folder);
+                ASSERT_TRUE(tile.save(QString::fromStdString((folder / (std::to_string(y + dy) + ".png")).string())));
+            }
+    }
+    vqxw::message_box_script boxes;
+    QStringList chosen;
+    vqxw::dialog_script settings{run()
+                                     .look([&](vqxw::dialog &d) {
+                                         auto *list = d.Control<QTreeWidget>(CDialogLogDataMap::IDC_SELECTED);
+                                         for (int i = 0; list != nullptr && i < list->topLevelItemCount(); ++i)
+                                             chosen << list->topLevelItem(i)->text(0);
+                                         opwin_shot(d, "opwin_map_settings.png");
+                                     })
+                                     .press(vqxw::IDOK)};
+    browser->CommandButton(CViewLogData::kCmdMap)->click();
+    ASSERT_EQ(settings.dialogs().size(), 1u);
+    EXPECT_EQ(settings.dialogs()[0].template_id, CDialogLogDataMap::IDD);
+    EXPECT_EQ(chosen.size(), 2) << chosen.join(QStringLiteral(", ")).toStdString();
+    const std::vector<CViewLogDataMap *> views = app_engine_views<CViewLogDataMap>(App());
+    ASSERT_EQ(views.size(), 1u);
+    CViewLogDataMap *view = views.front();
+    const CMapCtrl &map = view->Map();
+    EXPECT_TRUE(map.IsCreated());
+    std::vector<std::string> series;
+    for (const CMapSeries *s : map.m_series.Series()) series.push_back(s->name);
+    EXPECT_EQ(series.size(), 2u);
+    EXPECT_NE(map.m_series.FindLatitude(), nullptr);
+    EXPECT_NE(map.m_series.FindLongitude(), nullptr);
+    QWidget *frame = view->Document().frame_of(view);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->windowTitle().endsWith(QStringLiteral(" - mapa"))) << frame->windowTitle().toStdString();
+    // The tiles come from the local folder on the map's tile worker: the map's own picture shows
+    // their colour beside the position once they are in (the frame given the whole area first).
+    const QColor tile_colour(180, 220, 240);
+    frame->showMaximized();
+    ASSERT_TRUE(app_engine_wait([&] {
+        QCoreApplication::processEvents();
+        const QImage picture = view->Map().grab().toImage();
+        return picture.width() > 200 && picture.height() > 200 &&
+               picture.pixelColor(picture.width() / 2 + 60, picture.height() / 2 + 60) == tile_colour;
+    })) << view->Map().TileSource().cache_folder << " download " << view->Map().TileSource().download << " zoom "
+        << view->Map().Zoom() << " at " << view->Map().Center().lon << " " << view->Map().Center().lat << " size "
+        << view->Map().width() << "x" << view->Map().height() << " pending " << view->Map().PendingTiles();
+    if (const QImage shot = app_engine_shot(view, QStringLiteral("opwin_map.png")); !shot.isNull()) {
+        const QRect area(view->mapToGlobal(QPoint(0, 0)), view->size());
+        EXPECT_GT(vqxc_test::picture_count(shot, area.intersected(shot.rect()),
+                                           [&](QColor c) { return c == tile_colour; }),
+                  1000);
+    }
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    // The map and the browser are views of the one cache document.
+    App().Templates().close_document(&view->Document());
 }
