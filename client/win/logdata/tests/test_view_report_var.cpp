@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "controls/child_frame.h"
+#include "controls/format.h"
 #include "controls/report_ctrl.h"
 #include "db/vqxdb.h"
 #include "logdata/log_document.h"
