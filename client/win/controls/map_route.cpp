@@ -157,7 +157,10 @@ bool CMapRouteBuilder::MergeCoordinates(CMapSeries *series, bool latitude)
         previous = t;
         while (it != m_positions.end() && it->time < t) ++it;
         double v = 0;
-        if (!route_to_double(*series, record + kRouteSampleCell, &v)) continue;
+        // A sample with the variable's invalid marker (no reading) is no coordinate.
+        if (!vqxdb_value_is_valid(record + kRouteSampleCell, &series->info) ||
+            !route_to_double(*series, record + kRouteSampleCell, &v))
+            continue;
         if (it == m_positions.end() || it->time != t) {
             CMapPosition p;
             p.time = t;

@@ -140,6 +140,28 @@ TEST_F(MapRouteFile, PositionsOnlyWhereBothCoordinatesHaveSamples)
     EXPECT_TRUE(builder.HasRoute());
 }
 
+// A coordinate sample that carries its variable's invalid marker (no reading) makes no position:
+// the route keeps to the positions read, and its region with them.
+TEST_F(MapRouteFile, ACoordinateWithTheInvalidMarkerIsNoPosition)
+{
+    constexpr const char *lat_info = "s3.6|deg|888.888888|42|4|0|0|7fffffff|0|4";
+    constexpr const char *lon_info = "s3.6|deg|888.888888|43|4|0|0|7fffffff|0|4";
+    constexpr double invalid = 2147.483647; // 0x7fffffff millionths
+    const auto fixes = mapser_track(3, kT0, 60, 0.05);
+    std::vector<std::vector<uint8_t>> lat, lon;
+    for (size_t i = 0; i < fixes.size(); ++i) {
+        lat.push_back(mapser_coordinate_record(fixes[i].t, i == 0 ? invalid : fixes[i].lat));
+        lon.push_back(mapser_coordinate_record(fixes[i].t, i == 2 ? invalid : fixes[i].lon));
+    }
+    ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, "car/lat", lat_info, lat));
+    ASSERT_TRUE(logdata_test::append(&db, VQXDB_TYPE_DATA, "car/lon", lon_info, lon));
+    build();
+    ASSERT_EQ(builder.Positions().size(), 1u);
+    EXPECT_EQ(builder.Positions().front().time, uint32_t(kT0 + 60));
+    EXPECT_DOUBLE_EQ(builder.Bounds().north_east.lat, fixes[1].lat);
+    EXPECT_DOUBLE_EQ(builder.Bounds().north_east.lon, fixes[1].lon);
+}
+
 TEST(MapRouteGaps, AGapOfMoreThan1860SecondsStartsARoute)
 {
     struct row {

@@ -409,11 +409,11 @@ protected:
             {"alarm/out/1", "smtp_host", "127.0.0.1"},
             // A vehicle's position, logged every second: the map of the database browser.
             {"user_var/22", "name", "LAT"},
-            {"user_var/22", "info", "x3.1|deg|888.8|42|4|f830|157c|7fff|d7|0"},
+            {"user_var/22", "info", "x3.1|deg|888.8|42|4|f830|157c|7fff|d7|4"},
             {"user_var/22", "type", "1"},
             {"user_var/22", "log", "1"},
             {"user_var/23", "name", "LON"},
-            {"user_var/23", "info", "x3.1|deg|888.8|43|4|f830|157c|7fff|d7|0"},
+            {"user_var/23", "info", "x3.1|deg|888.8|43|4|f830|157c|7fff|d7|4"},
             {"user_var/23", "type", "1"},
             {"user_var/23", "log", "1"},
             // A Wi-Fi logger panel on a loopback port no logger reports to.
@@ -2502,6 +2502,10 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheMapOfTheLoggedPosition)
     // The tiles come from the local folder on the map's tile worker: the map's own picture shows
     // their colour beside the position once they are in (the frame given the whole area first).
     const QColor tile_colour(180, 220, 240);
+    // The main window takes the geometry the screenshot below gives it first, so that the map
+    // has its final size (and its tiles) before the picture is taken.
+    if (QScreen *screen = QGuiApplication::primaryScreen(); screen != nullptr && vqxc_test::picture_in_process())
+        App().MainFrame()->setGeometry(screen->availableGeometry());
     frame->showMaximized();
     ASSERT_TRUE(app_engine_wait([&] {
         QCoreApplication::processEvents();
@@ -2511,6 +2515,10 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheMapOfTheLoggedPosition)
     })) << view->Map().TileSource().cache_folder << " download " << view->Map().TileSource().download << " zoom "
         << view->Map().Zoom() << " at " << view->Map().Center().lon << " " << view->Map().Center().lat << " size "
         << view->Map().width() << "x" << view->Map().height() << " pending " << view->Map().PendingTiles();
+    // The browser's frame closed (its document stays with the map): the map's frame is the one
+    // in front for its picture.
+    opwin_close_frame_of(browser);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     if (const QImage shot = app_engine_shot(view, QStringLiteral("opwin_map.png")); !shot.isNull()) {
         const QRect area(view->mapToGlobal(QPoint(0, 0)), view->size());
         EXPECT_GT(vqxc_test::picture_count(shot, area.intersected(shot.rect()),
