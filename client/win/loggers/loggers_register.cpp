@@ -6,6 +6,9 @@
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt512_device.h"
 #include "loggers/zt514_device.h"
+#include "loggers/view_zt522_data.h"
+#include "loggers/zt522_device.h"
+#include "loggers/ztdm9_device.h"
 #include "ui/doc_template.h"
 #include "ui/registration.h"
 #include "ui/template_rows.h"
@@ -23,4 +26,10 @@ VQXW_FOLDER_REGISTRATION(loggers)
     LoggersRegisterZT514();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterZT514Views(templates); });
+    // The ZTDM9 data-acquisition modules (their dialogs and views are another folder's).
+    LoggersRegisterZTDM9();
+    // The ZT522 logger and its data view.
+    LoggersRegisterZT522();
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { LoggersRegisterZT522Views(templates); });
 }
