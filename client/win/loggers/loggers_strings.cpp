@@ -229,7 +229,7 @@ const string_row loggers_rows[] = {
     {IDS_ZT438_FAULT_FIRST + 22, u8"brak komunikacji FP"},
     {IDS_ZTDM9_CMD_CARD_IMPORT, u8"Import danych z karty pamięci"},
     {IDS_ZTDM9_FIRMWARE_EMPTY, u8"Plik firmware jest pusty: nie zostanie wysłany."},
-    {IDS_ZTDM9_FIRMWARE_TOO_LARGE, u8"Plik firmware ma %lld bajtów, a urządzenie przyjmuje najwyżej %u bajtów: nie zostanie wysłany."},
+    {IDS_ZTDM9_FIRMWARE_TOO_LARGE, u8"Plik firmware ma %s bajtów, a urządzenie przyjmuje najwyżej %u bajtów: nie zostanie wysłany."},
     // The ZT522 logger and its data view.
     {IDS_ZT522_CMD_STOP, u8"Zatrzymanie rejestracji"},
     {IDS_ZT522_CMD_NAME, u8"Ustawienie nazwy"},

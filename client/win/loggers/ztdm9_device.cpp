@@ -254,7 +254,7 @@ bool CDeviceZTDM9::LoadFirmware()
         const QString text =
             file.isEmpty() ? ztdm9_string(vqxw::IDS_ZTDM9_FIRMWARE_EMPTY)
                            : vqxw::format_string(vqxw::IDS_ZTDM9_FIRMWARE_TOO_LARGE,
-                                                 static_cast<qint64>(file.size()),
+                                                 QString::number(file.size()),
                                                  static_cast<unsigned>(ZTDM9_FIRMWARE_MAX));
         vqxw::message_box(nullptr, text, QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
         return false;
