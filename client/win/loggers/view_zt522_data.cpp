@@ -173,10 +173,16 @@ bool CViewZT522Data::InitView()
     Cell(2107)->SetAlarmColors(kZt522Red, face);
     Cell(2108)->SetColors(kZt522Black, face);
     Cell(2108)->SetAlarmColors(kZt522Red, face);
+    // The captions bold, the labels inside as they were.
     for (auto &[id, box] : groups_) {
         QFont font = box->font();
         font.setBold(true);
         box->setFont(font);
+        for (QLabel *label : box->findChildren<QLabel *>()) {
+            QFont plain = label->font();
+            plain.setBold(false);
+            label->setFont(plain);
+        }
     }
     return false;
 }

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "controls/child_frame.h"
 #include "controls/client_config.h"
+#include "controls/status_bar.h"
 #include "controls/format.h"
 #include "controls/value_cell.h"
 #include "device/device_document.h"
@@ -30,6 +32,7 @@
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+#include "picture_support.h"
 
 namespace {
 
@@ -694,4 +697,49 @@ TEST(Zt522DataView, StatusLine)
         EXPECT_EQ(view->StatusText().toStdString(), c.text);
         EXPECT_EQ(view->StatusIsError(), c.error);
     }
+}
+
+class Zt522DataPicture : public ::testing::Test {};
+
+// Under Xvfb: the data view of a running logger whose second channel cannot be measured and
+// whose clock is not set: "BŁ.POM." white on red, the clock cell in alarm colours, the notices
+// in red in the status line.
+TEST_F(Zt522DataPicture, FaultNotice)
+{
+    if (!vqxc_test::picture_in_process())
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+    zt522t_view_bench b;
+    b.area.setGeometry(0, 0, 760, 720);
+    b.area.show();
+    CViewZT522Data *view = b.open();
+    ASSERT_NE(view, nullptr);
+    view->Frame()->setGeometry(5, 5, 740, 700);
+    zt522_data_t r = zt522t_record();
+    zt522t_set(r, zt522t_state::running);
+    r.measurement_error[1] = 1;
+    r.fault_flags[1] = 1;
+    r.temperature_alarm_enabled[0] = 1;
+    b.show(r, view);
+    ASSERT_EQ(view->StatusText().toStdString(), "Błąd ustawień zegara.  ");
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return view->isVisible(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("zt522_data_view.png");
+    ASSERT_FALSE(shot.isNull());
+
+    const auto on_screen = [](QWidget *w) {
+        return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).adjusted(2, 2, -2, -2);
+    };
+    const auto red = [](QColor c) { return vqxc_test::picture_near(c, QColor(255, 0, 0), 10); };
+    const auto white = [](QColor c) { return vqxc_test::picture_near(c, QColor(255, 255, 255), 10); };
+    const QRect error = on_screen(view->Cell(2086));
+    ASSERT_GT(error.width() * error.height(), 50);
+    EXPECT_GT(vqxc_test::picture_count(shot, error, red), error.width() * error.height() / 2);
+    EXPECT_GT(vqxc_test::picture_count(shot, error, white), 5);
+    // A channel without an error keeps the cell's normal look (no red).
+    EXPECT_EQ(vqxc_test::picture_count(shot, on_screen(view->Cell(2083)), red), 0);
+    const QRect clock = on_screen(view->Cell(2109));
+    EXPECT_GT(vqxc_test::picture_count(shot, clock, red), clock.width() * clock.height() / 2);
+    ASSERT_NE(view->Frame()->ColorStatusBar(), nullptr);
+    const QRect status = on_screen(view->Frame()->ColorStatusBar());
+    EXPECT_GT(vqxc_test::picture_count(shot, status, red), 20) << "the notice in red";
 }
