@@ -307,7 +307,7 @@ bool CDeviceZT522::EditName()
     // byte left zero so that the name stays terminated.
     std::memset(block.bytes + 2, 0, 257);
     const QByteArray utf8 = form.name.toUtf8();
-    int n = std::min<int>(static_cast<int>(utf8.size()), 256);
+    int n = std::min<int>(static_cast<int>(utf8.size()), 257);
     while (n > 0 && n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
         --n;
     std::memcpy(block.bytes + 2, utf8.constData(), static_cast<size_t>(n));
