@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
+#include <QRegularExpression>
 
 #include <cstring>
 #include <string>
@@ -742,4 +743,26 @@ TEST_F(Zt522DataPicture, FaultNotice)
     ASSERT_NE(view->Frame()->ColorStatusBar(), nullptr);
     const QRect status = on_screen(view->Frame()->ColorStatusBar());
     EXPECT_GT(vqxc_test::picture_count(shot, status, red), 20) << "the notice in red";
+}
+
+// A name cell 330 pixels wide wraps the name at 60 characters a line; the tip holds it unwrapped
+// with its CR LF pairs as three spaces.
+TEST(Zt522DataView, NameWrapsByTheCellWidth)
+{
+    zt522t_view_bench b;
+    CViewZT522Data *view = b.open();
+    ASSERT_NE(view, nullptr);
+    view->Cell(2081)->setFixedWidth(330);
+    zt522_data_t r = zt522t_record();
+    const std::string name = std::string(70, 'a') + "\r\nb";
+    std::memset(r.name.bytes + 2, 0, ZT522_NAME_SIZE - 2);
+    std::memcpy(r.name.bytes + 2, name.data(), name.size());
+    b.show(r, view);
+    const QString shown = QString::fromStdString(b.text(view, 2081));
+    const QStringList lines = shown.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")),
+                                          Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0].size(), 60);
+    EXPECT_EQ(view->Cell(2081)->State().CurrentTip(),
+              QStringLiteral("Nazwa: ") + QString(70, QLatin1Char('a')) + QStringLiteral("   b"));
 }
