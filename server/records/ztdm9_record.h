@@ -133,6 +133,38 @@ inline uint32_t ztdm9_rec_port(uint32_t k) { return ZTDM9_R_PORT_DESC + ZTDM9_R_
 inline uint32_t ztdm9_rec_port_channel(uint32_t k, uint32_t c) {
     return ztdm9_rec_port(k) + ZTDM9_P_CHANNELS + ZTDM9_R_NAME_SIZE * c;
 }
+// The status record of port j (its kind at ZTDM9_PS_KIND; the SMS command looks at ports 0-2,
+// where a GSM modem is kind 11 or 29).
+inline uint32_t ztdm9_rec_port_status(uint32_t j) {
+    return ZTDM9_R_PORT_STATUS + ZTDM9_R_PORT_STATUS_SIZE * j;
+}
+inline uint32_t ztdm9_rec_port_status_kind(const vqxs_ztdm9_data_t *r, uint32_t j) {
+    return ztdm9_rec_u32(r, ztdm9_rec_port_status(j) + ZTDM9_PS_KIND);
+}
+#define ZTDM9_PORT_KIND_GSM 11
+#define ZTDM9_PORT_KIND_GSM2 29
+#define ZTDM9_SMS_PORTS 3
+// The kind of port k's descriptor; kinds 16 and 20 name their three channels.
+inline uint32_t ztdm9_rec_port_kind(const vqxs_ztdm9_data_t *r, uint32_t k) {
+    return ztdm9_rec_u32(r, ztdm9_rec_port(k) + ZTDM9_P_KIND);
+}
+inline bool ztdm9_port_kind_named(uint32_t kind) { return kind == 16 || kind == 20; }
+// A version record (bootloader or firmware): major, minor, patch, build, year (little-endian
+// here), month, day.
+inline ztdp_version_t ztdm9_rec_version(const vqxs_ztdm9_data_t *r, uint32_t at) {
+    ztdp_version_t v{};
+    v.major = r->bytes[at];
+    v.minor = r->bytes[at + 1];
+    v.patch = r->bytes[at + 2];
+    v.build = r->bytes[at + 3];
+    v.year = ztdm9_rec_u16(r, at + 4);
+    v.month = r->bytes[at + 6];
+    v.day = r->bytes[at + 7];
+    return v;
+}
+// The module's fault word: bit n - 1 is fault n.
+inline uint32_t ztdm9_rec_faults(const vqxs_ztdm9_data_t *r) { return ztdm9_rec_u32(r, ZTDM9_R_FAULTS); }
+
 // The navigation panel's warning: the program state is not 0.
 inline bool ztdm9_rec_warning(const vqxs_ztdm9_data_t *r) {
     return ztdm9_rec_u32(r, ZTDM9_R_PROGRAM) != 0;

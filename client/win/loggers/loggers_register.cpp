@@ -9,6 +9,9 @@
 #include "loggers/view_zt516_data.h"
 #include "loggers/zt516_device.h"
 #include "loggers/zt527_device.h"
+#include "loggers/view_zt522_data.h"
+#include "loggers/zt522_device.h"
+#include "loggers/ztdm9_device.h"
 #include "ui/doc_template.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
@@ -42,4 +45,10 @@ VQXW_FOLDER_REGISTRATION(loggers)
         [](vqxw::doc_template_registry &templates) { LoggersRegisterZT516View(templates); });
     // The ZT527 Wi-Fi logger system (its list view registered with the ZT512's above).
     DeviceRegisterZT527();
+    // The ZTDM9 data-acquisition modules (their dialogs and views are another folder's).
+    LoggersRegisterZTDM9();
+    // The ZT522 logger and its data view.
+    LoggersRegisterZT522();
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { LoggersRegisterZT522Views(templates); });
 }

@@ -340,6 +340,85 @@ constexpr unsigned IDS_ZT512_WIFI_ASK_UPDATE = 62511;
 constexpr unsigned IDS_ZT512_WIFI_CURRENT = 62512;
 constexpr unsigned IDS_ZT512_WIFI_ASK_SERVER_UPDATE = 62513;
 
+// ---- The ZTDM9 data-acquisition modules (ztdm9_device.h) ----
+constexpr unsigned IDS_ZTDM9_CMD_DATA = 644;
+constexpr unsigned IDS_ZTDM9_CMD_INPUTS = 643;
+constexpr unsigned IDS_ZT424_INTERNAL_SENSOR = 4273;
+constexpr unsigned IDS_ZT438_INTERNAL_SENSOR = 4326;
+constexpr unsigned IDS_ZT438_BATTERY = 4327;
+// The fault-bit texts, index 0 ("OK") first: ZT424 22 of them, ZT438 23.
+constexpr unsigned IDS_ZT424_FAULT_FIRST = 4281;
+constexpr unsigned IDS_ZT438_FAULT_FIRST = 4303;
+constexpr unsigned IDS_ZTDM9_CMD_CARD_IMPORT = 63100;
+constexpr unsigned IDS_ZTDM9_FIRMWARE_EMPTY = 63101;
+constexpr unsigned IDS_ZTDM9_FIRMWARE_TOO_LARGE = 63102;
+
+// ---- The ZT522 logger (zt522_device.h) and its data view ----
+constexpr unsigned IDS_ZT522_CMD_STOP = 704;
+constexpr unsigned IDS_ZT522_CMD_NAME = 674;
+constexpr unsigned IDS_ZT522_CMD_DESCRIPTIONS = 675;
+constexpr unsigned IDS_ZT522_CMD_ALARMS = 676;
+constexpr unsigned IDS_ZT522_CMD_ERASE_NAME = 703;
+constexpr unsigned IDS_ZT522_Q_LOGGING_RUNS = 2902;
+constexpr unsigned IDS_ZT522_NO_WRITE_WHILE_LOGGING = 732;
+constexpr unsigned IDS_ZT522_Q_ALARMS = 710;
+constexpr unsigned IDS_ZT522_Q_DESCRIPTIONS = 711;
+constexpr unsigned IDS_ZT522_Q_SETTINGS = 709;
+constexpr unsigned IDS_ZT522_NAME_NEEDS_EMPTY = 707;
+constexpr unsigned IDS_ZT522_Q_ERASE_NAME = 708;
+constexpr unsigned IDS_ZT522_CLOCK_NEEDS_EMPTY = 705;
+constexpr unsigned IDS_ZT522_Q_CLOCK = 706;
+constexpr unsigned IDS_ZT522_Q_ERASE_ACTIVE = 712;
+constexpr unsigned IDS_ZT522_Q_ERASE = 713;
+constexpr unsigned IDS_ZT522_START_NEEDS_STOP = 714;
+constexpr unsigned IDS_ZT522_Q_START = 715;
+constexpr unsigned IDS_ZT522_Q_CLOCK_DIFFERS = 716;
+constexpr unsigned IDS_ZT522_NOTHING_TO_STOP = 717;
+constexpr unsigned IDS_ZT522_Q_STOP = 718;
+constexpr unsigned IDS_ZT522_ERASE_NEEDS_STOP = 731;
+constexpr unsigned IDS_ZT522_LAST_LOGGING = 2888;
+constexpr unsigned IDS_ZT522_LOGGING_OFF = 2889;
+constexpr unsigned IDS_ZT522_CURRENT_LOGGING = 2890;
+constexpr unsigned IDS_ZT522_LOGGING_ON = 2891;
+constexpr unsigned IDS_ZT522_OVERWRITE = 2897;
+constexpr unsigned IDS_ZT522_STOP_WHEN_FULL = 2898;
+constexpr unsigned IDS_ZT522_MEASURE_ERROR = 2899;
+constexpr unsigned IDS_ZT522_NO_BATTERY = 5152;
+constexpr unsigned IDS_ZT522_CHARGING = 5153;
+constexpr unsigned IDS_ZT522_EXTERNAL_POWER = 5154;
+constexpr unsigned IDS_ZT522_BATTERY_POWER = 5155;
+constexpr unsigned IDS_ZT522_POWER_OK = 5156;
+constexpr unsigned IDS_ZT522_OPEN = 720;
+constexpr unsigned IDS_ZT522_CLOSED = 721;
+constexpr unsigned IDS_ZT522_N_BATTERY_T = 722;
+constexpr unsigned IDS_ZT522_N_CLOCK = 723;
+constexpr unsigned IDS_ZT522_N_FLASH0 = 724;
+constexpr unsigned IDS_ZT522_N_FLASH1 = 725;
+constexpr unsigned IDS_ZT522_N_EEPROM = 726;
+constexpr unsigned IDS_ZT522_N_BUZZER = 727;
+constexpr unsigned IDS_ZT522_NAME_TIP = 2880;
+constexpr unsigned IDS_ZT522_INPUT_N = 2883;
+constexpr unsigned IDS_ZT522_TEMPERATURE_N = 2884;
+constexpr unsigned IDS_ZT522_AUTO_READ = IDS_ZT516_AUTO_READ; // the same text
+constexpr unsigned IDS_ZT522_TIP_NAME = 2851;
+constexpr unsigned IDS_ZT522_TIP_SERIAL = 2852;
+constexpr unsigned IDS_ZT522_TIP_VERSION = 2853;
+constexpr unsigned IDS_ZT522_TIP_POWER = 2854;
+constexpr unsigned IDS_ZT522_TIP_STATE = 2855;
+constexpr unsigned IDS_ZT522_TIP_CLOCK = 2856;
+constexpr unsigned IDS_ZT522_TIP_CLOCK_ALARM = 2857;
+constexpr unsigned IDS_ZT522_TIP_HIGH = 2858;
+constexpr unsigned IDS_ZT522_TIP_HIGH_ALARM = 2859;
+constexpr unsigned IDS_ZT522_TIP_FULL = 2861;
+constexpr unsigned IDS_ZT522_TIP_INTERVAL = 2862;
+constexpr unsigned IDS_ZT522_TIP_FILL = 2863;
+constexpr unsigned IDS_ZT522_TIP_VALUE = 2872;
+constexpr unsigned IDS_ZT522_TIP_VALUE_ALARM = 2874;
+constexpr unsigned IDS_ZT522_TIP_LOW = 2882;
+constexpr unsigned IDS_ZT522_TIP_LOW_ALARM = 2887;
+constexpr unsigned IDS_ZT522_TIP_INPUT_ALARM = 2885;
+constexpr unsigned IDS_ZT522_TIP_INPUT_ALARM_ON = 2886;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> loggers_strings();

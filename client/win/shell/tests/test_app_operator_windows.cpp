@@ -148,6 +148,8 @@
 #include "logdata/log_map_dialog.h"
 #include "logdata/view_log_map.h"
 #include "device/device_string_ids.h"
+#include "loggers/view_zt522_data.h"
+#include "loggers/zt522_device.h"
 
 namespace {
 
@@ -426,6 +428,11 @@ protected:
             {"device/14", "name", "Stacje GSM"},
             {"device/14", "type", "ZT514"},
             {"device/14", "path", "serial:/dev/vqx-none"},
+            // A ZT522 logger on a line that is not there: its data view opens with its cells off.
+            {"device/15", "id", "15"},
+            {"device/15", "name", "Drukarka ZT522"},
+            {"device/15", "type", "ZT522"},
+            {"device/15", "path", "serial:/dev/vqx-none"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -2528,4 +2535,43 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheMapOfTheLoggedPosition)
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     // The map and the browser are views of the one cache document.
     App().Templates().close_document(&view->Document());
+}
+
+// The ZT522 logger's "Status" command of the site menu opens its data view: the logger is not
+// reached (its line is not there), so the identity and measurement cells are off and the
+// status line is the device state's.
+TEST_F(AppOperatorWindows, TheZt522StatusCommandOpensItsDataView)
+{
+    CSiteMenu *menu = Site().Menu();
+    ASSERT_NE(menu, nullptr);
+    int id = 0;
+    {
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        for (const auto &item : menu->Devices()) {
+            if (item->device == nullptr || item->device->GetName() != QStringLiteral("Drukarka ZT522"))
+                continue;
+            EXPECT_NE(dynamic_cast<CDeviceZT522 *>(item->device.get()), nullptr);
+            for (int command_id : item->ids) {
+                const CSiteMapItem *record = menu->FindMenuItem(command_id);
+                if (record != nullptr && record->command == ZT522_CMD_DATA) id = command_id;
+            }
+        }
+    }
+    ASSERT_NE(id, 0);
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    const QList<CViewZT522Data *> views = App().MainFrame()->findChildren<CViewZT522Data *>();
+    ASSERT_EQ(views.size(), 1);
+    CViewZT522Data *view = views.front();
+    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+    EXPECT_TRUE(view->Cell(2079)->State().Disabled());
+    EXPECT_TRUE(view->Cell(2083)->State().Disabled());
+    EXPECT_TRUE(view->StatusText().isEmpty());
+    EXPECT_FALSE(view->Frame()->StatusLineText().isEmpty());
+    EXPECT_TRUE(boxes.boxes().empty());
+    if (vqxc_test::picture_in_process()) {
+        view->Frame()->show();
+        vqxc_test::picture_grab_screen("opwin_zt522_data_view.png");
+    }
+    view->Frame()->close();
 }
