@@ -25,6 +25,7 @@
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "records/device_records.h"
+#include "records/radio_logger_records.h"
 #include "ztdp/zt512.h"
 #include "ztdp/zt527.h"
 
@@ -625,14 +626,15 @@ int zt512dev_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *ti
     auto *job = static_cast<zt512dev_write_job<M> *>(user);
     uint32_t newest = *time;
     for (size_t i = 0; i < job->taken->size(); ++i) {
-        std::string table = std::string(device->db_name) + "/" + (*job->names)[i] + "/";
+        const std::string table = std::string(device->db_name) + "/";
         for (const typename M::record_t &r : (*job->taken)[i].records) {
             if (r.time <= (*job->after)[i]) continue; // taken before
             std::vector<zt512dev_value> values = M::values(r);
             zt512dev_named<M>((*job->blocks)[i], values);
             for (const zt512dev_value &v : values) {
-                int rc = zt512dev_write_one(db, table + v.suffix, v.series->info, r.time, v.value,
-                                            v.valid);
+                int rc = zt512dev_write_one(
+                    db, table + zt512_device_series_name((*job->names)[i], v.suffix.c_str()),
+                    v.series->info, r.time, v.value, v.valid);
                 if (rc != 0) return rc;
             }
             if (r.time > newest) newest = r.time;
@@ -870,7 +872,7 @@ template <typename M> int zt512dev_publish_vars(vqxs_device_t *device, vqxs_vars
             if (slot >= ZT512_DEV_VARS) return 0;
             uint8_t cell[5] = {};
             vqx::put_le32(cell, v.valid ? uint32_t(v.value) : 0x80000000u);
-            std::string var = name + "/" + v.suffix;
+            const std::string var = zt512_device_series_name(name, v.suffix.c_str());
             uint16_t quantity = v.series->quantity;
             int rc =
                 vqxs_device_add_var(device, vars, vqxs_device_var(device, slot++), v.valid, cell,
@@ -1108,6 +1110,12 @@ const vqxs_device_command_entry_t zt527dev_commands[] = {
 };
 
 } // namespace
+
+std::string zt512_device_series_name(const std::string &logger_name, const char *suffix) {
+    char full[400];
+    vqxc_radio_series_name("", "", logger_name.c_str(), suffix, full, sizeof full);
+    return std::string(full + 2); // past the empty site and device
+}
 
 bool zt512_device_mem_fill(uint16_t page, uint16_t cycle, uint16_t *fill) {
     *fill = 0;

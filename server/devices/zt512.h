@@ -5,7 +5,8 @@
 // Each poll asks the driver for the loggers (request 1), turns them into the device's
 // current-data record (records/zt512_record.h: the header and the list of loggers), takes the
 // downloaded measurements (request 9), writes them into the data cache under
-// "<site>/<device>/<logger>/T", ".../RH" and, for a logger with a door input, ".../DOOR" and
+// "<site>/<device>/<logger>/T", ".../RH" and, for a logger with a door input, ".../DOOR" (the
+// logger's name with "/" and control characters made "_", zt512_device_series_name) and
 // flushes it, saves the loggers into the class's cache data file "zt512_<device id>.dat" and
 // only then acknowledges the measurements (request 10). At configuration the saved loggers are
 // handed back to the driver (request 11), so that a restart neither forgets the loggers nor
@@ -23,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "devices/device.h"
 #include "records/zt512_record.h"
@@ -50,6 +52,10 @@ int zt527_device_query(vqxs_device_t *device, int32_t code, void *arg);
 // The memory fill of a logger writing page `page` with the ring wrapped `cycle` times: tenths
 // of a percent, or false when the page is outside the ring.
 bool zt512_device_mem_fill(uint16_t page, uint16_t cycle, uint16_t *fill);
+// A value's name below the device, "<logger name>/<suffix>", the name made safe as every class
+// of loggers that name themselves does (vqxc_radio_series_name): a "/" of a logger's name can
+// never point at another logger's series.
+std::string zt512_device_series_name(const std::string &logger_name, const char *suffix);
 // Link state: 2 when the last contact (Unix seconds, 0 never) lies at most interval x factor
 // seconds before now, else 0; 3 for a logger whose firmware the driver does not serve fully.
 uint8_t zt512_device_link_state(uint32_t now, uint32_t last_contact, uint16_t interval,

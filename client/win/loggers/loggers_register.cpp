@@ -8,6 +8,7 @@
 #include "loggers/zt514_device.h"
 #include "loggers/view_zt516_data.h"
 #include "loggers/zt516_device.h"
+#include "loggers/zt527_device.h"
 #include "ui/doc_template.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
@@ -39,4 +40,6 @@ VQXW_FOLDER_REGISTRATION(loggers)
     vqxw::add_template_rows(loggers_template_rows);
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterZT516View(templates); });
+    // The ZT527 Wi-Fi logger system (its list view registered with the ZT512's above).
+    DeviceRegisterZT527();
 }

@@ -263,6 +263,83 @@ constexpr unsigned IDS_ZT516_NEXT_CHECK = 209;
 constexpr unsigned IDS_ZT516_READING_ALL = 211;
 constexpr unsigned IDS_ZT516_AUTO_READ = 1406;
 
+// ---- The ZT527 Wi-Fi logger system (zt527_device.h) ----
+constexpr unsigned IDS_ZT527_ALARM_ABSENT = 3394;
+constexpr unsigned IDS_ZT527_ALARM_NO_LOGGER = 3395;
+constexpr unsigned IDS_ZT527_ALARM_LO = 3396;
+constexpr unsigned IDS_ZT527_ALARM_HI = 3397;
+constexpr unsigned IDS_ZT527_ALARM_POWER = 3398;
+constexpr unsigned IDS_ZT527_EV_READ_AFTER_FAILURE = 3898;
+constexpr unsigned IDS_ZT527_CMD_READ_AFTER_FAILURE = 492;
+constexpr unsigned IDS_ZT527_CMD_WIFI_CONFIG = 3393;
+constexpr unsigned IDS_ZT527_CMD_DIAGNOSTICS = 3390;
+constexpr unsigned IDS_ZT527_ASK_DELETE = 3400;
+constexpr unsigned IDS_ZT527_ASK_PENDING = 3391;
+constexpr unsigned IDS_ZT527_CONTACT_PREV = 3399;
+constexpr unsigned IDS_ZT527_CONTACT_NEXT = 59438;
+constexpr unsigned IDS_ZT527_CH_TEMPERATURE = 3420;
+constexpr unsigned IDS_ZT527_CH_HUMIDITY = 3421;
+constexpr unsigned IDS_ZT527_CH_PRESSURE = 3422;
+constexpr unsigned IDS_ZT527_CH_WIND_DIRECTION = 3423;
+constexpr unsigned IDS_ZT527_CH_WIND_SPEED = 3424;
+constexpr unsigned IDS_ZT527_CH_RADIATION = 3425;
+constexpr unsigned IDS_ZT527_CH_ILLUMINANCE = 3426;
+constexpr unsigned IDS_ZT527_CH_RAIN = 3427;
+constexpr unsigned IDS_ZT527_CH_UV = 3428;
+constexpr unsigned IDS_ZT527_CH_INPUT = 3429;
+constexpr unsigned IDS_ZT527_CH_BINARY = 3430;
+constexpr unsigned IDS_ZT527_PROBLEM_NO_CONTACT = 3401;
+constexpr unsigned IDS_ZT527_PROBLEM_BATTERY = 3402;
+constexpr unsigned IDS_ZT527_PROBLEM_REC_ERROR = 3403;
+constexpr unsigned IDS_ZT527_PROBLEM_LO = 3405;
+constexpr unsigned IDS_ZT527_PROBLEM_HI = 3406;
+constexpr unsigned IDS_ZT527_PROBLEM_PAST_LO = 3407;
+constexpr unsigned IDS_ZT527_PROBLEM_PAST_HI = 3408;
+constexpr unsigned IDS_ZT527_PROBLEM_MEAS = 3409;
+constexpr unsigned IDS_ZT527_PROBLEM_POWER = 3410;
+constexpr unsigned IDS_ZT527_PROBLEM_PAST_POWER = 3411;
+constexpr unsigned IDS_ZT527_PROBLEM_FLASH0 = 3412;
+constexpr unsigned IDS_ZT527_PROBLEM_FLASH1 = 3413;
+constexpr unsigned IDS_ZT527_PROBLEM_FLASH2 = 3552;
+constexpr unsigned IDS_ZT527_PROBLEM_FLASH3 = 3553;
+constexpr unsigned IDS_ZT527_PROBLEM_CLOCK = 3414;
+constexpr unsigned IDS_ZT527_PROBLEM_IIC = 3415;
+constexpr unsigned IDS_ZT527_PROBLEM_WIFI_VOLTAGE = 3416;
+constexpr unsigned IDS_ZT527_PROBLEM_PAST_WIFI_VOLTAGE = 3419;
+constexpr unsigned IDS_ZT527_PROBLEM_REC_VOLTAGE = 3417;
+constexpr unsigned IDS_ZT527_PROBLEM_PAST_REC_VOLTAGE = 3418;
+constexpr unsigned IDS_ZT527_OP_ERROR_1 = 62503;
+constexpr unsigned IDS_ZT527_OP_ERROR_2 = 62504;
+constexpr unsigned IDS_ZT527_OP_ERROR_3 = 62505;
+constexpr unsigned IDS_ZT527_OP_ERROR_4 = 62506;
+constexpr unsigned IDS_ZT527_OP_ERROR_5 = 62507;
+constexpr unsigned IDS_ZT527_OP_ERROR_6 = 62508;
+constexpr unsigned IDS_ZT527_OP_ERROR_7 = 62509;
+constexpr unsigned IDS_ZT527_READING = 4125;
+constexpr unsigned IDS_ZT527_READING_PERCENT = 4126;
+constexpr unsigned IDS_ZT527_SETTINGS_PENDING = 61225;
+
+// ---- The ZT527 logger list view (view_wifi_logger_list.h) ----
+constexpr unsigned IDS_ZT527_COL_NAME = 3431;
+constexpr unsigned IDS_ZT527_COL_COMMUNICATION = 3432;
+constexpr unsigned IDS_ZT527_COL_REMARKS = 3433;
+constexpr unsigned IDS_ZT527_COL_RECORDING = 3434;
+constexpr unsigned IDS_ZT527_COL_TYPE = 3435;
+constexpr unsigned IDS_ZT527_COL_VALUES = 3436;
+constexpr unsigned IDS_ZT527_REMARKS_NONE = 3437;
+constexpr unsigned IDS_ZT527_SELECTED = 3438;
+constexpr unsigned IDS_ZT527_NONE_SELECTED = 3439;
+constexpr unsigned IDS_ZT527_CONNECTED_COUNT = 3440;
+constexpr unsigned IDS_ZT527_REC_ERROR = 5425;
+constexpr unsigned IDS_ZT527_REC_PERIOD = 5426;
+constexpr unsigned IDS_ZT527_REC_OFF = 5427;
+
+// ---- The ZT512 panel's Wi-Fi module (zt512_device.h) ----
+constexpr unsigned IDS_ZT512_WIFI_VERSION_OLD = 62510;
+constexpr unsigned IDS_ZT512_WIFI_ASK_UPDATE = 62511;
+constexpr unsigned IDS_ZT512_WIFI_CURRENT = 62512;
+constexpr unsigned IDS_ZT512_WIFI_ASK_SERVER_UPDATE = 62513;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> loggers_strings();

@@ -19,6 +19,7 @@
 #include "device/view_helpers.h"
 #include "loggers/loggers_string_ids.h"
 #include "loggers/zt512_device.h"
+#include "loggers/zt527_device.h"
 #include "ui/dialog.h"
 #include "ui/doc_template.h"
 #include "ui/draw_surface.h"
@@ -53,6 +54,15 @@ QString zt512view_tenths_percent(unsigned value)
 {
     return format_text(QStringLiteral("%u%c%u %%"), value / 10, FormatDecimalSeparator(),
                        value % 10);
+}
+
+// The size a list view asks its frame for: the rows the list should show (18 with more than
+// 14 loggers, else 5 on a direct link, else the loggers and 4) above the strip of the filter.
+QSize zt512view_size(const CReportCtrl &list, const QWidget &edit, int loggers, bool direct)
+{
+    const int rows = loggers > 14 ? 18 : direct ? 5 : loggers + 4;
+    const int margin = 8;
+    return QSize(1000, edit.sizeHint().height() + 3 * margin + list.GetRowHeight() * (rows + 1) + 4);
 }
 
 } // namespace
@@ -128,9 +138,14 @@ bool CViewZT512Data::InitView()
     });
     connect(filter_edit_, &QLineEdit::textChanged, this, [this] { OnFilterChange(); });
     list_->viewport()->installEventFilter(this);
-    resize(1000, 360);
+    if (CDeviceZT512 *device = Zt512())
+        size_ = zt512view_size(*list_, *filter_edit_, device->CountVisibleLoggers(),
+                               device->IsDirectConnection());
+    resize(size_);
     return false;
 }
+
+QSize CViewZT512Data::sizeHint() const { return size_.isValid() ? size_ : CViewDeviceData::sizeHint(); }
 
 int CViewZT512Data::ColumnIndex(int logical) const
 {
@@ -456,11 +471,399 @@ bool CViewZT512Data::eventFilter(QObject *watched, QEvent *event)
     return CViewDeviceData::eventFilter(watched, event);
 }
 
+// --- the ZT527 list ------------------------------------------------------------------------
+
+QString Zt527ChannelValues(const vqxc_zt527_logger_t &l)
+{
+    QStringList entries;
+    for (int i = 0; i < ZT527_INPUTS; ++i) {
+        if (!Zt527InputUsed(l, i))
+            continue;
+        const uint8_t kind = l.block[ZT527_B_KIND + i];
+        const uint16_t word = Zt527Word(l, 128 + 2 * i);
+        std::string value;
+        const auto shown = [&](int32_t v, uint8_t decimals, int group, int unit) {
+            CStaticTextDisplayState::FormatValue(value, v, decimals, group, unit, true);
+        };
+        switch (kind) {
+        case 1: case 2: shown(static_cast<int16_t>(word), 1, 0, 1); break;
+        case 3: shown(word, 1, 2, 4); break;
+        case 4: shown(static_cast<int16_t>(word), 1, 1, 6); break;
+        case 5: shown(static_cast<int16_t>(word), 1, 1, 5); break;
+        case 6: {
+            const uint32_t mantissa = ((word >> 8) & 0x0F) * 16u + (word & 0x0F);
+            const uint32_t exponent = word >> 12;
+            shown(static_cast<int32_t>((mantissa << exponent) * 45u), 3, 6, 33);
+            break;
+        }
+        case 7: case 8: shown(word, 1, 6, 21); break;
+        case 9: shown(Zt527ScaleRain(l, word), 1, 3, 18); break;
+        case 10: shown(word, 1, 5, 24); break;
+        case 11: shown(word, 0, 6, 26); break;
+        default: {
+            const unsigned s = word;
+            QString t = s == 0xFFFF ? QStringLiteral("> 18h 12m 14s")
+                        : s >= 3600 ? format_text(QStringLiteral("%uh %um %us"), s / 3600, s % 3600 / 60, s % 60)
+                        : s >= 60   ? format_text(QStringLiteral("%um %us"), s / 60, s % 60)
+                                    : format_text(QStringLiteral("%us"), s);
+            value = t.toStdString();
+        }
+        }
+        entries << Zt527ChannelName(l, i, false, false) + QStringLiteral(": ") +
+                       QString::fromStdString(value).trimmed();
+    }
+    return entries.join(QStringLiteral("  "));
+}
+
+CViewZT527Data::CViewZT527Data(CDocDevice &document) : CViewDeviceData(document, 921) {}
+
+CViewZT527Data::~CViewZT527Data() = default;
+
+CDeviceZT527 *CViewZT527Data::Zt527() const { return dynamic_cast<CDeviceZT527 *>(Device()); }
+
+const vqxc_zt512_data_t *CViewZT527Data::Data() const
+{
+    CDeviceGeneric *device = Device();
+    vqxc::device *d = device != nullptr ? device->LibraryDevice() : nullptr;
+    if (d == nullptr || d->record() == nullptr || d->record_size() < sizeof(vqxc_zt512_data_t))
+        return nullptr;
+    return static_cast<const vqxc_zt512_data_t *>(d->record());
+}
+
+bool CViewZT527Data::InitView()
+{
+    auto *layout = new QVBoxLayout(this);
+    const int m = 8;
+    layout->setContentsMargins(m, m, m, m);
+    layout->setSpacing(m);
+    list_ = new CReportCtrl(this, RCS_TOOLTIPS | RCS_VGRID | RCS_HGRID | RCS_SHOWSELALWAYS |
+                                      RCS_SINGLESELECT);
+    list_->setObjectName(dialog::ControlName(kZt512ListId));
+    list_->setFrameShape(QFrame::StyledPanel);
+    list_->setFrameShadow(QFrame::Sunken);
+    list_->SetItemHeight(list_->GetRowHeight() + 2);
+    list_->SetFocusSelectionColors();
+    layout->addWidget(list_, 1);
+    auto *strip = new QHBoxLayout;
+    strip->setSpacing(m);
+    auto *label = new QLabel(load_string(IDS_ZT512_FILTER), this);
+    label->setObjectName(dialog::ControlName(3722));
+    filter_edit_ = new QLineEdit(this);
+    filter_edit_->setObjectName(dialog::ControlName(3020));
+    count_cell_ = new CStaticTextDisplay(this);
+    count_cell_->setObjectName(dialog::ControlName(2467));
+    selected_cell_ = new CStaticTextDisplay(this);
+    selected_cell_->setObjectName(dialog::ControlName(3502));
+    strip->addWidget(label);
+    strip->addWidget(filter_edit_);
+    strip->addWidget(count_cell_, 1);
+    strip->addWidget(selected_cell_, 2);
+    layout->addLayout(strip);
+    count_cell_->SetDefaultColors();
+    count_cell_->SetAlarmColors(kValueCellRed, value_cell_colors_of_system().button_face);
+    selected_cell_->SetDefaultColors();
+    icons_long_ = std::make_unique<image_list>(54, 16, "zt527-loggers");
+    for (const QImage &icon : Zt527LoggerIcons(true))
+        icons_long_->add(icon);
+    icons_short_ = std::make_unique<image_list>(36, 16, "zt527-loggers-short");
+    for (const QImage &icon : Zt527LoggerIcons(false))
+        icons_short_->add(icon);
+    list_->InsertColor(ZT512_VIEW_ALARM_BK, qRgb(255, 0, 0));
+    list_->InsertColor(ZT512_VIEW_ALARM_TEXT, qRgb(255, 255, 255));
+    list_->InsertColor(ZT512_VIEW_NOTICE_BK, qRgb(255, 165, 0));
+    list_->InsertColor(ZT512_VIEW_NOTICE_TEXT, qRgb(0, 0, 0));
+    list_->InsertColor(ZT512_VIEW_GREY_BK, qRgb(212, 212, 212));
+    RebuildColumns();
+    list_->SetParent([this](CReportModel::notification &n) -> intptr_t {
+        if (n.code == RCN_ITEMCHANGED)
+            OnSelectionChanged();
+        return 0;
+    });
+    connect(filter_edit_, &QLineEdit::textChanged, this, [this] { OnFilterChange(); });
+    list_->viewport()->installEventFilter(this);
+    if (CDeviceZT527 *device = Zt527()) {
+        int loggers = 0;
+        device->Lock();
+        if (const vqxc_zt512_data_t *data = Data()) {
+            list_node_t *it = list_first(&data->loggers);
+            while (auto *l = static_cast<const vqxc_zt527_logger_t *>(list_next(&data->loggers, &it)))
+                loggers += device->IsLoggerHidden(l) ? 0 : 1;
+        }
+        device->Unlock();
+        size_ = zt512view_size(*list_, *filter_edit_, loggers, device->IsDirectConnection());
+    }
+    resize(size_);
+    return false;
+}
+
+QSize CViewZT527Data::sizeHint() const { return size_.isValid() ? size_ : CViewDeviceData::sizeHint(); }
+
+bool CViewZT527Data::AnyExternalPower() const
+{
+    CDeviceZT527 *device = Zt527();
+    bool any = false;
+    if (const vqxc_zt512_data_t *data = Data()) {
+        list_node_t *it = list_first(&data->loggers);
+        while (auto *l = static_cast<const vqxc_zt527_logger_t *>(list_next(&data->loggers, &it)))
+            if (!device->IsLoggerHidden(l) && l->block[ZT527_B_EXT_POWER] != 0)
+                any = true;
+    }
+    return any;
+}
+
+void CViewZT527Data::RebuildColumns()
+{
+    list_->DeleteAllItems();
+    list_->DeleteAllColumns();
+    if (CDeviceZT527 *device = Zt527()) {
+        device->Lock();
+        three_parts_ = AnyExternalPower();
+        device->Unlock();
+    }
+    list_->SetImageList(three_parts_ ? icons_long_.get() : icons_short_.get(), nullptr, nullptr);
+    const struct {
+        unsigned title;
+        int width;
+    } columns[] = {{IDS_ZT527_COL_NAME, 150},        {IDS_ZT527_COL_TYPE, 85},
+                   {IDS_ZT527_COL_VALUES, 150},      {IDS_ZT527_COL_RECORDING, 90},
+                   {IDS_ZT527_COL_COMMUNICATION, 180}, {IDS_ZT527_COL_REMARKS, 60}};
+    int position = 0;
+    for (const auto &c : columns) {
+        CReportModel::structSUBITEM column;
+        column.title = load_string(c.title).toStdString();
+        column.width = c.width;
+        list_->DefineColumn(position, column);
+        list_->ActivateColumn(position, position);
+        ++position;
+    }
+    FitRemarksColumn();
+}
+
+void CViewZT527Data::FitRemarksColumn()
+{
+    if (list_ == nullptr || list_->GetColumnCount() <= ZT527_COL_REMARKS)
+        return;
+    const int width =
+        std::max(60, list_->viewport()->width() - (list_->GetItemCount() > 14 ? 715 : 700));
+    if (list_->GetColumnWidth(ZT527_COL_REMARKS) != width)
+        list_->SetColumnWidth(ZT527_COL_REMARKS, width);
+}
+
+int CViewZT527Data::FindRow(int number) const
+{
+    for (int item = 0; item < list_->GetItemCount(); ++item)
+        if (list_->GetItemData(item) == number)
+            return item;
+    return -1;
+}
+
+void CViewZT527Data::SetCell(int row, int column, const QString &text, int text_colour,
+                             int bk_colour)
+{
+    const std::string t = text.toStdString();
+    if (list_->GetItemText(row, column) != t)
+        list_->SetItemText(row, column, t);
+    list_->SetItemColor(row, column, text_colour, bk_colour);
+}
+
+bool CViewZT527Data::UpdateView(bool)
+{
+    if (list_ == nullptr || Zt527() == nullptr)
+        return false;
+    const vqxc_zt512_data_t *data = Data();
+    const uint32_t revision = data != nullptr ? data->revision : 0;
+    if (!have_revision_ || revision != revision_ || shown_filter_ != filter_ ||
+        AnyExternalPower() != three_parts_) {
+        have_revision_ = true;
+        revision_ = revision;
+        shown_filter_ = filter_;
+        RebuildColumns();
+    }
+    UpdateRows();
+    UpdateSelectedLogger();
+    UpdateConnectedCount();
+    return false;
+}
+
+void CViewZT527Data::UpdateRows()
+{
+    CDeviceZT527 *device = Zt527();
+    device->Lock();
+    const vqxc_zt512_data_t *data = Data();
+    bool selected_seen = false;
+    if (data != nullptr) {
+        const int selected = device->GetSelectedLogger();
+        list_node_t *it = list_first(&data->loggers);
+        while (auto *l = static_cast<const vqxc_zt527_logger_t *>(list_next(&data->loggers, &it))) {
+            if (!filter_.isEmpty() && !Zt527LoggerName(*l).toUpper().contains(filter_))
+                continue;
+            const int number = Zt527Serial(*l);
+            selected_seen = selected_seen || number == selected;
+            if (device->IsLoggerHidden(l)) {
+                const int row = FindRow(number);
+                if (row >= 0)
+                    list_->DeleteItem(row);
+                continue;
+            }
+            UpdateRow(*data, *l);
+        }
+    }
+    device->Unlock();
+    if (!selected_seen && list_->GetItemCount() > 0) {
+        list_->SelectItem(0, false);
+        OnSelectionChanged();
+        return;
+    }
+    const int row = FindRow(device->GetSelectedLogger());
+    if (row >= 0 && list_->GetFirstSelectedItem() != row)
+        list_->SelectItem(row, false);
+}
+
+void CViewZT527Data::UpdateRow(const vqxc_zt512_data_t &data, const vqxc_zt527_logger_t &l)
+{
+    CDeviceZT527 *device = Zt527();
+    const bool device_ok = device->DeviceOk();
+    const bool connected = Zt527LoggerConnected(&l, device_ok);
+    const int grey = connected ? -1 : ZT512_VIEW_GREY_BK;
+    const QString name = Zt527LoggerName(l);
+    const int number = Zt527Serial(l);
+    const int icon = Zt527LoggerIconIndex(&l, device_ok);
+    int row = FindRow(number);
+    if (row >= 0) {
+        list_->SetItemImage(row, 0, icon);
+        SetCell(row, ZT527_COL_NAME, name, -1, grey);
+    } else {
+        const QByteArray key = name.toUtf8();
+        int at = list_->GetItemCount();
+        for (int item = 0; item < list_->GetItemCount(); ++item)
+            if (string_compare_natural(list_->GetItemText(item, 0).c_str(), key.constData(),
+                                       nullptr) > 0) {
+                at = item;
+                break;
+            }
+        row = list_->InsertItem(at, key.constData(), icon);
+        list_->SetItemData(row, number);
+        list_->SetItemColor(row, 0, -1, grey);
+    }
+    const bool unsupported = Zt527LoggerUnsupported(&l, device_ok);
+    if (!device_ok || (!unsupported && l.block[ZT527_B_LOST_VALID] == 0)) {
+        for (int c = ZT527_COL_TYPE; c <= ZT527_COL_REMARKS; ++c)
+            SetCell(row, c, QString(), -1, ZT512_VIEW_GREY_BK);
+        return;
+    }
+    if (unsupported) {
+        list_->SetItemColor(row, 0, -1, -1);
+        for (int c = ZT527_COL_TYPE; c < ZT527_COL_REMARKS; ++c)
+            SetCell(row, c, QString(), -1, -1);
+        QString problems;
+        Zt527LoggerProblems(&l, device_ok, &problems);
+        SetCell(row, ZT527_COL_REMARKS, zt512view_one_line(problems), ZT512_VIEW_ALARM_TEXT,
+                ZT512_VIEW_ALARM_BK);
+        return;
+    }
+    SetCell(row, ZT527_COL_TYPE, Zt527LoggerTypeText(&l), -1, grey);
+    SetCell(row, ZT527_COL_VALUES, Zt527ChannelValues(l), -1, grey);
+    QString recording = l.block[ZT527_B_ERR_MIS] != 0 ? load_string(IDS_ZT527_REC_ERROR)
+                        : l.block[276] != 0 ? format_string(IDS_ZT527_REC_PERIOD, unsigned(l.block[176]))
+                                            : load_string(IDS_ZT527_REC_OFF);
+    if (l.block[465] == 0)
+        recording += QStringLiteral(" (") + zt512view_tenths_percent(Zt527Word(l, 468)) +
+                     QStringLiteral(")");
+    SetCell(row, ZT527_COL_RECORDING, recording, -1, grey);
+    const bool direct = device->IsDirectConnection();
+    SetCell(row, ZT527_COL_COMMUNICATION,
+            direct ? QStringLiteral("OK") : Zt527ContactText(data.now, &l), -1, grey);
+    QString problems, notices;
+    const int p = Zt527LoggerProblems(&l, device_ok, &problems);
+    const int q = Zt527LoggerActivity(&l, device_ok, direct, &notices);
+    QString text = zt512view_one_line(problems);
+    if (p > 0 && q > 0)
+        text += QLatin1Char(' ');
+    text += zt512view_one_line(notices);
+    const QString shown = p + q >= 2 ? format_text(QStringLiteral("%d szt: %s"), p + q, text)
+                          : p + q == 1 ? text
+                                       : load_string(IDS_ZT527_REMARKS_NONE);
+    if (p > 0)
+        SetCell(row, ZT527_COL_REMARKS, shown, ZT512_VIEW_ALARM_TEXT, ZT512_VIEW_ALARM_BK);
+    else if (q > 0)
+        SetCell(row, ZT527_COL_REMARKS, shown, ZT512_VIEW_NOTICE_TEXT, ZT512_VIEW_NOTICE_BK);
+    else
+        SetCell(row, ZT527_COL_REMARKS, shown, -1, grey);
+}
+
+void CViewZT527Data::UpdateConnectedCount()
+{
+    CDeviceZT527 *device = Zt527();
+    const bool ok = device->DeviceOk();
+    int all = 0, connected = 0;
+    device->Lock();
+    if (const vqxc_zt512_data_t *data = Data()) {
+        list_node_t *it = list_first(&data->loggers);
+        while (auto *l = static_cast<const vqxc_zt527_logger_t *>(list_next(&data->loggers, &it))) {
+            if (device->IsLoggerHidden(l))
+                continue;
+            ++all;
+            connected += Zt527LoggerConnected(l, ok) ? 1 : 0;
+        }
+    }
+    device->Unlock();
+    if (all == 0 && device->IsDirectConnection())
+        all = 1;
+    count_cell_->SetText(format_string(IDS_ZT527_CONNECTED_COUNT, connected, all));
+    count_cell_->SetBold(connected < all);
+    count_cell_->SetAlarm(connected < all);
+}
+
+void CViewZT527Data::UpdateSelectedLogger()
+{
+    CDeviceZT527 *device = Zt527();
+    const int n = device->GetSelectedLogger();
+    selected_cell_->SetText(n <= 0 ? load_string(IDS_ZT527_NONE_SELECTED)
+                                   : format_string(IDS_ZT527_SELECTED,
+                                                   device->GetLoggerName(nullptr, n), n));
+}
+
+void CViewZT527Data::OnSelectionChanged()
+{
+    if (list_ == nullptr || Zt527() == nullptr)
+        return;
+    const int item = list_->GetFirstSelectedItem();
+    if (item < 0)
+        return;
+    Zt527()->SetSelectedLogger(static_cast<int>(list_->GetItemData(item)));
+    UpdateSelectedLogger();
+}
+
+void CViewZT527Data::OnFilterChange()
+{
+    const QString text = filter_edit_->text().toUpper().trimmed();
+    if (text != filter_)
+        filter_ = text;
+}
+
+bool CViewZT527Data::eventFilter(QObject *watched, QEvent *event)
+{
+    if (list_ != nullptr && watched == list_->viewport()) {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+            ShowDeviceMenu(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+            return true;
+        }
+        if (event->type() == QEvent::Resize)
+            FitRemarksColumn();
+    }
+    return CViewDeviceData::eventFilter(watched, event);
+}
+
 void Zt512RegisterViews(doc_template_registry &templates)
 {
     if (doc_template *tpl = templates.find_template(QStringLiteral("CViewZT512Data")))
         DeviceViewSetTemplate(*tpl, [](CDocDevice &doc) -> CViewDeviceData * {
             return new CViewZT512Data(doc);
+        });
+    if (doc_template *tpl = templates.find_template(QStringLiteral("CViewZT527Data")))
+        DeviceViewSetTemplate(*tpl, [](CDocDevice &doc) -> CViewDeviceData * {
+            return new CViewZT527Data(doc);
         });
 }
 

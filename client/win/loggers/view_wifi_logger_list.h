@@ -13,6 +13,7 @@
 // with it held).
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -71,6 +72,8 @@ public:
     void OnFilterChange();
     // The first selected row's logger becomes the device's selected logger.
     void OnSelectionChanged();
+    // The size the frame is fitted to at the set-up (rows for the loggers there are).
+    QSize sizeHint() const override;
 
 protected:
     bool InitView() override;
@@ -103,7 +106,75 @@ private:
     bool have_revision_ = false;
     bool humidity_column_ = false, dew_point_column_ = false, door_column_ = false;
     QString measurement_error_;
+    QSize size_;
 };
 
-// Gives the view's template its factories (the registry's "CViewZT512Data").
+class CDeviceZT527;
+
+// The list's columns of the ZT527 view.
+enum : int {
+    ZT527_COL_NAME,
+    ZT527_COL_TYPE,
+    ZT527_COL_VALUES,
+    ZT527_COL_RECORDING,
+    ZT527_COL_COMMUNICATION,
+    ZT527_COL_REMARKS,
+};
+
+// The values of a ZT527 logger's enabled inputs of a kind: "<input>: <value>" two blanks
+// apart, each value with its unit in the user's units.
+QString Zt527ChannelValues(const vqxc_zt527_logger_t &logger);
+
+// CViewZT527Data: the twin of the ZT512 list for a ZT527 system: six columns (the readings of
+// all inputs in one), the icons with the mains plug while a shown logger is on external power,
+// the remarks of problems and notices.
+class CViewZT527Data : public CViewDeviceData {
+    Q_OBJECT
+public:
+    explicit CViewZT527Data(CDocDevice &document);
+    ~CViewZT527Data() override;
+
+    CReportCtrl *List() const { return list_; }
+    QLineEdit *FilterEdit() const { return filter_edit_; }
+    CStaticTextDisplay *SelectedCell() const { return selected_cell_; }
+    CStaticTextDisplay *CountCell() const { return count_cell_; }
+    int FindRow(int number) const;
+    // The image list attached: true the three-part icons.
+    bool ThreePartIcons() const { return three_parts_; }
+    void OnFilterChange();
+    void OnSelectionChanged();
+    QSize sizeHint() const override;
+
+protected:
+    bool InitView() override;
+    bool UpdateView(bool device_ok) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    CDeviceZT527 *Zt527() const;
+    const vqxc_zt512_data_t *Data() const;
+    // Any shown logger is on external power.
+    bool AnyExternalPower() const;
+    void RebuildColumns();
+    void UpdateRows();
+    void UpdateRow(const vqxc_zt512_data_t &data, const vqxc_zt527_logger_t &logger);
+    void UpdateSelectedLogger();
+    void UpdateConnectedCount();
+    void FitRemarksColumn();
+    void SetCell(int row, int column, const QString &text, int text_colour, int bk_colour);
+
+    CReportCtrl *list_ = nullptr;
+    QLineEdit *filter_edit_ = nullptr;
+    CStaticTextDisplay *selected_cell_ = nullptr;
+    CStaticTextDisplay *count_cell_ = nullptr;
+    std::unique_ptr<vqxw::image_list> icons_long_, icons_short_;
+    QString filter_, shown_filter_;
+    uint32_t revision_ = 0;
+    bool have_revision_ = false;
+    bool three_parts_ = false;
+    QSize size_;
+};
+
+// Gives the views' templates their factories (the registry's "CViewZT512Data" and
+// "CViewZT527Data").
 void Zt512RegisterViews(vqxw::doc_template_registry &templates);

@@ -23,6 +23,14 @@
 
 vqxw::slot<bool(CDeviceGeneric &, zt512_settings_form_t &)> zt512_settings_sheet{
     "zt512_settings_sheet"};
+vqxw::slot<bool(CDeviceGeneric &, zt512_wifi_form_t &)> zt512_wifi_config_sheet{
+    "zt512_wifi_config_sheet"};
+vqxw::slot<void(CDeviceGeneric &, int)> zt512_firmware_dialog{"zt512_firmware_dialog"};
+
+int Zt512WifiVersion(const vqxc_zt512_wifi_t &wifi)
+{
+    return wifi.block[426] | (wifi.block[427] << 8);
+}
 
 namespace {
 
@@ -158,6 +166,16 @@ QImage zt512_icon_part(int part)
         }
         return image;
     }
+    if (part == 12) {
+        // The mains plug: a body with two pins and its cable.
+        p.fillRect(4, 6, 8, 6, QColor(60, 60, 60));
+        p.fillRect(5, 2, 2, 4, QColor(60, 60, 60));
+        p.fillRect(9, 2, 2, 4, QColor(60, 60, 60));
+        p.fillRect(7, 12, 2, 4, QColor(60, 60, 60));
+        return image;
+    }
+    if (part == 13)
+        return image;
     // The battery: a frame 6..10 wide with a cap, seven segments from the bottom.
     p.setPen(QColor(0, 0, 0));
     p.setBrush(Qt::NoBrush);
@@ -459,6 +477,29 @@ std::vector<QImage> Zt512LoggerIcons()
     return icons;
 }
 
+std::vector<QImage> Zt527LoggerIcons(bool three_parts)
+{
+    std::vector<QImage> parts;
+    for (int p = 0; p < 14; ++p)
+        parts.push_back(zt512_icon_part(p));
+    const auto compose = [&](int antenna, int battery, int third) {
+        QImage icon(three_parts ? 54 : 36, 16, QImage::Format_RGB32);
+        icon.fill(Qt::white);
+        QPainter painter(&icon);
+        painter.drawImage(0, 0, parts[static_cast<size_t>(antenna)]);
+        painter.drawImage(18, 0, parts[static_cast<size_t>(battery)]);
+        if (three_parts)
+            painter.drawImage(36, 0, parts[static_cast<size_t>(third)]);
+        return icon;
+    };
+    std::vector<QImage> icons{compose(0, 3, 13)};
+    for (int plug : {13, 12})
+        for (int antenna : {1, 2})
+            for (int level = 0; level <= 7; ++level)
+                icons.push_back(compose(antenna, 4 + level, plug));
+    return icons;
+}
+
 // --- the class -----------------------------------------------------------------------------
 
 CDeviceZT512::CDeviceZT512(vqxc::device *device, CSite *site) : CDeviceGeneric(device, site) {}
@@ -579,9 +620,9 @@ const site_command_row_t *CDeviceZT512::GetCommandTable() const
 
 void CDeviceZT512::OnDataChanged()
 {
-    // The poll thread: the tables are marked, never freed here.
+    // The poll thread: the alarm table is marked when counter B moved, never freed here.
     uint32_t revision = 0, changes = 0;
-    if (Counters(&revision, &changes) && changes != command_changes_)
+    if (Counters(&revision, &changes) && seen_changes_.exchange(changes) != changes)
         alarms_stale_ = true;
 }
 
@@ -753,10 +794,11 @@ bool CDeviceZT512::IsCommandEnabled(int command, int argument) const
     case ZT512_CMD_DIAGNOSTICS:
         return zt512_view_template(site_, "CViewZT512WifiDebug") != nullptr && IsLoggerReady(s) &&
                IsDirectConnection();
-    // The module's configuration, its firmware and the factory settings wait for their
-    // dialogs (their folder sets them).
+    // The module's configuration sheet and firmware dialog come from their folder.
     case ZT512_CMD_WIFI_CONFIG:
-    case ZT512_CMD_FIRMWARE: return false;
+        return IsLoggerReady(s) && IsDirectConnection() && zt512_wifi_config_sheet.available();
+    case ZT512_CMD_FIRMWARE:
+        return IsLoggerReady(s) && IsDirectConnection() && zt512_firmware_dialog.available();
     case ZT512_CMD_FACTORY: return IsLoggerReady(s) && IsDirectConnection();
     case ZT512_CMD_SETTINGS: return IsLoggerReady(s) && zt512_settings_sheet.available();
     case ZT512_CMD_SIGNAL: return IsLoggerReady(s);
@@ -841,10 +883,71 @@ int CDeviceZT512::ExecuteCommand(int command, int variant, int argument)
                        1
                    ? 1
                    : 0;
-    case ZT512_CMD_WIFI_CONFIG:
-    case ZT512_CMD_FIRMWARE: return 0;
+    case ZT512_CMD_WIFI_CONFIG: return EditWifiConfig(s) ? 1 : 0;
+    case ZT512_CMD_FIRMWARE: return UpdateWifiFirmware() ? 1 : 0;
     default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
     }
+}
+
+bool CDeviceZT512::EditWifiConfig(int number)
+{
+    if (!zt512_wifi_config_sheet.available() || !CheckCommunication() ||
+        !(IsLoggerReady(number) || IsDirectConnection()))
+        return false;
+    zt512_wifi_form_t form;
+    if (!ReadSettingsRecord(ZT512_FN_WIFI_READ, vqxc_zt512_wifi_serialize, &form.wifi))
+        return false;
+    const int version = Zt512WifiVersion(form.wifi);
+    const int want = ZT512_WIFI_FIRMWARE;
+    if (version != want)
+        message_box(nullptr,
+                    format_string(IDS_ZT512_WIFI_VERSION_OLD, version / 100, version % 100,
+                                  want / 100, want % 100),
+                    QString(), MB_OK | MB_ICONERROR);
+    vqxc_zt512_settings_t unedited{};
+    if (!LoadLoggerSettings(number, &unedited, &form.logger))
+        return false;
+    form.settings = unedited;
+    if (!zt512_wifi_config_sheet(*this, form))
+        return true;
+    Zt512CompareSettings(unedited, form.settings);
+    if ((form.settings.change_config || form.settings.change_name || form.settings.change_relay) &&
+        !WriteSettingsRecord(ZT512_FN_SETTINGS, vqxc_zt512_settings_serialize, form.settings))
+        return false;
+    if (!WriteSettingsRecord(ZT512_FN_WIFI_WRITE, vqxc_zt512_wifi_serialize, form.wifi))
+        return false;
+    if (version != want &&
+        message_box(nullptr, format_string(IDS_ZT512_WIFI_ASK_UPDATE, want / 100, want % 100),
+                    QString(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        return UpdateWifiFirmware();
+    return true;
+}
+
+bool CDeviceZT512::UpdateWifiFirmware()
+{
+    vqxc_zt512_wifi_t wifi{};
+    if (!ReadSettingsRecord(ZT512_FN_WIFI_READ, vqxc_zt512_wifi_serialize, &wifi))
+        return false;
+    if (Zt512WifiVersion(wifi) == ZT512_WIFI_FIRMWARE) {
+        message_box(nullptr, load_string(IDS_ZT512_WIFI_CURRENT), QString(),
+                    MB_OK | MB_ICONINFORMATION);
+        return true;
+    }
+    zt512_firmware_dialog(*this, selected_.load());
+    return true;
+}
+
+bool CDeviceZT512::StartServerFirmwareUpdate(QWidget *parent, vqxc_zt512_fw_reply_t *reply)
+{
+    if (!CheckCommunication() || !IsDirectConnection())
+        return false;
+    if (message_box(parent, load_string(IDS_ZT512_WIFI_ASK_SERVER_UPDATE), QString(),
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return true;
+    return RequestRecords(false, IDS_DEVICE_REQ_WRITE_SETTINGS,
+                          DeviceRequestOut<vqxc_zt512_fw_reply_t>(ZT512_FN_FIRMWARE,
+                                                                  vqxc_zt512_fw_reply_serialize),
+                          nullptr, 0, reply, sizeof *reply, parent) == 1;
 }
 
 bool CDeviceZT512::DeleteLogger(int number)

@@ -130,6 +130,10 @@ std::vector<site_command_row_t> Zt512CommandRows(bool direct);
 // antenna with the unknown battery, 1..8 the antenna with batteries 0..7, 9..16 the antenna
 // with a warning with batteries 0..7.
 std::vector<QImage> Zt512LoggerIcons();
+// The 33 ZT527 logger icons: three parts (54 x 16: antenna, battery, mains plug or blank) or
+// two (36 x 16). 0 no contact; 1..8 and 9..16 as the ZT512's; 17..24 and 25..32 the same on
+// external power.
+std::vector<QImage> Zt527LoggerIcons(bool three_parts);
 
 // --- the windows of other folders ----------------------------------------------------------
 
@@ -143,6 +147,20 @@ struct zt512_settings_form_t {
     bool apply_logging = false, apply_alarms = false, apply_connection = false;
 };
 extern vqxw::slot<bool(CDeviceGeneric &device, zt512_settings_form_t &form)> zt512_settings_sheet;
+
+// The Wi-Fi module's configuration sheet: the module's block and the selected logger's
+// settings to edit (in place), the logger's record for the title. True: OK.
+struct zt512_wifi_form_t {
+    vqxc_zt512_wifi_t wifi{};
+    vqxc_zt512_settings_t settings{};
+    vqxc_zt512_logger_t logger{};
+};
+extern vqxw::slot<bool(CDeviceGeneric &device, zt512_wifi_form_t &form)> zt512_wifi_config_sheet;
+// The Wi-Fi module's firmware dialog on the device and the selected logger (it starts the
+// server's update through StartServerFirmwareUpdate).
+extern vqxw::slot<void(CDeviceGeneric &device, int logger)> zt512_firmware_dialog;
+// The module's firmware version in the block (hundredths: 481 is 4.81).
+int Zt512WifiVersion(const vqxc_zt512_wifi_t &wifi);
 
 class CDeviceZT512 : public CDeviceGeneric {
 public:
@@ -195,6 +213,14 @@ public:
                             vqxc_zt512_logger_t *copy);
     // The settings sheet on the selected logger and the group write of what it changed.
     bool EditLoggerSettings(int number);
+    // The Wi-Fi module's configuration sheet on the selected logger: the block read, the sheet,
+    // the changed settings and then the block written; an old module firmware offered an
+    // update afterwards.
+    bool EditWifiConfig(int number);
+    // The module's firmware: its version read; the firmware dialog unless it is current.
+    bool UpdateWifiFirmware();
+    // The server's update of the module's firmware (asked first); its log in reply.
+    bool StartServerFirmwareUpdate(QWidget *parent, vqxc_zt512_fw_reply_t *reply);
     // The removal of a logger from the panel (asked first), then the configuration resent.
     bool DeleteLogger(int number);
     // The logging memory of the logger: size -1 for the site's cached data.
@@ -224,6 +250,8 @@ private:
     mutable uint32_t command_revision_ = 0, command_changes_ = 0;
     // Set by the poll thread when counter B changed: the alarm table is built anew.
     mutable std::atomic<bool> alarms_stale_{false};
+    // Counter B as the poll thread saw it last.
+    std::atomic<uint32_t> seen_changes_{0};
 };
 
 // The factory row's constructor of the ZT512 and takes it back.

@@ -226,4 +226,19 @@ TEST(Zt512Class, TheKeywordsResolveToTheirRows) {
     }
 }
 
+TEST(Zt512Class, SeriesNamesKeepALoggersNameInsideItsOwnSeries) {
+    const struct {
+        const char *name, *suffix, *series;
+    } cases[] = {
+        {"Chłodnia", "T", "Chłodnia/T"},
+        {"ZT-512 nr 21", "RH", "ZT-512 nr 21/RH"},
+        {"Hala/2", "T", "Hala_2/T"},
+        {"../Inny", "DOOR", ".._Inny/DOOR"},
+        {"Tab\tLinia\n", "T", "Tab_Linia_/T"},
+        {"T1", "Temperatura 1", "T1/Temperatura 1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(zt512_device_series_name(c.name, c.suffix), c.series) << c.name;
+}
+
 } // namespace

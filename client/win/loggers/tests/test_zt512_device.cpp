@@ -569,4 +569,110 @@ TEST(Zt512Device, LoggedDataOfTheSelectedLogger)
     EXPECT_TRUE(device.sent.empty());
 }
 
+TEST(Zt512Device, WifiConfigurationReadsEditsAndWritesTheModule)
+{
+    device_test::offline_site<> s({{1, "ZT512"}});
+    device_test::wire_scripted<CDeviceZT512> device(s.library[1], &s.site);
+    record_spec spec{{logger(5)}};
+    spec.direct = true;
+    publish(s.library[1], spec);
+    device.SetSelectedLogger(5);
+    vqxc_zt512_wifi_t module{};
+    module.block[426] = 0xE1; // 481: current
+    module.block[427] = 0x01;
+    module.block[20] = 'h';
+    device.replies[ZT512_FN_WIFI_READ] = device_test::reply(module);
+
+    // Without its sheet the command is greyed and does nothing.
+    EXPECT_FALSE(device.IsCommandEnabled(ZT512_CMD_WIFI_CONFIG, 0));
+    EXPECT_EQ(device.ExecuteCommand(ZT512_CMD_WIFI_CONFIG, 0, 0), 0);
+    EXPECT_TRUE(device.sent.empty());
+
+    bool ok = false;
+    bool rename = false;
+    zt512_wifi_config_sheet.set([&](CDeviceGeneric &, zt512_wifi_form_t &form) {
+        EXPECT_EQ(form.wifi.block[20], 'h');
+        EXPECT_EQ(form.logger.serial, 5);
+        form.wifi.block[278] = 1; // DHCP on
+        if (rename)
+            form.settings.rename = 1;
+        return ok;
+    });
+    ASSERT_TRUE(device.IsCommandEnabled(ZT512_CMD_WIFI_CONFIG, 0));
+    const struct {
+        const char *what;
+        bool ok, rename;
+        std::vector<int> functions;
+    } cases[] = {
+        {"cancelled: only the read", false, false, {ZT512_FN_WIFI_READ}},
+        {"the block alone", true, false, {ZT512_FN_WIFI_READ, ZT512_FN_WIFI_WRITE}},
+        {"the settings first", true, true, {ZT512_FN_WIFI_READ, ZT512_FN_SETTINGS, ZT512_FN_WIFI_WRITE}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ok = c.ok;
+        rename = c.rename;
+        device.sent.clear();
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(device.ExecuteCommand(ZT512_CMD_WIFI_CONFIG, 0, 0), 1);
+        EXPECT_EQ(device.functions(), c.functions);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
+    }
+    // The block goes back whole behind its total.
+    vqxc_zt512_wifi_t written = module;
+    written.block[278] = 1;
+    EXPECT_EQ(device.last(ZT512_FN_WIFI_WRITE)->wire,
+              device_test::framed(std::string(reinterpret_cast<const char *>(written.block),
+                                              sizeof written.block)));
+
+    // An old module: told before the sheet, asked for the update after it (No: nothing more).
+    module.block[426] = 0xE8; // 4.88
+    module.block[427] = 0x01;
+    device.replies[ZT512_FN_WIFI_READ] = device_test::reply(module);
+    ok = true;
+    rename = false;
+    device.sent.clear();
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK, vqxw::IDNO});
+        EXPECT_EQ(device.ExecuteCommand(ZT512_CMD_WIFI_CONFIG, 0, 0), 1);
+        ASSERT_EQ(boxes.boxes().size(), 2u) << device_test::boxes(boxes);
+        EXPECT_EQ(boxes.boxes()[0].text.toStdString(),
+                  "Wersja firmware modułu WIFI to 4.88.\nNalezy skonfigurować ustawienia WIFI, a "
+                  "następnie zaktualizować firmware modułu WIFI do wersji 4.81");
+        EXPECT_EQ(boxes.boxes()[1].text.toStdString(),
+                  "Czy zaktualizować firmware modułu WIFI do wersji 4.81?");
+    }
+    EXPECT_EQ(device.functions(), (std::vector<int>{ZT512_FN_WIFI_READ, ZT512_FN_WIFI_WRITE}));
+    zt512_wifi_config_sheet.clear();
+
+    // The firmware command: a current module says so, another opens the dialog.
+    int dialogs = 0;
+    zt512_firmware_dialog.set([&](CDeviceGeneric &, int logger) {
+        EXPECT_EQ(logger, 5);
+        ++dialogs;
+    });
+    ASSERT_TRUE(device.IsCommandEnabled(ZT512_CMD_FIRMWARE, 0));
+    EXPECT_EQ(device.ExecuteCommand(ZT512_CMD_FIRMWARE, 0, 0), 1);
+    EXPECT_EQ(dialogs, 1);
+    module.block[426] = 0xE1;
+    device.replies[ZT512_FN_WIFI_READ] = device_test::reply(module);
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        EXPECT_EQ(device.ExecuteCommand(ZT512_CMD_FIRMWARE, 0, 0), 1);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Firmware WiFi jest aktualny");
+    }
+    EXPECT_EQ(dialogs, 1);
+    zt512_firmware_dialog.clear();
+    // The server's update: No sends nothing.
+    device.sent.clear();
+    vqxc_zt512_fw_reply_t reply{};
+    {
+        vqxw::message_box_script boxes({vqxw::IDNO});
+        EXPECT_TRUE(device.StartServerFirmwareUpdate(nullptr, &reply));
+    }
+    EXPECT_TRUE(device.sent.empty());
+}
+
 } // namespace
+

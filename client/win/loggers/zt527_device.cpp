@@ -1,0 +1,977 @@
+// The ZT527 Wi-Fi logger system's class, its tables and texts.
+#include "loggers/zt527_device.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "common/cfg.h"
+#include "controls/format.h"
+#include "device/device_factory.h"
+#include "device/device_string_ids.h"
+#include "loggers/loggers_string_ids.h"
+#include "records/radio_logger_records.h"
+#include "site/site.h"
+#include "site/site_menu.h"
+#include "ui/doc_template.h"
+#include "ui/message_box.h"
+#include "ui/strings.h"
+
+vqxw::slot<bool(CDeviceGeneric &, zt527_settings_form_t &)> zt527_settings_sheet{
+    "zt527_settings_sheet"};
+
+namespace {
+
+using namespace vqxw;
+
+template <class F> void zt527_each(const vqxc_zt512_data_t *data, F &&f)
+{
+    if (data == nullptr)
+        return;
+    list_node_t *it = list_first(&data->loggers);
+    for (uint32_t n = 0; n < list_count(&data->loggers) && it != nullptr; ++n) {
+        const auto *l = static_cast<const vqxc_zt527_logger_t *>(list_next(&data->loggers, &it));
+        if (l != nullptr && !f(*l))
+            return;
+    }
+}
+
+std::string zt527_name_field(const vqxc_zt527_logger_t &l)
+{
+    const char *name = reinterpret_cast<const char *>(l.block + ZT527_B_NAME);
+    return std::string(name, strnlen(name, ZT527_B_NAME_SIZE));
+}
+
+uint32_t zt527_u32(const vqxc_zt527_logger_t &l, int at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | l.block[at + i];
+    return v;
+}
+
+QString zt527_span_text(int64_t s)
+{
+    if (s <= 7199)
+        return format_text(QStringLiteral("%d min"), static_cast<int>(s / 60));
+    if (s > 172799)
+        return format_text(QStringLiteral("%d d"), static_cast<int>(s / 86400));
+    return format_text(QStringLiteral("%d h"), static_cast<int>(s / 3600));
+}
+
+device_alarm_entry_t zt527_alarm_row(uint16_t id, int32_t logger, const QString &text)
+{
+    device_alarm_entry_t e;
+    e.id = id;
+    e.caption = 0;
+    e.param = logger;
+    e.argument = 0;
+    const QByteArray bytes = text.toUtf8();
+    size_t n = std::min<size_t>(static_cast<size_t>(bytes.size()), sizeof e.text - 1);
+    while (n > 0 && n < static_cast<size_t>(bytes.size()) &&
+           (static_cast<unsigned char>(bytes[static_cast<qsizetype>(n)]) & 0xC0) == 0x80)
+        --n;
+    std::memcpy(e.text, bytes.constData(), n);
+    e.text[n] = '\0';
+    return e;
+}
+
+// The kind group of an input kind (0: none) and its short and long names.
+struct zt527_group_t {
+    int group;
+    const char *short_name;
+    unsigned long_name;
+};
+zt527_group_t zt527_group(uint8_t kind)
+{
+    switch (kind) {
+    case 1: case 2: return {1, "T", IDS_ZT527_CH_TEMPERATURE};
+    case 3: return {2, "RH", IDS_ZT527_CH_HUMIDITY};
+    case 4: case 5: return {3, "P", IDS_ZT527_CH_PRESSURE};
+    case 6: return {4, "R", IDS_ZT527_CH_ILLUMINANCE};
+    case 7: return {5, "S", IDS_ZT527_CH_RADIATION};
+    case 8: return {6, "UV", IDS_ZT527_CH_UV};
+    case 9: return {7, "RAIN", IDS_ZT527_CH_RAIN};
+    case 10: return {8, "SPEED", IDS_ZT527_CH_WIND_SPEED};
+    case 11: return {9, "DIR", IDS_ZT527_CH_WIND_DIRECTION};
+    case 12: return {10, "BIN", IDS_ZT527_CH_BINARY};
+    default: return {0, nullptr, IDS_ZT527_CH_INPUT};
+    }
+}
+
+const site_command_row_t kZt527PartA[] = {
+    DeviceCommandRow(ZT527_CMD_DATA, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceCommandRow(ZT527_CMD_STATUS, IDS_DEVICE_CMD_STATUS, 268, 0, 1, 1),
+};
+const site_command_row_t kZt527PartB[] = {
+    DeviceCommandRow(ZT527_CMD_SETTINGS, IDS_DEVICE_CMD_SETTINGS, 267, 1, 0, 0),
+    DeviceCommandRow(ZT527_CMD_CLEAR_MEMORY, IDS_DEVICE_REQ_CLEAR_LOG, 0, 0, 0, 0),
+    DeviceCommandRow(ZT527_CMD_CLEAR_ALARMS, IDS_ZT512_CMD_CLEAR_ALARMS, 0, 0, 0, 0),
+    DeviceCommandRow(ZT527_CMD_CLEAR_ERRORS, IDS_ZT512_CMD_CLEAR_ERRORS, 0, 0, 0, 0),
+    DeviceCommandRow(ZT527_CMD_CLEAR_COUNTERS, IDS_ZT512_CMD_CLEAR_COUNTERS, 0, 0, 0, 0),
+    DeviceCommandRow(ZT527_CMD_SIGNAL, IDS_ZT512_CMD_SIGNAL, 0, 0, 0, 0),
+    DeviceCommandRow(ZT527_CMD_READ_AFTER_FAILURE, IDS_ZT527_CMD_READ_AFTER_FAILURE, 0, 0, 0, 0),
+    DeviceSeparatorRow(0, 0),
+    DEVICE_LOGGED_DATA_ROWS,
+    DeviceSeparatorRow(0, 0),
+    DeviceCommandRow(ZT527_CMD_CANCEL_PENDING, IDS_ZT512_CMD_CANCEL_PENDING, 0, 0, 0, 0),
+    DeviceCommandRow(ZT527_CMD_DELETE, IDS_ZT512_CMD_DELETE, 0, 0, 0, 0),
+};
+const site_command_row_t kZt527PartC[] = {
+    DeviceSeparatorRow(0, 0),
+    DeviceCommandRow(ZT527_CMD_WIFI_CONFIG, IDS_ZT527_CMD_WIFI_CONFIG, 315, 1, 1, 0),
+    DeviceCommandRow(ZT527_CMD_DIAGNOSTICS, IDS_ZT527_CMD_DIAGNOSTICS, 314, 1, 1, 1),
+    DeviceCommandRow(ZT527_CMD_FIRMWARE, IDS_ZT512_CMD_FIRMWARE, 315, 0, 0, 0),
+};
+
+doc_template *zt527_view_template(CSite *site, const char *view_class)
+{
+    doc_template_registry *docs =
+        site != nullptr && site->Menu() != nullptr ? site->Menu()->Documents() : nullptr;
+    doc_template *tpl = docs != nullptr ? docs->find_template(QString::fromLatin1(view_class)) : nullptr;
+    if (tpl == nullptr || !tpl->make_document || !tpl->make_view || !tpl->make_frame)
+        return nullptr;
+    return tpl;
+}
+
+std::string zt527_device_path(const cfg_node_t *tree, const std::string &name)
+{
+    cfg_iter_t it;
+    if (tree == nullptr || !cfg_children_begin(tree, "device", &it))
+        return {};
+    while (auto *node = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it))) {
+        const char *n = cfg_get_value(tree, node, "name");
+        if (n != nullptr && name == n) {
+            const char *path = cfg_get_value(tree, node, "path");
+            return path != nullptr ? path : "";
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// --- the plain functions -------------------------------------------------------------------
+
+uint8_t Zt527Byte(const vqxc_zt527_logger_t &l, int at) { return l.block[at]; }
+uint16_t Zt527Word(const vqxc_zt527_logger_t &l, int at)
+{
+    return static_cast<uint16_t>(l.block[at] | (l.block[at + 1] << 8));
+}
+uint16_t Zt527Serial(const vqxc_zt527_logger_t &l) { return Zt527Word(l, ZT527_B_SERIAL); }
+
+const vqxc_zt527_logger_t *Zt527FindLogger(const vqxc_zt512_data_t *data, int number)
+{
+    const vqxc_zt527_logger_t *found = nullptr;
+    if (number == 0)
+        return nullptr;
+    zt527_each(data, [&](const vqxc_zt527_logger_t &l) {
+        if (Zt527Serial(l) != number)
+            return true;
+        found = &l;
+        return false;
+    });
+    return found;
+}
+
+QString Zt527LoggerName(const vqxc_zt527_logger_t &l)
+{
+    const std::string name = zt527_name_field(l);
+    if (!name.empty())
+        return QString::fromStdString(name);
+    return format_text(QStringLiteral("ZT-527 nr %d"), static_cast<int>(Zt527Serial(l)));
+}
+
+QString Zt527LoggerTypeText(const vqxc_zt527_logger_t *l)
+{
+    if (l == nullptr || Zt527Serial(*l) == 0)
+        return {};
+    return format_text(QStringLiteral("ZT-527 nr %d"), static_cast<int>(Zt527Serial(*l)));
+}
+
+bool Zt527InputUsed(const vqxc_zt527_logger_t &l, int i)
+{
+    const uint8_t kind = l.block[ZT527_B_KIND + i];
+    return l.block[ZT527_B_CH_ON + i] != 0 && kind >= 1 && kind <= 12;
+}
+
+QString Zt527ChannelName(const vqxc_zt527_logger_t &l, int i, bool short_form, bool lower)
+{
+    if (i < 0 || i >= ZT527_INPUTS)
+        return {};
+    const zt527_group_t group = zt527_group(l.block[ZT527_B_KIND + i]);
+    if (group.group == 0)
+        return format_text(QStringLiteral("%s %d"), load_string(IDS_ZT527_CH_INPUT), i + 1);
+    int count = 0, ordinal = 0;
+    for (int k = 0; k < ZT527_INPUTS; ++k)
+        if (zt527_group(l.block[ZT527_B_KIND + k]).group == group.group) {
+            ++count;
+            if (k <= i)
+                ++ordinal;
+        }
+    QString name = short_form ? QString::fromLatin1(group.short_name) : load_string(group.long_name);
+    if (!short_form && lower && !name.isEmpty())
+        name[0] = name[0].toLower();
+    if (count >= 2)
+        name += short_form ? QString::number(ordinal) : QStringLiteral(" %1").arg(ordinal);
+    return name;
+}
+
+bool Zt527HasRainChannel(const vqxc_zt527_logger_t &l)
+{
+    for (int i = 0; i < ZT527_INPUTS; ++i)
+        if (l.block[ZT527_B_CH_ON + i] != 0 && l.block[ZT527_B_KIND + i] == 9)
+            return true;
+    return false;
+}
+
+uint16_t Zt527ScaleRain(const vqxc_zt527_logger_t &l, uint32_t value)
+{
+    return static_cast<uint16_t>(l.block[ZT527_B_RAIN_DOUBLE] != 0 ? value * 2 : value);
+}
+
+uint16_t Zt527UnscaleRain(const vqxc_zt527_logger_t &l, uint32_t value)
+{
+    return static_cast<uint16_t>(l.block[ZT527_B_RAIN_DOUBLE] != 0 ? value >> 1 : value);
+}
+
+bool Zt527LoggerConnected(const vqxc_zt527_logger_t *l, bool device_ok)
+{
+    return device_ok && l != nullptr && Zt527Serial(*l) != 0 && l->block[ZT527_B_STATE] == 2;
+}
+
+bool Zt527LoggerUnsupported(const vqxc_zt527_logger_t *l, bool device_ok)
+{
+    return device_ok && l != nullptr && l->block[ZT527_B_STATE] == 3;
+}
+
+bool Zt527SettingsPending(const vqxc_zt527_logger_t *l)
+{
+    if (l == nullptr)
+        return false;
+    for (int at : {int(ZT527_B_PENDING), 435, 436, 437, 438, 439, 441})
+        if (l->block[at] != 0)
+            return true;
+    return false;
+}
+
+int Zt527LoggerProblems(const vqxc_zt527_logger_t *logger, bool device_ok, QString *text)
+{
+    QStringList lines;
+    const auto done = [&] {
+        if (text != nullptr)
+            *text = lines.join(QStringLiteral("\r\n"));
+        return static_cast<int>(lines.size());
+    };
+    if (logger == nullptr || Zt527Serial(*logger) == 0)
+        return done();
+    const vqxc_zt527_logger_t &l = *logger;
+    const auto b = [&](int at) { return l.block[at] != 0; };
+    if (Zt527LoggerUnsupported(logger, device_ok)) {
+        lines << load_string(IDS_ZT512_PROBLEM_UNSUPPORTED);
+        return done();
+    }
+    if (!Zt527LoggerConnected(logger, device_ok)) {
+        QString line = load_string(IDS_ZT527_PROBLEM_NO_CONTACT);
+        const uint32_t lost = zt527_u32(l, ZT527_B_LOST_TIME);
+        if (b(ZT527_B_LOST_VALID) && lost != 0 && line.endsWith(QLatin1Char('.'))) {
+            std::string when;
+            FormatDateTime(when, lost);
+            line.chop(1);
+            line += QStringLiteral(" (") + QString::fromStdString(when) + QStringLiteral(").");
+        }
+        lines << line;
+    }
+    const uint8_t op = l.block[ZT527_B_OP_ERROR];
+    if (op >= 1 && op <= 7)
+        lines << load_string(IDS_ZT527_OP_ERROR_1 + op - 1);
+    if (l.block[ZT527_B_BATTERY] <= 2)
+        lines << load_string(IDS_ZT527_PROBLEM_BATTERY);
+    if (b(ZT527_B_ERR_MIS))
+        lines << load_string(IDS_ZT527_PROBLEM_REC_ERROR);
+    if (b(ZT527_B_ALARM_POWER))
+        lines << load_string(IDS_ZT527_PROBLEM_POWER);
+    for (int i = 0; i < ZT527_INPUTS; ++i) {
+        if (!Zt527InputUsed(l, i))
+            continue;
+        const QString input = Zt527ChannelName(l, i, false, false);
+        const auto line = [&](unsigned id) {
+            lines << format_text(QStringLiteral("%s - %s"), input, load_string(id));
+        };
+        if (b(ZT527_B_CH_LO + i))
+            line(IDS_ZT527_PROBLEM_LO);
+        if (b(ZT527_B_CH_HI + i))
+            line(IDS_ZT527_PROBLEM_HI);
+        if (b(ZT527_B_CH_LATCH_LO + i) && !b(ZT527_B_CH_LO + i))
+            line(IDS_ZT527_PROBLEM_PAST_LO);
+        if (b(ZT527_B_CH_LATCH_HI + i) && !b(ZT527_B_CH_HI + i))
+            line(IDS_ZT527_PROBLEM_PAST_HI);
+        if (b(ZT527_B_CH_ERR + i))
+            line(IDS_ZT527_PROBLEM_MEAS);
+    }
+    const struct {
+        bool on;
+        unsigned text;
+    } rows[] = {
+        {b(52) && !b(51), IDS_ZT527_PROBLEM_PAST_POWER},
+        {b(53), IDS_ZT527_PROBLEM_FLASH0},
+        {b(54), IDS_ZT527_PROBLEM_FLASH1},
+        {b(55), IDS_ZT527_PROBLEM_FLASH2},
+        {b(56), IDS_ZT527_PROBLEM_FLASH3},
+        {b(57), IDS_ZT527_PROBLEM_CLOCK},
+        {b(58), IDS_ZT527_PROBLEM_IIC},
+        {b(59), IDS_ZT527_PROBLEM_WIFI_VOLTAGE},
+        {b(60) && !b(59), IDS_ZT527_PROBLEM_PAST_WIFI_VOLTAGE},
+        {b(61), IDS_ZT527_PROBLEM_REC_VOLTAGE},
+        {b(62) && !b(61), IDS_ZT527_PROBLEM_PAST_REC_VOLTAGE},
+    };
+    for (const auto &row : rows)
+        if (row.on)
+            lines << load_string(row.text);
+    return done();
+}
+
+int Zt527LoggerActivity(const vqxc_zt527_logger_t *l, bool device_ok, bool direct, QString *text)
+{
+    QStringList lines;
+    if (l != nullptr && !Zt527LoggerUnsupported(l, device_ok)) {
+        if (l->block[ZT527_B_READING] != 0 && !direct) {
+            const uint16_t all = Zt527Word(*l, ZT527_B_READ_ALL);
+            lines << (all != 0 ? format_string(IDS_ZT527_READING_PERCENT,
+                                               static_cast<int>(Zt527Word(*l, ZT527_B_READ_DONE) *
+                                                                100u / all))
+                               : load_string(IDS_ZT527_READING));
+        }
+        if (Zt527SettingsPending(l))
+            lines << load_string(IDS_ZT527_SETTINGS_PENDING);
+    }
+    if (text != nullptr)
+        *text = lines.join(QStringLiteral("\r\n"));
+    return static_cast<int>(lines.size());
+}
+
+QString Zt527ContactText(uint32_t now, const vqxc_zt527_logger_t *l)
+{
+    if (l == nullptr || Zt527Serial(*l) == 0)
+        return {};
+    const uint32_t last = zt527_u32(*l, ZT527_B_LAST_CONTACT);
+    if (last == 0)
+        return {};
+    // A contact after the record's time counts as now.
+    const int64_t age = std::max<int64_t>(0, int64_t(now) - int64_t(last) + 1);
+    QString text = load_string(IDS_ZT527_CONTACT_PREV);
+    text += age <= 60 ? QStringLiteral("<1 min") : zt527_span_text(age);
+    text += QStringLiteral(", ") + load_string(IDS_ZT527_CONTACT_NEXT);
+    const int64_t next =
+        int64_t(std::max(Zt527Word(*l, ZT527_B_INTERVAL), Zt527Word(*l, ZT527_B_CORRECTION))) - age;
+    if (next < -4)
+        text += QStringLiteral("?");
+    else if (next <= 9)
+        text += QStringLiteral("<10 s");
+    else if (next < 60)
+        text += format_text(QStringLiteral("<%d s"), static_cast<int>(next / 10 * 10 + 10));
+    else
+        text += zt527_span_text(next);
+    return text;
+}
+
+int Zt527LoggerIconIndex(const vqxc_zt527_logger_t *l, bool device_ok)
+{
+    if (l == nullptr || Zt527Serial(*l) == 0 || Zt527LoggerUnsupported(l, device_ok) ||
+        !Zt527LoggerConnected(l, device_ok))
+        return 0;
+    const int level = l->block[ZT527_B_BATTERY];
+    if (level > 7)
+        return 0;
+    int index = level + 1;
+    if (Zt527LoggerProblems(l, device_ok, nullptr) > 0)
+        index += 8;
+    if (l->block[ZT527_B_EXT_POWER] != 0)
+        index += 16;
+    return index;
+}
+
+vqxc_zt527_settings_t Zt527ExtractSettings(const vqxc_zt527_logger_t &l, bool use_pending)
+{
+    vqxc_zt527_settings_t s{};
+    uint8_t *o = s.block;
+    const uint8_t *b = l.block;
+    if (use_pending) {
+        std::memcpy(o, b + ZT527_B_PENDING_COPY, VQXC_ZT527_SETTINGS_SIZE);
+        o[131] = o[132] = o[133] = 0;
+        return s;
+    }
+    const auto copy = [&](int to, int from, int n) { std::memcpy(o + to, b + from, size_t(n)); };
+    copy(134, 0, 2);
+    copy(0, 122, 4);
+    copy(4, 126, 2);
+    copy(6, 240, 32);
+    copy(38, 272, 4);
+    o[42] = b[176];
+    o[43] = b[177];
+    o[44] = b[276];
+    o[45] = b[234];
+    o[46] = b[235];
+    o[47] = b[236];
+    o[49] = b[105];
+    copy(50, 106, 16);
+    copy(66, 544, 32);
+    o[98] = b[576];
+    copy(99, 577, 32);
+    return s;
+}
+
+void Zt527CompareSettings(const vqxc_zt527_settings_t &a, vqxc_zt527_settings_t &b)
+{
+    if (std::memcmp(a.block, b.block, 66) != 0)
+        b.block[131] = 1;
+    if (std::memcmp(a.block + 66, b.block + 66, 33) != 0)
+        b.block[132] = 1;
+    if (std::memcmp(a.block + 99, b.block + 99, 32) != 0)
+        b.block[133] = 1;
+}
+
+std::vector<device_alarm_entry_t> Zt527AlarmRows(const vqxc_zt512_data_t *data,
+                                                 std::vector<zt512_absent_alarm_t> &absent)
+{
+    std::vector<device_alarm_entry_t> rows;
+    zt527_each(data, [&](const vqxc_zt527_logger_t &l) {
+        const QString name = Zt527LoggerName(l);
+        const int32_t n = Zt527Serial(l);
+        rows.push_back(zt527_alarm_row(
+            ZT527_ALARM_NO_LOGGER, n,
+            format_text(QStringLiteral("%s: %s"), name, load_string(IDS_ZT527_ALARM_NO_LOGGER))));
+        for (int i = 0; i < ZT527_INPUTS; ++i) {
+            if (!Zt527InputUsed(l, i))
+                continue;
+            const QString input = Zt527ChannelName(l, i, false, false);
+            rows.push_back(zt527_alarm_row(
+                static_cast<uint16_t>(ZT527_ALARM_LO + i), n,
+                format_text(QStringLiteral("%s: %s - %s"), name, input, load_string(IDS_ZT527_ALARM_LO))));
+            rows.push_back(zt527_alarm_row(
+                static_cast<uint16_t>(ZT527_ALARM_HI + i), n,
+                format_text(QStringLiteral("%s: %s - %s"), name, input, load_string(IDS_ZT527_ALARM_HI))));
+        }
+        rows.push_back(zt527_alarm_row(
+            ZT527_ALARM_POWER, n,
+            format_text(QStringLiteral("%s: %s"), name, load_string(IDS_ZT527_ALARM_POWER))));
+        return true;
+    });
+    std::erase_if(absent, [&](const zt512_absent_alarm_t &a) {
+        return Zt527FindLogger(data, a.logger) != nullptr;
+    });
+    for (const zt512_absent_alarm_t &a : absent) {
+        device_alarm_entry_t e;
+        e.id = a.id;
+        e.caption = static_cast<int32_t>(IDS_ZT527_ALARM_ABSENT);
+        e.param = a.logger;
+        e.argument = a.logger;
+        rows.push_back(e);
+    }
+    device_alarm_entry_t end;
+    end.id = DEVICE_ALARM_END;
+    end.caption = 0;
+    end.param = 0;
+    end.argument = -1;
+    rows.push_back(end);
+    return rows;
+}
+
+std::vector<site_command_row_t> Zt527CommandRows(bool direct)
+{
+    std::vector<site_command_row_t> rows(std::begin(kZt527PartA), std::end(kZt527PartA));
+    for (const site_command_row_t &r : kZt527PartB)
+        if (!(direct && r.command == ZT527_CMD_DELETE))
+            rows.push_back(r);
+    if (direct)
+        rows.insert(rows.end(), std::begin(kZt527PartC), std::end(kZt527PartC));
+    rows.push_back(site_command_row_t{});
+    return rows;
+}
+
+// --- the class -----------------------------------------------------------------------------
+
+CDeviceZT527::CDeviceZT527(vqxc::device *device, CSite *site) : CDeviceGeneric(device, site) {}
+
+const vqxc_zt512_data_t *CDeviceZT527::Data() const
+{
+    vqxc::device *d = device_;
+    if (d == nullptr || d->record() == nullptr || d->record_size() < sizeof(vqxc_zt512_data_t))
+        return nullptr;
+    return static_cast<const vqxc_zt512_data_t *>(d->record());
+}
+
+bool CDeviceZT527::DeviceOk() const { return GetState().code == DEVICE_STATE_OK; }
+
+template <class F> bool CDeviceZT527::WithLogger(int number, F &&test) const
+{
+    if (device_ == nullptr)
+        return false;
+    auto &self = const_cast<CDeviceZT527 &>(*this);
+    self.Lock();
+    const vqxc_zt527_logger_t *l = FindLogger(number);
+    const bool on = l != nullptr && test(*l);
+    self.Unlock();
+    return on;
+}
+
+const device_alarm_entry_t *CDeviceZT527::GetAlarmTable() const
+{
+    auto &self = const_cast<CDeviceZT527 &>(*this);
+    if (device_ == nullptr)
+        return nullptr;
+    self.Lock();
+    const vqxc_zt512_data_t *data = Data();
+    const uint32_t revision = data != nullptr ? data->revision : 0;
+    if (!alarms_built_ || alarms_stale_.exchange(false) || revision != alarm_revision_) {
+        alarms_ = Zt527AlarmRows(data, absent_);
+        alarm_revision_ = revision;
+        alarms_built_ = true;
+    }
+    self.Unlock();
+    return alarms_.data();
+}
+
+const device_alarm_entry_t *CDeviceZT527::GetAlarmDescriptor(int index, int alarm_id,
+                                                             void *key) const
+{
+    const device_alarm_entry_t *table = GetAlarmTable();
+    if (table == nullptr)
+        return nullptr;
+    if (alarm_id > 0 && key != nullptr) {
+        const int32_t logger = *static_cast<const int32_t *>(key);
+        for (const device_alarm_entry_t *e = table; e->id != DEVICE_ALARM_END; ++e)
+            if (e->id == alarm_id && e->param == logger)
+                return e;
+        const zt512_absent_alarm_t pair{static_cast<uint16_t>(alarm_id), logger};
+        if (std::find(absent_.begin(), absent_.end(), pair) == absent_.end()) {
+            absent_.push_back(pair);
+            alarms_stale_ = true;
+        }
+    }
+    return CDeviceGeneric::GetAlarmDescriptor(index, alarm_id, key);
+}
+
+void CDeviceZT527::GetFunctionText(int code, QString &text) const
+{
+    if (code == 23) {
+        text = load_string(IDS_ZT527_EV_READ_AFTER_FAILURE);
+        return;
+    }
+    unsigned id = 0;
+    switch (code) {
+    case 1: case 2: case 18: case 20: id = IDS_DEVICE_FN_READ_DATA; break;
+    case 6: id = IDS_ZTP_FN_WRITE_TIME; break;
+    case 7: id = IDS_ZTP_FN_CLEAR_MEMORY; break;
+    case 8: case 9: id = IDS_ZTP_FN_READ_MEMORY; break;
+    case 12: id = IDS_ZT512_EV_CLEAR_ALARMS; break;
+    case 13: id = IDS_ZT512_EV_CLEAR_ERRORS; break;
+    case 14: id = IDS_ZT512_EV_DELETE; break;
+    case 16: id = IDS_ZT512_EV_CANCEL_PENDING; break;
+    case 3: case 4: case 5: case 10: case 11: case 15: case 17: case 19: case 21:
+        id = IDS_DEVICE_FN_WRITE_DATA;
+        break;
+    default: return;
+    }
+    text = load_string(id);
+}
+
+void CDeviceZT527::GetAlarmParamText(int param, QString &text) const
+{
+    text.clear();
+    WithLogger(param, [&](const vqxc_zt527_logger_t &l) {
+        text = QString::fromStdString(zt527_name_field(l));
+        return true;
+    });
+}
+
+const site_command_row_t *CDeviceZT527::GetCommandTable() const
+{
+    if (selected_.load() < 1)
+        const_cast<CDeviceZT527 &>(*this).selected_.store(FirstVisibleLogger());
+    uint32_t revision = 0, changes = 0;
+    if (device_ != nullptr) {
+        auto &self = const_cast<CDeviceZT527 &>(*this);
+        self.Lock();
+        if (const vqxc_zt512_data_t *data = Data()) {
+            revision = data->revision;
+            changes = data->changes;
+        }
+        self.Unlock();
+    }
+    const bool direct = IsDirectConnection();
+    if (!commands_built_ || revision != command_revision_ || changes != command_changes_ ||
+        direct != commands_direct_) {
+        commands_ = Zt527CommandRows(direct);
+        command_revision_ = revision;
+        command_changes_ = changes;
+        commands_direct_ = direct;
+        commands_built_ = true;
+    }
+    return commands_.data();
+}
+
+void CDeviceZT527::OnDataChanged()
+{
+    if (device_ == nullptr)
+        return;
+    // The poll thread: the alarm table is marked when counter B moved, never freed here.
+    Lock();
+    const vqxc_zt512_data_t *data = Data();
+    const bool changed = data != nullptr && seen_changes_.exchange(data->changes) != data->changes;
+    Unlock();
+    if (changed)
+        alarms_stale_ = true;
+}
+
+const vqxc_zt527_logger_t *CDeviceZT527::FindLogger(int number) const
+{
+    return Zt527FindLogger(Data(), number);
+}
+
+QString CDeviceZT527::GetLoggerName(const vqxc_zt527_logger_t *logger, int number) const
+{
+    if (device_ == nullptr)
+        return QStringLiteral("???");
+    auto &self = const_cast<CDeviceZT527 &>(*this);
+    self.Lock();
+    if (logger == nullptr)
+        logger = FindLogger(number);
+    const QString name = logger != nullptr ? Zt527LoggerName(*logger) : QStringLiteral("???");
+    self.Unlock();
+    return name;
+}
+
+bool CDeviceZT527::IsLoggerReady(int number) const
+{
+    const bool ok = DeviceOk();
+    return ok && WithLogger(number, [&](const vqxc_zt527_logger_t &l) {
+               return Zt527LoggerConnected(&l, ok);
+           });
+}
+
+bool CDeviceZT527::IsLoggerHidden(const vqxc_zt527_logger_t *logger) const
+{
+    if (logger == nullptr || logger->block[ZT527_B_HIDDEN] != 0)
+        return true;
+    if (site_ == nullptr)
+        return false;
+    auto &config = site_->Config();
+    const auto id = static_cast<uint32_t>(GetId());
+    if (config.CheckDeviceRights(id, 0, 0))
+        return false;
+    return !config.CheckDeviceRights(id, Zt527Serial(*logger), 1);
+}
+
+int CDeviceZT527::FirstVisibleLogger() const
+{
+    if (device_ == nullptr)
+        return 0;
+    auto &self = const_cast<CDeviceZT527 &>(*this);
+    int first = 0;
+    self.Lock();
+    zt527_each(Data(), [&](const vqxc_zt527_logger_t &l) {
+        if (IsLoggerHidden(&l))
+            return true;
+        first = Zt527Serial(l);
+        return false;
+    });
+    self.Unlock();
+    return first;
+}
+
+bool CDeviceZT527::IsDirectConnection() const
+{
+    if (device_ == nullptr)
+        return false;
+    auto &self = const_cast<CDeviceZT527 &>(*this);
+    self.Lock();
+    const vqxc_zt512_data_t *data = Data();
+    const bool flag = data != nullptr && data->direct != 0;
+    self.Unlock();
+    if (flag)
+        return true;
+    if (DeviceOk() || site_ == nullptr)
+        return false;
+    std::string path;
+    const std::string name = GetDeviceName();
+    site_->Config().WithServerConfig(
+        [&](const cfg_node_t *config) { path = zt527_device_path(config, name); });
+    return path.rfind("usb:", 0) == 0 || path.rfind("serial:", 0) == 0;
+}
+
+bool CDeviceZT527::IsSettingsWritePending(int number) const
+{
+    return WithLogger(number, [](const vqxc_zt527_logger_t &l) { return Zt527SettingsPending(&l); });
+}
+
+bool CDeviceZT527::IsCommandEnabled(int command, int argument) const
+{
+    const int s = selected_.load();
+    const auto ready_and = [&](auto &&test) { return IsLoggerReady(s) && WithLogger(s, test); };
+    switch (command) {
+    case ZT527_CMD_DATA: return zt527_view_template(site_, "CViewZT527Data") != nullptr;
+    case ZT527_CMD_STATUS: return zt527_view_template(site_, "CViewZT527Status") != nullptr;
+    case ZT527_CMD_DIAGNOSTICS:
+        return zt527_view_template(site_, "CViewZT527WifiDebug") != nullptr && IsLoggerReady(s) &&
+               IsDirectConnection();
+    // The module's configuration and firmware wait for their dialogs.
+    case ZT527_CMD_WIFI_CONFIG:
+    case ZT527_CMD_FIRMWARE: return false;
+    case ZT527_CMD_SETTINGS: return IsLoggerReady(s) && zt527_settings_sheet.available();
+    case ZT527_CMD_SIGNAL:
+    case ZT527_CMD_READ_AFTER_FAILURE: return IsLoggerReady(s);
+    case ZT527_CMD_CLEAR_MEMORY:
+        return ready_and([](const vqxc_zt527_logger_t &l) { return l.block[ZT527_B_MEM_ERASED] == 0; });
+    case ZT527_CMD_CLEAR_ALARMS:
+        return ready_and([](const vqxc_zt527_logger_t &l) {
+            if (l.block[ZT527_B_LATCH_POWER] != 0)
+                return true;
+            for (int i = 0; i < ZT527_INPUTS; ++i)
+                if (l.block[ZT527_B_KIND + i] != 0 &&
+                    (l.block[ZT527_B_CH_LATCH_LO + i] != 0 || l.block[ZT527_B_CH_LATCH_HI + i] != 0))
+                    return true;
+            return false;
+        });
+    case ZT527_CMD_CLEAR_ERRORS:
+        return ready_and([](const vqxc_zt527_logger_t &l) {
+            for (int at = 58; at <= 62; ++at)
+                if (l.block[at] != 0)
+                    return true;
+            return false;
+        });
+    case ZT527_CMD_DELETE: return !IsDirectConnection();
+    case ZT527_CMD_CANCEL_PENDING: return IsSettingsWritePending(s);
+    case ZT527_CMD_CLEAR_COUNTERS:
+        return ready_and([](const vqxc_zt527_logger_t &l) {
+            return l.block[ZT527_B_ROUTER_FAIL] != 0 || l.block[ZT527_B_SERVER_FAIL] != 0;
+        });
+    default: return CDeviceGeneric::IsCommandEnabled(command, argument);
+    }
+}
+
+bool CDeviceZT527::LoggerRequest(int function, unsigned title, int number)
+{
+    const uint16_t word = static_cast<uint16_t>(number);
+    return RequestRecords(false, title,
+                          DeviceRequestIn<uint16_t>(function, vqxc_zt512_logger_request_serialize),
+                          &word, sizeof word, nullptr, 0) == 1;
+}
+
+int CDeviceZT527::ExecuteCommand(int command, int variant, int argument)
+{
+    const int s = selected_.load();
+    const auto checked = [&] { return s != 0 && CheckCommunication() && IsLoggerReady(s); };
+    const auto order = [&](int function, unsigned title) {
+        return checked() && LoggerRequest(function, title, s) ? 1 : 0;
+    };
+    switch (command) {
+    case DEVICE_CMD_DATABASE: return OpenLoggerData(0, 0);
+    case DEVICE_CMD_GRAPH_24H: return OpenLoggerData(1, variant);
+    case DEVICE_CMD_REPORT_24H: return OpenLoggerData(2, variant);
+    case ZT527_CMD_DATA:
+    case ZT527_CMD_STATUS:
+    case ZT527_CMD_DIAGNOSTICS: {
+        const char *view = command == ZT527_CMD_DATA     ? "CViewZT527Data"
+                           : command == ZT527_CMD_STATUS ? "CViewZT527Status"
+                                                         : "CViewZT527WifiDebug";
+        if (doc_template *tpl = zt527_view_template(site_, view))
+            return OpenView(command, tpl, 0);
+        return 0;
+    }
+    case ZT527_CMD_SETTINGS: return EditLoggerSettings(s) ? 1 : 0;
+    case ZT527_CMD_CLEAR_MEMORY: return order(ZT512_FN_CLEAR_MEMORY, IDS_ZTP_REQ_ERASE);
+    case ZT527_CMD_CLEAR_ALARMS: return order(ZT512_FN_CLEAR_ALARMS, IDS_DEVICE_REQ_WRITE_SETTINGS);
+    case ZT527_CMD_CLEAR_ERRORS: return order(ZT512_FN_CLEAR_ERRORS, IDS_DEVICE_REQ_WRITE_SETTINGS);
+    case ZT527_CMD_CLEAR_COUNTERS:
+        return order(ZT512_FN_CLEAR_COUNTERS, IDS_DEVICE_REQ_WRITE_SETTINGS);
+    case ZT527_CMD_SIGNAL: return order(ZT512_FN_SIGNAL, IDS_DEVICE_REQ_READ_SETTINGS);
+    case ZT527_CMD_READ_AFTER_FAILURE:
+        return order(ZT527_FN_READ_AFTER_FAILURE, IDS_DEVICE_REQ_WRITE_SETTINGS);
+    case ZT527_CMD_CANCEL_PENDING:
+        return s != 0 && LoggerRequest(ZT512_FN_CANCEL_PENDING, IDS_DEVICE_REQ_WRITE_SETTINGS, s)
+                   ? 1
+                   : 0;
+    case ZT527_CMD_DELETE: {
+        if (s == 0)
+            return 0;
+        if (message_box(nullptr, format_string(IDS_ZT527_ASK_DELETE, GetLoggerName(nullptr, s)),
+                        QString(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return 0;
+        if (site_ == nullptr || !site_->Config().RequestExclusiveAccess(nullptr) ||
+            !LoggerRequest(ZT512_FN_DELETE, IDS_DEVICE_REQ_WRITE_SETTINGS, s))
+            return 0;
+        // The server drops the logger from its configuration; the copy goes back with it.
+        QThread::msleep(1000);
+        return site_->Config().ResendServerConfig() ? 1 : 0;
+    }
+    case ZT527_CMD_WIFI_CONFIG:
+    case ZT527_CMD_FIRMWARE: return 0;
+    default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
+    }
+}
+
+bool CDeviceZT527::LoadLoggerSettings(int number, vqxc_zt527_settings_t *settings,
+                                      vqxc_zt527_logger_t *copy)
+{
+    *settings = vqxc_zt527_settings_t{};
+    *copy = vqxc_zt527_logger_t{};
+    if (!CheckCommunication() || !IsLoggerReady(number))
+        return false;
+    if (!WithLogger(number, [&](const vqxc_zt527_logger_t &l) {
+            *copy = l;
+            return true;
+        }))
+        return false;
+    bool use_pending = false;
+    if (copy->block[ZT527_B_PENDING] != 0) {
+        const int answer = message_box(nullptr, load_string(IDS_ZT527_ASK_PENDING), QString(),
+                                       MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL)
+            return false;
+        use_pending = answer == IDNO;
+    }
+    *settings = Zt527ExtractSettings(*copy, use_pending);
+    return true;
+}
+
+bool CDeviceZT527::EditLoggerSettings(int number)
+{
+    if (!zt527_settings_sheet.available())
+        return false;
+    zt527_settings_form_t form;
+    vqxc_zt527_settings_t unedited{};
+    if (!LoadLoggerSettings(number, &unedited, &form.logger))
+        return false;
+    form.settings = unedited;
+    if (!zt527_settings_sheet(*this, form))
+        return true;
+    if (form.chosen.empty())
+        form.chosen.push_back(static_cast<uint16_t>(number));
+    Zt527CompareSettings(unedited, form.settings);
+    const uint8_t *f = form.settings.block;
+    if (form.chosen.size() == 1 && form.chosen[0] == number && f[131] == 0 && f[132] == 0 &&
+        f[133] == 0)
+        return true;
+    auto group = std::make_unique<vqxc_zt527_group_settings_t>();
+    std::memcpy(group->block, form.settings.block, sizeof group->block);
+    group->block[134] = static_cast<uint8_t>(number & 0xFF);
+    group->block[135] = static_cast<uint8_t>((number >> 8) & 0xFF);
+    group->apply_logging = form.apply_logging ? 1 : 0;
+    group->apply_alarms = form.apply_alarms ? 1 : 0;
+    group->apply_connection = form.apply_connection ? 1 : 0;
+    group->count = static_cast<uint16_t>(std::min<size_t>(form.chosen.size(), VQXC_ZT512_GROUP_MAX));
+    std::copy_n(form.chosen.begin(), group->count, group->serials);
+    return RequestRecords(false, IDS_DEVICE_REQ_WRITE_SETTINGS,
+                          DeviceRequestIn<vqxc_zt527_group_settings_t>(
+                              ZT512_FN_GROUP_SETTINGS, vqxc_zt527_group_settings_serialize),
+                          group.get(), sizeof *group, nullptr, 0) == 1;
+}
+
+int CDeviceZT527::OpenLoggerData(int kind, int variant)
+{
+    if (variant == -1)
+        return 1;
+    const int s = selected_.load();
+    int size = -1;
+    QByteArray image;
+    if (DeviceOk()) {
+        if (!CheckCommunication())
+            return 0;
+        Lock();
+        const vqxc_zt512_data_t *data = Data();
+        const bool blocked = data == nullptr || data->memory_blocked != 0;
+        Unlock();
+        if (!blocked) {
+            if (s == 0)
+                return 0;
+            QByteArray word(2, '\0');
+            word[0] = static_cast<char>(s & 0xFF);
+            word[1] = static_cast<char>((s >> 8) & 0xFF);
+            if (RequestBytes(false, IDS_DEVICE_REQ_READ_LOG, ZT512_FN_READ_MEMORY, word, &image) != 1)
+                return 0;
+            if (image.isEmpty()) {
+                message_box(nullptr, load_string(IDS_DEVICE_LOG_EMPTY), QString(),
+                            MB_OK | MB_ICONINFORMATION);
+                return 0;
+            }
+            size = static_cast<int>(image.size());
+        }
+    }
+    std::string prefix;
+    if (s != 0 && site_ != nullptr) {
+        char name[512];
+        vqxc_radio_series_name(site_->name().c_str(), GetDeviceName(),
+                               GetLoggerName(nullptr, s).toUtf8().constData(), "", name, sizeof name);
+        prefix = name;
+    }
+    const char *list[] = {prefix.c_str(), nullptr};
+    return OpenLogData(size, size > 0 ? image.constData() : nullptr, kind,
+                       prefix.empty() ? nullptr : list, 7)
+               ? 1
+               : 0;
+}
+
+bool CDeviceZT527::ParseAlarmParam(const char *text, int *param)
+{
+    if (text == nullptr || param == nullptr || device_ == nullptr)
+        return false;
+    const std::string device = GetDeviceName();
+    const std::string t = text;
+    if (t.size() <= device.size() || t.compare(0, device.size(), device) != 0 ||
+        t[device.size()] != '/')
+        return false;
+    const size_t start = device.size() + 1;
+    const size_t slash = t.find('/', start);
+    if (slash == std::string::npos || slash - start > 80)
+        return false;
+    const std::string name = t.substr(start, slash - start);
+    bool found = false;
+    Lock();
+    zt527_each(Data(), [&](const vqxc_zt527_logger_t &l) {
+        const std::string own = zt527_name_field(l);
+        if (own.empty() || own != name)
+            return true;
+        *param = Zt527Serial(l);
+        found = true;
+        return false;
+    });
+    Unlock();
+    return found;
+}
+
+bool CDeviceZT527::FindAlarmParam(const char *name, int *param)
+{
+    return ParseAlarmParam(name, param) || FindLoggerAlarmParam(name, param);
+}
+
+bool CDeviceZT527::GetAlarmParamList(std::vector<device_alarm_param_t> *list)
+{
+    if (list == nullptr || device_ == nullptr)
+        return false;
+    Lock();
+    zt527_each(Data(), [&](const vqxc_zt527_logger_t &l) {
+        if (l.block[ZT527_B_HIDDEN] != 0)
+            return true;
+        device_alarm_param_t p;
+        p.param = Zt527Serial(l);
+        const QByteArray name = Zt527LoggerName(l).toUtf8();
+        std::strncpy(p.name, name.constData(), sizeof p.name - 1);
+        list->push_back(p);
+        return true;
+    });
+    Unlock();
+    return true;
+}
+
+bool CDeviceZT527::MapAlarmParam(int, int value, int *param)
+{
+    if (param != nullptr)
+        *param = value;
+    return true;
+}
+
+void DeviceRegisterZT527() { DeviceFactoryRegister(97, &DeviceMake<CDeviceZT527>); }
+void DeviceUnregisterZT527() { DeviceFactoryRegister(97, nullptr); }
