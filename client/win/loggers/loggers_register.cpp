@@ -7,6 +7,7 @@
 #include "loggers/zt512_device.h"
 #include "loggers/zt514_device.h"
 #include "loggers/view_zt516_data.h"
+#include "loggers/view_zt512_status.h"
 #include "loggers/zt516_device.h"
 #include "loggers/zt527_device.h"
 #include "ui/doc_template.h"
@@ -42,4 +43,7 @@ VQXW_FOLDER_REGISTRATION(loggers)
         [](vqxw::doc_template_registry &templates) { LoggersRegisterZT516View(templates); });
     // The ZT527 Wi-Fi logger system (its list view registered with the ZT512's above).
     DeviceRegisterZT527();
+    // The ZT512 logger status tree.
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { Zt512RegisterStatusView(templates); });
 }
