@@ -208,14 +208,22 @@ void CViewZT512Status::Refresh()
     Build();
     device->Lock();
     const vqxc_zt512_data_t *data = Data();
-    // A shown logger without its group (a new logger, one no longer hidden, another order)
-    // needs the tree made anew.
+    // A shown logger without its group (a new logger, one no longer hidden) or a group left
+    // without its logger (one gone or hidden now) needs the tree made anew.
     bool missing = false;
+    int shown = 0;
     zt512st_each(data, [&](const vqxc_zt512_logger_t &logger) {
-        if (!device->IsLoggerHidden(&logger) && FindGroup(logger.serial) == nullptr)
+        if (device->IsLoggerHidden(&logger))
+            return true;
+        ++shown;
+        if (FindGroup(logger.serial) == nullptr)
             missing = true;
         return !missing;
     });
+    int groups = 0;
+    for (report_tree_node *g = Report()->GetNextTreeItem(RCTI_ROOT, 4); g != nullptr; g = g->nextSibling)
+        ++groups;
+    missing = missing || groups != shown;
     if (missing && built_) {
         device->Unlock();
         ClearTree();
