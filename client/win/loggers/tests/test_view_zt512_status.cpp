@@ -209,12 +209,12 @@ TEST(Zt512StatusView, RefillsChangedLoggersAndRebuildsForNewOnes)
     EXPECT_EQ(zt512st_names(rc, nullptr), (std::vector<QString>{"Chlodnia", "Magazyn", "Nowy"}));
     EXPECT_EQ(rc->Value(zt512st_path(rc, view->FindGroup(11), {IDS_ZT512ST_SERIAL})), "11");
 
-    // A logger gone in the same revision takes its group with it.
-    spec.loggers.erase(spec.loggers.begin() + 1);
+    // A logger hidden now (removed from the panel) takes its group with it.
+    spec.loggers[1].removed = 1;
     bench.show(spec, view);
     EXPECT_EQ(view->FindGroup(8), nullptr);
     EXPECT_EQ(zt512st_names(rc, nullptr), (std::vector<QString>{"Chlodnia", "Nowy"}));
-    spec.loggers.insert(spec.loggers.begin() + 1, zt512st_door(8));
+    spec.loggers[1].removed = 0;
 
     // A new revision clears the tree; the loggers left get their groups.
     spec.revision = 2;
