@@ -7,6 +7,7 @@
 #include "loggers/zt512_device.h"
 #include "loggers/zt514_device.h"
 #include "loggers/view_zt516_data.h"
+#include "loggers/view_zt512_status.h"
 #include "loggers/zt516_device.h"
 #include "loggers/zt527_device.h"
 #include "loggers/view_zt522_data.h"
@@ -51,4 +52,7 @@ VQXW_FOLDER_REGISTRATION(loggers)
     LoggersRegisterZT522();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterZT522Views(templates); });
+    // The ZT512 logger status tree.
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { Zt512RegisterStatusView(templates); });
 }

@@ -137,6 +137,7 @@
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt512_device.h"
 #include "loggers/view_zt516_data.h"
+#include "loggers/view_zt512_status.h"
 #include "channels.h"
 #include <sys/socket.h>
 #include "logdata/log_info_pack_dialog.h"
@@ -2572,6 +2573,44 @@ TEST_F(AppOperatorWindows, TheZt522StatusCommandOpensItsDataView)
     if (vqxc_test::picture_in_process()) {
         view->Frame()->show();
         vqxc_test::picture_grab_screen("opwin_zt522_data_view.png");
+    }
+    view->Frame()->close();
+}
+
+// The Wi-Fi logger panel's status command, as its device menu offers it, opens the loggers'
+// status tree (its template given its factory by the loggers folder at start-up); with no
+// logger reported the tree is empty and waits to be built.
+TEST_F(AppOperatorWindows, TheWiFiLoggerPanelsStatusCommandOpensTheStatusTree)
+{
+    CSiteMenu *menu = Site().Menu();
+    ASSERT_NE(menu, nullptr);
+    int id = 0;
+    {
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        for (const auto &item : menu->Devices()) {
+            if (item->device == nullptr || item->device->GetName() != QStringLiteral("Panel WiFi"))
+                continue;
+            for (int command_id : item->ids) {
+                const CSiteMapItem *record = menu->FindMenuItem(command_id);
+                if (record != nullptr && record->command == ZT512_CMD_STATUS) id = command_id;
+            }
+        }
+    }
+    ASSERT_NE(id, 0);
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    const QList<CViewZT512Status *> views = App().MainFrame()->findChildren<CViewZT512Status *>();
+    ASSERT_EQ(views.size(), 1);
+    CViewZT512Status *view = views.front();
+    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+    ASSERT_NE(view->Report(), nullptr);
+    EXPECT_EQ(view->Report()->GetItemCount(), 0);
+    EXPECT_FALSE(view->TreeBuilt());
+    EXPECT_EQ(view->Report()->GetColumnCount(), 2);
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    if (vqxc_test::picture_in_process()) {
+        view->Frame()->show();
+        vqxc_test::picture_grab_screen("opwin_zt512_status_tree.png");
     }
     view->Frame()->close();
 }
