@@ -1,6 +1,7 @@
 // The start-up registration of the folder (ui/registration.h): its texts, the SMS module's
 // state texts the event report shows, the logger devices' classes and their views' factories.
 #include "logdata/event_report.h"
+#include "loggers/cargo_logger_device.h"
 #include "loggers/depot_logger_device.h"
 #include "loggers/loggers_string_ids.h"
 #include "loggers/sms_module_state.h"
@@ -28,4 +29,6 @@ VQXW_FOLDER_REGISTRATION(loggers)
     LoggersRegisterDepot();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterDepotViews(templates); });
+    // The CARGO-LOGGER shipment terminals.
+    LoggersRegisterCargo();
 }
