@@ -4,6 +4,7 @@
 #include "loggers/cargo_logger_device.h"
 #include "loggers/depot_logger_device.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/view_cargo_shipments.h"
 #include "loggers/sms_module_state.h"
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt512_device.h"
@@ -31,4 +32,6 @@ VQXW_FOLDER_REGISTRATION(loggers)
         [](vqxw::doc_template_registry &templates) { LoggersRegisterDepotViews(templates); });
     // The CARGO-LOGGER shipment terminals.
     LoggersRegisterCargo();
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { LoggersRegisterCargoViews(templates); });
 }

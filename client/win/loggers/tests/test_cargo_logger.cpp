@@ -347,3 +347,166 @@ TEST(CargoLoggerDevice, WorkerRefreshesBesideTheUserInterface)
     ASSERT_EQ(kept->size(), 5u + 1u + 2u * 4u + 2u + 1u);
     EXPECT_EQ(kept->back().command, SITE_COMMAND_TABLE_END);
 }
+
+// ---- the shipments view ----
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+
+#include "controls/report_ctrl.h"
+#include "device/device_document.h"
+#include "loggers/view_cargo_shipments.h"
+#include "site/site_documents.h"
+#include "ui/doc_template.h"
+#include "ui/message.h"
+
+namespace {
+
+struct cargov_bench {
+    cargov_bench()
+    {
+        LoggersRegisterCargo();
+        site.site.SetId(7);
+        site.site.Menu()->CreateDevices();
+        sites = {&site.site};
+        SiteDocumentsSetSites([] { return sites; });
+        area.resize(1100, 500);
+        vqxw::doc_template tpl;
+        tpl.resource_id = 225;
+        tpl.document_class = QStringLiteral("CDocDevice");
+        tpl.view_class = QStringLiteral("CViewCargoLoggerData");
+        template_ = docs.add(std::move(tpl));
+        LoggersRegisterCargoViews(docs, [this] { return &area; });
+    }
+    ~cargov_bench()
+    {
+        docs.close_all_documents(false);
+        sites.clear();
+        SiteDocumentsSetSites(nullptr);
+    }
+    CDeviceCargoLogger *device()
+    {
+        return dynamic_cast<CDeviceCargoLogger *>(FindDevice(site.site, 1, false));
+    }
+    CViewCargoLoggerData *open(cargot_cache &cache)
+    {
+        CDeviceCargoLogger *d = device();
+        if (d == nullptr)
+            return nullptr;
+        cargot_use(*d, cache);
+        vqxw::document *doc = docs.open_document(template_, QStringLiteral("7:1"));
+        if (doc == nullptr || doc->views().empty())
+            return nullptr;
+        auto *view = dynamic_cast<CViewCargoLoggerData *>(doc->views().front());
+        if (view != nullptr)
+            view->clock = [] { return int64_t(kCargoNow); };
+        return view;
+    }
+    void show(CViewCargoLoggerData *view, uint32_t pack_revision)
+    {
+        cargot_publish(site.library[1], {cargot_unit(41, "Auto")}, pack_revision);
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+    }
+    device_test::offline_site<> site{{{1, "CARGO-LOGGER"}}};
+    static inline std::vector<CSite *> sites;
+    QMdiArea area;
+    vqxw::doc_template_registry docs;
+    vqxw::doc_template *template_ = nullptr;
+};
+
+std::vector<std::string> cargov_column(const CReportCtrl *list, int column)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list->GetItemCount(); ++i)
+        out.push_back(list->GetItemText(i, column));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A shipment's entries in the cache: its variable with n comments in its period.
+void cargov_add_shipment(cargot_cache &cache, int32_t id, const char *name, int32_t from,
+                         int32_t to, const char *variable, int comments)
+{
+    const char *table = "Zaklad/PCARGO-LOGGER";
+    EXPECT_TRUE(logdata_test::append(&cache.db, VQXDB_TYPE_INFO_PACK, table, nullptr,
+                                     {clientwin_test::info_pack_record(id, 1, from, to)}));
+    std::vector<std::vector<uint8_t>> entries;
+    if (name != nullptr)
+        entries.push_back(clientwin_test::info_pack_entry_record(from, id, "cargo_name", name));
+    entries.push_back(clientwin_test::info_pack_entry_record(from, id, "time_from",
+                                                             std::to_string(from).c_str()));
+    entries.push_back(
+        clientwin_test::info_pack_entry_record(from, id, "time_to", std::to_string(to).c_str()));
+    entries.push_back(clientwin_test::info_pack_entry_record(from, id, "interval", "5"));
+    entries.push_back(clientwin_test::info_pack_entry_record(from, id, "input_var1", variable));
+    EXPECT_TRUE(logdata_test::append(&cache.db, VQXDB_TYPE_PACK, table, nullptr, entries));
+    std::vector<std::vector<uint8_t>> texts;
+    for (int i = 0; i < comments; ++i)
+        texts.push_back(logdata_test::text_record(from + 60 * (i + 1),
+                                                  ("uwaga " + std::to_string(i + 1)).c_str()));
+    if (!texts.empty()) {
+        EXPECT_TRUE(logdata_test::append(&cache.db, VQXDB_TYPE_TEXT, variable, nullptr, texts));
+    }
+}
+
+} // namespace
+
+// The seven-day window, the cargo-name filter with a quote and a percent sign matching
+// themselves, "?" for a shipment without a name, the comments with 22 and 23 entries and the
+// selection falling back to the first row.
+TEST(CargoShipmentsView, SeededCache)
+{
+    cargov_bench bench;
+    cargot_cache cache({"O'Brien", "100% bawełna", "Banany"});
+    const int32_t h = 3600;
+    cargov_add_shipment(cache, 10, nullptr, kCargoNow - 10 * h, kCargoNow - 9 * h, "Zaklad/k22", 22);
+    cargov_add_shipment(cache, 11, "Kiwi", kCargoNow - 12 * h, kCargoNow - 11 * h, "Zaklad/k23", 23);
+    cargov_add_shipment(cache, 12, "Stare", kCargoNow - 8 * 24 * h, kCargoNow - 8 * 24 * h + h,
+                        "Zaklad/old", 0);
+    CViewCargoLoggerData *view = bench.open(cache);
+    ASSERT_NE(view, nullptr);
+    bench.show(view, 1);
+    CReportCtrl *list = view->List();
+    EXPECT_EQ(cargov_column(list, 0),
+              (std::vector<std::string>{"100% bawełna", "?", "Banany", "Kiwi", "O'Brien"}));
+    // Comments: 22 all shown, no mark; 23 the first 22 and the mark.
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+        const std::string comments = list->GetItemText(i, 5);
+        const intptr_t id = list->GetItemData(i);
+        if (id != 10 && id != 11)
+            continue;
+        const QString text = QString::fromStdString(comments);
+        EXPECT_EQ(text.count(QStringLiteral("   \r\n")), 21) << id;
+        EXPECT_TRUE(text.contains(QStringLiteral(": uwaga 22"))) << id;
+        EXPECT_FALSE(text.contains(QStringLiteral("uwaga 23"))) << id;
+        EXPECT_EQ(text.endsWith(QStringLiteral(" ...")), id == 11) << id;
+    }
+    // The device's selected shipment is a row's; the status line names it.
+    CDeviceCargoLogger *device = bench.device();
+    ASSERT_NE(device->GetSelectedShipment(), 0u);
+    EXPECT_TRUE(view->StatusLine()->text().startsWith(QStringLiteral("Wybrana przesyłka: ")));
+
+    const struct {
+        const char *typed;
+        std::vector<std::string> names;
+    } filters[] = {
+        {"'", {"O'Brien"}},
+        {"%", {"100% bawełna"}},
+        {" an", {"Banany"}},
+        {"_", {}},
+        {"", {"100% bawełna", "?", "Banany", "Kiwi", "O'Brien"}},
+    };
+    for (const auto &f : filters) {
+        view->FilterEdit()->setText(QString::fromUtf8(f.typed));
+        view->OnFilterTimer();
+        EXPECT_EQ(cargov_column(list, 0), f.names) << f.typed;
+    }
+    // The selected shipment leaves the list: the first row becomes the device's selection.
+    view->FilterEdit()->setText(QStringLiteral("kiwi"));
+    device->SetSelectedShipment(1);
+    view->OnFilterTimer();
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(device->GetSelectedShipment(), 11u);
+    EXPECT_EQ(view->StatusLine()->text().toStdString(), "Wybrana przesyłka: Kiwi");
+}
