@@ -100,11 +100,12 @@ bool CViewCargoLoggerData::InitView()
                    {vqxw::IDS_CARGO_COL_FROM, 100},   {vqxw::IDS_CARGO_COL_TO, 100},
                    {vqxw::IDS_CARGO_COL_PERIOD, 80},  {vqxw::IDS_CARGO_COL_COMMENTS, 0}};
     CDeviceCargoLogger::snapshot_t snap;
-    const bool many = device != nullptr && device->Snapshot(&snap) && snap.terminals.size() > 14;
+    many_terminals_ =
+        device != nullptr && device->Snapshot(&snap) && snap.terminals.size() > 14;
     for (int i = 0; i < 6; ++i) {
         CReportModel::structSUBITEM c;
         c.title = vqxw::load_string(columns[i].caption).toStdString();
-        c.width = i < 5 ? columns[i].width : std::max(60, width() - (many ? 520 : 505));
+        c.width = i < 5 ? columns[i].width : CommentsWidth();
         c.flags = HDF_LEFT | HDF_STRING;
         list_->DefineColumn(i, c);
         list_->ActivateColumn(i, i);
@@ -154,6 +155,14 @@ void CViewCargoLoggerData::Layout()
     list_->setGeometry(kCargoMargin, top, std::max(1, width() - 2 * kCargoMargin),
                        std::max(1, bottom - top - kCargoMargin));
     status_->setGeometry(kCargoMargin, bottom, std::max(1, width() - 2 * kCargoMargin), status_h);
+    if (list_->GetColumnCount() == 6)
+        list_->SetColumnWidth(5, CommentsWidth());
+}
+
+int CViewCargoLoggerData::CommentsWidth() const
+{
+    // The comments take the rest of the width (less a scroll bar's when the list may be long).
+    return std::max(60, list_->viewport()->width() - 460 - (many_terminals_ ? 15 : 0));
 }
 
 void CViewCargoLoggerData::resizeEvent(QResizeEvent *event)

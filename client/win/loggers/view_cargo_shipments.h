@@ -64,6 +64,7 @@ private:
     void UpdateStatusText();
     void ShowPopup();
     void Layout();
+    int CommentsWidth() const;
 
     CReportCtrl *list_ = nullptr;
     QLabel *filter_label_ = nullptr;
@@ -74,6 +75,7 @@ private:
     QString filter_, refreshed_filter_;
     uint32_t refreshed_revision_ = 0xFFFF;
     bool refreshed_ = false;
+    bool many_terminals_ = false;
 };
 
 namespace vqxw {

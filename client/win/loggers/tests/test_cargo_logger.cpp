@@ -509,4 +509,66 @@ TEST(CargoShipmentsView, SeededCache)
     ASSERT_EQ(list->GetItemCount(), 1);
     EXPECT_EQ(device->GetSelectedShipment(), 11u);
     EXPECT_EQ(view->StatusLine()->text().toStdString(), "Wybrana przesyłka: Kiwi");
+    EXPECT_GT(list->GetColumnWidth(5), 400);
+}
+
+// ---- under Xvfb ----
+
+#include <QApplication>
+#include <QPalette>
+
+#include "controls/child_frame.h"
+#include "picture_support.h"
+
+namespace {
+class CargoShipmentsPicture : public ::testing::Test {};
+}
+
+// The shipments view over the seeded cache: the selected shipment's row in the selection
+// colour, the others not; the comments take the rest of the width; the status line names it.
+TEST_F(CargoShipmentsPicture, SelectedShipment)
+{
+    if (!vqxc_test::picture_in_process())
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+    cargov_bench bench;
+    bench.area.setGeometry(0, 0, 1150, 460);
+    bench.area.show();
+    cargot_cache cache({"Banany", "Kiwi", "Jabłka"});
+    cargov_add_shipment(cache, 10, "Pomarańcze", kCargoNow - 20 * 3600, kCargoNow - 19 * 3600,
+                        "Zaklad/t1", 3);
+    CViewCargoLoggerData *view = bench.open(cache);
+    ASSERT_NE(view, nullptr);
+    view->Frame()->setGeometry(5, 5, 1120, 420);
+    bench.device()->SetSelectedShipment(2);
+    bench.show(view, 1);
+    CReportCtrl *list = view->List();
+    list->setFocus();
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return view->isVisible() && list->isVisible(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("cargo_shipments.png");
+    ASSERT_FALSE(shot.isNull());
+    // The selection is drawn in the list's selection colour (with or without the focus): the
+    // chosen row's cell is not white, the others' are.
+    const auto white = [](QColor c) { return vqxc_test::picture_near(c, QColor(255, 255, 255), 4); };
+    const auto selected = [&](QColor c) { return !white(c); };
+    const auto cell = [&](int item) {
+        QRect r = list->GetSubItemRect(item, 3, 0); // the end time: empty for these shipments
+        r.translate(list->viewport()->mapToGlobal(QPoint(0, 0)));
+        return r.adjusted(3, 2, -3, -2);
+    };
+    int chosen = -1, other = -1;
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+        if (list->GetItemData(i) == 2)
+            chosen = i;
+        if (list->GetItemData(i) == 1)
+            other = i;
+    }
+    ASSERT_GE(chosen, 0);
+    ASSERT_GE(other, 0);
+    const QRect r = cell(chosen);
+    ASSERT_GT(r.width() * r.height(), 50);
+    EXPECT_GT(vqxc_test::picture_count(shot, r, selected), r.width() * r.height() / 2);
+    EXPECT_EQ(vqxc_test::picture_count(shot, cell(other), selected), 0);
+    EXPECT_EQ(view->StatusLine()->text().toStdString(), "Wybrana przesyłka: Kiwi");
+    EXPECT_GT(list->GetColumnWidth(5), 400);
 }

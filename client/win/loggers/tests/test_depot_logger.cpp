@@ -356,3 +356,49 @@ TEST(DepotLoggerView, LinesValuesAndRemarks)
     EXPECT_EQ(view->RemarksEdit()->toPlainText().toStdString(), "brak");
     EXPECT_TRUE(view->LabelCell(2)->isHidden());
 }
+
+// ---- under Xvfb ----
+
+#include <QApplication>
+
+#include "controls/child_frame.h"
+#include "picture_support.h"
+
+namespace {
+class DepotDataPicture : public ::testing::Test {};
+}
+
+// The data view with two sensors' lines, the second in alarm: its value cell in the alarm
+// colours, the first's not; the hidden sensor leaves no gap.
+TEST_F(DepotDataPicture, LinesWithAnAlarm)
+{
+    if (!vqxc_test::picture_in_process())
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+    depott_bench bench;
+    bench.area.setGeometry(0, 0, 760, 560);
+    bench.area.show();
+    CViewDepotLoggerData *view = bench.open();
+    ASSERT_NE(view, nullptr);
+    view->Frame()->setGeometry(5, 5, 720, 520);
+    depott_record d;
+    d.input(0, 1).value(0, 45).input(1, 3).value(1, 612);
+    d.input(12, 1).value(12, 83).flag(VQXC_DEPOT_R_ALARM_HIGH, 12).input(13, 10);
+    d.sensor_name(0, "Chłodnia A").sensor_name(2, "Chłodnia C");
+    d.put32(VQXC_DEPOT_CONFIG_REVISION, 3);
+    bench.show(view, d);
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return view->isVisible(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("depot_logger_data.png");
+    ASSERT_FALSE(shot.isNull());
+    const auto on_screen = [](QWidget *w) {
+        QRect r = w->rect();
+        r.translate(w->mapToGlobal(QPoint(0, 0)));
+        return r.adjusted(2, 2, -2, -2);
+    };
+    const auto red = [](QColor c) { return vqxc_test::picture_near(c, QColor(255, 0, 0), 10); };
+    const QRect alarm = on_screen(view->ValueCell(2));
+    ASSERT_GT(alarm.width() * alarm.height(), 50);
+    EXPECT_GT(vqxc_test::picture_count(shot, alarm, red), alarm.width() * alarm.height() / 3);
+    EXPECT_EQ(vqxc_test::picture_count(shot, on_screen(view->ValueCell(0)), red), 0);
+    EXPECT_TRUE(view->LabelCell(1)->isHidden());
+}
