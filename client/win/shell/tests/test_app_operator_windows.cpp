@@ -134,6 +134,10 @@
 #include "ui/command.h"
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt512_device.h"
+#include "loggers/cargo_logger_device.h"
+#include "loggers/depot_logger_device.h"
+#include "loggers/view_cargo_shipments.h"
+#include "loggers/view_depot_logger_data.h"
 #include "channels.h"
 #include <sys/socket.h>
 
@@ -405,6 +409,16 @@ protected:
             {"device/14", "name", "Stacje GSM"},
             {"device/14", "type", "ZT514"},
             {"device/14", "path", "serial:/dev/vqx-none"},
+            // A storage logger and a shipment terminals' device on loopback ports nothing
+            // reports to: their views open without data.
+            {"device/15", "id", "15"},
+            {"device/15", "name", "Magazyn"},
+            {"device/15", "type", "DEPOT-LOGGER"},
+            {"device/15", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
+            {"device/16", "id", "16"},
+            {"device/16", "name", "Ladunki"},
+            {"device/16", "type", "CARGO-LOGGER"},
+            {"device/16", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -2126,4 +2140,54 @@ TEST_F(AppOperatorWindows, TheNavigationPanelOpensTheGsmLoggerList)
     }
     frame->close();
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+}
+
+// The storage logger's and the shipment terminals' default commands, as their device menus
+// offer them, open the DEPOT-LOGGER data view and the CARGO-LOGGER shipments view (the classes
+// and the views' templates registered by the loggers folder at start-up).
+TEST_F(AppOperatorWindows, TheStorageAndShipmentLoggersCommandsOpenTheirViews)
+{
+    CSiteMenu *menu = Site().Menu();
+    ASSERT_NE(menu, nullptr);
+    const auto command_id = [menu](const QString &device, int command) {
+        int id = 0;
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        for (const auto &item : menu->Devices()) {
+            if (item->device == nullptr || item->device->GetName() != device) continue;
+            for (int candidate : item->ids) {
+                const CSiteMapItem *record = menu->FindMenuItem(candidate);
+                if (record != nullptr && record->command == command) id = candidate;
+            }
+        }
+        return id;
+    };
+    vqxw::message_box_script boxes;
+    const int depot = command_id(QStringLiteral("Magazyn"), DEPOT_CMD_DATA);
+    ASSERT_NE(depot, 0);
+    ASSERT_TRUE(App().MainFrame()->OnCommand(depot));
+    const std::vector<CViewDepotLoggerData *> depots = app_engine_views<CViewDepotLoggerData>(App());
+    ASSERT_EQ(depots.size(), 1u);
+    vqxw::send_message(depots[0], vqxw::WM_DATA_CHANGED);
+    // No logger has reported: no sensor's line.
+    for (int s = 0; s < 15; ++s) EXPECT_TRUE(depots[0]->LabelCell(s)->isHidden()) << s;
+
+    const int cargo = command_id(QStringLiteral("Ladunki"), CARGO_CMD_SHIPMENTS);
+    ASSERT_NE(cargo, 0);
+    ASSERT_TRUE(App().MainFrame()->OnCommand(cargo));
+    const std::vector<CViewCargoLoggerData *> cargos = app_engine_views<CViewCargoLoggerData>(App());
+    ASSERT_EQ(cargos.size(), 1u);
+    vqxw::send_message(cargos[0], vqxw::WM_DATA_CHANGED);
+    EXPECT_EQ(cargos[0]->List()->GetColumnCount(), 6);
+    EXPECT_EQ(cargos[0]->List()->GetColumnTitle(0), "Nazwa przesyłki");
+    EXPECT_EQ(cargos[0]->List()->GetItemCount(), 0);
+    EXPECT_EQ(cargos[0]->StatusLine()->text().toStdString(), "Nie wybrano żadnej przesyłki");
+    if (vqxc_test::picture_in_process()) {
+        opwin_frame_of(depots[0])->show();
+        vqxc_test::picture_grab_screen("opwin_depot_data.png");
+        opwin_frame_of(cargos[0])->show();
+        vqxc_test::picture_grab_screen("opwin_cargo_shipments.png");
+    }
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    opwin_frame_of(depots[0])->close();
+    opwin_frame_of(cargos[0])->close();
 }
