@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/list.h"
+#include "controls/child_frame.h"
 #include "controls/format.h"
 #include "controls/report_ctrl.h"
 #include "db/tablelist.h"
@@ -136,6 +137,10 @@ bool CViewCargoLoggerData::InitView()
     const int height = 2 * kCargoMargin + filter_edit_->sizeHint().height() +
                        list_->GetRowHeight() * 21 + status_->sizeHint().height() + kCargoMargin;
     resize(std::max(width(), 1000), height);
+    // The frame fitted to the view: twenty rows, the filter line and the status line.
+    if (Frame() != nullptr && !Frame()->isMaximized())
+        Frame()->resize(Frame()->width() - Frame()->contentsRect().width() + width(),
+                        Frame()->height() - Frame()->contentsRect().height() + height);
     Layout();
     UpdateStatusText();
     return true;

@@ -121,9 +121,12 @@ void CViewDepotLoggerData::LayoutRows()
     }
     const int fitted = top + (k + 1) * kDepotMargin + k * line;
     setMinimumHeight(fitted);
-    if (Frame() != nullptr && !Frame()->isMaximized() && height() < fitted)
-        Frame()->resize(Frame()->width(),
-                        Frame()->height() - Frame()->contentsRect().height() + fitted);
+    // The frame fitted to the last visible line (and to the boxes' width).
+    if (Frame() != nullptr && !Frame()->isMaximized() &&
+        (height() < fitted || width() < w))
+        Frame()->resize(Frame()->width() - Frame()->contentsRect().width() + std::max(width(), w),
+                        Frame()->height() - Frame()->contentsRect().height() +
+                            std::max(height(), fitted));
 }
 
 bool CViewDepotLoggerData::UpdateView(bool)

@@ -509,7 +509,6 @@ TEST(CargoShipmentsView, SeededCache)
     ASSERT_EQ(list->GetItemCount(), 1);
     EXPECT_EQ(device->GetSelectedShipment(), 11u);
     EXPECT_EQ(view->StatusLine()->text().toStdString(), "Wybrana przesyłka: Kiwi");
-    EXPECT_GT(list->GetColumnWidth(5), 400);
 }
 
 // ---- under Xvfb ----

@@ -2182,9 +2182,9 @@ TEST_F(AppOperatorWindows, TheStorageAndShipmentLoggersCommandsOpenTheirViews)
     EXPECT_EQ(cargos[0]->List()->GetItemCount(), 0);
     EXPECT_EQ(cargos[0]->StatusLine()->text().toStdString(), "Nie wybrano żadnej przesyłki");
     if (vqxc_test::picture_in_process()) {
-        opwin_frame_of(depots[0])->show();
+        opwin_frame_of(depots[0])->showMaximized();
         vqxc_test::picture_grab_screen("opwin_depot_data.png");
-        opwin_frame_of(cargos[0])->show();
+        opwin_frame_of(cargos[0])->showMaximized();
         vqxc_test::picture_grab_screen("opwin_cargo_shipments.png");
     }
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
