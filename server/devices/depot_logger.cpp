@@ -32,6 +32,20 @@
 #include "devices/log_image.h"
 #include "devices/receiver_class.h"
 #include "records/depot_logger_record.h"
+#include "records/radio_logger_records.h"
+
+// The clients read the driver's record by the shared record's offsets.
+static_assert(VQXC_DEPOT_SERIAL == DEPOT_D_SERIAL && VQXC_DEPOT_KIND == DEPOT_D_KIND &&
+              VQXC_DEPOT_ENABLED == DEPOT_D_ENABLED && VQXC_DEPOT_REPORT == DEPOT_D_REPORT &&
+              VQXC_DEPOT_R_ALARM_LOW == DEPOT_R_FLAG_A && VQXC_DEPOT_R_ALARM_HIGH == DEPOT_R_FLAG_B &&
+              VQXC_DEPOT_R_MEASURE_ERROR == DEPOT_R_FLAG_C && VQXC_DEPOT_R_VALUE == DEPOT_R_VALUE &&
+              VQXC_DEPOT_R_INTERVAL == DEPOT_R_WORD108 && VQXC_DEPOT_R_VALID == DEPOT_R_VALID &&
+              VQXC_DEPOT_NAME == DEPOT_D_TEXT && VQXC_DEPOT_SENSOR_NAMES == DEPOT_D_NAMES &&
+              VQXC_DEPOT_NAMES_READ == DEPOT_D_NAMES_READ && VQXC_DEPOT_ERROR == DEPOT_D_RESULT &&
+              VQXC_DEPOT_CLOCK_NOT_SET == DEPOT_D_CLOCK_OFF &&
+              VQXC_DEPOT_READING == DEPOT_D_PROGRESS_ACTIVE &&
+              VQXC_DEPOT_LAST_CONTACT == DEPOT_D_SNAPSHOT_TIME &&
+              VQXC_DEPOT_LINK_STATE == DEPOT_DEV_LINK_STATE);
 
 namespace {
 
@@ -70,8 +84,6 @@ std::string depotdev_sensor_name(const uint8_t *record, unsigned sensor) {
     if (!record[DEPOT_D_NAMES_READ] || sensor >= DEPOT_LOGGER_SENSORS) return "";
     std::string name = depotdev_text(record + DEPOT_D_NAMES + 64 * sensor, 64);
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    // A '/' would open another table level.
-    std::replace(name.begin(), name.end(), '/', '_');
     return name;
 }
 
@@ -513,7 +525,13 @@ std::string depot_logger_device_series_path(const uint8_t *record, const char *d
                                             unsigned input) {
     const std::string series = depot_logger_device_series(record, input);
     const std::string sensor = depotdev_sensor_name(record, input / 6);
-    if (!sensor.empty()) return std::string(db_name) + "/" + sensor + "/" + series;
+    if (!sensor.empty()) {
+        // The sensor's name made safe as every logger-named series is ("/" and control
+        // characters would reach another table).
+        char full[400];
+        vqxc_radio_series_name("", "", sensor.c_str(), series.c_str(), full, sizeof full);
+        return std::string(db_name) + (full + 1); // "/<name>/<series>", past the empty site
+    }
     return std::string(db_name) + "/Rejestrator " + std::to_string(input / 6) + " - " + series;
 }
 

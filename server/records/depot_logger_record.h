@@ -21,6 +21,33 @@
 #define VQXC_DEPOT_ALARM_REVISION 4528
 #define VQXC_DEPOT_NOW 4532
 #define VQXC_DEPOT_LINK_STATE 1746
+// Offsets of the driver's fields the clients read: the serial (u32, 0 no logger), per input
+// (90) its kind and its switch, the last report (per input its low-alarm, high-alarm and
+// measurement-error flags and its raw u16 value, then the connection interval in seconds and
+// the report's valid flag), the logger's name (32 bytes), the 15 sensors' names (64 bytes each)
+// and whether they were read, the last service's error (1 logs, 3 names, 4 configuration), the
+// clock-not-set flag, the download in progress and the last contact (Unix seconds, 0 never).
+#define VQXC_DEPOT_INPUTS 90
+#define VQXC_DEPOT_SENSORS 15
+#define VQXC_DEPOT_SERIAL 0
+#define VQXC_DEPOT_KIND 4
+#define VQXC_DEPOT_ENABLED 94
+#define VQXC_DEPOT_REPORT 636
+#define VQXC_DEPOT_R_ALARM_LOW 0
+#define VQXC_DEPOT_R_ALARM_HIGH 90
+#define VQXC_DEPOT_R_MEASURE_ERROR 180
+#define VQXC_DEPOT_R_VALUE 270
+#define VQXC_DEPOT_R_INTERVAL 450
+#define VQXC_DEPOT_R_VALID 1098
+#define VQXC_DEPOT_NAME 3512
+#define VQXC_DEPOT_NAME_SIZE 32
+#define VQXC_DEPOT_SENSOR_NAMES 3544
+#define VQXC_DEPOT_SENSOR_NAME_SIZE 64
+#define VQXC_DEPOT_NAMES_READ 4504
+#define VQXC_DEPOT_ERROR 4505
+#define VQXC_DEPOT_CLOCK_NOT_SET 4506
+#define VQXC_DEPOT_READING 4512
+#define VQXC_DEPOT_LAST_CONTACT 4516
 
 typedef struct vqxc_depot_data_t {
     uint8_t block[VQXC_DEPOT_BLOCK_SIZE];

@@ -1,7 +1,10 @@
 // The start-up registration of the folder (ui/registration.h): its texts, the SMS module's
 // state texts the event report shows, the logger devices' classes and their views' factories.
 #include "logdata/event_report.h"
+#include "loggers/cargo_logger_device.h"
+#include "loggers/depot_logger_device.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/view_cargo_shipments.h"
 #include "loggers/sms_module_state.h"
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt512_device.h"
@@ -55,4 +58,12 @@ VQXW_FOLDER_REGISTRATION(loggers)
     // The ZT512 logger status tree.
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { Zt512RegisterStatusView(templates); });
+    // The DEPOT-LOGGER storage logger and its data view.
+    LoggersRegisterDepot();
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { LoggersRegisterDepotViews(templates); });
+    // The CARGO-LOGGER shipment terminals.
+    LoggersRegisterCargo();
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { LoggersRegisterCargoViews(templates); });
 }

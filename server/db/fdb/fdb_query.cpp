@@ -266,16 +266,23 @@ int vqxdb_fdb_pack_filter_select(vqxdb_fdb_t *c, const vqxdb_fdb_table_entry_t *
                    id, key.c_str(), quoted(value.c_str()).c_str());
         break;
     default:
-        // A blank matches any one character; letters match regardless of case.
-        for (char &ch : value) {
+    {
+        // A blank matches any one character; letters match regardless of case; every other
+        // character matches itself only (the pattern's own "%", "_" and the escape character
+        // are escaped: an operator's text is no pattern).
+        std::string pattern;
+        for (char ch : value) {
+            if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
             if (ch == ' ') ch = '_';
             if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+            pattern += ch;
         }
         sql = sqlf(VQXDB_FDB_SQL_RECORD_MAX,
                    "SELECT t,pack_id,key_col,data_col FROM table%u WHERE key_col LIKE '%s%%' and "
-                   "UPPER(data_col) LIKE '%%%s%%'",
-                   id, key.c_str(), quoted(value.c_str()).c_str());
+                   "UPPER(data_col) LIKE '%%%s%%' ESCAPE '\\'",
+                   id, key.c_str(), quoted(pattern.c_str()).c_str());
         break;
+    }
     }
     std::string t;
     if (from > 0) {

@@ -231,6 +231,10 @@ TEST_F(FdbQuery, InfoPacksAreFilteredByWhatTheirPacksHold) {
         {"one id", 4, 0, 0, {}, V{4}},
         {"quoted value", 0, 0, 0, {filter("label", "it's", 2)}, V{4}},
         {"hostile value", 0, 0, 0, {filter("label", "'; DROP TABLE tables; --", 0)}, V{}},
+        // The pattern characters of the text match themselves only.
+        {"percent sign is no pattern", 0, 0, 0, {filter("label", "%", 0)}, V{}},
+        {"underscore is no pattern", 0, 0, 0, {filter("label", "o_h", 0)}, V{}},
+        {"quote contained", 0, 0, 0, {filter("label", "'", 0)}, V{4}},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);

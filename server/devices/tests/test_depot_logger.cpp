@@ -50,6 +50,9 @@ TEST(DepotLoggerClass, InputsAreNamedByKindWithinTheirSensor) {
     EXPECT_EQ("Lab/Dep/Chłodnia 2/RH", depot_logger_device_series_path(d.r.data(), "Lab/Dep", 7));
     EXPECT_EQ("Lab/Dep/Rejestrator 0 - T",
               depot_logger_device_series_path(d.r.data(), "Lab/Dep", 0));
+    // A name with a "/" or a control character cannot point at another sensor's table.
+    d.name(1, "A/B\tC");
+    EXPECT_EQ("Lab/Dep/A_B_C/RH", depot_logger_device_series_path(d.r.data(), "Lab/Dep", 7));
 }
 
 TEST(DepotLoggerClass, AlarmsAreThoseOfEnabledInputsOfAValidReport) {

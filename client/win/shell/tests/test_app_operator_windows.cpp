@@ -151,6 +151,10 @@
 #include "device/device_string_ids.h"
 #include "loggers/view_zt522_data.h"
 #include "loggers/zt522_device.h"
+#include "loggers/cargo_logger_device.h"
+#include "loggers/depot_logger_device.h"
+#include "loggers/view_cargo_shipments.h"
+#include "loggers/view_depot_logger_data.h"
 
 namespace {
 
@@ -434,6 +438,16 @@ protected:
             {"device/15", "name", "Drukarka ZT522"},
             {"device/15", "type", "ZT522"},
             {"device/15", "path", "serial:/dev/vqx-none"},
+            // A storage logger and a shipment terminals' device on loopback ports nothing
+            // reports to: their views open without data.
+            {"device/16", "id", "16"},
+            {"device/16", "name", "Magazyn"},
+            {"device/16", "type", "DEPOT-LOGGER"},
+            {"device/16", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
+            {"device/17", "id", "17"},
+            {"device/17", "name", "Ladunki"},
+            {"device/17", "type", "CARGO-LOGGER"},
+            {"device/17", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -2614,3 +2628,52 @@ TEST_F(AppOperatorWindows, TheWiFiLoggerPanelsStatusCommandOpensTheStatusTree)
     }
     view->Frame()->close();
 }
+
+// The storage logger's and the shipment terminals' default commands, as their device menus
+// offer them, open the DEPOT-LOGGER data view and the CARGO-LOGGER shipments view (the classes
+// and the views' templates registered by the loggers folder at start-up).
+TEST_F(AppOperatorWindows, TheStorageAndShipmentLoggersCommandsOpenTheirViews)
+{
+    CSiteMenu *menu = Site().Menu();
+    ASSERT_NE(menu, nullptr);
+    const auto command_id = [menu](const QString &device, int command) {
+        int id = 0;
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        for (const auto &item : menu->Devices()) {
+            if (item->device == nullptr || item->device->GetName() != device) continue;
+            for (int candidate : item->ids) {
+                const CSiteMapItem *record = menu->FindMenuItem(candidate);
+                if (record != nullptr && record->command == command) id = candidate;
+            }
+        }
+        return id;
+    };
+    vqxw::message_box_script boxes;
+    const int depot = command_id(QStringLiteral("Magazyn"), DEPOT_CMD_DATA);
+    ASSERT_NE(depot, 0);
+    ASSERT_TRUE(App().MainFrame()->OnCommand(depot));
+    const std::vector<CViewDepotLoggerData *> depots = app_engine_views<CViewDepotLoggerData>(App());
+    ASSERT_EQ(depots.size(), 1u);
+    vqxw::send_message(depots[0], vqxw::WM_DATA_CHANGED);
+    // No logger has reported: no sensor's line.
+    for (int s = 0; s < 15; ++s) EXPECT_TRUE(depots[0]->LabelCell(s)->isHidden()) << s;
+
+    const int cargo = command_id(QStringLiteral("Ladunki"), CARGO_CMD_SHIPMENTS);
+    ASSERT_NE(cargo, 0);
+    ASSERT_TRUE(App().MainFrame()->OnCommand(cargo));
+    const std::vector<CViewCargoLoggerData *> cargos = app_engine_views<CViewCargoLoggerData>(App());
+    ASSERT_EQ(cargos.size(), 1u);
+    vqxw::send_message(cargos[0], vqxw::WM_DATA_CHANGED);
+    EXPECT_EQ(cargos[0]->List()->GetColumnCount(), 6);
+    EXPECT_EQ(cargos[0]->List()->GetColumnTitle(0), "Nazwa przesyłki");
+    EXPECT_EQ(cargos[0]->List()->GetItemCount(), 0);
+    EXPECT_EQ(cargos[0]->StatusLine()->text().toStdString(), "Nie wybrano żadnej przesyłki");
+    if (vqxc_test::picture_in_process()) {
+        opwin_frame_of(depots[0])->showMaximized();
+        vqxc_test::picture_grab_screen("opwin_depot_data.png");
+        opwin_frame_of(cargos[0])->showMaximized();
+        vqxc_test::picture_grab_screen("opwin_cargo_shipments.png");
+    }
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    opwin_frame_of(depots[0])->close();
+    opwin_frame_of(cargos[0])->close();

@@ -1,0 +1,161 @@
+// The DEPOT-LOGGER and CARGO-LOGGER classes against a vqxdnt child with one device of each on
+// "udps:" loopback ports, the storage and shipment logger emulator (tests/peers/zt_logger,
+// depot_cargo) reporting to them: each device appears with its class, the DEPOT-LOGGER's data
+// view fills from the engine's record, the CARGO-LOGGER lists its terminal and its shipments
+// view opens.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <QLineEdit>
+#include <QMdiArea>
+
+#include <string>
+#include <vector>
+
+#include "channels.h"
+#include "controls/report_ctrl.h"
+#include "controls/value_cell.h"
+#include "device/device_document.h"
+#include "device/view_device_data.h"
+#include "loggers/cargo_logger_device.h"
+#include "loggers/depot_logger_device.h"
+#include "loggers/view_cargo_shipments.h"
+#include "loggers/view_depot_logger_data.h"
+#include "site/site.h"
+#include "site/site_documents.h"
+#include "ui/doc_template.h"
+#include "ui/message.h"
+#include "device/tests/device_engine_fixture.h"
+#include "peers.h"
+#include "site_engine_fixture.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace {
+
+struct sse_peers {
+    uint16_t depot = vqx_test::free_loopback_port(SOCK_DGRAM);
+    uint16_t cargo = vqx_test::free_loopback_port(SOCK_DGRAM);
+};
+
+class StorageShipmentEngine
+    : public device_engine_suite<StorageShipmentEngine, sse_peers, device_engine_doc_ids> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"site", "name", "Zaklad"},
+                  {"device/1", "type", "DEPOT-LOGGER"},
+                  {"device/1", "name", "Magazyn"},
+                  {"device/1", "id", "5"},
+                  {"device/1", "path", "udps:127.0.0.1/" + std::to_string(peers_->depot)},
+                  {"device/2", "type", "CARGO-LOGGER"},
+                  {"device/2", "name", "Ladunki"},
+                  {"device/2", "id", "6"},
+                  {"device/2", "path", "udps:127.0.0.1/" + std::to_string(peers_->cargo)}};
+        return o;
+    }
+
+protected:
+    StorageShipmentEngine() : device_engine_suite("storage-home-")
+    {
+        area_.resize(1100, 600);
+        ids_.docs = &docs_;
+        SiteDocumentsSetSites([] { return g_sites; });
+        for (const char *view : {"CViewDepotLoggerData", "CViewCargoLoggerData"}) {
+            vqxw::doc_template tpl;
+            tpl.resource_id = 225;
+            tpl.document_class = QStringLiteral("CDocDevice");
+            tpl.view_class = QString::fromLatin1(view);
+            docs_.add(std::move(tpl));
+        }
+        LoggersRegisterDepotViews(docs_, [this] { return &area_; });
+        LoggersRegisterCargoViews(docs_, [this] { return &area_; });
+    }
+    ~StorageShipmentEngine() override
+    {
+        docs_.close_all_documents(false);
+        g_sites.clear();
+        SiteDocumentsSetSites(nullptr);
+        release();
+    }
+    CSite *connect()
+    {
+        CSite *site = device_engine_suite::connect();
+        g_sites = {site};
+        return site;
+    }
+    // The emulator's logger of the model reports once: its output.
+    static std::string run_logger(const char *model, uint16_t port, const char *serial)
+    {
+        vqx_test::child_process emulator(
+            {vqx_test::peer_program("depot_cargo"), "--model", model, "--udp",
+             "127.0.0.1:" + std::to_string(port), "--logger", serial, "--awake", "1"},
+            true);
+        EXPECT_TRUE(emulator.ok());
+        EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
+        return emulator.output();
+    }
+    template <class View> View *opened(const char *view_class)
+    {
+        vqxw::doc_template *tpl = docs_.find_template(QString::fromLatin1(view_class));
+        if (tpl == nullptr || tpl->documents().empty())
+            return nullptr;
+        auto *view = dynamic_cast<View *>(tpl->documents()[0]->views().front());
+        if (view != nullptr)
+            vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        return view;
+    }
+
+    static inline std::vector<CSite *> g_sites;
+    QMdiArea area_;
+    vqxw::doc_template_registry docs_;
+};
+
+} // namespace
+
+TEST_F(StorageShipmentEngine, DevicesAppearAndTheirViewsFill)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    EXPECT_NE(dynamic_cast<CDeviceDepotLogger *>(FindDevice(*site, 5, false)), nullptr);
+    EXPECT_NE(dynamic_cast<CDeviceCargoLogger *>(FindDevice(*site, 6, false)), nullptr);
+
+    // The storage logger reports: its record names it, its sensor's line shows.
+    CDeviceDepotLogger *depot = working<CDeviceDepotLogger>(5);
+    ASSERT_NE(depot, nullptr);
+    const std::string output = run_logger("depot", peers_->depot, "61");
+    const auto reported = [&] {
+        vqxc_depot_data_t r;
+        return depot->CopyRecord(&r) && DepotSerial(r) == 61 && DepotSensorShown(r, 0);
+    };
+    ASSERT_TRUE(vqx_test::wait_until(reported)) << output;
+    depot->ExecuteCommand(DEPOT_CMD_DATA, 0, 0);
+    auto *data = opened<CViewDepotLoggerData>("CViewDepotLoggerData");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->NameEdit()->text().toStdString(), "Depot 61");
+    EXPECT_FALSE(data->ValueCell(0)->isHidden());
+    EXPECT_NE(data->ValueCell(0)->State().Text().find("T1: "), std::string::npos)
+        << data->ValueCell(0)->State().Text();
+    EXPECT_TRUE(data->LabelCell(1)->isHidden());
+    // The alarm table lists the enabled inputs' thresholds under the logger's serial.
+    const device_alarm_entry_t *alarms = depot->GetAlarmTable();
+    ASSERT_NE(alarms, nullptr);
+    EXPECT_EQ(alarms[0].id, DEPOT_ALARM_LOW);
+    EXPECT_EQ(alarms[0].param, 61);
+
+    // The shipment terminal reports: it is listed by its serial; the shipments view opens.
+    CDeviceCargoLogger *cargo = working<CDeviceCargoLogger>(6);
+    ASSERT_NE(cargo, nullptr);
+    const std::string cargo_output = run_logger("cargo", peers_->cargo, "71");
+    cargo_terminal_t terminal;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return cargo->FindTerminal(71, &terminal); }))
+        << cargo_output;
+    EXPECT_FALSE(cargo->GetTerminalName(&terminal, 71).isEmpty());
+    EXPECT_EQ(cargo->FindFirstTerminal(), 71u);
+    cargo->ExecuteCommand(CARGO_CMD_SHIPMENTS, 0, 0);
+    auto *shipments = opened<CViewCargoLoggerData>("CViewCargoLoggerData");
+    ASSERT_NE(shipments, nullptr);
+    EXPECT_EQ(shipments->List()->GetColumnCount(), 6);
+}
