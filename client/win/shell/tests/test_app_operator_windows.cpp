@@ -2677,3 +2677,4 @@ TEST_F(AppOperatorWindows, TheStorageAndShipmentLoggersCommandsOpenTheirViews)
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     opwin_frame_of(depots[0])->close();
     opwin_frame_of(cargos[0])->close();
+}
