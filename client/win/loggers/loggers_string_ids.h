@@ -3,6 +3,8 @@
 
 #include <span>
 
+#include "logdata/logdata_string_ids.h"
+
 namespace vqxw {
 
 // ---- The SMS module's states (sms_module_state.h): codes 0-10, then any higher code ----
@@ -563,8 +565,8 @@ constexpr unsigned IDS_CARGO_ERROR_MEMORY = 63007;
 constexpr unsigned IDS_CARGO_ERROR_SERVER = 63008;
 constexpr unsigned IDS_CARGO_UPDATE = 63009;
 constexpr unsigned IDS_CARGO_CLOCK = 63010;
-constexpr unsigned IDS_CARGO_SHIPMENT_LABEL = 4520;
-constexpr unsigned IDS_CARGO_SERIAL_LABEL = 3264;
+constexpr unsigned IDS_CARGO_SHIPMENT_LABEL = IDS_INFOPACK_CARGO;  // the logged-data folder's text
+constexpr unsigned IDS_CARGO_SERIAL_LABEL = IDS_INFOPACK_SERIAL; // the logged-data folder's text
 constexpr unsigned IDS_CARGO_ASK_DELETE = 4094;
 constexpr unsigned IDS_CARGO_COL_NAME = 4101;
 constexpr unsigned IDS_CARGO_COL_SENSOR = 4102;

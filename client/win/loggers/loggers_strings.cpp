@@ -590,8 +590,6 @@ const string_row loggers_rows[] = {
     {IDS_CARGO_ERROR_SERVER, u8"Błąd ustawienia danych serwera."},
     {IDS_CARGO_UPDATE, u8"Należy zaktualizować oprogramowanie Cargo-Logger."},
     {IDS_CARGO_CLOCK, u8"Należy ustawić zegar w systemie Android."},
-    {IDS_CARGO_SHIPMENT_LABEL, u8"Przesyłka"},
-    {IDS_CARGO_SERIAL_LABEL, u8"Numer seryjny"},
     {IDS_CARGO_ASK_DELETE, u8"Na pewno usunąć z listry urządzenie: %s?"},
     {IDS_CARGO_COL_NAME, u8"Nazwa przesyłki"},
     {IDS_CARGO_COL_SENSOR, u8"Nr czujnika"},
