@@ -2,6 +2,7 @@
 // state texts the event report shows, the logger devices' classes and their views' factories.
 #include "logdata/event_report.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/receiver_device.h"
 #include "loggers/sms_module_state.h"
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt512_device.h"
@@ -23,4 +24,6 @@ VQXW_FOLDER_REGISTRATION(loggers)
     LoggersRegisterZT514();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterZT514Views(templates); });
+    // The receivers of transport units (VQA, VOYAGE-LOGGER-B).
+    LoggersRegisterReceivers();
 }
