@@ -3,6 +3,7 @@
 #include "logdata/event_report.h"
 #include "loggers/loggers_string_ids.h"
 #include "loggers/receiver_device.h"
+#include "loggers/view_receiver_units.h"
 #include "loggers/sms_module_state.h"
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt512_device.h"
@@ -26,4 +27,6 @@ VQXW_FOLDER_REGISTRATION(loggers)
         [](vqxw::doc_template_registry &templates) { LoggersRegisterZT514Views(templates); });
     // The receivers of transport units (VQA, VOYAGE-LOGGER-B).
     LoggersRegisterReceivers();
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { LoggersRegisterReceiverViews(templates); });
 }

@@ -9,6 +9,7 @@
 #include "db/vqxdb.h"
 #include "device/device_factory.h"
 #include "device/device_string_ids.h"
+#include "device/zt416_device.h"
 #include "logdata/logdata_host.h"
 #include "loggers/loggers_string_ids.h"
 #include "records/radio_logger_records.h"
@@ -855,7 +856,28 @@ int CDeviceReceiver::ExecuteCommand(int command, int variant, int argument)
     const receiver_model_t &m = *model_;
     if (command == m.cmd_delete)
         return DeleteUnit(selected_.load()) ? 1 : 0;
+    if (command == m.cmd_data)
+        return ZtPanelOpenView(*this, command, m.cmd_single != 0 ? "CViewVGBData" : "CViewVQAData");
+    switch (command) {
+    case DEVICE_CMD_DATABASE: return OpenData(0, 0) ? 1 : 0;
+    case DEVICE_CMD_GRAPH_24H: return OpenData(1, argument) ? 1 : 0;
+    case DEVICE_CMD_REPORT_24H: return OpenData(2, argument) ? 1 : 0;
+    default: break;
+    }
     return CDeviceGeneric::ExecuteCommand(command, variant, argument);
+}
+
+bool CDeviceReceiver::OpenData(int kind, int argument)
+{
+    if (argument == -1)
+        return true;
+    const uint32_t serial = selected_.load();
+    // The unit's variables: its path as a prefix (the database view takes the path itself).
+    std::string filter;
+    if (serial != 0)
+        filter = UnitPath(serial) + (kind == 4 ? "" : "/");
+    const char *list[2] = {filter.c_str(), nullptr};
+    return OpenLogData(-1, nullptr, kind, serial != 0 ? list : nullptr, 7);
 }
 
 // ---- reports -------------------------------------------------------------------------------

@@ -222,6 +222,9 @@ public:
     // Builds made by the worker, for the tests.
     uint64_t WorkerBuilds() const { return worker_builds_.load(); }
 
+    // The logged data of the selected unit (kind 0 tables, 1 graph, 2 report) from the site's
+    // data (the engine keeps the units' data).
+    bool OpenData(int kind, int argument);
     bool DeleteUnit(uint32_t serial);
     // The unit request of a function (the serial, no reply) under a title.
     virtual bool SendUnitRequest(int function, unsigned title, uint32_t serial);

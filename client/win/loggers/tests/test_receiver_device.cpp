@@ -19,70 +19,16 @@
 #include "loggers/loggers_string_ids.h"
 #include "loggers/receiver_device.h"
 #include "records/receiver_record.h"
+#include "receiver_test_support.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
-#pragma push_macro("slots")
-#undef slots
-#include "ztdp/vqa_wire.h"
-#pragma pop_macro("slots")
 
 namespace {
 
-constexpr uint32_t kRcvtNow = 1800000000;
-
-// A unit record as the engine publishes it: serial, name, channel kinds (all enabled, valid
-// configuration and data), firmware, link state 2 and a contact 30 s before now.
-struct rcvt_unit {
-    const receiver_model_t *m;
-    std::vector<uint8_t> b;
-    rcvt_unit(const receiver_model_t &model, uint32_t serial, const char *name,
-              std::vector<uint8_t> kinds)
-        : m(&model), b(model.unit_size, 0)
-    {
-        const vqa_unit_layout_t &L = *m->wire->unit;
-        std::memcpy(b.data(), &serial, 4);
-        std::snprintf(reinterpret_cast<char *>(b.data() + L.dev_name), 16, "%s", name);
-        b[L.valid] = 1;
-        b[L.data_valid] = 1;
-        for (size_t i = 0; i < kinds.size(); ++i) {
-            b[L.kind + i] = kinds[i];
-            if (L.enabled != 0)
-                b[L.enabled + i] = 1;
-        }
-        firmware(20000);
-        link(2);
-        u32(L.last_activity, kRcvtNow - 30);
-        u16(L.stored, 600);
-        u32(L.time, kRcvtNow - 30);
-    }
-    const vqa_unit_layout_t &L() const { return *m->wire->unit; }
-    void u16(uint32_t at, uint16_t v) { std::memcpy(b.data() + at, &v, 2); }
-    void u32(uint32_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-    void firmware(uint32_t v) { u32(L().firmware, v); }
-    void link(uint8_t v) { b[L().class_block + 16 + 4 * (m->wire->inputs + 2)] = v; }
-    void value(int c, int16_t v) { u16(L().values + 2 * uint32_t(c), uint16_t(v)); }
-    void flag(uint32_t field, int c) { b[field + uint32_t(c)] = 1; }
-    receiver_unit view() const { return receiver_unit(*m, b.data()); }
-};
-
-void rcvt_publish(vqxc::device *device, const std::vector<rcvt_unit> &units, uint32_t revision,
-                  uint32_t revision2 = 1, int32_t state = 0)
-{
-    vqxc_receiver_data_t data;
-    std::memset(&data, 0, sizeof data);
-    list_init(&data.units, true);
-    for (const rcvt_unit &u : units) {
-        void *copy = std::malloc(u.b.size());
-        std::memcpy(copy, u.b.data(), u.b.size());
-        list_append(&data.units, copy);
-    }
-    data.list_revision = revision;
-    data.revision2 = revision2;
-    data.now = kRcvtNow;
-    device_test::record(device, data, state);
-    vqxc_receiver_data_free(&data);
-}
+using receiver_test::kRcvtNow;
+using receiver_test::rcvt_publish;
+using receiver_test::rcvt_unit;
 
 // A device whose reports come from the test (the site cache stands behind the real one).
 template <class Base> struct rcvt_device : device_test::scripted<Base, device_test::script_mode::wire> {
