@@ -528,11 +528,16 @@ CDeviceReceiver::CDeviceReceiver(const receiver_model_t &model, vqxc::device *de
 
 CDeviceReceiver::~CDeviceReceiver()
 {
+    StopWorker();
+    sys_event_destroy(&wake_);
+}
+
+void CDeviceReceiver::StopWorker()
+{
     stop_.store(true);
     sys_event_set(&wake_);
     if (worker_.joinable())
         worker_.join();
-    sys_event_destroy(&wake_);
 }
 
 void CDeviceReceiver::Worker()

@@ -14,7 +14,8 @@
 // unit's reports from the site cache and builds the full command table. The command table is a
 // shared, immutable vector: GetCommandTable keeps the tables it handed out alive for the
 // device's life, CommandTable gives the caller its own share. The selected unit and the stop
-// flag are atomics; the worker is joined before the object goes. Unit records are read under
+// flag are atomics; the worker is joined before the object goes: the most derived class stops
+// it in its own destructor (StopWorker), before any part of the object is taken down. Unit records are read under
 // the device lock, never across a request or a cache query.
 #pragma once
 
@@ -219,6 +220,8 @@ public:
     // The reports of the unit in the 7 days before its time (the site cache's packs of type 23
     // whose "device_id" is the serial), in the cache's order.
     virtual std::vector<receiver_report_t> ReadUnitReports(uint32_t serial);
+    // Stops and joins the report worker (again: nothing).
+    void StopWorker();
     // Builds made by the worker, for the tests.
     uint64_t WorkerBuilds() const { return worker_builds_.load(); }
 
@@ -259,10 +262,12 @@ private:
 class CDeviceVQA : public CDeviceReceiver {
 public:
     CDeviceVQA(vqxc::device *device, CSite *site) : CDeviceReceiver(receiver_model_vqa, device, site) {}
+    ~CDeviceVQA() override { StopWorker(); }
 };
 class CDeviceVGB : public CDeviceReceiver {
 public:
     CDeviceVGB(vqxc::device *device, CSite *site) : CDeviceReceiver(receiver_model_vgb, device, site) {}
+    ~CDeviceVGB() override { StopWorker(); }
 };
 
 // The factory rows of types 96 and 102; and taken back.

@@ -33,6 +33,8 @@ using receiver_test::rcvt_unit;
 // A device whose reports come from the test (the site cache stands behind the real one).
 template <class Base> struct rcvt_device : device_test::scripted<Base, device_test::script_mode::wire> {
     using device_test::scripted<Base, device_test::script_mode::wire>::scripted;
+    // The worker reads the reports through this class: it stops before this part goes.
+    ~rcvt_device() override { this->StopWorker(); }
     std::vector<receiver_report_t> ReadUnitReports(uint32_t serial) override
     {
         reads.fetch_add(1);
