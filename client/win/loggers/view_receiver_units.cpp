@@ -26,7 +26,6 @@ namespace {
 
 constexpr unsigned kRcvListFormVqa = 896;
 constexpr unsigned kRcvListFormVgb = 3149;
-constexpr uint32_t kRcvListStyle = 0x2033;
 constexpr int kRcvListMargin = 8;
 
 QString rcv_list_blank_lines(QString text)
@@ -82,8 +81,13 @@ bool CViewReceiverUnits::InitView()
 {
     CDeviceReceiver *device = Receiver();
     const bool vgb = device != nullptr && device->Model().cmd_single != 0;
-    list_ = new CReportCtrl(this, kRcvListStyle);
+    list_ = new CReportCtrl(this, RCS_TOOLTIPS | RCS_VGRID | RCS_HGRID | RCS_SHOWSELALWAYS |
+                                      RCS_SINGLESELECT);
     list_->setObjectName(QStringLiteral("id1700"));
+    list_->setFrameShape(QFrame::StyledPanel);
+    list_->setFrameShadow(QFrame::Sunken);
+    // The selected row (the device's selected unit) shows as such without the focus too.
+    list_->SetFocusSelectionColors();
     list_->SetItemHeight(list_->GetRowHeight() + 2);
     list_->SetProperty(3, 0);
     images_ = std::make_unique<vqxw::image_list>(16, 16, "receiver_units");

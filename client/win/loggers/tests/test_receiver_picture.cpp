@@ -45,6 +45,7 @@ TEST_F(ReceiverUnitListPicture, AlarmNoContactAndSelectedRows)
     for (int i = 0; i < list->GetItemCount(); ++i)
         if (uint32_t(list->GetItemData(i)) == 13)
             list->SelectItem(i, false);
+    view->OnSelectionChanged();
     EXPECT_EQ(bench.device()->GetSelectedUnit(), 13u);
     list->setFocus();
     ASSERT_TRUE(vqxc_test::picture_serve([&] { return view->isVisible() && list->isVisible(); }));

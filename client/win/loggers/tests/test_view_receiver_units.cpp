@@ -57,6 +57,12 @@ TEST(ViewReceiverUnits, RowsFilterAndSelection)
     hidden.b[hidden.L().hidden] = 1;
     bench.show({a10, a2, a9, hidden}, 2, view);
     EXPECT_EQ(rcvv_names(list), (std::vector<std::string>{"Auto 2", "Auto 9", "Auto 10"}));
+    // The user selects a row: the device follows and keeps it over refreshes.
+    list.SelectItem(rcvv_row(list, 9), false);
+    view->OnSelectionChanged();
+    bench.show({a10, a2, a9, hidden}, 2, view);
+    EXPECT_EQ(device->GetSelectedUnit(), 9u);
+    EXPECT_EQ(list.GetFirstSelectedItem(), rcvv_row(list, 9));
 
     // A filter that matches nothing: the rows go and the selection is cleared.
     view->FilterEdit()->setText(QStringLiteral("  ciężarówka "));
