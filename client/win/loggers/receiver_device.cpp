@@ -934,6 +934,7 @@ std::vector<receiver_report_t> CDeviceReceiver::ReadUnitReports(uint32_t serial)
     vqxdb_info_pack_filter_t filter{};
     std::snprintf(filter.key, sizeof filter.key, "device_id");
     std::snprintf(filter.value, sizeof filter.value, "%lu", static_cast<unsigned long>(serial));
+    filter.mode = VQXDB_INFO_PACK_FILTER_EQUALS;
     list_t packs;
     list_init(&packs, true);
     const std::string path = UnitPath(serial);
