@@ -265,6 +265,9 @@ constexpr unsigned IDS_VQA_UPDATE = 62902;
 constexpr unsigned IDS_VGB_UPDATE = 62903;
 constexpr unsigned IDS_RCV_CLOCK = 62904;
 constexpr unsigned IDS_RCV_NO_SENSORS = 62905;
+constexpr unsigned IDS_RCV_REPORT_CAR = 3260;
+constexpr unsigned IDS_RCV_REPORT_ROUTE = 3269;
+constexpr unsigned IDS_RCV_REPORT_DEVICE = 3259;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

@@ -256,6 +256,9 @@ const string_row loggers_rows[] = {
     {IDS_VGB_UPDATE, u8"Należy zaktualizować oprogramowanie Voyage-Logger-B."},
     {IDS_RCV_CLOCK, u8"Należy ustawić zegar w systemie Android."},
     {IDS_RCV_NO_SENSORS, u8"Brak komunikacji z czujnikami."},
+    {IDS_RCV_REPORT_CAR, u8"Samochód"},
+    {IDS_RCV_REPORT_ROUTE, u8"Trasa/firma"},
+    {IDS_RCV_REPORT_DEVICE, u8"Urządzenie"},
 };
 
 } // namespace

@@ -864,6 +864,9 @@ int CDeviceReceiver::ExecuteCommand(int command, int variant, int argument)
     if (command == m.cmd_data)
         return ZtPanelOpenView(*this, command, m.cmd_single != 0 ? "CViewVGBData" : "CViewVQAData");
     switch (command) {
+    case RECEIVER_CMD_ROUTE_MAP: return OpenPackView(DEVICE_INFO_PACK_MAP, argument, 0) ? 1 : 0;
+    case RECEIVER_CMD_REPORT_DATA:
+        return OpenPackView(DEVICE_INFO_PACK_LIST, 0, uint32_t(argument)) ? 1 : 0;
     case DEVICE_CMD_DATABASE: return OpenData(0, 0) ? 1 : 0;
     case DEVICE_CMD_GRAPH_24H: return OpenData(1, argument) ? 1 : 0;
     case DEVICE_CMD_REPORT_24H: return OpenData(2, argument) ? 1 : 0;
@@ -883,6 +886,24 @@ bool CDeviceReceiver::OpenData(int kind, int argument)
         filter = UnitPath(serial) + (kind == 4 ? "" : "/");
     const char *list[2] = {filter.c_str(), nullptr};
     return OpenLogData(-1, nullptr, kind, serial != 0 ? list : nullptr, 7);
+}
+
+bool CDeviceReceiver::OpenPackView(int kind, int argument, uint32_t pack)
+{
+    if (argument == -1)
+        return true;
+    const uint32_t serial = selected_.load();
+    if (serial == 0)
+        return false;
+    if (pack == 0) {
+        // The unit's newest report.
+        const std::vector<receiver_report_t> reports = ReadUnitReports(serial);
+        if (reports.empty())
+            return false;
+        pack = reports.back().pack;
+    }
+    const std::string path = UnitPath(serial);
+    return OpenInfoPackData(-1, nullptr, kind, path.c_str(), pack);
 }
 
 // ---- reports -------------------------------------------------------------------------------
@@ -946,16 +967,71 @@ std::vector<receiver_report_t> CDeviceReceiver::ReadUnitReports(uint32_t serial)
                 continue;
             receiver_report_t report;
             report.pack = rcv_le32(r);
-            std::string when;
-            const uint32_t from = rcv_le32(r + 6);
-            if (from != 0)
-                FormatDateTimeNoSeconds(when, from);
-            report.caption = QString::fromStdString(when);
             out.push_back(report);
         }
     }
     list_clear(&packs);
+    for (receiver_report_t &report : out)
+        report.caption = FormatReportCaption(serial, report.pack);
     return out;
+}
+
+QString CDeviceReceiver::FormatReportCaption(uint32_t serial, uint32_t pack)
+{
+    if (site_ == nullptr)
+        return QStringLiteral("?");
+    list_t entries;
+    list_init(&entries, true);
+    const std::string path = UnitPath(serial);
+    if (LogDataReadSitePackEntities(site_, path.c_str(), pack, nullptr, &entries, nullptr) != 0) {
+        list_clear(&entries);
+        return QStringLiteral("?");
+    }
+    QString start, car, route, device;
+    const auto labelled = [](unsigned id, const QString &value) {
+        return vqxw::load_string(id) + QStringLiteral(": ") + value;
+    };
+    for (list_node_t *n = entries.head; n != nullptr; n = n->next) {
+        const auto *e = static_cast<const uint8_t *>(n->data);
+        if (e == nullptr)
+            continue;
+        const QString key = rcv_text(e + 8, 64);
+        const QString value = rcv_text(e + 72, 256);
+        if (key == QLatin1String("car"))
+            car = labelled(vqxw::IDS_RCV_REPORT_CAR, value).trimmed();
+        else if (key == QLatin1String("route"))
+            route = labelled(vqxw::IDS_RCV_REPORT_ROUTE, value).trimmed();
+        else if (key == QLatin1String("device_name"))
+            device = labelled(vqxw::IDS_RCV_REPORT_DEVICE, value).trimmed();
+        else if (key == QLatin1String("time_from") && value.toLongLong() > 0) {
+            std::string when;
+            FormatDateTimeNoSeconds(when, uint32_t(value.toLongLong()));
+            start = QString::fromStdString(when);
+        }
+    }
+    list_clear(&entries);
+    QString caption = start;
+    if (!caption.isEmpty())
+        caption += QLatin1Char(' ');
+    caption += car;
+    for (const QString &part : {route, device}) {
+        if (!caption.isEmpty() && !part.isEmpty())
+            caption += QStringLiteral(", ");
+        caption += part;
+    }
+    return caption;
+}
+
+QString CDeviceReceiver::GetCommandCaption(int command, int argument) const
+{
+    if (command == RECEIVER_CMD_REPORT_DATA || command == RECEIVER_CMD_REPORT_PDF) {
+        std::lock_guard<std::mutex> guard(table_lock_);
+        for (const receiver_report_t &r : reports_)
+            if (int(r.pack) == argument)
+                return r.caption;
+        return QStringLiteral("?");
+    }
+    return CDeviceGeneric::GetCommandCaption(command, argument);
 }
 
 bool CDeviceReceiver::SendUnitRequest(int function, unsigned title, uint32_t serial)

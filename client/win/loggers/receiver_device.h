@@ -186,6 +186,8 @@ public:
     const site_command_row_t *GetCommandTable() const override;
     bool IsCommandEnabled(int command, int argument) const override;
     int ExecuteCommand(int command, int variant, int argument) override;
+    // The report items of the popups are captioned by their report (FormatReportCaption).
+    QString GetCommandCaption(int command, int argument) const override;
     void OpenDefaultView() override { ExecuteCommand(model_->cmd_data, 0, 0); }
     void OnDataChanged() override;
     // key, when given, points to the alarm id (int) looked for with the parameter (the serial).
@@ -220,6 +222,9 @@ public:
     // The reports of the unit in the 7 days before its time (the site cache's packs of type 23
     // whose "device_id" is the serial), in the cache's order.
     virtual std::vector<receiver_report_t> ReadUnitReports(uint32_t serial);
+    // "<start> Samochód: <car>, Trasa/firma: <route>, Urządzenie: <device>" of a report's
+    // entries (the site cache's type 24 table of the unit); "?" when they cannot be read.
+    QString FormatReportCaption(uint32_t serial, uint32_t pack);
     // Stops and joins the report worker (again: nothing).
     void StopWorker();
     // Builds made by the worker, for the tests.
@@ -228,6 +233,9 @@ public:
     // The logged data of the selected unit (kind 0 tables, 1 graph, 2 report) from the site's
     // data (the engine keeps the units' data).
     bool OpenData(int kind, int argument);
+    // The route map (kind 4) or the data set (kind 5) of a report of the selected unit from the
+    // site's data (pack 0: the unit's newest report).
+    bool OpenPackView(int kind, int argument, uint32_t pack);
     bool DeleteUnit(uint32_t serial);
     // The unit request of a function (the serial, no reply) under a title.
     virtual bool SendUnitRequest(int function, unsigned title, uint32_t serial);

@@ -157,6 +157,14 @@ TEST_F(ReceiverEngine, UnitListFillsAndTheReportsComeFromTheCache)
     EXPECT_EQ(count(RECEIVER_CMD_REPORT_DATA), 10);
     EXPECT_EQ(count(RECEIVER_CMD_REPORT_PDF), 10);
     EXPECT_EQ(count(VQA_CMD_REPORTS_POPUP), 1);
+    // The items are captioned by their reports' entries: the start, then the texts.
+    const auto item = std::find_if(table->begin(), table->end(), [](const site_command_row_t &r) {
+        return r.command == RECEIVER_CMD_REPORT_DATA;
+    });
+    ASSERT_NE(item, table->end());
+    const QString caption = device->GetCommandCaption(item->command, item->argument);
+    EXPECT_TRUE(caption.contains(QStringLiteral("Urządzenie: VQ 31"))) << caption.toStdString();
+    EXPECT_EQ(caption, reports[0].caption);
     // Another serial's packs are not this unit's.
     EXPECT_TRUE(device->ReadUnitReports(3).empty());
 }
