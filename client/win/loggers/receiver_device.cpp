@@ -1,5 +1,8 @@
 #include "loggers/receiver_device.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 #include <cstring>
 
@@ -528,6 +531,7 @@ CDeviceReceiver::CDeviceReceiver(const receiver_model_t &model, vqxc::device *de
 
 CDeviceReceiver::~CDeviceReceiver()
 {
+    alive_->store(false);
     StopWorker();
     sys_event_destroy(&wake_);
 }
@@ -759,7 +763,9 @@ std::shared_ptr<std::vector<site_command_row_t>> CDeviceReceiver::MakeTable(
     return t;
 }
 
-void CDeviceReceiver::BuildCommandTable(bool full, bool force)
+void CDeviceReceiver::BuildCommandTable(bool full, bool force) { Build(full, force, true); }
+
+void CDeviceReceiver::Build(bool full, bool force, bool register_menu)
 {
     if (selected_.load() == 0)
         SelectUnit(FindFirstVisibleUnit(), false);
@@ -792,6 +798,31 @@ void CDeviceReceiver::BuildCommandTable(bool full, bool force)
             reports_ = std::move(reports);
         }
     }
+    if (register_menu)
+        RegisterMenu();
+}
+
+void CDeviceReceiver::RegisterMenu()
+{
+    if (site_ == nullptr || site_->Menu() == nullptr || QCoreApplication::instance() == nullptr)
+        return;
+    const auto run = [this] {
+        registering_.store(true);
+        site_->Menu()->RemoveDeviceMenu(this);
+        registering_.store(false);
+    };
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        run();
+        return;
+    }
+    std::shared_ptr<std::atomic<bool>> alive = alive_;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive, run] {
+            if (alive->load())
+                run();
+        },
+        Qt::QueuedConnection);
 }
 
 std::shared_ptr<const std::vector<site_command_row_t>> CDeviceReceiver::CommandTable() const
@@ -813,11 +844,14 @@ const site_command_row_t *CDeviceReceiver::GetCommandTable() const
             }
         }
         std::lock_guard<std::mutex> guard(table_lock_);
-        stale = !table_full_ || table_revision_ != rev || table_revision2_ != rev2 ||
-                menu_unit_ != selected_.load();
+        // While the device registers its own table the menus take it as it is.
+        stale = !registering_.load() &&
+                (!table_full_ || table_revision_ != rev || table_revision2_ != rev2 ||
+                 menu_unit_ != selected_.load());
     }
+    // The caller is reading the menus: built without registering them again.
     if (stale)
-        const_cast<CDeviceReceiver *>(this)->BuildCommandTable(true, true);
+        const_cast<CDeviceReceiver *>(this)->Build(true, true, false);
     std::lock_guard<std::mutex> guard(table_lock_);
     // The caller reads the rows after this returns: the table stays with the device.
     if (std::find(handed_.begin(), handed_.end(), table_) == handed_.end())

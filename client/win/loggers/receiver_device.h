@@ -260,8 +260,15 @@ private:
     bool table_full_ = false;
     std::vector<receiver_report_t> reports_;
 
+    // Registers the device's commands with the site's menus again (on the user-interface
+    // thread; from the worker queued to it, dropped once the device is gone).
+    void RegisterMenu();
+    void Build(bool full, bool force, bool register_menu);
+
     std::atomic<uint32_t> selected_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> registering_{false};
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     std::atomic<uint64_t> worker_builds_{0};
     sys_event_t wake_{};
     std::thread worker_;

@@ -22,6 +22,7 @@
 #include "loggers/receiver_device.h"
 #include "loggers/view_receiver_units.h"
 #include "site/site.h"
+#include "site/site_menu.h"
 #include "site/site_documents.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"
@@ -165,6 +166,24 @@ TEST_F(ReceiverEngine, UnitListFillsAndTheReportsComeFromTheCache)
     const QString caption = device->GetCommandCaption(item->command, item->argument);
     EXPECT_TRUE(caption.contains(QStringLiteral("Urządzenie: VQ 31"))) << caption.toStdString();
     EXPECT_EQ(caption, reports[0].caption);
+    // The site's menus took the table again: the report items with their captions.
+    {
+        CSiteMenu *menu = site->Menu();
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        int items = 0;
+        for (const auto &entry : menu->Devices()) {
+            if (entry->device.get() != device)
+                continue;
+            for (int id : entry->ids) {
+                const CSiteMapItem *record = menu->FindMenuItem(id);
+                if (record != nullptr && record->command == RECEIVER_CMD_REPORT_DATA) {
+                    ++items;
+                    EXPECT_EQ(record->caption, reports[size_t(items - 1)].caption);
+                }
+            }
+        }
+        EXPECT_EQ(items, 10);
+    }
     // Another serial's packs are not this unit's.
     EXPECT_TRUE(device->ReadUnitReports(3).empty());
 }
