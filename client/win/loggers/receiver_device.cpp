@@ -804,11 +804,15 @@ void CDeviceReceiver::Build(bool full, bool force, bool register_menu)
 
 void CDeviceReceiver::RegisterMenu()
 {
-    if (site_ == nullptr || site_->Menu() == nullptr || QCoreApplication::instance() == nullptr)
+    if (site_ == nullptr || QCoreApplication::instance() == nullptr)
         return;
+    // The site's menus belong to the user-interface thread: read there only.
     const auto run = [this] {
+        CSiteMenu *menu = site_->Menu();
+        if (menu == nullptr)
+            return;
         registering_.store(true);
-        site_->Menu()->RemoveDeviceMenu(this);
+        menu->RemoveDeviceMenu(this);
         registering_.store(false);
     };
     if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
