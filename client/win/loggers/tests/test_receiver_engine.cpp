@@ -37,6 +37,7 @@ namespace {
 
 struct rcve_peers {
     uint16_t port = vqx_test::free_loopback_port(SOCK_DGRAM);
+    uint16_t vgb_port = vqx_test::free_loopback_port(SOCK_DGRAM);
 };
 
 class ReceiverEngine : public device_engine_suite<ReceiverEngine, rcve_peers, device_engine_doc_ids> {
@@ -48,7 +49,11 @@ public:
                   {"device/1", "type", "VQA"},
                   {"device/1", "name", "Odbiornik"},
                   {"device/1", "id", "5"},
-                  {"device/1", "path", "udps:127.0.0.1/" + std::to_string(peers_->port)}};
+                  {"device/1", "path", "udps:127.0.0.1/" + std::to_string(peers_->port)},
+                  {"device/2", "type", "VOYAGE-LOGGER-B"},
+                  {"device/2", "name", "Naczepy"},
+                  {"device/2", "id", "6"},
+                  {"device/2", "path", "udps:127.0.0.1/" + std::to_string(peers_->vgb_port)}};
         return o;
     }
 
@@ -58,11 +63,13 @@ protected:
         area_.resize(1200, 600);
         ids_.docs = &docs_;
         SiteDocumentsSetSites([] { return g_sites; });
-        vqxw::doc_template tpl;
-        tpl.resource_id = 225;
-        tpl.document_class = QStringLiteral("CDocDevice");
-        tpl.view_class = QStringLiteral("CViewVQAData");
-        docs_.add(std::move(tpl));
+        for (const char *view : {"CViewVQAData", "CViewVGBData"}) {
+            vqxw::doc_template tpl;
+            tpl.resource_id = 225;
+            tpl.document_class = QStringLiteral("CDocDevice");
+            tpl.view_class = QString::fromLatin1(view);
+            docs_.add(std::move(tpl));
+        }
         LoggersRegisterReceiverViews(docs_, [this] { return &area_; });
     }
     ~ReceiverEngine() override
@@ -78,15 +85,17 @@ protected:
         g_sites = {site};
         return site;
     }
-    // Unit 31 reports its twelve logs once: the emulator's output.
-    static std::string run_unit()
+    // Unit 31 (of the VQA, or of the VOYAGE-LOGGER-B) reports its twelve logs once: the
+    // emulator's output.
+    static std::string run_unit(bool vgb = false)
     {
         std::string logs;
         for (int i = 1; i <= 12; ++i)
             logs += (i > 1 ? "," : "") + std::to_string(i) + ":3";
         vqx_test::child_process emulator(
-            {vqx_test::peer_program("voyage"), "--model", "vqa", "--udp",
-             "127.0.0.1:" + std::to_string(peers_->port), "--logger", "31", "--logs", logs,
+            {vqx_test::peer_program("voyage"), "--model", vgb ? "vgb" : "vqa", "--udp",
+             "127.0.0.1:" + std::to_string(vgb ? peers_->vgb_port : peers_->port), "--logger",
+             "31", "--logs", logs,
              "--awake", "1.5", "--start", std::to_string(uint32_t(time(nullptr)) - 3600)},
             true);
         EXPECT_TRUE(emulator.ok());
@@ -94,9 +103,9 @@ protected:
         return emulator.output();
     }
     // The device once unit 31 is listed, connected and its reports stored.
-    CDeviceReceiver *with_unit()
+    CDeviceReceiver *with_unit(int number = 5)
     {
-        CDeviceReceiver *device = working<CDeviceReceiver>(5);
+        CDeviceReceiver *device = working<CDeviceReceiver>(number);
         if (device == nullptr)
             return nullptr;
         const auto listed = [&] {
@@ -107,7 +116,7 @@ protected:
             return u.serial() == 31 && ReceiverUnitConnected(u, snap.state_ok);
         };
         if (!listed()) {
-            const std::string output = run_unit();
+            const std::string output = run_unit(number != 5);
             if (!vqx_test::wait_until(listed)) {
                 ADD_FAILURE() << "the unit is not listed: " << output;
                 return nullptr;
@@ -186,4 +195,36 @@ TEST_F(ReceiverEngine, UnitListFillsAndTheReportsComeFromTheCache)
     }
     // Another serial's packs are not this unit's.
     EXPECT_TRUE(device->ReadUnitReports(3).empty());
+}
+
+// The VOYAGE-LOGGER-B: its unit list with the probe numbers in the values, its reports from the
+// cache, ten in each of its own popups.
+TEST_F(ReceiverEngine, VgbUnitListAndReports)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    EXPECT_NE(dynamic_cast<CDeviceVGB *>(FindDevice(*site, 6, false)), nullptr);
+    CDeviceReceiver *device = with_unit(6);
+    ASSERT_NE(device, nullptr);
+    device->ExecuteCommand(VGB_CMD_DATA, 0, 0);
+    vqxw::doc_template *tpl = docs_.find_template(QStringLiteral("CViewVGBData"));
+    ASSERT_NE(tpl, nullptr);
+    ASSERT_FALSE(tpl->documents().empty());
+    auto *view = dynamic_cast<CViewVGBData *>(tpl->documents()[0]->views().front());
+    ASSERT_NE(view, nullptr);
+    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+    CReportCtrl &list = *view->List();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetItemData(0), 31);
+    EXPECT_EQ(list.GetItemText(0, 1).rfind("1: T: ", 0), 0u) << list.GetItemText(0, 1);
+    EXPECT_EQ(device->ReadUnitReports(31).size(), 12u);
+    device->BuildCommandTable(true, true);
+    const auto table = device->CommandTable();
+    const auto count = [&](int command) {
+        return std::count_if(table->begin(), table->end(),
+                             [&](const site_command_row_t &r) { return r.command == command; });
+    };
+    EXPECT_EQ(count(RECEIVER_CMD_REPORT_DATA), 10);
+    EXPECT_EQ(count(VGB_CMD_REPORTS_POPUP), 1);
+    EXPECT_EQ(count(VGB_CMD_PDF_POPUP), 1);
 }
