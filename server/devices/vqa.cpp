@@ -20,6 +20,7 @@
 #include "devices/device_status.h"
 #include "devices/log_image.h"
 #include "records/device_records.h"
+#include "records/radio_logger_records.h"
 #include "records/receiver_record.h"
 
 namespace {
@@ -282,7 +283,7 @@ struct vqadev_write_job {
 int vqadev_write_report(vqxdb_t *db, const vqadev_write_job &job, uint32_t serial,
                         const vqa_report_t &r, uint32_t *newest) {
     const vqa_model_t *m = job.st->row->model;
-    const std::string unit = job.db_name + "/" + std::to_string(serial);
+    const std::string unit = vqa_device_unit_path(job.db_name.c_str(), serial);
     int32_t to = std::max<int32_t>(int32_t(r.meta.start), int32_t(r.meta.end));
     for (const vqa_sample_t &s : r.samples) to = std::max(to, s.time);
     const int32_t from = std::max<int32_t>(0, int32_t(r.meta.start ? r.meta.start : uint32_t(to)));
@@ -637,8 +638,7 @@ int vqadev_read_memory(vqxs_device_t *device, const receiver_unit_request_t &uni
     vqadev_state *st = vqadev_get(device);
     if (st == nullptr) return VQXS_E_INTERNAL;
     const vqa_model_t *m = st->row->model;
-    const std::string unit =
-        std::string(device->db_name) + "/" + std::to_string(unit_request.serial);
+    const std::string unit = vqa_device_unit_path(device->db_name, unit_request.serial);
     std::vector<log_image_series_t> series;
     std::vector<std::string> seen;
     auto add = [&](const std::string &name, const char *info) {
@@ -740,6 +740,14 @@ std::vector<uint8_t> vqa_device_alarms(const char *keyword, const vqa_model_t *m
         if (unit[L.flag_b + c]) set(vqxc_receiver_alarm_id(row, VQXC_RECEIVER_ALARM_HIGH, c));
     }
     return on;
+}
+
+std::string vqa_device_unit_path(const char *db_name, uint32_t serial) {
+    char full[400];
+    vqxc_radio_series_name("", "", std::to_string(serial).c_str(), "", full, sizeof full);
+    std::string name(full + 2); // past the empty site and device
+    if (!name.empty() && name.back() == '/') name.pop_back();
+    return std::string(db_name != nullptr ? db_name : "") + "/" + name;
 }
 
 std::string vqa_device_series(const vqa_model_t *m, const vqa_config_t &c, uint8_t input) {

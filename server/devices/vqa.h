@@ -81,6 +81,10 @@ uint8_t vqa_device_link_of(bool level_off, uint32_t interval, bool contact, uint
 // The events on of a unit (index: the event id) by its record and link state.
 std::vector<uint8_t> vqa_device_alarms(const char *keyword, const vqa_model_t *model,
                                        const uint8_t *unit, uint8_t link);
+// A unit's table and the stem of its series: "<site>/<device>/<serial>" (the device's database
+// name first), the unit part made safe as every name a device supplies (vqxc_radio_series_name),
+// so that the client finds the unit's data by the same path.
+std::string vqa_device_unit_path(const char *db_name, uint32_t serial);
 // The series of a report's sample: "T", "RH2", ... by its input among the log's kinds, "LAT" and
 // "LON" for the positions.
 std::string vqa_device_series(const vqa_model_t *model, const vqa_config_t &config,

@@ -5,6 +5,8 @@
 #include "loggers/depot_logger_device.h"
 #include "loggers/loggers_string_ids.h"
 #include "loggers/view_cargo_shipments.h"
+#include "loggers/receiver_device.h"
+#include "loggers/view_receiver_units.h"
 #include "loggers/sms_module_state.h"
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt512_device.h"
@@ -66,4 +68,8 @@ VQXW_FOLDER_REGISTRATION(loggers)
     LoggersRegisterCargo();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterCargoViews(templates); });
+    // The receivers of transport units (VQA, VOYAGE-LOGGER-B).
+    LoggersRegisterReceivers();
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { LoggersRegisterReceiverViews(templates); });
 }

@@ -454,3 +454,11 @@ TEST_F(VqaClass, ClientsNeverSeeARenewedRecordWithoutItsContact) {
 }
 
 } // namespace
+
+// A unit's table and series stem: the device's database name and the serial, made safe as every
+// name a device supplies (the client builds the same path to find the unit's data).
+TEST(VqaUnitPath, DatabaseNameAndSerial) {
+    EXPECT_EQ(vqa_device_unit_path("Zaklad/Odbiornik", 4400), "Zaklad/Odbiornik/4400");
+    EXPECT_EQ(vqa_device_unit_path("Zaklad/Odbiornik", 0), "Zaklad/Odbiornik/0");
+    EXPECT_EQ(vqa_device_unit_path(nullptr, 7), "/7");
+}

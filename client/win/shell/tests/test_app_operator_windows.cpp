@@ -154,6 +154,8 @@
 #include "loggers/cargo_logger_device.h"
 #include "loggers/depot_logger_device.h"
 #include "loggers/view_cargo_shipments.h"
+#include "loggers/receiver_device.h"
+#include "loggers/view_receiver_units.h"
 #include "loggers/view_depot_logger_data.h"
 
 namespace {
@@ -448,6 +450,11 @@ protected:
             {"device/17", "name", "Ladunki"},
             {"device/17", "type", "CARGO-LOGGER"},
             {"device/17", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
+            // A receiver of transport units on a loopback port no unit reports to.
+            {"device/18", "id", "18"},
+            {"device/18", "name", "Odbiornik VQA"},
+            {"device/18", "type", "VQA"},
+            {"device/18", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -2677,4 +2684,49 @@ TEST_F(AppOperatorWindows, TheStorageAndShipmentLoggersCommandsOpenTheirViews)
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     opwin_frame_of(depots[0])->close();
     opwin_frame_of(cargos[0])->close();
+}
+
+// The receiver's "Dane" command of the site's device menu opens its unit list: the four
+// columns, no unit (none has reported) and the text of no selection; its command table holds
+// the unit commands and the removal.
+TEST_F(AppOperatorWindows, TheReceiversDataCommandOpensItsUnitList)
+{
+    CSiteMenu *menu = Site().Menu();
+    ASSERT_NE(menu, nullptr);
+    int id = 0;
+    {
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        for (const auto &item : menu->Devices()) {
+            if (item->device == nullptr || item->device->GetName() != QStringLiteral("Odbiornik VQA"))
+                continue;
+            EXPECT_NE(dynamic_cast<CDeviceVQA *>(item->device.get()), nullptr);
+            for (int command_id : item->ids) {
+                const CSiteMapItem *record = menu->FindMenuItem(command_id);
+                if (record != nullptr && record->command == VQA_CMD_DATA) id = command_id;
+            }
+        }
+    }
+    ASSERT_NE(id, 0);
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    const std::vector<CViewVQAData *> views = app_engine_views<CViewVQAData>(App());
+    ASSERT_EQ(views.size(), 1u);
+    CViewVQAData *view = views[0];
+    QWidget *frame = opwin_frame_of(view);
+    ASSERT_NE(frame, nullptr);
+    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+    CReportCtrl &list = *view->List();
+    ASSERT_EQ(list.GetColumnCount(), 4);
+    EXPECT_EQ(list.GetColumnTitle(0), "Nazwa");
+    EXPECT_EQ(list.GetColumnTitle(1), "Wartości");
+    EXPECT_EQ(list.GetColumnTitle(2), "Komunikacja");
+    EXPECT_EQ(list.GetColumnTitle(3), "Uwagi");
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(view->SelectedDisplay()->State().Text(), "Nie wybrano żadnego urządzenia");
+    if (vqxc_test::picture_in_process()) {
+        frame->showMaximized();
+        vqxc_test::picture_grab_screen("opwin_receiver_unit_list.png");
+    }
+    frame->close();
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
 }

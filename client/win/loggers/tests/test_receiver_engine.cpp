@@ -1,0 +1,230 @@
+// The VQA receiver class and its unit list against a vqxdnt child whose VQA device listens on a
+// "udps:" loopback port, unit 31 of the mobile-app logger emulator (tests/peers/zt_logger/
+// voyage) reporting twelve logs to it: the device appears with its class, its unit list fills
+// from the engine's record, and the selected unit's reports come from the site cache (the info
+// packs of types 23 and 24 the engine stored) with at most ten in each popup of its commands.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <QMdiArea>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "channels.h"
+#include "controls/report_ctrl.h"
+#include "controls/value_cell.h"
+#include "device/device_document.h"
+#include "device/view_device_data.h"
+#include "loggers/receiver_device.h"
+#include "loggers/view_receiver_units.h"
+#include "site/site.h"
+#include "site/site_menu.h"
+#include "site/site_documents.h"
+#include "ui/doc_template.h"
+#include "ui/message.h"
+#include "device/tests/device_engine_fixture.h"
+#include "peers.h"
+#include "site_engine_fixture.h"
+#include "test_paths.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace {
+
+struct rcve_peers {
+    uint16_t port = vqx_test::free_loopback_port(SOCK_DGRAM);
+    uint16_t vgb_port = vqx_test::free_loopback_port(SOCK_DGRAM);
+};
+
+class ReceiverEngine : public device_engine_suite<ReceiverEngine, rcve_peers, device_engine_doc_ids> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"site", "name", "Zaklad"},
+                  {"device/1", "type", "VQA"},
+                  {"device/1", "name", "Odbiornik"},
+                  {"device/1", "id", "5"},
+                  {"device/1", "path", "udps:127.0.0.1/" + std::to_string(peers_->port)},
+                  {"device/2", "type", "VOYAGE-LOGGER-B"},
+                  {"device/2", "name", "Naczepy"},
+                  {"device/2", "id", "6"},
+                  {"device/2", "path", "udps:127.0.0.1/" + std::to_string(peers_->vgb_port)}};
+        return o;
+    }
+
+protected:
+    ReceiverEngine() : device_engine_suite("receiver-home-")
+    {
+        area_.resize(1200, 600);
+        ids_.docs = &docs_;
+        SiteDocumentsSetSites([] { return g_sites; });
+        for (const char *view : {"CViewVQAData", "CViewVGBData"}) {
+            vqxw::doc_template tpl;
+            tpl.resource_id = 225;
+            tpl.document_class = QStringLiteral("CDocDevice");
+            tpl.view_class = QString::fromLatin1(view);
+            docs_.add(std::move(tpl));
+        }
+        LoggersRegisterReceiverViews(docs_, [this] { return &area_; });
+    }
+    ~ReceiverEngine() override
+    {
+        docs_.close_all_documents(false);
+        g_sites.clear();
+        SiteDocumentsSetSites(nullptr);
+        release();
+    }
+    CSite *connect()
+    {
+        CSite *site = device_engine_suite::connect();
+        g_sites = {site};
+        return site;
+    }
+    // Unit 31 (of the VQA, or of the VOYAGE-LOGGER-B) reports its twelve logs once: the
+    // emulator's output.
+    static std::string run_unit(bool vgb = false)
+    {
+        std::string logs;
+        for (int i = 1; i <= 12; ++i)
+            logs += (i > 1 ? "," : "") + std::to_string(i) + ":3";
+        vqx_test::child_process emulator(
+            {vqx_test::peer_program("voyage"), "--model", vgb ? "vgb" : "vqa", "--udp",
+             "127.0.0.1:" + std::to_string(vgb ? peers_->vgb_port : peers_->port), "--logger",
+             "31", "--logs", logs,
+             "--awake", "1.5", "--start", std::to_string(uint32_t(time(nullptr)) - 3600)},
+            true);
+        EXPECT_TRUE(emulator.ok());
+        EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
+        return emulator.output();
+    }
+    // The device once unit 31 is listed, connected and its reports stored.
+    CDeviceReceiver *with_unit(int number = 5)
+    {
+        CDeviceReceiver *device = working<CDeviceReceiver>(number);
+        if (device == nullptr)
+            return nullptr;
+        const auto listed = [&] {
+            CDeviceReceiver::snapshot_t snap;
+            if (!device->Snapshot(&snap) || snap.units.size() != 1)
+                return false;
+            const receiver_unit u(device->Model(), snap.units[0].data());
+            return u.serial() == 31 && ReceiverUnitConnected(u, snap.state_ok);
+        };
+        if (!listed()) {
+            const std::string output = run_unit(number != 5);
+            if (!vqx_test::wait_until(listed)) {
+                ADD_FAILURE() << "the unit is not listed: " << output;
+                return nullptr;
+            }
+        }
+        return device;
+    }
+
+    static inline std::vector<CSite *> g_sites;
+    QMdiArea area_;
+    vqxw::doc_template_registry docs_;
+};
+
+} // namespace
+
+TEST_F(ReceiverEngine, UnitListFillsAndTheReportsComeFromTheCache)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    EXPECT_NE(dynamic_cast<CDeviceVQA *>(FindDevice(*site, 5, false)), nullptr);
+    CDeviceReceiver *device = with_unit();
+    ASSERT_NE(device, nullptr);
+
+    device->ExecuteCommand(VQA_CMD_DATA, 0, 0);
+    vqxw::doc_template *tpl = docs_.find_template(QStringLiteral("CViewVQAData"));
+    ASSERT_NE(tpl, nullptr);
+    ASSERT_FALSE(tpl->documents().empty());
+    auto *view = dynamic_cast<CViewVQAData *>(tpl->documents()[0]->views().front());
+    ASSERT_NE(view, nullptr);
+    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+    CReportCtrl &list = *view->List();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetItemData(0), 31);
+    EXPECT_EQ(list.GetItemText(0, 0), "VQ 31");
+    EXPECT_NE(list.GetItemText(0, 2).find("poprz."), std::string::npos) << list.GetItemText(0, 2);
+    EXPECT_EQ(device->GetSelectedUnit(), 31u);
+    EXPECT_EQ(view->SelectedDisplay()->State().Text(), "Wybrane urządzenie: VQ 31 (nr 31)");
+
+    // The selected unit's reports from the cache: twelve stored, ten in each popup.
+    const std::vector<receiver_report_t> reports = device->ReadUnitReports(31);
+    EXPECT_EQ(reports.size(), 12u);
+    device->BuildCommandTable(true, true);
+    const auto table = device->CommandTable();
+    const auto count = [&](int command) {
+        return std::count_if(table->begin(), table->end(),
+                             [&](const site_command_row_t &r) { return r.command == command; });
+    };
+    EXPECT_EQ(count(RECEIVER_CMD_REPORT_DATA), 10);
+    EXPECT_EQ(count(RECEIVER_CMD_REPORT_PDF), 10);
+    EXPECT_EQ(count(VQA_CMD_REPORTS_POPUP), 1);
+    // The items are captioned by their reports' entries: the start, then the texts.
+    const auto item = std::find_if(table->begin(), table->end(), [](const site_command_row_t &r) {
+        return r.command == RECEIVER_CMD_REPORT_DATA;
+    });
+    ASSERT_NE(item, table->end());
+    const QString caption = device->GetCommandCaption(item->command, item->argument);
+    EXPECT_TRUE(caption.contains(QStringLiteral("Urządzenie: VQ 31"))) << caption.toStdString();
+    EXPECT_EQ(caption, reports[0].caption);
+    // The site's menus took the table again: the report items with their captions.
+    {
+        CSiteMenu *menu = site->Menu();
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        int items = 0;
+        for (const auto &entry : menu->Devices()) {
+            if (entry->device.get() != device)
+                continue;
+            for (int id : entry->ids) {
+                const CSiteMapItem *record = menu->FindMenuItem(id);
+                if (record != nullptr && record->command == RECEIVER_CMD_REPORT_DATA) {
+                    ++items;
+                    EXPECT_EQ(record->caption, reports[size_t(items - 1)].caption);
+                }
+            }
+        }
+        EXPECT_EQ(items, 10);
+    }
+    // Another serial's packs are not this unit's.
+    EXPECT_TRUE(device->ReadUnitReports(3).empty());
+}
+
+// The VOYAGE-LOGGER-B: its unit list with the probe numbers in the values, its reports from the
+// cache, ten in each of its own popups.
+TEST_F(ReceiverEngine, VgbUnitListAndReports)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    EXPECT_NE(dynamic_cast<CDeviceVGB *>(FindDevice(*site, 6, false)), nullptr);
+    CDeviceReceiver *device = with_unit(6);
+    ASSERT_NE(device, nullptr);
+    device->ExecuteCommand(VGB_CMD_DATA, 0, 0);
+    vqxw::doc_template *tpl = docs_.find_template(QStringLiteral("CViewVGBData"));
+    ASSERT_NE(tpl, nullptr);
+    ASSERT_FALSE(tpl->documents().empty());
+    auto *view = dynamic_cast<CViewVGBData *>(tpl->documents()[0]->views().front());
+    ASSERT_NE(view, nullptr);
+    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+    CReportCtrl &list = *view->List();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetItemData(0), 31);
+    EXPECT_EQ(list.GetItemText(0, 1).rfind("1: T: ", 0), 0u) << list.GetItemText(0, 1);
+    EXPECT_EQ(device->ReadUnitReports(31).size(), 12u);
+    device->BuildCommandTable(true, true);
+    const auto table = device->CommandTable();
+    const auto count = [&](int command) {
+        return std::count_if(table->begin(), table->end(),
+                             [&](const site_command_row_t &r) { return r.command == command; });
+    };
+    EXPECT_EQ(count(RECEIVER_CMD_REPORT_DATA), 10);
+    EXPECT_EQ(count(VGB_CMD_REPORTS_POPUP), 1);
+    EXPECT_EQ(count(VGB_CMD_PDF_POPUP), 1);
+}
