@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "common/list.h"
+#include "common/sys/error.h"
 #include "common/pbuf.h"
 #include "controls/client_config.h"
 #include "controls/format.h"
@@ -69,7 +70,7 @@ private:
 int cargo_serial_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size)
 {
     if (record == nullptr)
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     return pbuf_field_u32(pb, mode, static_cast<uint32_t *>(record), size);
 }
 
