@@ -9,6 +9,7 @@
 #include "logdata/log_export_dialog.h"
 #include "logdata/log_file_info.h"
 #include "logdata/log_graph_dialog.h"
+#include "logdata/log_info_pack_dialog.h"
 #include "logdata/logdata_command_ids.h"
 #include "logdata/logdata_string_ids.h"
 #include "logdata/view_alarm_events.h"
@@ -21,6 +22,7 @@
 #include "logdata/view_log_notes.h"
 #include "logdata/view_report_event.h"
 #include "logdata/view_report_var.h"
+#include "ui/message_box.h"
 #include "ui/registration.h"
 #include "ui/resources.h"
 #include "ui/strings.h"
@@ -115,4 +117,17 @@ VQXW_FOLDER_REGISTRATION(logdata)
                             {vqxw::ID_MAP_SETTINGS, vqxw::ID_MAP_LEGEND, vqxw::ID_MAP_STATISTICS, 0,
                              vqxw::ID_MAP_GRAPH, vqxw::ID_MAP_REPORT});
     vqxw::add_template_factories(LogDataSetMapTemplate);
+    // A map of an info pack chooses its pack in the info-pack dialog (the map takes the range
+    // from the pack itself).
+    logdata_map_info_pack_dialog.set([](QWidget *parent, CDocLogData &doc, const std::string &table, uint32_t &pack,
+                                        int32_t &, int32_t &, int32_t &) {
+        CDialogLogDataInfoPackSettings dialog(parent);
+        dialog.m_site = doc.GetSite();
+        dialog.m_database = doc.GetDatabase();
+        dialog.m_table = table;
+        dialog.m_pack = pack;
+        if (dialog.DoModal() != vqxw::IDOK) return false;
+        pack = dialog.m_pack;
+        return true;
+    });
 }

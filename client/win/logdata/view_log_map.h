@@ -37,8 +37,9 @@ class doc_template_registry;
 }
 
 // The info-pack settings dialog of a map: the document, the pack table, in and out the pack
-// (0: none chosen yet), the span kind, from and to; true on OK. Empty: the map of an info pack
-// opens only with its pack given, and its settings command in info-pack mode does nothing.
+// (0: none chosen yet), the span kind, from and to; true on OK. The folder's registration sets
+// the info-pack dialog; empty, the map of an info pack opens only with its pack given, and its
+// settings command in info-pack mode does nothing.
 extern vqxw::slot<bool(QWidget *parent, CDocLogData &doc, const std::string &table, uint32_t &pack,
                        int32_t &span, int32_t &from, int32_t &to)>
     logdata_map_info_pack_dialog;

@@ -26,6 +26,7 @@
 #include "logdata/logdata_command_ids.h"
 #include "logdata/logdata_host.h"
 #include "logdata/view_log_data.h"
+#include "logdata/log_info_pack_dialog.h"
 #include "logdata/view_log_map.h"
 #include "logdata_test_files.h"
 #include "picture_support.h"
@@ -323,7 +324,11 @@ TEST_F(MapPane, OneMapPerInfoPack)
     CDocLogData *doc = open_cache();
     ASSERT_NE(doc, nullptr);
     EXPECT_FALSE(doc->OpenInfoPackMap("Flota/none", 5));
-    // No pack: without the info-pack dialog nothing opens; a cancelled one opens nothing.
+    // No pack: without the info-pack dialog nothing opens; a cancelled one opens nothing. The
+    // folder's registration gave the real dialog: it is taken away here and given back at the end.
+    const auto registered = logdata_map_info_pack_dialog.get();
+    ASSERT_TRUE(registered);
+    logdata_map_info_pack_dialog.clear();
     EXPECT_FALSE(doc->OpenInfoPackMap("Flota/packs", 0));
     std::vector<std::string> asked;
     uint32_t chosen = 0;
@@ -365,7 +370,21 @@ TEST_F(MapPane, OneMapPerInfoPack)
     ASSERT_TRUE(third->GetInfoPackKey(&key));
     EXPECT_EQ(key.pack, 9u);
     EXPECT_EQ(asked, (std::vector<std::string>{"Flota/packs:0", "Flota/packs:0", "Flota/packs:8"}));
-    logdata_map_info_pack_dialog.clear();
+    logdata_map_info_pack_dialog.set(registered);
+}
+
+// The registered info-pack choice of a map is the info-pack dialog, which a map without its pack
+// runs on the pack table; its cancel opens nothing.
+TEST_F(MapPane, AMapWithoutItsPackAsksTheInfoPackDialog)
+{
+    CDocLogData *doc = open_cache();
+    ASSERT_NE(doc, nullptr);
+    vqxw::message_box_script boxes;
+    vqxw::dialog_script script{vqxw::dialog_script::run().press(vqxw::IDCANCEL)};
+    EXPECT_FALSE(doc->OpenInfoPackMap("Flota/packs", 0));
+    ASSERT_EQ(script.dialogs().size(), 1u);
+    EXPECT_EQ(script.dialogs()[0].template_id, CDialogLogDataInfoPackSettings::IDD);
+    EXPECT_TRUE(maps_of(*doc).empty());
 }
 
 // The state saved on message 1031 (kind 12 with the site, legend flags, series, range, span
