@@ -23,6 +23,7 @@
 #include "device/zt416_device.h"
 #include "logdata/log_data_read.h"
 #include "logdata/logdata_host.h"
+#include "loggers/logger_device_support.h"
 #include "loggers/loggers_string_ids.h"
 #include "site/site.h"
 #include "site/site_menu.h"
@@ -43,28 +44,6 @@ uint32_t cargo_u32(const uint8_t *p)
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
            (uint32_t(p[3]) << 24);
 }
-
-const vqxc_receiver_data_t *cargo_record_of(vqxc::device *d)
-{
-    if (d == nullptr || d->record() == nullptr || d->record_size() < sizeof(vqxc_receiver_data_t))
-        return nullptr;
-    return static_cast<const vqxc_receiver_data_t *>(d->record());
-}
-
-class cargo_locked {
-public:
-    explicit cargo_locked(const CDeviceGeneric &device)
-        : device_(const_cast<CDeviceGeneric &>(device))
-    {
-        device_.Lock();
-    }
-    ~cargo_locked() { device_.Unlock(); }
-    cargo_locked(const cargo_locked &) = delete;
-    cargo_locked &operator=(const cargo_locked &) = delete;
-
-private:
-    CDeviceGeneric &device_;
-};
 
 // The terminal's serial of a function's request (u32).
 int cargo_serial_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size)
@@ -251,8 +230,8 @@ void CDeviceCargoLogger::GetAlarmParamText(int param, QString &text) const
 
 bool CDeviceCargoLogger::Snapshot(snapshot_t *out) const
 {
-    cargo_locked lock(*this);
-    const vqxc_receiver_data_t *data = cargo_record_of(device_);
+    logger_device_locked lock(*this);
+    const vqxc_receiver_data_t *data = LoggerRecordOf<vqxc_receiver_data_t>(device_);
     if (data == nullptr)
         return false;
     out->now = data->now;

@@ -8,6 +8,7 @@
 #include "device/device_factory.h"
 #include "device/device_string_ids.h"
 #include "device/zt416_device.h"
+#include "loggers/logger_device_support.h"
 #include "loggers/loggers_string_ids.h"
 #include "records/radio_logger_records.h"
 #include "site/site.h"
@@ -61,44 +62,6 @@ const depot_kind_t *depot_kind(uint8_t kind)
         {10, vqxw::IDS_DEPOT_IN_DOOR, "D", true, false, 0, 6, 35, false},
     };
     return kind >= 1 && kind <= 10 ? &kinds[kind] : nullptr;
-}
-
-const vqxc_depot_data_t *depot_record_of(vqxc::device *d)
-{
-    if (d == nullptr || d->record() == nullptr || d->record_size() < sizeof(vqxc_depot_data_t))
-        return nullptr;
-    return static_cast<const vqxc_depot_data_t *>(d->record());
-}
-
-class depot_locked {
-public:
-    explicit depot_locked(const CDeviceGeneric &device)
-        : device_(const_cast<CDeviceGeneric &>(device))
-    {
-        device_.Lock();
-    }
-    ~depot_locked() { device_.Unlock(); }
-    depot_locked(const depot_locked &) = delete;
-    depot_locked &operator=(const depot_locked &) = delete;
-
-private:
-    CDeviceGeneric &device_;
-};
-
-device_alarm_entry_t depot_alarm(uint16_t id, int32_t caption, int32_t param, int32_t argument,
-                                 const QString &name)
-{
-    device_alarm_entry_t e;
-    e.id = id;
-    e.caption = caption;
-    e.param = param;
-    e.argument = argument;
-    const QByteArray utf8 = name.toUtf8();
-    int n = std::min<int>(utf8.size(), sizeof e.text - 1);
-    while (n > 0 && n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(e.text, utf8.constData(), static_cast<size_t>(n));
-    return e;
 }
 
 const site_command_row_t kDepotRows[] = {
@@ -312,8 +275,8 @@ void CDeviceDepotLogger::GetFunctionText(int function, QString &text) const
 
 bool CDeviceDepotLogger::CopyRecord(vqxc_depot_data_t *out) const
 {
-    depot_locked lock(*this);
-    const vqxc_depot_data_t *r = depot_record_of(device_);
+    logger_device_locked lock(*this);
+    const vqxc_depot_data_t *r = LoggerRecordOf<vqxc_depot_data_t>(device_);
     if (r == nullptr)
         return false;
     std::memcpy(out, r, sizeof *out);
@@ -322,9 +285,9 @@ bool CDeviceDepotLogger::CopyRecord(vqxc_depot_data_t *out) const
 
 const device_alarm_entry_t *CDeviceDepotLogger::GetAlarmTable() const
 {
-    depot_locked lock(*this);
+    logger_device_locked lock(*this);
     std::lock_guard<std::mutex> guard(alarm_lock_);
-    const vqxc_depot_data_t *r = depot_record_of(device_);
+    const vqxc_depot_data_t *r = LoggerRecordOf<vqxc_depot_data_t>(device_);
     const uint32_t revision = r != nullptr ? DepotAlarmRevision(*r) : 0;
     if (alarms_built_ && alarms_ && revision == alarm_revision_)
         return alarms_->data();
@@ -335,11 +298,11 @@ const device_alarm_entry_t *CDeviceDepotLogger::GetAlarmTable() const
         if (!DepotInputEnabled(r, i))
             continue;
         const QString name = DepotInputName(*r, i, true, false, false);
-        table->push_back(depot_alarm(
+        table->push_back(LoggerAlarmEntry(
             static_cast<uint16_t>(DEPOT_ALARM_LOW + i), 0, static_cast<int32_t>(serial), 0,
             QStringLiteral("%1: %2").arg(name,
                                          vqxw::load_string(vqxw::IDS_DEPOT_THRESHOLD_LOW))));
-        table->push_back(depot_alarm(
+        table->push_back(LoggerAlarmEntry(
             static_cast<uint16_t>(DEPOT_ALARM_HIGH + i), 0, static_cast<int32_t>(serial), 0,
             QStringLiteral("%1: %2").arg(name,
                                          vqxw::load_string(vqxw::IDS_DEPOT_THRESHOLD_HIGH))));
@@ -351,7 +314,7 @@ const device_alarm_entry_t *CDeviceDepotLogger::GetAlarmTable() const
         });
     });
     for (const auto &[id, key] : remembered_)
-        table->push_back(depot_alarm(id, vqxw::IDS_DEPOT_ABSENT, key, key, {}));
+        table->push_back(LoggerAlarmEntry(id, vqxw::IDS_DEPOT_ABSENT, key, key, {}));
     device_alarm_entry_t end;
     end.id = DEVICE_ALARM_END;
     table->push_back(end);
@@ -368,15 +331,13 @@ const device_alarm_entry_t *CDeviceDepotLogger::FindAlarm(int index, int alarm_i
     const device_alarm_entry_t *table = GetAlarmTable();
     if (alarm_id > 0) {
         std::lock_guard<std::mutex> guard(alarm_lock_);
-        for (const device_alarm_entry_t *e = table; e->id != DEVICE_ALARM_END; ++e)
-            if (e->id == alarm_id && e->param == param)
-                return e;
-        const std::pair<uint16_t, int32_t> pair{static_cast<uint16_t>(alarm_id), param};
-        if (std::find(remembered_.begin(), remembered_.end(), pair) == remembered_.end()) {
-            remembered_.push_back(pair);
-            // Listed from the next build; the table is built again at once for it.
+        bool added = false;
+        if (const device_alarm_entry_t *e =
+                LoggerFindAlarmOrRemember(table, alarm_id, param, remembered_, &added))
+            return e;
+        // Listed from the next build; the table is built again at once for it.
+        if (added)
             alarms_built_ = false;
-        }
     }
     return CDeviceGeneric::GetAlarmDescriptor(index, param, nullptr);
 }

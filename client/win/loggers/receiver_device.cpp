@@ -14,6 +14,7 @@
 #include "device/device_string_ids.h"
 #include "device/zt416_device.h"
 #include "logdata/logdata_host.h"
+#include "loggers/logger_device_support.h"
 #include "loggers/loggers_string_ids.h"
 #include "records/radio_logger_records.h"
 #include "site/site.h"
@@ -102,13 +103,6 @@ const rcv_kind_t kRcvKinds[13] = {
 };
 bool rcv_shown_kind(uint8_t k) { return (k >= 1 && k <= 5) || (k >= 7 && k <= 9); }
 
-const vqxc_receiver_data_t *rcv_record_of(vqxc::device *d)
-{
-    if (d == nullptr || d->record() == nullptr || d->record_size() < sizeof(vqxc_receiver_data_t))
-        return nullptr;
-    return static_cast<const vqxc_receiver_data_t *>(d->record());
-}
-
 const uint8_t *rcv_find(const vqxc_receiver_data_t *data, uint32_t serial)
 {
     if (data == nullptr || serial == 0)
@@ -117,36 +111,6 @@ const uint8_t *rcv_find(const vqxc_receiver_data_t *data, uint32_t serial)
         if (n->data != nullptr && rcv_le32(static_cast<const uint8_t *>(n->data)) == serial)
             return static_cast<const uint8_t *>(n->data);
     return nullptr;
-}
-
-class rcv_locked {
-public:
-    explicit rcv_locked(const CDeviceGeneric &device) : device_(const_cast<CDeviceGeneric &>(device))
-    {
-        device_.Lock();
-    }
-    ~rcv_locked() { device_.Unlock(); }
-    rcv_locked(const rcv_locked &) = delete;
-    rcv_locked &operator=(const rcv_locked &) = delete;
-
-private:
-    CDeviceGeneric &device_;
-};
-
-device_alarm_entry_t rcv_alarm(uint16_t id, int32_t caption, int32_t param, int32_t argument,
-                               const QString &name)
-{
-    device_alarm_entry_t e;
-    e.id = id;
-    e.caption = caption;
-    e.param = param;
-    e.argument = argument;
-    const QByteArray utf8 = name.toUtf8();
-    int n = std::min<int>(int(utf8.size()), int(sizeof e.text) - 1);
-    while (n > 0 && n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(e.text, utf8.constData(), size_t(n));
-    return e;
 }
 
 site_command_row_t rcv_row(int command, int caption, int icon, int tool_bar, int panel,
@@ -580,16 +544,16 @@ void CDeviceReceiver::GetFunctionText(int function, QString &text) const
 
 void CDeviceReceiver::GetAlarmParamText(int param, QString &text) const
 {
-    rcv_locked lock(*this);
-    const uint8_t *p = rcv_find(rcv_record_of(device_), uint32_t(param));
+    logger_device_locked lock(*this);
+    const uint8_t *p = rcv_find(LoggerRecordOf<vqxc_receiver_data_t>(device_), uint32_t(param));
     text = p != nullptr ? receiver_unit(*model_, p).own_name() : QString();
 }
 
 bool CDeviceReceiver::Snapshot(snapshot_t *out) const
 {
     const bool ok = StateOk();
-    rcv_locked lock(*this);
-    const vqxc_receiver_data_t *data = rcv_record_of(device_);
+    logger_device_locked lock(*this);
+    const vqxc_receiver_data_t *data = LoggerRecordOf<vqxc_receiver_data_t>(device_);
     if (data == nullptr)
         return false;
     out->now = data->now;
@@ -607,8 +571,8 @@ bool CDeviceReceiver::Snapshot(snapshot_t *out) const
 
 bool CDeviceReceiver::CopyUnit(uint32_t serial, std::vector<uint8_t> *out) const
 {
-    rcv_locked lock(*this);
-    const uint8_t *p = rcv_find(rcv_record_of(device_), serial);
+    logger_device_locked lock(*this);
+    const uint8_t *p = rcv_find(LoggerRecordOf<vqxc_receiver_data_t>(device_), serial);
     if (p == nullptr) {
         out->assign(model_->unit_size, 0);
         return false;
@@ -619,15 +583,15 @@ bool CDeviceReceiver::CopyUnit(uint32_t serial, std::vector<uint8_t> *out) const
 
 QString CDeviceReceiver::GetUnitName(uint32_t serial) const
 {
-    rcv_locked lock(*this);
-    const uint8_t *p = rcv_find(rcv_record_of(device_), serial);
+    logger_device_locked lock(*this);
+    const uint8_t *p = rcv_find(LoggerRecordOf<vqxc_receiver_data_t>(device_), serial);
     return p != nullptr ? ReceiverUnitName(receiver_unit(*model_, p)) : QStringLiteral("???");
 }
 
 uint32_t CDeviceReceiver::FindFirstVisibleUnit() const
 {
-    rcv_locked lock(*this);
-    const vqxc_receiver_data_t *data = rcv_record_of(device_);
+    logger_device_locked lock(*this);
+    const vqxc_receiver_data_t *data = LoggerRecordOf<vqxc_receiver_data_t>(device_);
     if (data == nullptr)
         return 0;
     for (list_node_t *n = data->units.head; n != nullptr; n = n->next)
@@ -655,9 +619,9 @@ void CDeviceReceiver::SelectUnit(uint32_t serial, bool rebuild)
 
 const device_alarm_entry_t *CDeviceReceiver::GetAlarmTable() const
 {
-    rcv_locked lock(*this);
+    logger_device_locked lock(*this);
     std::lock_guard<std::mutex> guard(alarm_lock_);
-    const vqxc_receiver_data_t *data = rcv_record_of(device_);
+    const vqxc_receiver_data_t *data = LoggerRecordOf<vqxc_receiver_data_t>(device_);
     const uint32_t revision = data != nullptr ? data->list_revision : 0;
     if (alarms_built_ && alarms_ && revision == alarm_revision_)
         return alarms_->data();
@@ -670,7 +634,7 @@ const device_alarm_entry_t *CDeviceReceiver::GetAlarmTable() const
             const receiver_unit u(*model_, static_cast<const uint8_t *>(n->data));
             const QString name = ReceiverUnitName(u);
             const int32_t serial = int32_t(u.serial());
-            table->push_back(rcv_alarm(
+            table->push_back(LoggerAlarmEntry(
                 uint16_t(vqxc_receiver_alarm_id(ids, VQXC_RECEIVER_ALARM_MISSING, 0)), 0, serial,
                 0, QStringLiteral("%1: %2").arg(name, vqxw::load_string(model_->ids_no_unit))));
             for (int c = 0; c < model_->channels_alarm && uint32_t(c) < ids->channels; ++c) {
@@ -680,7 +644,7 @@ const device_alarm_entry_t *CDeviceReceiver::GetAlarmTable() const
                 for (int kind : {VQXC_RECEIVER_ALARM_LOW, VQXC_RECEIVER_ALARM_HIGH}) {
                     const unsigned limit =
                         kind == VQXC_RECEIVER_ALARM_LOW ? model_->ids_low : model_->ids_high;
-                    table->push_back(rcv_alarm(
+                    table->push_back(LoggerAlarmEntry(
                         uint16_t(vqxc_receiver_alarm_id(ids, kind, uint32_t(c))), 0, serial, 0,
                         QStringLiteral("%1: %2 - %3").arg(name, channel, vqxw::load_string(limit))));
                 }
@@ -692,7 +656,7 @@ const device_alarm_entry_t *CDeviceReceiver::GetAlarmTable() const
         return rcv_find(data, uint32_t(pair.second)) != nullptr;
     });
     for (const auto &[id, serial] : absent_)
-        table->push_back(rcv_alarm(id, int32_t(model_->ids_absent), serial, serial, {}));
+        table->push_back(LoggerAlarmEntry(id, int32_t(model_->ids_absent), serial, serial, {}));
     device_alarm_entry_t end;
     end.id = DEVICE_ALARM_END;
     table->push_back(end);
@@ -708,12 +672,9 @@ const device_alarm_entry_t *CDeviceReceiver::FindAlarm(int index, int alarm_id, 
     const device_alarm_entry_t *table = GetAlarmTable();
     if (int16_t(alarm_id) > 0) {
         std::lock_guard<std::mutex> guard(alarm_lock_);
-        for (const device_alarm_entry_t *e = table; e->id != DEVICE_ALARM_END; ++e)
-            if (e->id == alarm_id && e->param == param)
-                return e;
-        const std::pair<uint16_t, int32_t> pair{uint16_t(alarm_id), param};
-        if (std::find(absent_.begin(), absent_.end(), pair) == absent_.end())
-            absent_.push_back(pair);
+        if (const device_alarm_entry_t *e =
+                LoggerFindAlarmOrRemember(table, alarm_id, param, absent_))
+            return e;
     }
     return CDeviceGeneric::GetAlarmDescriptor(index, param, nullptr);
 }
@@ -772,8 +733,8 @@ void CDeviceReceiver::Build(bool full, bool force, bool register_menu)
     const uint32_t selected = selected_.load();
     uint32_t rev = 0, rev2 = 0;
     {
-        rcv_locked lock(*this);
-        if (const vqxc_receiver_data_t *data = rcv_record_of(device_)) {
+        logger_device_locked lock(*this);
+        if (const vqxc_receiver_data_t *data = LoggerRecordOf<vqxc_receiver_data_t>(device_)) {
             rev = data->list_revision;
             rev2 = data->revision2;
         }
@@ -841,8 +802,8 @@ const site_command_row_t *CDeviceReceiver::GetCommandTable() const
     {
         uint32_t rev = 0, rev2 = 0;
         {
-            rcv_locked lock(*this);
-            if (const vqxc_receiver_data_t *data = rcv_record_of(device_)) {
+            logger_device_locked lock(*this);
+            if (const vqxc_receiver_data_t *data = LoggerRecordOf<vqxc_receiver_data_t>(device_)) {
                 rev = data->list_revision;
                 rev2 = data->revision2;
             }
@@ -867,8 +828,8 @@ void CDeviceReceiver::OnDataChanged()
 {
     uint32_t rev = 0, rev2 = 0;
     {
-        rcv_locked lock(*this);
-        if (const vqxc_receiver_data_t *data = rcv_record_of(device_)) {
+        logger_device_locked lock(*this);
+        if (const vqxc_receiver_data_t *data = LoggerRecordOf<vqxc_receiver_data_t>(device_)) {
             rev = data->list_revision;
             rev2 = data->revision2;
         }
@@ -958,8 +919,8 @@ void CDeviceReceiver::RequestReportRefresh(uint32_t serial)
         return;
     uint32_t time = 0;
     {
-        rcv_locked lock(*this);
-        const uint8_t *p = rcv_find(rcv_record_of(device_), serial);
+        logger_device_locked lock(*this);
+        const uint8_t *p = rcv_find(LoggerRecordOf<vqxc_receiver_data_t>(device_), serial);
         if (p == nullptr)
             return;
         time = receiver_unit(*model_, p).time();
@@ -983,8 +944,8 @@ std::vector<receiver_report_t> CDeviceReceiver::ReadUnitReports(uint32_t serial)
         return out;
     uint32_t time = 0;
     {
-        rcv_locked lock(*this);
-        const uint8_t *p = rcv_find(rcv_record_of(device_), serial);
+        logger_device_locked lock(*this);
+        const uint8_t *p = rcv_find(LoggerRecordOf<vqxc_receiver_data_t>(device_), serial);
         if (p == nullptr)
             return out;
         time = receiver_unit(*model_, p).time();

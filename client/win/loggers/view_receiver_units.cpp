@@ -26,14 +26,6 @@ namespace {
 
 constexpr unsigned kRcvListFormVqa = 896;
 constexpr unsigned kRcvListFormVgb = 3149;
-constexpr int kRcvListMargin = 8;
-
-QString rcv_list_blank_lines(QString text)
-{
-    text.remove(QLatin1Char('\r'));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
-}
 
 QImage rcv_list_image(QColor fill, bool mark)
 {
@@ -62,7 +54,7 @@ void ReceiverAddUnitImages(vqxw::image_list &images)
 }
 
 CViewReceiverUnits::CViewReceiverUnits(CDocDevice &document, int command)
-    : CViewDeviceData(document, command == VGB_CMD_DATA ? kRcvListFormVgb : kRcvListFormVqa)
+    : CViewLoggerList(document, command == VGB_CMD_DATA ? kRcvListFormVgb : kRcvListFormVqa)
 {
     viewParam = command;
 }
@@ -93,11 +85,7 @@ bool CViewReceiverUnits::InitView()
     images_ = std::make_unique<vqxw::image_list>(16, 16, "receiver_units");
     ReceiverAddUnitImages(*images_);
     list_->SetImageList(images_.get(), nullptr, nullptr);
-    list_->InsertColor(RECEIVER_LIST_RED, qRgb(255, 0, 0));
-    list_->InsertColor(RECEIVER_LIST_WHITE, qRgb(255, 255, 255));
-    list_->InsertColor(RECEIVER_LIST_ORANGE, qRgb(255, 165, 0));
-    list_->InsertColor(RECEIVER_LIST_BLACK, qRgb(0, 0, 0));
-    list_->InsertColor(RECEIVER_LIST_GREY, qRgb(212, 212, 212));
+    AddListColors();
     list_->SetParent([this, vgb](CReportModel::notification &n) -> intptr_t {
         if (n.code == RCN_ITEMCHANGED) {
             OnSelectionChanged();
@@ -114,19 +102,8 @@ bool CViewReceiverUnits::InitView()
     });
     list_->show();
 
-    selected_ = new CStaticTextDisplay(this);
-    selected_->setObjectName(QStringLiteral("id3502"));
-    selected_->SetDefaultColors();
-    selected_->SetBold(false);
-    selected_->show();
-    filter_label_ = new QLabel(vqxw::load_string(vqxw::IDS_ZT512_FILTER), this);
-    filter_label_->setObjectName(QStringLiteral("id3722"));
-    filter_label_->adjustSize();
-    filter_label_->show();
-    filter_edit_ = new QLineEdit(this);
-    filter_edit_->setObjectName(QStringLiteral("id3020"));
-    filter_edit_->show();
-    connect(filter_edit_, &QLineEdit::textChanged, this, [this] { OnFilterChange(); });
+    selected_ = NewTextDisplay("id3502");
+    NewFilterRow(vqxw::IDS_ZT512_FILTER);
 
     CDeviceReceiver::snapshot_t snap;
     if (device != nullptr && device->Snapshot(&snap))
@@ -136,14 +113,8 @@ bool CViewReceiverUnits::InitView()
                              vgb ? vqxw::IDS_VGB_LIST_LINK : vqxw::IDS_RCV_LIST_LINK,
                              vgb ? vqxw::IDS_VGB_LIST_REMARKS : vqxw::IDS_RCV_LIST_REMARKS};
     layout_ready_ = true;
-    const int rows = units_ > 14 ? 18 : units_ + 5;
-    const int strip = 2 * kRcvListMargin + filter_edit_->sizeHint().height();
-    const int height = 2 * kRcvListMargin + list_->GetRowHeight() * (rows + 1) + strip;
-    resize(std::max(width(), 1080), height);
-    if (Frame() != nullptr && !Frame()->isMaximized())
-        Frame()->resize(Frame()->width() - Frame()->contentsRect().width() + width(),
-                        Frame()->height() - Frame()->contentsRect().height() + height);
-    Layout();
+    SizeForRows(units_ > 14 ? 18 : units_ + 5);
+    LayOut(nullptr);
     const int widths[4] = {150, 150, 180, 0};
     for (int i = 0; i < 4; ++i) {
         CReportModel::structSUBITEM c;
@@ -209,16 +180,6 @@ void CViewReceiverUnits::UpdateRows()
     const bool vgb = m.cmd_single != 0;
     const uint32_t selected = device->GetSelectedUnit();
     bool selected_met = false;
-    const auto row_of = [this](uint32_t serial) {
-        for (int i = 0; i < list_->GetItemCount(); ++i)
-            if (uint32_t(list_->GetItemData(i)) == serial)
-                return i;
-        return -1;
-    };
-    const auto cell = [this](int item, int column, const QString &text, int fg, int bg) {
-        list_->SetItemText(item, column, text.toStdString());
-        list_->SetItemColor(item, column, fg, bg);
-    };
     for (const std::vector<uint8_t> &b : snap.units) {
         const receiver_unit u(m, b.data());
         const QString name = ReceiverUnitName(u);
@@ -226,7 +187,7 @@ void CViewReceiverUnits::UpdateRows()
             continue;
         if (u.serial() == selected)
             selected_met = true;
-        int item = row_of(u.serial());
+        int item = RowOf(u.serial());
         if (u.hidden()) {
             if (item >= 0)
                 list_->DeleteItem(item);
@@ -251,36 +212,32 @@ void CViewReceiverUnits::UpdateRows()
         if (snap.state_ok && ReceiverUnsupportedFirmware(u, true)) {
             QString remarks;
             ReceiverUnitRemarks(u, true, &remarks, nullptr, nullptr);
-            cell(item, 3, rcv_list_blank_lines(remarks), RECEIVER_LIST_WHITE, RECEIVER_LIST_RED);
-            cell(item, 1, QString(), -1, -1);
-            cell(item, 2, QString(), -1, -1);
+            SetCell(item, 3, OneLine(remarks), RECEIVER_LIST_WHITE, RECEIVER_LIST_RED);
+            SetCell(item, 1, QString(), -1, -1);
+            SetCell(item, 2, QString(), -1, -1);
             list_->SetItemColor(item, 0, -1, -1);
         } else if (snap.state_ok && u.has_data()) {
-            cell(item, 1, ReceiverValuesText(snap.now, u), -1, grey);
-            cell(item, 2, ReceiverContactTimes(snap.now, u), -1, grey);
+            SetCell(item, 1, ReceiverValuesText(snap.now, u), -1, grey);
+            SetCell(item, 2, ReceiverContactTimes(snap.now, u), -1, grey);
             QString remarks;
             bool alarm = false, warning = false;
             const int lines = ReceiverUnitRemarks(u, true, &remarks, &alarm, &warning);
             const QString shown =
                 lines == 0 ? vqxw::load_string(vgb ? vqxw::IDS_VGB_LIST_NONE : vqxw::IDS_RCV_LIST_NONE)
-                           : QStringLiteral("%1 szt: %2").arg(lines).arg(rcv_list_blank_lines(remarks));
+                           : QStringLiteral("%1 szt: %2").arg(lines).arg(OneLine(remarks));
             if (alarm)
-                cell(item, 3, shown, RECEIVER_LIST_WHITE, RECEIVER_LIST_RED);
+                SetCell(item, 3, shown, RECEIVER_LIST_WHITE, RECEIVER_LIST_RED);
             else if (warning)
-                cell(item, 3, shown, RECEIVER_LIST_BLACK, RECEIVER_LIST_ORANGE);
+                SetCell(item, 3, shown, RECEIVER_LIST_BLACK, RECEIVER_LIST_ORANGE);
             else
-                cell(item, 3, shown, -1, grey);
+                SetCell(item, 3, shown, -1, grey);
         } else {
-            cell(item, 1, QString(), -1, RECEIVER_LIST_GREY);
-            cell(item, 2, QString(), -1, RECEIVER_LIST_GREY);
-            cell(item, 3, QString(), -1, -1);
+            SetCell(item, 1, QString(), -1, RECEIVER_LIST_GREY);
+            SetCell(item, 2, QString(), -1, RECEIVER_LIST_GREY);
+            SetCell(item, 3, QString(), -1, -1);
         }
     }
-    if (!selected_met && list_->GetItemCount() > 0) {
-        list_->SelectItem(0, false);
-        OnSelectionChanged();
-    }
-    list_->viewport()->update();
+    FinishRows(selected_met);
 }
 
 void CViewReceiverUnits::UpdateSelectedText()
@@ -308,15 +265,6 @@ void CViewReceiverUnits::OnSelectionChanged()
     UpdateSelectedText();
 }
 
-void CViewReceiverUnits::OnFilterChange()
-{
-    const QString text = filter_edit_->text().toUpper().trimmed();
-    if (text != filter_) {
-        filter_ = text;
-        OnUpdate();
-    }
-}
-
 // The remarks take what the other columns leave (15 pixels less for the scroll bar of a long
 // list), at least 60 pixels.
 int CViewReceiverUnits::RemarksWidth() const
@@ -326,44 +274,10 @@ int CViewReceiverUnits::RemarksWidth() const
 
 void CViewReceiverUnits::resizeEvent(QResizeEvent *event)
 {
-    CViewDeviceData::resizeEvent(event);
-    Layout();
+    CViewLoggerList::resizeEvent(event);
+    LayOut(nullptr);
     if (layout_ready_ && list_->GetColumnCount() == 4)
         list_->SetColumnWidth(3, RemarksWidth());
-}
-
-void CViewReceiverUnits::Layout()
-{
-    if (!layout_ready_)
-        return;
-    const int m = kRcvListMargin;
-    const int edit_h = filter_edit_->sizeHint().height();
-    const int strip = 2 * m + edit_h;
-    list_->setGeometry(m, m, std::max(0, width() - 2 * m), std::max(0, height() - m - strip));
-    const int y = height() - m - edit_h;
-    const int label_w = filter_label_->sizeHint().width();
-    const int edit_w = 160;
-    filter_label_->setGeometry(m, y, label_w, edit_h);
-    filter_edit_->setGeometry(m + label_w + m, y, edit_w, edit_h);
-    const int sel_x = m + label_w + m + edit_w + m;
-    selected_->setGeometry(sel_x, y, std::max(0, width() - m - sel_x), edit_h);
-}
-
-intptr_t CViewReceiverUnits::on_message(unsigned msg, uintptr_t wparam, intptr_t lparam)
-{
-    switch (msg) {
-    case vqxw::WM_SAVE_VIEW_STATE:
-        CViewDeviceData::on_message(msg, wparam, lparam);
-        if (lparam != 0 && list_ != nullptr)
-            SaveReportColumnWidths(*list_, *reinterpret_cast<CProfileView::ProfileWnd *>(lparam));
-        return 0;
-    case vqxw::WM_RESTORE_VIEW_STATE:
-        if (lparam != 0 && list_ != nullptr)
-            RestoreReportColumnWidths(*list_,
-                                      *reinterpret_cast<const CProfileView::ProfileWnd *>(lparam));
-        return 0;
-    default: return CViewDeviceData::on_message(msg, wparam, lparam);
-    }
 }
 
 void LoggersRegisterReceiverViews(vqxw::doc_template_registry &templates,

@@ -16,13 +16,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "device/view_device_data.h"
+#include "loggers/view_logger_list.h"
 
 class CDeviceReceiver;
-class CReportCtrl;
-class CStaticTextDisplay;
-class QLabel;
-class QLineEdit;
 namespace vqxw {
 class image_list;
 class doc_template_registry;
@@ -30,27 +26,20 @@ class doc_template_registry;
 
 // The list's colour indexes.
 enum : int {
-    RECEIVER_LIST_RED = 0,
-    RECEIVER_LIST_WHITE = 1,
-    RECEIVER_LIST_ORANGE = 2,
-    RECEIVER_LIST_BLACK = 3,
-    RECEIVER_LIST_GREY = 4,
+    RECEIVER_LIST_RED = LOGGER_LIST_RED,
+    RECEIVER_LIST_WHITE = LOGGER_LIST_WHITE,
+    RECEIVER_LIST_ORANGE = LOGGER_LIST_ORANGE,
+    RECEIVER_LIST_BLACK = LOGGER_LIST_BLACK,
+    RECEIVER_LIST_GREY = LOGGER_LIST_GREY,
 };
 
-class CViewReceiverUnits : public CViewDeviceData {
+class CViewReceiverUnits : public CViewLoggerList {
     Q_OBJECT
 public:
     CViewReceiverUnits(CDocDevice &document, int command);
     ~CViewReceiverUnits() override;
 
-    CReportCtrl *List() const { return list_; }
-    CStaticTextDisplay *SelectedDisplay() const { return selected_; }
-    QLineEdit *FilterEdit() const { return filter_edit_; }
-
-    void OnFilterChange();
-    void OnSelectionChanged();
-
-    intptr_t on_message(unsigned msg, uintptr_t wparam, intptr_t lparam) override;
+    void OnSelectionChanged() override;
 
 protected:
     bool InitView() override;
@@ -62,18 +51,11 @@ private:
     void PruneRows();
     void UpdateRows();
     void UpdateSelectedText();
-    void Layout();
     int RemarksWidth() const;
 
-    CReportCtrl *list_ = nullptr;
-    CStaticTextDisplay *selected_ = nullptr;
-    QLabel *filter_label_ = nullptr;
-    QLineEdit *filter_edit_ = nullptr;
-    std::unique_ptr<vqxw::image_list> images_;
-    QString filter_, applied_filter_;
+    QString applied_filter_;
     uint32_t seen_revision_ = 0;
     bool pruned_once_ = false;
-    bool layout_ready_ = false;
     int units_ = 0;
 };
 

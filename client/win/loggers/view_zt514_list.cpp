@@ -26,19 +26,10 @@ namespace {
 
 constexpr unsigned kZt514ListForm = 854;
 constexpr uint32_t kZt514ListStyle = 0x2033;
-// The margin (5 x 5 dialog units at the form's font).
-constexpr int kZt514Margin = 8;
-
-QString zt514_blank_lines(QString text)
-{
-    text.remove(QLatin1Char('\r'));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
-}
 
 } // namespace
 
-CViewZT514Data::CViewZT514Data(CDocDevice &document) : CViewDeviceData(document, kZt514ListForm)
+CViewZT514Data::CViewZT514Data(CDocDevice &document) : CViewLoggerList(document, kZt514ListForm)
 {
     viewParam = ZT514_CMD_DATA;
 }
@@ -56,11 +47,7 @@ bool CViewZT514Data::InitView()
     images_ = std::make_unique<vqxw::image_list>(36, 16, "zt514");
     Zt514AddLoggerIcons(*images_);
     list_->SetImageList(images_.get(), nullptr, nullptr);
-    list_->InsertColor(ZT514_LIST_RED, qRgb(255, 0, 0));
-    list_->InsertColor(ZT514_LIST_WHITE, qRgb(255, 255, 255));
-    list_->InsertColor(ZT514_LIST_ORANGE, qRgb(255, 165, 0));
-    list_->InsertColor(ZT514_LIST_BLACK, qRgb(0, 0, 0));
-    list_->InsertColor(ZT514_LIST_GREY, qRgb(212, 212, 212));
+    AddListColors();
     list_->SetParent([this](CReportModel::notification &n) -> intptr_t {
         if (n.code == RCN_ITEMCHANGED)
             OnSelectionChanged();
@@ -70,28 +57,14 @@ bool CViewZT514Data::InitView()
     });
     list_->show();
 
-    selected_ = new CStaticTextDisplay(this);
-    selected_->setObjectName(QStringLiteral("id3502"));
-    connected_ = new CStaticTextDisplay(this);
-    connected_->setObjectName(QStringLiteral("id2467"));
-    for (CStaticTextDisplay *d : {selected_, connected_}) {
-        d->SetDefaultColors();
-        d->SetBold(false);
-        d->show();
-    }
+    selected_ = NewTextDisplay("id3502");
+    connected_ = NewTextDisplay("id2467");
     const uint32_t face = [this] {
         const QRgb c = palette().color(QPalette::Button).rgb();
         return uint32_t(qRed(c)) | uint32_t(qGreen(c)) << 8 | uint32_t(qBlue(c)) << 16;
     }();
     connected_->SetAlarmColors(kValueCellRed, face);
-    filter_label_ = new QLabel(vqxw::load_string(vqxw::IDS_ZT514_FILTER_LABEL), this);
-    filter_label_->setObjectName(QStringLiteral("id3722"));
-    filter_label_->adjustSize();
-    filter_label_->show();
-    filter_edit_ = new QLineEdit(this);
-    filter_edit_->setObjectName(QStringLiteral("id3020"));
-    filter_edit_->show();
-    connect(filter_edit_, &QLineEdit::textChanged, this, [this] { OnFilterChange(); });
+    NewFilterRow(vqxw::IDS_ZT514_FILTER_LABEL);
 
     CDeviceZT514::snapshot_t snap;
     int loggers = 0;
@@ -103,14 +76,8 @@ bool CViewZT514Data::InitView()
     }
     layout_ready_ = true;
     // Room for the rows: 18 for a long list, 5 on a direct link, else the loggers and 4 more.
-    const int rows = loggers > 14 ? 18 : direct ? 5 : loggers + 4;
-    const int strip = 2 * kZt514Margin + filter_edit_->sizeHint().height();
-    const int height = 2 * kZt514Margin + list_->GetRowHeight() * (rows + 1) + strip;
-    resize(std::max(width(), 1080), height);
-    if (Frame() != nullptr && !Frame()->isMaximized())
-        Frame()->resize(Frame()->width() - Frame()->contentsRect().width() + width(),
-                        Frame()->height() - Frame()->contentsRect().height() + height);
-    Layout();
+    SizeForRows(loggers > 14 ? 18 : direct ? 5 : loggers + 4);
+    LayOut(connected_);
     RebuildColumns(loggers);
     return false;
 }
@@ -162,21 +129,11 @@ void CViewZT514Data::UpdateRows(bool device_ok)
     device->Snapshot(&snap);
     const uint16_t selected = device->GetSelectedLogger();
     bool selected_met = false;
-    const auto row_of = [this](uint16_t number) {
-        for (int i = 0; i < list_->GetItemCount(); ++i)
-            if (list_->GetItemData(i) == number)
-                return i;
-        return -1;
-    };
-    const auto cell = [this](int item, int column, const QString &text, int fg, int bg) {
-        list_->SetItemText(item, column, text.toStdString());
-        list_->SetItemColor(item, column, fg, bg);
-    };
     for (const vqxc_zt514_logger_t &r : snap.loggers) {
         const QString name = device->GetLoggerName(&r, r.serial);
         if (!filter_.isEmpty() && !name.toUpper().contains(filter_))
             continue;
-        int item = row_of(r.serial);
+        int item = RowOf(r.serial);
         if (r.hidden != 0) {
             if (item >= 0)
                 list_->DeleteItem(item);
@@ -202,13 +159,13 @@ void CViewZT514Data::UpdateRows(bool device_ok)
         if (device_ok && device->IsLoggerUnsupported(&r)) {
             list_->SetItemColor(item, 0, -1, -1);
             for (int c = 1; c <= 4; ++c)
-                cell(item, c, QString(), -1, -1);
+                SetCell(item, c, QString(), -1, -1);
             QString problems;
             device->GetLoggerProblems(&r, &problems);
-            cell(item, 5, zt514_blank_lines(problems), ZT514_LIST_WHITE, ZT514_LIST_RED);
+            SetCell(item, 5, OneLine(problems), ZT514_LIST_WHITE, ZT514_LIST_RED);
         } else if (device_ok && r.valid != 0) {
-            cell(item, 1, Zt514LoggerTypeText(r), -1, grey);
-            cell(item, 2, Zt514InputValues(r), -1, grey);
+            SetCell(item, 1, Zt514LoggerTypeText(r), -1, grey);
+            SetCell(item, 2, Zt514InputValues(r), -1, grey);
             QString logging;
             if (r.errors[2] != 0)
                 logging = vqxw::load_string(vqxw::IDS_ZT514_LOGGING_ERROR);
@@ -221,18 +178,18 @@ void CViewZT514Data::UpdateRows(bool device_ok)
                                .arg(r.mem_fill / 10)
                                .arg(QLatin1Char(FormatDecimalSeparator()))
                                .arg(r.mem_fill % 10);
-            cell(item, 3, logging, -1, grey);
-            cell(item, 4,
-                 device->IsDirectConnection() ? QStringLiteral("OK")
-                                              : Zt514ContactText(snap.now, r),
-                 -1, grey);
+            SetCell(item, 3, logging, -1, grey);
+            SetCell(item, 4,
+                    device->IsDirectConnection() ? QStringLiteral("OK")
+                                                 : Zt514ContactText(snap.now, r),
+                    -1, grey);
             QString p, n;
             const int pc = device->GetLoggerProblems(&r, &p);
             const int nc = device->GetLoggerNotes(&r, &n);
-            QString joined = zt514_blank_lines(p);
+            QString joined = OneLine(p);
             if (pc > 0 && nc > 0)
                 joined += QLatin1Char(' ');
-            joined += zt514_blank_lines(n);
+            joined += OneLine(n);
             QString shown;
             if (pc + nc >= 2)
                 shown = QStringLiteral("%1 szt: %2").arg(pc + nc).arg(joined);
@@ -241,22 +198,18 @@ void CViewZT514Data::UpdateRows(bool device_ok)
             else
                 shown = vqxw::load_string(vqxw::IDS_ZT514_NOTES_NONE);
             if (pc > 0)
-                cell(item, 5, shown, ZT514_LIST_WHITE, ZT514_LIST_RED);
+                SetCell(item, 5, shown, ZT514_LIST_WHITE, ZT514_LIST_RED);
             else if (nc > 0)
-                cell(item, 5, shown, ZT514_LIST_BLACK, ZT514_LIST_ORANGE);
+                SetCell(item, 5, shown, ZT514_LIST_BLACK, ZT514_LIST_ORANGE);
             else
-                cell(item, 5, shown, -1, grey);
+                SetCell(item, 5, shown, -1, grey);
         } else {
             for (int c = 1; c <= 4; ++c)
-                cell(item, c, QString(), -1, c == 1 || c == 4 ? ZT514_LIST_GREY : -1);
-            cell(item, 5, QString(), -1, -1);
+                SetCell(item, c, QString(), -1, c == 1 || c == 4 ? ZT514_LIST_GREY : -1);
+            SetCell(item, 5, QString(), -1, -1);
         }
     }
-    if (!selected_met && list_->GetItemCount() > 0) {
-        list_->SelectItem(0, false);
-        OnSelectionChanged();
-    }
-    list_->viewport()->update();
+    FinishRows(selected_met);
 }
 
 void CViewZT514Data::UpdateSelectedLogger()
@@ -302,16 +255,6 @@ void CViewZT514Data::OnSelectionChanged()
     UpdateSelectedLogger();
 }
 
-void CViewZT514Data::OnFilterChange()
-{
-    const QString text = filter_edit_->text().toUpper().trimmed();
-    if (text != filter_) {
-        filter_ = text;
-        // The refresh on the next data change builds the list; the user sees it at once.
-        OnUpdate();
-    }
-}
-
 // The notes take what the other columns leave of the list (at least 60 pixels).
 int CViewZT514Data::NotesWidth() const
 {
@@ -320,46 +263,10 @@ int CViewZT514Data::NotesWidth() const
 
 void CViewZT514Data::resizeEvent(QResizeEvent *event)
 {
-    CViewDeviceData::resizeEvent(event);
-    Layout();
+    CViewLoggerList::resizeEvent(event);
+    LayOut(connected_);
     if (layout_ready_ && list_->GetColumnCount() == 6)
         list_->SetColumnWidth(5, NotesWidth());
-}
-
-void CViewZT514Data::Layout()
-{
-    if (!layout_ready_)
-        return;
-    const int m = kZt514Margin;
-    const int edit_h = filter_edit_->sizeHint().height();
-    const int strip = 2 * m + edit_h;
-    list_->setGeometry(m, m, std::max(0, width() - 2 * m), std::max(0, height() - m - strip));
-    const int y = height() - m - edit_h;
-    const int label_w = filter_label_->sizeHint().width();
-    const int edit_w = 160;
-    filter_label_->setGeometry(m, y, label_w, edit_h);
-    filter_edit_->setGeometry(m + label_w + m, y, edit_w, edit_h);
-    const int count_x = m + label_w + m + edit_w + m;
-    connected_->setGeometry(count_x, y, label_w + edit_w, edit_h);
-    const int sel_x = count_x + label_w + edit_w + m;
-    selected_->setGeometry(sel_x, y, std::max(0, width() - m - sel_x), edit_h);
-}
-
-intptr_t CViewZT514Data::on_message(unsigned msg, uintptr_t wparam, intptr_t lparam)
-{
-    switch (msg) {
-    case vqxw::WM_SAVE_VIEW_STATE:
-        CViewDeviceData::on_message(msg, wparam, lparam);
-        if (lparam != 0 && list_ != nullptr)
-            SaveReportColumnWidths(*list_, *reinterpret_cast<CProfileView::ProfileWnd *>(lparam));
-        return 0;
-    case vqxw::WM_RESTORE_VIEW_STATE:
-        if (lparam != 0 && list_ != nullptr)
-            RestoreReportColumnWidths(*list_,
-                                      *reinterpret_cast<const CProfileView::ProfileWnd *>(lparam));
-        return 0;
-    default: return CViewDeviceData::on_message(msg, wparam, lparam);
-    }
 }
 
 void LoggersRegisterZT514Views(vqxw::doc_template_registry &templates,

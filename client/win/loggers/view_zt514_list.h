@@ -14,43 +14,29 @@
 #include <cstdint>
 #include <memory>
 
-#include "device/view_device_data.h"
+#include "loggers/view_logger_list.h"
 
 class CDeviceZT514;
-class CReportCtrl;
-class CStaticTextDisplay;
-class QLabel;
-class QLineEdit;
-namespace vqxw {
-class image_list;
-}
 
 // The list's colour indexes.
 enum : int {
-    ZT514_LIST_RED = 0,
-    ZT514_LIST_WHITE = 1,
-    ZT514_LIST_ORANGE = 2,
-    ZT514_LIST_BLACK = 3,
-    ZT514_LIST_GREY = 4,
+    ZT514_LIST_RED = LOGGER_LIST_RED,
+    ZT514_LIST_WHITE = LOGGER_LIST_WHITE,
+    ZT514_LIST_ORANGE = LOGGER_LIST_ORANGE,
+    ZT514_LIST_BLACK = LOGGER_LIST_BLACK,
+    ZT514_LIST_GREY = LOGGER_LIST_GREY,
 };
 
-class CViewZT514Data : public CViewDeviceData {
+class CViewZT514Data : public CViewLoggerList {
     Q_OBJECT
 public:
     explicit CViewZT514Data(CDocDevice &document);
     ~CViewZT514Data() override;
 
-    CReportCtrl *List() const { return list_; }
-    CStaticTextDisplay *SelectedDisplay() const { return selected_; }
     CStaticTextDisplay *ConnectedDisplay() const { return connected_; }
-    QLineEdit *FilterEdit() const { return filter_edit_; }
 
-    // The filter's text changed (upper case, trimmed); the next refresh builds the list anew.
-    void OnFilterChange();
     // The selected row's logger becomes the device's selected logger.
-    void OnSelectionChanged();
-
-    intptr_t on_message(unsigned msg, uintptr_t wparam, intptr_t lparam) override;
+    void OnSelectionChanged() override;
 
 protected:
     bool InitView() override;
@@ -63,20 +49,13 @@ private:
     void UpdateRows(bool device_ok);
     void UpdateSelectedLogger();
     void UpdateConnectedCount();
-    void Layout();
     int NotesWidth() const;
 
-    CReportCtrl *list_ = nullptr;
-    CStaticTextDisplay *selected_ = nullptr;
     CStaticTextDisplay *connected_ = nullptr;
-    QLabel *filter_label_ = nullptr;
-    QLineEdit *filter_edit_ = nullptr;
-    std::unique_ptr<vqxw::image_list> images_;
-    QString filter_, built_filter_;
+    QString built_filter_;
     uint32_t built_counter_ = 0;
     int notes_less_ = 700;
     bool built_ = false;
-    bool layout_ready_ = false;
 };
 
 // The list view's template factory (in the registry's template of "CViewZT514Data").

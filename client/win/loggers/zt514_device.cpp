@@ -14,6 +14,7 @@
 #include "device/device_string_ids.h"
 #include "device/io_module_device.h"
 #include "device/zt416_device.h"
+#include "loggers/logger_device_support.h"
 #include "loggers/loggers_string_ids.h"
 #include "loggers/zt512_device.h"
 #include "records/radio_logger_records.h"
@@ -96,13 +97,6 @@ int zt514_kind_of(uint8_t type)
 
 QString zt514_lines(const QStringList &lines) { return lines.join(QStringLiteral("\r\n")); }
 
-const vqxc_zt514_data_t *zt514_record_of(vqxc::device *d)
-{
-    if (d == nullptr || d->record() == nullptr || d->record_size() < sizeof(vqxc_zt514_data_t))
-        return nullptr;
-    return static_cast<const vqxc_zt514_data_t *>(d->record());
-}
-
 const vqxc_zt514_logger_t *zt514_find(const vqxc_zt514_data_t *data, uint16_t number)
 {
     if (data == nullptr)
@@ -114,22 +108,6 @@ const vqxc_zt514_logger_t *zt514_find(const vqxc_zt514_data_t *data, uint16_t nu
     }
     return nullptr;
 }
-
-// The device lock held for a scope.
-class zt514_locked {
-public:
-    explicit zt514_locked(const CDeviceGeneric &device)
-        : device_(const_cast<CDeviceGeneric &>(device))
-    {
-        device_.Lock();
-    }
-    ~zt514_locked() { device_.Unlock(); }
-    zt514_locked(const zt514_locked &) = delete;
-    zt514_locked &operator=(const zt514_locked &) = delete;
-
-private:
-    CDeviceGeneric &device_;
-};
 
 // The command tables: the server link's (with the logger's removal) and the direct link's
 // (with the SMS read instead).
@@ -159,23 +137,6 @@ const site_command_row_t kZt514DirectRows[] = {
     DeviceCommandRow(ZT514_CMD_READ_SMS, vqxw::IDS_ZT514_CMD_READ_SMS, 0, 0, 0),
     site_command_row_t{},
 };
-
-device_alarm_entry_t zt514_alarm(uint16_t id, int32_t caption, int32_t param, int32_t argument,
-                                 const QString &name)
-{
-    device_alarm_entry_t e;
-    e.id = id;
-    e.caption = caption;
-    e.param = param;
-    e.argument = argument;
-    const QByteArray utf8 = name.toUtf8();
-    // Cut on a character boundary within the 63 bytes of the field.
-    int n = std::min<int>(utf8.size(), sizeof e.text - 1);
-    while (n > 0 && n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(e.text, utf8.constData(), static_cast<size_t>(n));
-    return e;
-}
 
 } // namespace
 
@@ -404,8 +365,8 @@ void CDeviceZT514::GetFunctionText(int function, QString &text) const
 
 bool CDeviceZT514::Snapshot(snapshot_t *out) const
 {
-    zt514_locked lock(*this);
-    const vqxc_zt514_data_t *data = zt514_record_of(device_);
+    logger_device_locked lock(*this);
+    const vqxc_zt514_data_t *data = LoggerRecordOf<vqxc_zt514_data_t>(device_);
     if (data == nullptr)
         return false;
     out->now = data->now;
@@ -422,8 +383,8 @@ bool CDeviceZT514::Snapshot(snapshot_t *out) const
 
 bool CDeviceZT514::CopyLogger(uint16_t number, vqxc_zt514_logger_t *out) const
 {
-    zt514_locked lock(*this);
-    const vqxc_zt514_logger_t *r = zt514_find(zt514_record_of(device_), number);
+    logger_device_locked lock(*this);
+    const vqxc_zt514_logger_t *r = zt514_find(LoggerRecordOf<vqxc_zt514_data_t>(device_), number);
     if (r == nullptr)
         return false;
     *out = *r;
@@ -432,9 +393,9 @@ bool CDeviceZT514::CopyLogger(uint16_t number, vqxc_zt514_logger_t *out) const
 
 const device_alarm_entry_t *CDeviceZT514::GetAlarmTable() const
 {
-    zt514_locked lock(*this);
+    logger_device_locked lock(*this);
     std::lock_guard<std::mutex> guard(alarm_lock_);
-    const vqxc_zt514_data_t *data = zt514_record_of(device_);
+    const vqxc_zt514_data_t *data = LoggerRecordOf<vqxc_zt514_data_t>(device_);
     const uint32_t counter = data != nullptr ? data->revision : 0;
     if (alarms_built_ && alarms_ && counter == alarm_counter_)
         return alarms_->data();
@@ -445,23 +406,23 @@ const device_alarm_entry_t *CDeviceZT514::GetAlarmTable() const
             if (r == nullptr)
                 continue;
             const QString name = GetLoggerName(r, r->serial);
-            table->push_back(zt514_alarm(
+            table->push_back(LoggerAlarmEntry(
                 ZT514_ALARM_ABSENT, 0, r->serial, 0,
                 QStringLiteral("%1: %2").arg(name, vqxw::load_string(vqxw::IDS_ZT514_NO_LOGGER))));
             for (int i = 0; i < 8; ++i) {
                 if (!Zt514InputEnabled(*r, i) || r->kinds[i] == 0)
                     continue;
                 const QString input = Zt514InputName(*r, i, false, false);
-                table->push_back(zt514_alarm(
+                table->push_back(LoggerAlarmEntry(
                     static_cast<uint16_t>(ZT514_ALARM_LOW + i), 0, r->serial, 0,
                     QStringLiteral("%1: %2 - %3")
                         .arg(name, input, vqxw::load_string(vqxw::IDS_ZT514_THRESHOLD_LOW))));
-                table->push_back(zt514_alarm(
+                table->push_back(LoggerAlarmEntry(
                     static_cast<uint16_t>(ZT514_ALARM_HIGH + i), 0, r->serial, 0,
                     QStringLiteral("%1: %2 - %3")
                         .arg(name, input, vqxw::load_string(vqxw::IDS_ZT514_THRESHOLD_HIGH))));
             }
-            table->push_back(zt514_alarm(
+            table->push_back(LoggerAlarmEntry(
                 ZT514_ALARM_SUPPLY, 0, r->serial, 0,
                 QStringLiteral("%1: %2").arg(name,
                                              vqxw::load_string(vqxw::IDS_ZT514_SUPPLY_ALARM))));
@@ -472,7 +433,7 @@ const device_alarm_entry_t *CDeviceZT514::GetAlarmTable() const
         return zt514_find(data, static_cast<uint16_t>(pair.second)) != nullptr;
     });
     for (const auto &[id, number] : absent_)
-        table->push_back(zt514_alarm(id, vqxw::IDS_ZT514_ABSENT_LOGGER, number, number, {}));
+        table->push_back(LoggerAlarmEntry(id, vqxw::IDS_ZT514_ABSENT_LOGGER, number, number, {}));
     device_alarm_entry_t end;
     end.id = DEVICE_ALARM_END;
     table->push_back(end);
@@ -489,14 +450,11 @@ const device_alarm_entry_t *CDeviceZT514::FindAlarm(int index, int alarm_id, int
     const device_alarm_entry_t *table = GetAlarmTable();
     if (alarm_id > 0) {
         std::lock_guard<std::mutex> guard(alarm_lock_);
-        for (const device_alarm_entry_t *e = table; e->id != DEVICE_ALARM_END; ++e)
-            if (e->id == alarm_id && e->param == param)
-                return e;
-        const std::pair<uint16_t, int32_t> pair{static_cast<uint16_t>(alarm_id), param};
-        if (std::find(absent_.begin(), absent_.end(), pair) == absent_.end()) {
-            absent_.push_back(pair);
-            // The entry comes with the next build (the record's list changes).
-        }
+        // A pair not in the table is remembered; its entry comes with the next build (the
+        // record's list changes).
+        if (const device_alarm_entry_t *e =
+                LoggerFindAlarmOrRemember(table, alarm_id, param, absent_))
+            return e;
     }
     return CDeviceGeneric::GetAlarmDescriptor(index, param, nullptr);
 }
@@ -517,8 +475,8 @@ void CDeviceZT514::RebuildCommandTableIfChanged()
 {
     uint32_t a = 0, b = 0;
     {
-        zt514_locked lock(*this);
-        if (const vqxc_zt514_data_t *data = zt514_record_of(device_)) {
+        logger_device_locked lock(*this);
+        if (const vqxc_zt514_data_t *data = LoggerRecordOf<vqxc_zt514_data_t>(device_)) {
             a = data->revision;
             b = data->changes;
         }
@@ -557,14 +515,14 @@ bool CDeviceZT514::IsLoggerReady(uint16_t number) const
 {
     if (GetState().code != DEVICE_STATE_OK)
         return false;
-    zt514_locked lock(*this);
-    return IsLoggerConnected(zt514_find(zt514_record_of(device_), number));
+    logger_device_locked lock(*this);
+    return IsLoggerConnected(zt514_find(LoggerRecordOf<vqxc_zt514_data_t>(device_), number));
 }
 
 uint16_t CDeviceZT514::FirstVisibleLogger() const
 {
-    zt514_locked lock(*this);
-    const vqxc_zt514_data_t *data = zt514_record_of(device_);
+    logger_device_locked lock(*this);
+    const vqxc_zt514_data_t *data = LoggerRecordOf<vqxc_zt514_data_t>(device_);
     if (data == nullptr)
         return 0;
     for (list_node_t *n = data->loggers.head; n != nullptr; n = n->next) {
@@ -578,8 +536,8 @@ uint16_t CDeviceZT514::FirstVisibleLogger() const
 bool CDeviceZT514::IsDirectConnection() const
 {
     {
-        zt514_locked lock(*this);
-        const vqxc_zt514_data_t *data = zt514_record_of(device_);
+        logger_device_locked lock(*this);
+        const vqxc_zt514_data_t *data = LoggerRecordOf<vqxc_zt514_data_t>(device_);
         if (data != nullptr && data->direct != 0)
             return true;
     }
@@ -604,9 +562,9 @@ bool CDeviceZT514::IsDirectConnection() const
 
 bool CDeviceZT514::IsSettingsWritePending(const vqxc_zt514_logger_t *r, uint16_t number) const
 {
-    zt514_locked lock(*this);
+    logger_device_locked lock(*this);
     if (r == nullptr)
-        r = zt514_find(zt514_record_of(device_), number);
+        r = zt514_find(LoggerRecordOf<vqxc_zt514_data_t>(device_), number);
     return r != nullptr && Zt514PendingWrite(*r);
 }
 
@@ -617,8 +575,8 @@ bool CDeviceZT514::IsFirmwareAtMost(const vqxc_zt514_logger_t *r, uint32_t versi
 
 bool CDeviceZT514::IsLoggerFirmwareAtMost(uint16_t number, uint32_t version) const
 {
-    zt514_locked lock(*this);
-    const vqxc_zt514_logger_t *r = zt514_find(zt514_record_of(device_), number);
+    logger_device_locked lock(*this);
+    const vqxc_zt514_logger_t *r = zt514_find(LoggerRecordOf<vqxc_zt514_data_t>(device_), number);
     const uint32_t own = r != nullptr && r->fw_valid != 0 ? Zt514FirmwareNumber(*r) : 0;
     return version >= own;
 }
@@ -627,8 +585,9 @@ QString CDeviceZT514::GetLoggerName(const vqxc_zt514_logger_t *r, uint16_t numbe
 {
     if (r != nullptr)
         return Zt514LoggerName(*r);
-    zt514_locked lock(*this);
-    const vqxc_zt514_logger_t *found = zt514_find(zt514_record_of(device_), number);
+    logger_device_locked lock(*this);
+    const vqxc_zt514_logger_t *found =
+        zt514_find(LoggerRecordOf<vqxc_zt514_data_t>(device_), number);
     return found != nullptr ? Zt514LoggerName(*found) : QStringLiteral("???");
 }
 
@@ -770,8 +729,8 @@ bool CDeviceZT514::IsCommandEnabled(int command, int argument) const
 {
     const uint16_t n = selected_.load();
     const auto with_logger = [&](const std::function<bool(const vqxc_zt514_logger_t &)> &test) {
-        zt514_locked lock(*this);
-        const vqxc_zt514_logger_t *r = zt514_find(zt514_record_of(device_), n);
+        logger_device_locked lock(*this);
+        const vqxc_zt514_logger_t *r = zt514_find(LoggerRecordOf<vqxc_zt514_data_t>(device_), n);
         return r != nullptr && test(*r);
     };
     switch (command) {
@@ -895,8 +854,8 @@ bool CDeviceZT514::ReadLoggerMemory(int *size, QByteArray *image, uint16_t numbe
     image->clear();
     if (GetState().code == DEVICE_STATE_OK && number == 0) {
         // Without a logger only the server's data can open; the flag decides as below.
-        zt514_locked lock(*this);
-        const vqxc_zt514_data_t *data = zt514_record_of(device_);
+        logger_device_locked lock(*this);
+        const vqxc_zt514_data_t *data = LoggerRecordOf<vqxc_zt514_data_t>(device_);
         if (data == nullptr || data->memory_blocked == 0)
             return false;
     }

@@ -9,6 +9,7 @@
 #include "device/device_factory.h"
 #include "device/device_string_ids.h"
 #include "device/zt416_device.h"
+#include "loggers/logger_device_support.h"
 #include "loggers/loggers_string_ids.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -444,13 +445,9 @@ bool CDeviceZT522::ReadLogImage(int *size, QByteArray *image)
 
 bool CDeviceZT522::OpenData(int kind, int argument)
 {
-    if (argument == -1)
-        return true;
-    int size = -1;
-    QByteArray image;
-    if (!ReadLogImage(&size, &image))
-        return false;
-    return OpenLogData(size, size > 0 ? image.constData() : nullptr, kind, nullptr, 7);
+    return LoggerOpenLogImage(*this, kind, argument, [this](int *size, QByteArray *image) {
+        return ReadLogImage(size, image);
+    });
 }
 
 namespace {

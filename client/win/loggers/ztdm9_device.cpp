@@ -7,6 +7,7 @@
 #include "device/device_factory.h"
 #include "device/device_string_ids.h"
 #include "device/zt416_device.h"
+#include "loggers/logger_device_support.h"
 #include "loggers/loggers_string_ids.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -25,22 +26,6 @@ const ztdm9_commands_t kZt438Commands = {6501, 6502, 0,    6503, 6504, 6505,
                                          6506, 6507, 6508, 6509, 6510, 6511};
 
 namespace {
-
-// The device lock held for a scope.
-class ztdm9_locked {
-public:
-    explicit ztdm9_locked(const CDeviceGeneric &device)
-        : device_(const_cast<CDeviceGeneric &>(device))
-    {
-        device_.Lock();
-    }
-    ~ztdm9_locked() { device_.Unlock(); }
-    ztdm9_locked(const ztdm9_locked &) = delete;
-    ztdm9_locked &operator=(const ztdm9_locked &) = delete;
-
-private:
-    CDeviceGeneric &device_;
-};
 
 // The command table of a variant: its own data, status and (ZT424) inputs rows, the settings
 // commands, the logged data, the firmware.
@@ -127,7 +112,7 @@ bool CDeviceZTDM9::CopyRecord(vqxs_ztdm9_data_t *out) const
     vqxc::device *d = LibraryDevice();
     if (d == nullptr)
         return false;
-    ztdm9_locked hold(*this);
+    logger_device_locked hold(*this);
     if (d->record() == nullptr || d->record_size() < sizeof *out)
         return false;
     std::memcpy(out, d->record(), sizeof *out);
@@ -344,13 +329,9 @@ bool CDeviceZTDM9::ReadLogImage(int *size, QByteArray *image)
 
 bool CDeviceZTDM9::OpenData(int kind, int argument)
 {
-    if (argument == -1)
-        return true;
-    int size = -1;
-    QByteArray image;
-    if (!ReadLogImage(&size, &image))
-        return false;
-    return OpenLogData(size, size > 0 ? image.constData() : nullptr, kind, nullptr, 7);
+    return LoggerOpenLogImage(*this, kind, argument, [this](int *size, QByteArray *image) {
+        return ReadLogImage(size, image);
+    });
 }
 
 std::vector<CDeviceComponentVersion> CDeviceZTDM9::GetComponentVersions() const
