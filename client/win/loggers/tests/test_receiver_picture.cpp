@@ -8,6 +8,7 @@
 
 #include "controls/child_frame.h"
 #include "controls/report_ctrl.h"
+#include "logger_picture_support.h"
 #include "picture_support.h"
 #include "receiver_test_support.h"
 
@@ -24,11 +25,8 @@ TEST_F(ReceiverUnitListPicture, AlarmNoContactAndSelectedRows)
         GTEST_SKIP() << vqxc_test::picture_skip_reason;
     vqxc_test::picture_fixed_look();
     receiver_test::view_bench bench("VQA");
-    bench.area.setGeometry(0, 0, 1150, 420);
-    bench.area.show();
-    CViewReceiverUnits *view = bench.open();
+    CViewReceiverUnits *view = logger_picture_view(bench, {1150, 420}, {1120, 360});
     ASSERT_NE(view, nullptr);
-    view->Frame()->setGeometry(5, 5, 1120, 360);
 
     rcvt_unit alarm(receiver_model_vqa, 11, "Chłodnia 1", {1, 3});
     alarm.value(0, 123);

@@ -8,6 +8,7 @@
 
 #include "controls/child_frame.h"
 #include "controls/report_ctrl.h"
+#include "logger_picture_support.h"
 #include "picture_support.h"
 #include "zt512_view_support.h"
 
@@ -24,11 +25,8 @@ TEST_F(Zt512ListPicture, AlarmNoContactAndSelectedRows)
         GTEST_SKIP() << vqxc_test::picture_skip_reason;
     vqxc_test::picture_fixed_look();
     zt512_test::view_bench bench;
-    bench.area.setGeometry(0, 0, 1150, 420);
-    bench.area.show();
-    CViewZT512Data *view = bench.open();
+    CViewZT512Data *view = logger_picture_view(bench, {1150, 420}, {1120, 360});
     ASSERT_NE(view, nullptr);
-    view->Frame()->setGeometry(5, 5, 1120, 360);
 
     vqxc_zt512_logger_t alarm = logger(11, "Chłodnia 1");
     alarm.alarm_t_hi = 1;

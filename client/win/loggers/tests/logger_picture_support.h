@@ -1,0 +1,18 @@
+// What the loggers folder's picture tests share: a bench's view laid out on the screen.
+#pragma once
+
+#include <QSize>
+
+#include "controls/child_frame.h"
+
+// The bench's MDI area shown at the screen's corner (of size area), its device's view opened
+// and its frame placed near the area's corner (of size frame): the view (null: none opened).
+template <class Bench> auto logger_picture_view(Bench &bench, QSize area, QSize frame)
+{
+    bench.area.setGeometry(0, 0, area.width(), area.height());
+    bench.area.show();
+    auto *view = bench.open();
+    if (view != nullptr)
+        view->Frame()->setGeometry(5, 5, frame.width(), frame.height());
+    return view;
+}
