@@ -10,6 +10,7 @@
 #include <QMdiArea>
 
 #include <algorithm>
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -68,6 +69,12 @@ protected:
              "31", "--logs", logs,
              "--awake", "1.5", "--start", std::to_string(uint32_t(time(nullptr)) - 3600)});
     }
+    // How many rows of the command table run the command.
+    template <class Table> static std::ptrdiff_t command_rows(const Table &table, int command)
+    {
+        return std::count_if(table.begin(), table.end(),
+                             [&](const site_command_row_t &r) { return r.command == command; });
+    }
     // The device once unit 31 is listed, connected and its reports stored.
     CDeviceReceiver *with_unit(int number = 5)
     {
@@ -118,10 +125,7 @@ TEST_F(ReceiverEngine, UnitListFillsAndTheReportsComeFromTheCache)
     EXPECT_EQ(reports.size(), 12u);
     device->BuildCommandTable(true, true);
     const auto table = device->CommandTable();
-    const auto count = [&](int command) {
-        return std::count_if(table->begin(), table->end(),
-                             [&](const site_command_row_t &r) { return r.command == command; });
-    };
+    const auto count = [&](int command) { return command_rows(*table, command); };
     EXPECT_EQ(count(RECEIVER_CMD_REPORT_DATA), 10);
     EXPECT_EQ(count(RECEIVER_CMD_REPORT_PDF), 10);
     EXPECT_EQ(count(VQA_CMD_REPORTS_POPUP), 1);
@@ -174,10 +178,7 @@ TEST_F(ReceiverEngine, VgbUnitListAndReports)
     EXPECT_EQ(device->ReadUnitReports(31).size(), 12u);
     device->BuildCommandTable(true, true);
     const auto table = device->CommandTable();
-    const auto count = [&](int command) {
-        return std::count_if(table->begin(), table->end(),
-                             [&](const site_command_row_t &r) { return r.command == command; });
-    };
+    const auto count = [&](int command) { return command_rows(*table, command); };
     EXPECT_EQ(count(RECEIVER_CMD_REPORT_DATA), 10);
     EXPECT_EQ(count(VGB_CMD_REPORTS_POPUP), 1);
     EXPECT_EQ(count(VGB_CMD_PDF_POPUP), 1);
