@@ -1,9 +1,24 @@
-// What the loggers folder's picture tests share: a bench's view laid out on the screen.
+// What the loggers folder's picture tests share: their fixture, and a bench's view laid out on
+// the screen.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QSize>
 
 #include "controls/child_frame.h"
+#include "picture_support.h"
+
+// A picture test: skipped without the picture tests' display, the fixed look on otherwise.
+class logger_picture_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!vqxc_test::picture_in_process())
+            GTEST_SKIP() << vqxc_test::picture_skip_reason;
+        vqxc_test::picture_fixed_look();
+    }
+};
 
 // The bench's MDI area shown at the screen's corner (of size area), its device's view opened
 // and its frame placed near the area's corner (of size frame): the view (null: none opened).

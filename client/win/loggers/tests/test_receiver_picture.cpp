@@ -17,13 +17,10 @@ namespace {
 using receiver_test::kRcvtNow;
 using receiver_test::rcvt_unit;
 
-class ReceiverUnitListPicture : public ::testing::Test {};
+class ReceiverUnitListPicture : public logger_picture_test {};
 
 TEST_F(ReceiverUnitListPicture, AlarmNoContactAndSelectedRows)
 {
-    if (!vqxc_test::picture_in_process())
-        GTEST_SKIP() << vqxc_test::picture_skip_reason;
-    vqxc_test::picture_fixed_look();
     receiver_test::view_bench bench("VQA");
     CViewReceiverUnits *view = logger_picture_view(bench, {1150, 420}, {1120, 360});
     ASSERT_NE(view, nullptr);

@@ -17,13 +17,10 @@ namespace {
 using zt512_test::logger;
 using zt512_test::record_spec;
 
-class Zt512ListPicture : public ::testing::Test {};
+class Zt512ListPicture : public logger_picture_test {};
 
 TEST_F(Zt512ListPicture, AlarmNoContactAndSelectedRows)
 {
-    if (!vqxc_test::picture_in_process())
-        GTEST_SKIP() << vqxc_test::picture_skip_reason;
-    vqxc_test::picture_fixed_look();
     zt512_test::view_bench bench;
     CViewZT512Data *view = logger_picture_view(bench, {1150, 420}, {1120, 360});
     ASSERT_NE(view, nullptr);

@@ -13,13 +13,10 @@ namespace {
 
 using zt512_test::logger;
 
-class Zt512StatusPicture : public ::testing::Test {};
+class Zt512StatusPicture : public logger_picture_test {};
 
 TEST_F(Zt512StatusPicture, RedAlarmValueAndLoggerIcon)
 {
-    if (!vqxc_test::picture_in_process())
-        GTEST_SKIP() << vqxc_test::picture_skip_reason;
-    vqxc_test::picture_fixed_look();
     zt512_test::status_bench bench;
     CViewZT512Status *view = logger_picture_view(bench, {900, 700}, {700, 650});
     ASSERT_NE(view, nullptr);
