@@ -58,14 +58,10 @@ TEST_F(ReceiverUnitListPicture, AlarmNoContactAndSelectedRows)
         r.translate(list->viewport()->mapToGlobal(QPoint(0, 0)));
         return r.adjusted(3, 2, -3, -2);
     };
-    const auto red = [](QColor c) { return vqxc_test::picture_near(c, QColor(255, 0, 0), 10); };
-    const auto white = [](QColor c) { return vqxc_test::picture_near(c, QColor(255, 255, 255), 10); };
-    const auto grey = [](QColor c) { return vqxc_test::picture_near(c, QColor(212, 212, 212), 6); };
-    const QColor active = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
-    const QColor inactive = QApplication::palette().color(QPalette::Inactive, QPalette::Highlight);
-    const auto selected = [&](QColor c) {
-        return vqxc_test::picture_near(c, active, 10) || vqxc_test::picture_near(c, inactive, 10);
-    };
+    const auto red = logger_picture_red;
+    const auto white = logger_picture_white;
+    const auto grey = logger_picture_grey;
+    const auto selected = logger_picture_selected;
     const QRect alarm_cell = cell(11, 3);
     const int area = alarm_cell.width() * alarm_cell.height();
     ASSERT_GT(area, 50);
