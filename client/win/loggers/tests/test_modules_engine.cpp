@@ -27,6 +27,7 @@
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "device/tests/device_engine_fixture.h"
+#include "logger_engine_fixture.h"
 #include "pty_pair.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
@@ -63,58 +64,24 @@ struct modulese_peers {
     std::unique_ptr<zt522_test::zt522_emu> logger;
 };
 
-class ModulesEngine
-    : public device_engine_suite<ModulesEngine, modulese_peers, device_engine_doc_ids> {
+class ModulesEngine : public logger_engine_suite<ModulesEngine, modulese_peers> {
 public:
     static vqxc_test::server_options options()
     {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},
-                  {"device/1", "type", "ZT424"},
-                  {"device/1", "name", "Modul"},
-                  {"device/1", "id", "5"},
-                  {"device/1", "auto_log_read", "0"},
-                  {"device/1", "path",
-                   "inet:127.0.0.1/" + std::to_string(peers_->udp ? peers_->udp->port() : 0)},
-                  {"device/2", "type", "ZT522"},
-                  {"device/2", "name", "Drukarka"},
-                  {"device/2", "id", "6"},
-                  {"device/2", "path",
-                   "serial:" + (peers_->pty.ok() ? vqx_test::pty_pair::target(peers_->pty.first())
-                                                 : std::string("/nonexistent"))}};
-        return o;
+        return logger_engine_options(
+            {{"ZT424", "Modul",
+              "inet:127.0.0.1/" + std::to_string(peers_->udp ? peers_->udp->port() : 0),
+              {{"auto_log_read", "0"}}},
+             {"ZT522", "Drukarka",
+              "serial:" + (peers_->pty.ok() ? vqx_test::pty_pair::target(peers_->pty.first())
+                                            : std::string("/nonexistent"))}});
     }
 
 protected:
-    ModulesEngine() : device_engine_suite("modules-home-")
+    ModulesEngine() : logger_engine_suite("modules-home-", 900, 700, {"CViewZT522Data"})
     {
-        area_.resize(900, 700);
-        ids_.docs = &docs_;
-        SiteDocumentsSetSites([] { return g_sites; });
-        vqxw::doc_template tpl;
-        tpl.resource_id = 225;
-        tpl.document_class = QStringLiteral("CDocDevice");
-        tpl.view_class = QStringLiteral("CViewZT522Data");
-        docs_.add(std::move(tpl));
         LoggersRegisterZT522Views(docs_, [this] { return &area_; });
     }
-    ~ModulesEngine() override
-    {
-        docs_.close_all_documents(false);
-        g_sites.clear();
-        SiteDocumentsSetSites(nullptr);
-        release();
-    }
-    CSite *connect()
-    {
-        CSite *site = device_engine_suite::connect();
-        g_sites = {site};
-        return site;
-    }
-
-    static inline std::vector<CSite *> g_sites;
-    QMdiArea area_;
-    vqxw::doc_template_registry docs_;
 };
 
 } // namespace
@@ -161,12 +128,8 @@ TEST_F(ModulesEngine, Zt522ViewFillsAndASettingsWriteReachesTheLogger)
     ASSERT_NE(logger, nullptr);
 
     logger->ExecuteCommand(ZT522_CMD_DATA, 0, 0);
-    vqxw::doc_template *tpl = docs_.find_template(QStringLiteral("CViewZT522Data"));
-    ASSERT_NE(tpl, nullptr);
-    ASSERT_FALSE(tpl->documents().empty());
-    auto *view = dynamic_cast<CViewZT522Data *>(tpl->documents()[0]->views().front());
+    auto *view = opened<CViewZT522Data>("CViewZT522Data");
     ASSERT_NE(view, nullptr);
-    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
     EXPECT_EQ(view->Cell(2079)->State().Text(), "12345");
     EXPECT_EQ(view->Label(2131)->text(), QStringLiteral("Komora"));
     EXPECT_FALSE(view->Cell(2083)->State().Disabled());

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 
 #include <algorithm>
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "device/tests/device_engine_fixture.h"
+#include "logger_engine_fixture.h"
 #include "peers.h"
 #include "site_engine_fixture.h"
 #include "test_paths.h"
@@ -40,50 +42,19 @@ struct rcve_peers {
     uint16_t vgb_port = vqx_test::free_loopback_port(SOCK_DGRAM);
 };
 
-class ReceiverEngine : public device_engine_suite<ReceiverEngine, rcve_peers, device_engine_doc_ids> {
+class ReceiverEngine : public logger_engine_suite<ReceiverEngine, rcve_peers> {
 public:
     static vqxc_test::server_options options()
     {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},
-                  {"device/1", "type", "VQA"},
-                  {"device/1", "name", "Odbiornik"},
-                  {"device/1", "id", "5"},
-                  {"device/1", "path", "udps:127.0.0.1/" + std::to_string(peers_->port)},
-                  {"device/2", "type", "VOYAGE-LOGGER-B"},
-                  {"device/2", "name", "Naczepy"},
-                  {"device/2", "id", "6"},
-                  {"device/2", "path", "udps:127.0.0.1/" + std::to_string(peers_->vgb_port)}};
-        return o;
+        return logger_engine_options(
+            {{"VQA", "Odbiornik", "udps:127.0.0.1/" + std::to_string(peers_->port)},
+             {"VOYAGE-LOGGER-B", "Naczepy", "udps:127.0.0.1/" + std::to_string(peers_->vgb_port)}});
     }
 
 protected:
-    ReceiverEngine() : device_engine_suite("receiver-home-")
+    ReceiverEngine() : logger_engine_suite("receiver-home-", 1200, 600, {"CViewVQAData", "CViewVGBData"})
     {
-        area_.resize(1200, 600);
-        ids_.docs = &docs_;
-        SiteDocumentsSetSites([] { return g_sites; });
-        for (const char *view : {"CViewVQAData", "CViewVGBData"}) {
-            vqxw::doc_template tpl;
-            tpl.resource_id = 225;
-            tpl.document_class = QStringLiteral("CDocDevice");
-            tpl.view_class = QString::fromLatin1(view);
-            docs_.add(std::move(tpl));
-        }
         LoggersRegisterReceiverViews(docs_, [this] { return &area_; });
-    }
-    ~ReceiverEngine() override
-    {
-        docs_.close_all_documents(false);
-        g_sites.clear();
-        SiteDocumentsSetSites(nullptr);
-        release();
-    }
-    CSite *connect()
-    {
-        CSite *site = device_engine_suite::connect();
-        g_sites = {site};
-        return site;
     }
     // Unit 31 (of the VQA, or of the VOYAGE-LOGGER-B) reports its twelve logs once: the
     // emulator's output.
@@ -92,15 +63,17 @@ protected:
         std::string logs;
         for (int i = 1; i <= 12; ++i)
             logs += (i > 1 ? "," : "") + std::to_string(i) + ":3";
-        vqx_test::child_process emulator(
+        return logger_engine_run(
             {vqx_test::peer_program("voyage"), "--model", vgb ? "vgb" : "vqa", "--udp",
              "127.0.0.1:" + std::to_string(vgb ? peers_->vgb_port : peers_->port), "--logger",
              "31", "--logs", logs,
-             "--awake", "1.5", "--start", std::to_string(uint32_t(time(nullptr)) - 3600)},
-            true);
-        EXPECT_TRUE(emulator.ok());
-        EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
-        return emulator.output();
+             "--awake", "1.5", "--start", std::to_string(uint32_t(time(nullptr)) - 3600)});
+    }
+    // How many rows of the command table run the command.
+    template <class Table> static std::ptrdiff_t command_rows(const Table &table, int command)
+    {
+        return std::count_if(table.begin(), table.end(),
+                             [&](const site_command_row_t &r) { return r.command == command; });
     }
     // The device once unit 31 is listed, connected and its reports stored.
     CDeviceReceiver *with_unit(int number = 5)
@@ -124,10 +97,6 @@ protected:
         }
         return device;
     }
-
-    static inline std::vector<CSite *> g_sites;
-    QMdiArea area_;
-    vqxw::doc_template_registry docs_;
 };
 
 } // namespace
@@ -141,12 +110,8 @@ TEST_F(ReceiverEngine, UnitListFillsAndTheReportsComeFromTheCache)
     ASSERT_NE(device, nullptr);
 
     device->ExecuteCommand(VQA_CMD_DATA, 0, 0);
-    vqxw::doc_template *tpl = docs_.find_template(QStringLiteral("CViewVQAData"));
-    ASSERT_NE(tpl, nullptr);
-    ASSERT_FALSE(tpl->documents().empty());
-    auto *view = dynamic_cast<CViewVQAData *>(tpl->documents()[0]->views().front());
+    auto *view = opened<CViewVQAData>("CViewVQAData");
     ASSERT_NE(view, nullptr);
-    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
     CReportCtrl &list = *view->List();
     ASSERT_EQ(list.GetItemCount(), 1);
     EXPECT_EQ(list.GetItemData(0), 31);
@@ -160,10 +125,7 @@ TEST_F(ReceiverEngine, UnitListFillsAndTheReportsComeFromTheCache)
     EXPECT_EQ(reports.size(), 12u);
     device->BuildCommandTable(true, true);
     const auto table = device->CommandTable();
-    const auto count = [&](int command) {
-        return std::count_if(table->begin(), table->end(),
-                             [&](const site_command_row_t &r) { return r.command == command; });
-    };
+    const auto count = [&](int command) { return command_rows(*table, command); };
     EXPECT_EQ(count(RECEIVER_CMD_REPORT_DATA), 10);
     EXPECT_EQ(count(RECEIVER_CMD_REPORT_PDF), 10);
     EXPECT_EQ(count(VQA_CMD_REPORTS_POPUP), 1);
@@ -207,12 +169,8 @@ TEST_F(ReceiverEngine, VgbUnitListAndReports)
     CDeviceReceiver *device = with_unit(6);
     ASSERT_NE(device, nullptr);
     device->ExecuteCommand(VGB_CMD_DATA, 0, 0);
-    vqxw::doc_template *tpl = docs_.find_template(QStringLiteral("CViewVGBData"));
-    ASSERT_NE(tpl, nullptr);
-    ASSERT_FALSE(tpl->documents().empty());
-    auto *view = dynamic_cast<CViewVGBData *>(tpl->documents()[0]->views().front());
+    auto *view = opened<CViewVGBData>("CViewVGBData");
     ASSERT_NE(view, nullptr);
-    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
     CReportCtrl &list = *view->List();
     ASSERT_EQ(list.GetItemCount(), 1);
     EXPECT_EQ(list.GetItemData(0), 31);
@@ -220,10 +178,7 @@ TEST_F(ReceiverEngine, VgbUnitListAndReports)
     EXPECT_EQ(device->ReadUnitReports(31).size(), 12u);
     device->BuildCommandTable(true, true);
     const auto table = device->CommandTable();
-    const auto count = [&](int command) {
-        return std::count_if(table->begin(), table->end(),
-                             [&](const site_command_row_t &r) { return r.command == command; });
-    };
+    const auto count = [&](int command) { return command_rows(*table, command); };
     EXPECT_EQ(count(RECEIVER_CMD_REPORT_DATA), 10);
     EXPECT_EQ(count(VGB_CMD_REPORTS_POPUP), 1);
     EXPECT_EQ(count(VGB_CMD_PDF_POPUP), 1);

@@ -8,6 +8,7 @@
 
 #include "controls/child_frame.h"
 #include "controls/report_ctrl.h"
+#include "logger_picture_support.h"
 #include "picture_support.h"
 #include "receiver_test_support.h"
 
@@ -16,19 +17,13 @@ namespace {
 using receiver_test::kRcvtNow;
 using receiver_test::rcvt_unit;
 
-class ReceiverUnitListPicture : public ::testing::Test {};
+class ReceiverUnitListPicture : public logger_picture_test {};
 
 TEST_F(ReceiverUnitListPicture, AlarmNoContactAndSelectedRows)
 {
-    if (!vqxc_test::picture_in_process())
-        GTEST_SKIP() << vqxc_test::picture_skip_reason;
-    vqxc_test::picture_fixed_look();
     receiver_test::view_bench bench("VQA");
-    bench.area.setGeometry(0, 0, 1150, 420);
-    bench.area.show();
-    CViewReceiverUnits *view = bench.open();
+    CViewReceiverUnits *view = logger_picture_view(bench, {1150, 420}, {1120, 360});
     ASSERT_NE(view, nullptr);
-    view->Frame()->setGeometry(5, 5, 1120, 360);
 
     rcvt_unit alarm(receiver_model_vqa, 11, "Chłodnia 1", {1, 3});
     alarm.value(0, 123);
@@ -63,14 +58,10 @@ TEST_F(ReceiverUnitListPicture, AlarmNoContactAndSelectedRows)
         r.translate(list->viewport()->mapToGlobal(QPoint(0, 0)));
         return r.adjusted(3, 2, -3, -2);
     };
-    const auto red = [](QColor c) { return vqxc_test::picture_near(c, QColor(255, 0, 0), 10); };
-    const auto white = [](QColor c) { return vqxc_test::picture_near(c, QColor(255, 255, 255), 10); };
-    const auto grey = [](QColor c) { return vqxc_test::picture_near(c, QColor(212, 212, 212), 6); };
-    const QColor active = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
-    const QColor inactive = QApplication::palette().color(QPalette::Inactive, QPalette::Highlight);
-    const auto selected = [&](QColor c) {
-        return vqxc_test::picture_near(c, active, 10) || vqxc_test::picture_near(c, inactive, 10);
-    };
+    const auto red = logger_picture_red;
+    const auto white = logger_picture_white;
+    const auto grey = logger_picture_grey;
+    const auto selected = logger_picture_selected;
     const QRect alarm_cell = cell(11, 3);
     const int area = alarm_cell.width() * alarm_cell.height();
     ASSERT_GT(area, 50);

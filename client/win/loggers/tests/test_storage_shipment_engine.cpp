@@ -27,6 +27,7 @@
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "device/tests/device_engine_fixture.h"
+#include "logger_engine_fixture.h"
 #include "peers.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
@@ -39,78 +40,30 @@ struct sse_peers {
     uint16_t cargo = vqx_test::free_loopback_port(SOCK_DGRAM);
 };
 
-class StorageShipmentEngine
-    : public device_engine_suite<StorageShipmentEngine, sse_peers, device_engine_doc_ids> {
+class StorageShipmentEngine : public logger_engine_suite<StorageShipmentEngine, sse_peers> {
 public:
     static vqxc_test::server_options options()
     {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},
-                  {"device/1", "type", "DEPOT-LOGGER"},
-                  {"device/1", "name", "Magazyn"},
-                  {"device/1", "id", "5"},
-                  {"device/1", "path", "udps:127.0.0.1/" + std::to_string(peers_->depot)},
-                  {"device/2", "type", "CARGO-LOGGER"},
-                  {"device/2", "name", "Ladunki"},
-                  {"device/2", "id", "6"},
-                  {"device/2", "path", "udps:127.0.0.1/" + std::to_string(peers_->cargo)}};
-        return o;
+        return logger_engine_options(
+            {{"DEPOT-LOGGER", "Magazyn", "udps:127.0.0.1/" + std::to_string(peers_->depot)},
+             {"CARGO-LOGGER", "Ladunki", "udps:127.0.0.1/" + std::to_string(peers_->cargo)}});
     }
 
 protected:
-    StorageShipmentEngine() : device_engine_suite("storage-home-")
+    StorageShipmentEngine()
+        : logger_engine_suite("storage-home-", 1100, 600,
+                              {"CViewDepotLoggerData", "CViewCargoLoggerData"})
     {
-        area_.resize(1100, 600);
-        ids_.docs = &docs_;
-        SiteDocumentsSetSites([] { return g_sites; });
-        for (const char *view : {"CViewDepotLoggerData", "CViewCargoLoggerData"}) {
-            vqxw::doc_template tpl;
-            tpl.resource_id = 225;
-            tpl.document_class = QStringLiteral("CDocDevice");
-            tpl.view_class = QString::fromLatin1(view);
-            docs_.add(std::move(tpl));
-        }
         LoggersRegisterDepotViews(docs_, [this] { return &area_; });
         LoggersRegisterCargoViews(docs_, [this] { return &area_; });
-    }
-    ~StorageShipmentEngine() override
-    {
-        docs_.close_all_documents(false);
-        g_sites.clear();
-        SiteDocumentsSetSites(nullptr);
-        release();
-    }
-    CSite *connect()
-    {
-        CSite *site = device_engine_suite::connect();
-        g_sites = {site};
-        return site;
     }
     // The emulator's logger of the model reports once: its output.
     static std::string run_logger(const char *model, uint16_t port, const char *serial)
     {
-        vqx_test::child_process emulator(
-            {vqx_test::peer_program("depot_cargo"), "--model", model, "--udp",
-             "127.0.0.1:" + std::to_string(port), "--logger", serial, "--awake", "1"},
-            true);
-        EXPECT_TRUE(emulator.ok());
-        EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
-        return emulator.output();
+        return logger_engine_run({vqx_test::peer_program("depot_cargo"), "--model", model, "--udp",
+                                  "127.0.0.1:" + std::to_string(port), "--logger", serial,
+                                  "--awake", "1"});
     }
-    template <class View> View *opened(const char *view_class)
-    {
-        vqxw::doc_template *tpl = docs_.find_template(QString::fromLatin1(view_class));
-        if (tpl == nullptr || tpl->documents().empty())
-            return nullptr;
-        auto *view = dynamic_cast<View *>(tpl->documents()[0]->views().front());
-        if (view != nullptr)
-            vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
-        return view;
-    }
-
-    static inline std::vector<CSite *> g_sites;
-    QMdiArea area_;
-    vqxw::doc_template_registry docs_;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "controls/child_frame.h"
 #include "controls/report_ctrl.h"
+#include "logger_picture_support.h"
 #include "picture_support.h"
 #include "zt512_view_support.h"
 
@@ -16,19 +17,13 @@ namespace {
 using zt512_test::logger;
 using zt512_test::record_spec;
 
-class Zt512ListPicture : public ::testing::Test {};
+class Zt512ListPicture : public logger_picture_test {};
 
 TEST_F(Zt512ListPicture, AlarmNoContactAndSelectedRows)
 {
-    if (!vqxc_test::picture_in_process())
-        GTEST_SKIP() << vqxc_test::picture_skip_reason;
-    vqxc_test::picture_fixed_look();
     zt512_test::view_bench bench;
-    bench.area.setGeometry(0, 0, 1150, 420);
-    bench.area.show();
-    CViewZT512Data *view = bench.open();
+    CViewZT512Data *view = logger_picture_view(bench, {1150, 420}, {1120, 360});
     ASSERT_NE(view, nullptr);
-    view->Frame()->setGeometry(5, 5, 1120, 360);
 
     vqxc_zt512_logger_t alarm = logger(11, "Chłodnia 1");
     alarm.alarm_t_hi = 1;
@@ -56,14 +51,10 @@ TEST_F(Zt512ListPicture, AlarmNoContactAndSelectedRows)
         r.translate(list->viewport()->mapToGlobal(QPoint(0, 0)));
         return r.adjusted(3, 2, -3, -2);
     };
-    const auto red = [](QColor c) { return vqxc_test::picture_near(c, QColor(255, 0, 0), 10); };
-    const auto white = [](QColor c) { return vqxc_test::picture_near(c, QColor(255, 255, 255), 10); };
-    const auto grey = [](QColor c) { return vqxc_test::picture_near(c, QColor(212, 212, 212), 6); };
-    const QColor active = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
-    const QColor inactive = QApplication::palette().color(QPalette::Inactive, QPalette::Highlight);
-    const auto selected = [&](QColor c) {
-        return vqxc_test::picture_near(c, active, 10) || vqxc_test::picture_near(c, inactive, 10);
-    };
+    const auto red = logger_picture_red;
+    const auto white = logger_picture_white;
+    const auto grey = logger_picture_grey;
+    const auto selected = logger_picture_selected;
     const QRect alarm_cell = cell(11, ZT512_COL_TEMPERATURE);
     const int area = alarm_cell.width() * alarm_cell.height();
     ASSERT_GT(area, 50);

@@ -4,6 +4,7 @@
 
 #include "controls/child_frame.h"
 #include "loggers/loggers_string_ids.h"
+#include "logger_picture_support.h"
 #include "picture_support.h"
 #include "ui/strings.h"
 #include "zt512_status_support.h"
@@ -12,19 +13,13 @@ namespace {
 
 using zt512_test::logger;
 
-class Zt512StatusPicture : public ::testing::Test {};
+class Zt512StatusPicture : public logger_picture_test {};
 
 TEST_F(Zt512StatusPicture, RedAlarmValueAndLoggerIcon)
 {
-    if (!vqxc_test::picture_in_process())
-        GTEST_SKIP() << vqxc_test::picture_skip_reason;
-    vqxc_test::picture_fixed_look();
     zt512_test::status_bench bench;
-    bench.area.setGeometry(0, 0, 900, 700);
-    bench.area.show();
-    CViewZT512Status *view = bench.open();
+    CViewZT512Status *view = logger_picture_view(bench, {900, 700}, {700, 650});
     ASSERT_NE(view, nullptr);
-    view->Frame()->setGeometry(5, 5, 700, 650);
 
     vqxc_zt512_logger_t l = logger(21, "Chłodnia 1");
     l.has_humidity = 1;

@@ -27,6 +27,7 @@
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "device/tests/device_engine_fixture.h"
+#include "logger_engine_fixture.h"
 #include "peers.h"
 #include "picture_support.h"
 #include "site_engine_fixture.h"
@@ -41,56 +42,26 @@ struct zt514e_peers {
     uint16_t port = vqx_test::free_loopback_port(SOCK_DGRAM);
 };
 
-class Zt514ListEngine : public device_engine_suite<Zt514ListEngine, zt514e_peers, device_engine_doc_ids> {
+class Zt514ListEngine : public logger_engine_suite<Zt514ListEngine, zt514e_peers> {
 public:
     static vqxc_test::server_options options()
     {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},
-                  {"device/1", "type", "ZT514"},
-                  {"device/1", "name", "Stacje"},
-                  {"device/1", "id", "5"},
-                  {"device/1", "path", "udps:127.0.0.1/" + std::to_string(peers_->port)}};
-        return o;
+        return logger_engine_options(
+            {{"ZT514", "Stacje", "udps:127.0.0.1/" + std::to_string(peers_->port)}});
     }
 
 protected:
-    Zt514ListEngine() : device_engine_suite("zt514-home-")
+    Zt514ListEngine() : logger_engine_suite("zt514-home-", 1200, 600, {"CViewZT514Data"})
     {
-        area_.resize(1200, 600);
-        ids_.docs = &docs_;
-        SiteDocumentsSetSites([] { return g_sites; });
-        vqxw::doc_template tpl;
-        tpl.resource_id = 225;
-        tpl.document_class = QStringLiteral("CDocDevice");
-        tpl.view_class = QStringLiteral("CViewZT514Data");
-        docs_.add(std::move(tpl));
         LoggersRegisterZT514Views(docs_, [this] { return &area_; });
-    }
-    ~Zt514ListEngine() override
-    {
-        docs_.close_all_documents(false);
-        g_sites.clear();
-        SiteDocumentsSetSites(nullptr);
-        release();
-    }
-    CSite *connect()
-    {
-        CSite *site = device_engine_suite::connect();
-        g_sites = {site};
-        return site;
     }
     // The emulator's loggers 41 and 42 report once: its output.
     static std::string run_loggers()
     {
-        vqx_test::child_process emulator(
+        return logger_engine_run(
             {vqx_test::peer_program("zt_logger"), "--model", "514", "--udp",
              "127.0.0.1:" + std::to_string(peers_->port), "--logger", "41", "--logger", "42",
-             "--pages", "1", "--awake", "1", "--start", "1790000000"},
-            true);
-        EXPECT_TRUE(emulator.ok());
-        EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
-        return emulator.output();
+             "--pages", "1", "--awake", "1", "--start", "1790000000"});
     }
     // The device once both loggers are listed with valid data.
     CDeviceZT514 *with_loggers()
@@ -120,18 +91,8 @@ protected:
     CViewZT514Data *open_list(CDeviceZT514 *device)
     {
         device->ExecuteCommand(ZT514_CMD_DATA, 0, 0);
-        vqxw::doc_template *tpl = docs_.find_template(QStringLiteral("CViewZT514Data"));
-        if (tpl == nullptr || tpl->documents().empty())
-            return nullptr;
-        auto *view = dynamic_cast<CViewZT514Data *>(tpl->documents()[0]->views().front());
-        if (view != nullptr)
-            vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
-        return view;
+        return opened<CViewZT514Data>("CViewZT514Data");
     }
-
-    static inline std::vector<CSite *> g_sites;
-    QMdiArea area_;
-    vqxw::doc_template_registry docs_;
 };
 
 std::vector<std::string> zt514e_names(CReportCtrl &list)

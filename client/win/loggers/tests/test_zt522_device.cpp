@@ -34,6 +34,7 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "picture_support.h"
+#include "logger_view_bench.h"
 
 namespace {
 
@@ -503,43 +504,10 @@ TEST(Zt522Device, LoggingMemory)
 
 namespace {
 
-struct zt522t_view_bench {
-    zt522t_view_bench()
+struct zt522t_view_bench : logger_view_bench<CViewZT522Data> {
+    zt522t_view_bench() : logger_view_bench("ZT522", "CViewZT522Data", 900, 700, 1)
     {
-        site.site.SetId(7);
-        site.site.Menu()->CreateDevices();
-        sites = {&site.site};
-        SiteDocumentsSetSites([] { return sites; });
-        area.resize(900, 700);
-        vqxw::doc_template tpl;
-        tpl.resource_id = 225;
-        tpl.document_class = QStringLiteral("CDocDevice");
-        tpl.view_class = QStringLiteral("CViewZT522Data");
-        template_ = docs.add(std::move(tpl));
         LoggersRegisterZT522Views(docs, [this] { return &area; });
-        CClientConfig *cfg = GetClientConfig();
-        saved_separator = cfg->m_decSeparatorOption;
-        saved_unit = cfg->m_tempUnit;
-        cfg->SetDecimalSeparator(',');
-        cfg->m_tempUnit = 1;
-        format_set_decimal_separator(',');
-    }
-    ~zt522t_view_bench()
-    {
-        docs.close_all_documents(false);
-        sites.clear();
-        SiteDocumentsSetSites(nullptr);
-        CClientConfig *cfg = GetClientConfig();
-        cfg->SetDecimalSeparator(saved_separator);
-        format_set_decimal_separator('.');
-        cfg->m_tempUnit = saved_unit;
-    }
-    CViewZT522Data *open()
-    {
-        vqxw::document *doc = docs.open_document(template_, QStringLiteral("7:1"));
-        if (doc == nullptr || doc->views().empty())
-            return nullptr;
-        return dynamic_cast<CViewZT522Data *>(doc->views().front());
     }
     void show(const zt522_data_t &r, CViewZT522Data *view, int32_t state = 0)
     {
@@ -547,14 +515,6 @@ struct zt522t_view_bench {
         vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
     }
     std::string text(CViewZT522Data *view, int id) { return view->Cell(id)->State().Text(); }
-
-    device_test::offline_site<> site{{{1, "ZT522"}}};
-    static inline std::vector<CSite *> sites;
-    QMdiArea area;
-    vqxw::doc_template_registry docs;
-    vqxw::doc_template *template_ = nullptr;
-    char saved_separator = 0;
-    int32_t saved_unit = 0;
 };
 
 } // namespace

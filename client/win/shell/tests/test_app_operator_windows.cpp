@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "alarmcond/alarm_action_dialogs.h"
@@ -526,6 +527,58 @@ protected:
         const QList<CViewActiveAlarms *> views = App().MainFrame()->findChildren<CViewActiveAlarms *>();
         ASSERT_EQ(views.size(), 1);
         view = views.front();
+    }
+
+    // "Baza danych" from the site's menu: the site's browser (browser), once its page of the
+    // table type lists a row whose name contains name, with that row selected; its "Raport"
+    // button (report), enabled.
+    static void OpenBrowserRow(int32_t type, const QString &name, CViewLogData *&browser, QToolButton *&report)
+    {
+        const int id = app_engine_site_command_id(Site(), SITE_CMD_DATABASE);
+        ASSERT_NE(id, 0);
+        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        int page = -1, row = -1;
+        ASSERT_TRUE(app_engine_wait([&] {
+            const QList<CViewLogData *> views = App().MainFrame()->findChildren<CViewLogData *>();
+            if (views.isEmpty()) return false;
+            browser = views.front();
+            browser->Refresh();
+            page = browser->Browser().PageIndex(type);
+            if (page < 0) return false;
+            browser->SelectPage(page);
+            CReportCtrl *list = browser->PageList(page);
+            for (int r = 0; list != nullptr && r < list->GetRowCount(); ++r)
+                if (QString::fromStdString(list->GetItemText(list->GetItemFromRow(r), 0)).contains(name))
+                    row = r;
+            return row >= 0;
+        })) << start_->server.output();
+        CReportCtrl *list = browser->PageList(page);
+        list->SelectItems(row, row, true, false, false, true);
+        browser->UpdateCommands();
+        report = browser->CommandButton(CViewLogData::kCmdReport);
+        ASSERT_TRUE(report != nullptr && report->isEnabled());
+    }
+
+    // The id of the site menu's item that runs the command on the device of that name (0:
+    // none); the device, when Device is given, of that class.
+    template <class Device = void> static int DeviceCommandId(const QString &device, int command)
+    {
+        CSiteMenu *menu = Site().Menu();
+        EXPECT_NE(menu, nullptr);
+        if (menu == nullptr) return 0;
+        int id = 0;
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        for (const auto &item : menu->Devices()) {
+            if (item->device == nullptr || item->device->GetName() != device) continue;
+            if constexpr (!std::is_void_v<Device>) {
+                EXPECT_NE(dynamic_cast<Device *>(item->device.get()), nullptr) << device.toStdString();
+            }
+            for (int candidate : item->ids) {
+                const CSiteMapItem *record = menu->FindMenuItem(candidate);
+                if (record != nullptr && record->command == command) id = candidate;
+            }
+        }
+        return id;
     }
 
     static inline std::unique_ptr<app_engine_start> start_;
@@ -1428,31 +1481,9 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheNotesViewOfANoteTable)
     ASSERT_EQ(Site().exchange().get_cache_index(Site(), nullptr, true), 0) << start_->server.output();
 
     // "Baza danych": the site's browser, its "Notatki" page once the server lists the table.
-    const int id = app_engine_site_command_id(Site(), SITE_CMD_DATABASE);
-    ASSERT_NE(id, 0);
-    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
     CViewLogData *browser = nullptr;
-    int page = -1, row = -1;
-    ASSERT_TRUE(app_engine_wait([&] {
-        const QList<CViewLogData *> views = App().MainFrame()->findChildren<CViewLogData *>();
-        if (views.isEmpty()) return false;
-        browser = views.front();
-        browser->Refresh();
-        page = browser->Browser().PageIndex(VQXDB_TYPE_NOTE);
-
-        if (page < 0) return false;
-        browser->SelectPage(page);
-        CReportCtrl *list = browser->PageList(page);
-        for (int r = 0; list != nullptr && r < list->GetRowCount(); ++r)
-            if (QString::fromStdString(list->GetItemText(list->GetItemFromRow(r), 0)).contains(QStringLiteral("Obchód")))
-                row = r;
-        return row >= 0;
-    })) << start_->server.output();
-    CReportCtrl *list = browser->PageList(page);
-    list->SelectItems(row, row, true, false, false, true);
-    browser->UpdateCommands();
-    QToolButton *report = browser->CommandButton(CViewLogData::kCmdReport);
-    ASSERT_TRUE(report != nullptr && report->isEnabled());
+    QToolButton *report = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenBrowserRow(VQXDB_TYPE_NOTE, QStringLiteral("Obchód"), browser, report));
     report->click();
     const QList<CViewLogDataNote *> notes = App().MainFrame()->findChildren<CViewLogDataNote *>();
     ASSERT_EQ(notes.size(), 1);
@@ -2180,21 +2211,7 @@ TEST_F(AppOperatorWindows, AViewProfileOpensTheCameraPicturesPane)
 // (the panel's class and the list's template registered by the loggers folder at start-up).
 TEST_F(AppOperatorWindows, TheWiFiLoggerPanelsDataCommandOpensItsLoggerList)
 {
-    CSiteMenu *menu = Site().Menu();
-    ASSERT_NE(menu, nullptr);
-    int id = 0;
-    {
-        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-        for (const auto &item : menu->Devices()) {
-            if (item->device == nullptr || item->device->GetName() != QStringLiteral("Panel WiFi"))
-                continue;
-            EXPECT_NE(dynamic_cast<CDeviceZT512 *>(item->device.get()), nullptr);
-            for (int command_id : item->ids) {
-                const CSiteMapItem *record = menu->FindMenuItem(command_id);
-                if (record != nullptr && record->command == ZT512_CMD_DATA) id = command_id;
-            }
-        }
-    }
+    const int id = DeviceCommandId<CDeviceZT512>(QStringLiteral("Panel WiFi"), ZT512_CMD_DATA);
     ASSERT_NE(id, 0);
     vqxw::message_box_script boxes;
     ASSERT_TRUE(App().MainFrame()->OnCommand(id));
@@ -2339,30 +2356,9 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheInfoPackViewThroughItsSelec
     ASSERT_EQ(Site().exchange().get_cache_index(Site(), nullptr, true), 0) << start_->server.output();
 
     // "Baza danych": the browser's info-pack page once the server lists the table.
-    const int id = app_engine_site_command_id(Site(), SITE_CMD_DATABASE);
-    ASSERT_NE(id, 0);
-    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
     CViewLogData *browser = nullptr;
-    int page = -1, row = -1;
-    ASSERT_TRUE(app_engine_wait([&] {
-        const QList<CViewLogData *> views = App().MainFrame()->findChildren<CViewLogData *>();
-        if (views.isEmpty()) return false;
-        browser = views.front();
-        browser->Refresh();
-        page = browser->Browser().PageIndex(VQXDB_TYPE_INFO_PACK);
-        if (page < 0) return false;
-        browser->SelectPage(page);
-        CReportCtrl *list = browser->PageList(page);
-        for (int r = 0; list != nullptr && r < list->GetRowCount(); ++r)
-            if (QString::fromStdString(list->GetItemText(list->GetItemFromRow(r), 0)).contains(QStringLiteral("kursy")))
-                row = r;
-        return row >= 0;
-    })) << start_->server.output();
-    CReportCtrl *list = browser->PageList(page);
-    list->SelectItems(row, row, true, false, false, true);
-    browser->UpdateCommands();
-    QToolButton *report = browser->CommandButton(CViewLogData::kCmdReport);
-    ASSERT_TRUE(report != nullptr && report->isEnabled());
+    QToolButton *report = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenBrowserRow(VQXDB_TYPE_INFO_PACK, QStringLiteral("kursy"), browser, report));
     QStringList listed;
     {
         run choose;
@@ -2564,21 +2560,7 @@ TEST_F(AppOperatorWindows, TheDatabaseBrowserOpensTheMapOfTheLoggedPosition)
 // status line is the device state's.
 TEST_F(AppOperatorWindows, TheZt522StatusCommandOpensItsDataView)
 {
-    CSiteMenu *menu = Site().Menu();
-    ASSERT_NE(menu, nullptr);
-    int id = 0;
-    {
-        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-        for (const auto &item : menu->Devices()) {
-            if (item->device == nullptr || item->device->GetName() != QStringLiteral("Drukarka ZT522"))
-                continue;
-            EXPECT_NE(dynamic_cast<CDeviceZT522 *>(item->device.get()), nullptr);
-            for (int command_id : item->ids) {
-                const CSiteMapItem *record = menu->FindMenuItem(command_id);
-                if (record != nullptr && record->command == ZT522_CMD_DATA) id = command_id;
-            }
-        }
-    }
+    const int id = DeviceCommandId<CDeviceZT522>(QStringLiteral("Drukarka ZT522"), ZT522_CMD_DATA);
     ASSERT_NE(id, 0);
     vqxw::message_box_script boxes;
     ASSERT_TRUE(App().MainFrame()->OnCommand(id));
@@ -2603,20 +2585,7 @@ TEST_F(AppOperatorWindows, TheZt522StatusCommandOpensItsDataView)
 // logger reported the tree is empty and waits to be built.
 TEST_F(AppOperatorWindows, TheWiFiLoggerPanelsStatusCommandOpensTheStatusTree)
 {
-    CSiteMenu *menu = Site().Menu();
-    ASSERT_NE(menu, nullptr);
-    int id = 0;
-    {
-        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-        for (const auto &item : menu->Devices()) {
-            if (item->device == nullptr || item->device->GetName() != QStringLiteral("Panel WiFi"))
-                continue;
-            for (int command_id : item->ids) {
-                const CSiteMapItem *record = menu->FindMenuItem(command_id);
-                if (record != nullptr && record->command == ZT512_CMD_STATUS) id = command_id;
-            }
-        }
-    }
+    const int id = DeviceCommandId(QStringLiteral("Panel WiFi"), ZT512_CMD_STATUS);
     ASSERT_NE(id, 0);
     vqxw::message_box_script boxes;
     ASSERT_TRUE(App().MainFrame()->OnCommand(id));
@@ -2641,22 +2610,8 @@ TEST_F(AppOperatorWindows, TheWiFiLoggerPanelsStatusCommandOpensTheStatusTree)
 // and the views' templates registered by the loggers folder at start-up).
 TEST_F(AppOperatorWindows, TheStorageAndShipmentLoggersCommandsOpenTheirViews)
 {
-    CSiteMenu *menu = Site().Menu();
-    ASSERT_NE(menu, nullptr);
-    const auto command_id = [menu](const QString &device, int command) {
-        int id = 0;
-        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-        for (const auto &item : menu->Devices()) {
-            if (item->device == nullptr || item->device->GetName() != device) continue;
-            for (int candidate : item->ids) {
-                const CSiteMapItem *record = menu->FindMenuItem(candidate);
-                if (record != nullptr && record->command == command) id = candidate;
-            }
-        }
-        return id;
-    };
     vqxw::message_box_script boxes;
-    const int depot = command_id(QStringLiteral("Magazyn"), DEPOT_CMD_DATA);
+    const int depot = DeviceCommandId(QStringLiteral("Magazyn"), DEPOT_CMD_DATA);
     ASSERT_NE(depot, 0);
     ASSERT_TRUE(App().MainFrame()->OnCommand(depot));
     const std::vector<CViewDepotLoggerData *> depots = app_engine_views<CViewDepotLoggerData>(App());
@@ -2665,7 +2620,7 @@ TEST_F(AppOperatorWindows, TheStorageAndShipmentLoggersCommandsOpenTheirViews)
     // No logger has reported: no sensor's line.
     for (int s = 0; s < 15; ++s) EXPECT_TRUE(depots[0]->LabelCell(s)->isHidden()) << s;
 
-    const int cargo = command_id(QStringLiteral("Ladunki"), CARGO_CMD_SHIPMENTS);
+    const int cargo = DeviceCommandId(QStringLiteral("Ladunki"), CARGO_CMD_SHIPMENTS);
     ASSERT_NE(cargo, 0);
     ASSERT_TRUE(App().MainFrame()->OnCommand(cargo));
     const std::vector<CViewCargoLoggerData *> cargos = app_engine_views<CViewCargoLoggerData>(App());
@@ -2691,21 +2646,7 @@ TEST_F(AppOperatorWindows, TheStorageAndShipmentLoggersCommandsOpenTheirViews)
 // the unit commands and the removal.
 TEST_F(AppOperatorWindows, TheReceiversDataCommandOpensItsUnitList)
 {
-    CSiteMenu *menu = Site().Menu();
-    ASSERT_NE(menu, nullptr);
-    int id = 0;
-    {
-        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-        for (const auto &item : menu->Devices()) {
-            if (item->device == nullptr || item->device->GetName() != QStringLiteral("Odbiornik VQA"))
-                continue;
-            EXPECT_NE(dynamic_cast<CDeviceVQA *>(item->device.get()), nullptr);
-            for (int command_id : item->ids) {
-                const CSiteMapItem *record = menu->FindMenuItem(command_id);
-                if (record != nullptr && record->command == VQA_CMD_DATA) id = command_id;
-            }
-        }
-    }
+    const int id = DeviceCommandId<CDeviceVQA>(QStringLiteral("Odbiornik VQA"), VQA_CMD_DATA);
     ASSERT_NE(id, 0);
     vqxw::message_box_script boxes;
     ASSERT_TRUE(App().MainFrame()->OnCommand(id));
