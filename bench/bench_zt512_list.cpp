@@ -15,12 +15,15 @@
 //  - BM_Zt512ListMedians runs the three passes interleaved, five rounds of 20 refreshes each,
 //    and gives their medians, the ratio and the goal; and the CPU time of one refresh of the
 //    list as a share of one core at the one-second poll (goal: below 2 %).
+// Nothing is timed unless the list holds the 500 rows, the change reaches its cells and the
+// list and both tables paint texts. Run: --benchmark_filter=Zt512.
 // The widgets run offscreen.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardItemModel>
@@ -104,8 +107,6 @@ QColor zt512_colour(int index, bool background)
 struct zt512_bench_world {
     zt512_bench_world()
     {
-        vqx_bench::client_app();
-        vqxw::run_registrations();
         SetProgressFrameLink({[this] { return &window; }, [](bool) {}, [] {}});
         site.SetParts(&parts);
         site.Init("Zaklad", "Hala", "local_internal:", "", "", SITE_CONNECT_MANUAL, false);
@@ -171,13 +172,26 @@ struct zt512_bench_world {
         model.setColumnCount(c.empty() ? 0 : static_cast<int>(c[0].size()));
         peer_write(0);
         table.show();
+        floor_model.states = &states;
         floor_table.setModel(&floor_model);
         floor_table.resize(kZt512Width, kZt512Height);
         floor_table.verticalHeader()->setDefaultSectionSize(table.verticalHeader()->defaultSectionSize());
-        floor_model.states = &states;
         floor_table.show();
         QApplication::processEvents();
-        ready = view->List()->GetItemCount() == kZt512Loggers;
+        // Timed only when the list holds every logger, the change reaches its cells (the two
+        // states differ, the second with alarm cells) and the list and both tables paint texts.
+        int differ = 0, alarms = 0;
+        for (size_t r = 0; r < states[0].size() && r < states[1].size(); ++r)
+            for (size_t k = 0; k < states[0][r].size() && k < states[1][r].size(); ++k) {
+                differ += states[0][r][k].text != states[1][r][k].text ? 1 : 0;
+                alarms += states[1][r][k].bk_colour == ZT512_VIEW_ALARM_BK ? 1 : 0;
+            }
+        QImage image(kZt512Width, kZt512Height, QImage::Format_RGB32);
+        ready = view->List()->GetItemCount() == kZt512Loggers && differ >= kZt512Loggers &&
+                alarms >= kZt512Loggers / 10 && vqx_bench::painted_texts(view->List(), image) &&
+                vqx_bench::painted_texts(&table, image) && vqx_bench::painted_texts(&floor_table, image);
+        std::printf("ZT512 list: %d rows, %d cells changed per refresh, %d alarm cells\n",
+                    view->List()->GetItemCount(), differ, alarms);
     }
     ~zt512_bench_world()
     {
@@ -294,6 +308,14 @@ struct zt512_bench_world {
         int shown = 0;
     };
 
+    // The application and the folders' registrations before any widget.
+    struct app_first {
+        app_first()
+        {
+            vqx_bench::client_app();
+            vqxw::run_registrations();
+        }
+    } app_;
     QWidget window;
     CSite site;
     zt512_bench_ids ids;
