@@ -1,0 +1,110 @@
+// CDeviceZt512Family: what the ZT512 panel (zt512_device.h) and the ZT527 system
+// (zt527_device.h) share. Both keep their loggers in one record (records/zt512_record.h) with
+// the same header counters, so the cached alarm and command tables, the alarm parameter
+// lookup, the direct-link test and the selected logger live here; the logger layout, the rows
+// and the names stay with each class.
+//
+// Threads: user-interface thread, except OnDataChanged (the poll thread: it only marks the
+// alarm table stale; it is rebuilt on the next call on the user-interface thread, so a table
+// handed out is never freed under its reader). Every read of the record happens under the
+// device lock.
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "device/device_generic.h"
+#include "records/zt512_record.h"
+
+struct cfg_node_t;
+namespace vqxw {
+class doc_template;
+}
+
+// A logger alarm asked for while its logger was not in the list.
+struct zt512_absent_alarm_t {
+    uint16_t id;
+    int32_t logger;
+    bool operator==(const zt512_absent_alarm_t &) const = default;
+};
+
+// --- helpers of both classes ---------------------------------------------------------------
+
+// The loggers of the record in list order, as Logger; f returns false to stop.
+template <class Logger, class F> void Zt512EachLogger(const vqxc_zt512_data_t *data, F &&f)
+{
+    if (data == nullptr)
+        return;
+    list_node_t *it = list_first(&data->loggers);
+    for (uint32_t n = 0; n < list_count(&data->loggers) && it != nullptr; ++n) {
+        const auto *logger = static_cast<const Logger *>(list_next(&data->loggers, &it));
+        if (logger != nullptr && !f(*logger))
+            return;
+    }
+}
+
+// "%d min", "%d h" or "%d d" of a number of seconds (at least 61 for the minutes).
+QString Zt512SpanText(int64_t s);
+// One alarm row of a logger with its text cut to the field on a character boundary.
+device_alarm_entry_t Zt512AlarmRow(uint16_t id, int32_t logger, const QString &text);
+// The template of a view class that has its factories (null: none yet).
+vqxw::doc_template *Zt512ViewTemplate(CSite *site, const char *view_class);
+// The "path" of the device section named name in the server configuration ("" when none).
+std::string Zt512DevicePath(const cfg_node_t *tree, const std::string &name);
+
+class CDeviceZt512Family : public CDeviceGeneric {
+public:
+    CDeviceZt512Family(vqxc::device *device, CSite *site);
+
+    const device_alarm_entry_t *GetAlarmTable() const override;
+    const site_command_row_t *GetCommandTable() const override;
+    void OnDataChanged() override;
+    const device_alarm_entry_t *GetAlarmDescriptor(int index, int param, void *key) const override;
+    bool FindAlarmParam(const char *name, int *param) override;
+    // "<device>/<logger name>/...": the number of the logger of that own name.
+    bool ParseAlarmParam(const char *text, int *param) override;
+    bool MapAlarmParam(int kind, int value, int *param) override;
+    bool HasAlarmParams() const override { return true; }
+
+    // The first logger the user may see (0: none).
+    virtual int FirstVisibleLogger() const = 0;
+    // The panel is one logger on a direct link: the record says so, or the device does not
+    // communicate and its path in the server configuration is "usb:" or "serial:".
+    bool IsDirectConnection() const;
+    int GetSelectedLogger() const { return selected_.load(); }
+    void SetSelectedLogger(int number) { selected_.store(number); }
+    // The state code is 0.
+    bool DeviceOk() const;
+
+protected:
+    // The record under the lock held by the caller (null: none).
+    const vqxc_zt512_data_t *Data() const;
+    // The header counters under the lock (false: no record).
+    bool Counters(uint32_t *revision, uint32_t *changes) const;
+
+    // The alarm rows of the record (the absent alarms remembered as for Zt512AlarmRows).
+    virtual std::vector<device_alarm_entry_t>
+    BuildAlarmRows(const vqxc_zt512_data_t *data, std::vector<zt512_absent_alarm_t> &absent) const = 0;
+    virtual std::vector<site_command_row_t> BuildCommandRows(bool direct) const = 0;
+    // Under the lock: the number of the logger whose own name (not the made-up one) is name.
+    virtual bool FindNamedLogger(const std::string &name, int *param) const = 0;
+
+    std::atomic<int> selected_{0};
+
+private:
+    mutable std::vector<device_alarm_entry_t> alarms_;
+    mutable bool alarms_built_ = false;
+    mutable uint32_t alarm_revision_ = 0;
+    mutable std::vector<zt512_absent_alarm_t> absent_;
+    mutable std::vector<site_command_row_t> commands_;
+    mutable bool commands_built_ = false, commands_direct_ = false;
+    mutable uint32_t command_revision_ = 0, command_changes_ = 0;
+    // Set by the poll thread when counter B changed: the alarm table is built anew.
+    mutable std::atomic<bool> alarms_stale_{false};
+    // Counter B as the poll thread saw it last.
+    std::atomic<uint32_t> seen_changes_{0};
+};
