@@ -367,36 +367,15 @@ std::vector<device_alarm_entry_t> Zt512AlarmRows(const vqxc_zt512_data_t *data,
             rows.push_back(zt512_alarm_row(ZT512_ALARM_DOOR, n, name, IDS_ZT512_ALARM_DOOR));
         return true;
     });
-    std::erase_if(absent, [&](const zt512_absent_alarm_t &a) {
-        return Zt512FindLogger(data, a.logger) != nullptr;
+    Zt512AppendAbsentRows(rows, absent, IDS_ZT512_ALARM_ABSENT, [&](int32_t logger) {
+        return Zt512FindLogger(data, logger) != nullptr;
     });
-    for (const zt512_absent_alarm_t &a : absent) {
-        device_alarm_entry_t e;
-        e.id = a.id;
-        e.caption = static_cast<int32_t>(IDS_ZT512_ALARM_ABSENT);
-        e.param = a.logger;
-        e.argument = a.logger;
-        rows.push_back(e);
-    }
-    device_alarm_entry_t end;
-    end.id = DEVICE_ALARM_END;
-    end.caption = 0;
-    end.param = 0;
-    end.argument = -1;
-    rows.push_back(end);
     return rows;
 }
 
 std::vector<site_command_row_t> Zt512CommandRows(bool direct)
 {
-    std::vector<site_command_row_t> rows(std::begin(kZt512PartA), std::end(kZt512PartA));
-    for (const site_command_row_t &r : kZt512PartB)
-        if (!(direct && r.command == ZT512_CMD_DELETE))
-            rows.push_back(r);
-    if (direct)
-        rows.insert(rows.end(), std::begin(kZt512PartC), std::end(kZt512PartC));
-    rows.push_back(site_command_row_t{});
-    return rows;
+    return Zt512JoinCommandRows(kZt512PartA, kZt512PartB, kZt512PartC, ZT512_CMD_DELETE, direct);
 }
 
 std::vector<QImage> Zt512LoggerIcons()
@@ -665,14 +644,6 @@ bool CDeviceZT512::IsCommandEnabled(int command, int argument) const
             [](const vqxc_zt512_logger_t &l) { return l.router_fail != 0 || l.server_fail != 0; });
     default: return CDeviceGeneric::IsCommandEnabled(command, argument);
     }
-}
-
-bool CDeviceZT512::LoggerRequest(int function, unsigned title, int number)
-{
-    const uint16_t word = static_cast<uint16_t>(number);
-    return RequestRecords(false, title,
-                          DeviceRequestIn<uint16_t>(function, vqxc_zt512_logger_request_serialize),
-                          &word, sizeof word, nullptr, 0) == 1;
 }
 
 int CDeviceZT512::ExecuteCommand(int command, int variant, int argument)

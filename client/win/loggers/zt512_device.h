@@ -211,8 +211,6 @@ public:
     int OpenLoggerData(int kind, int variant);
 
 private:
-    // A per-logger order: the logger number as the request of the function.
-    bool LoggerRequest(int function, unsigned title, int number);
     std::vector<device_alarm_entry_t>
     BuildAlarmRows(const vqxc_zt512_data_t *data,
                    std::vector<zt512_absent_alarm_t> &absent) const override;

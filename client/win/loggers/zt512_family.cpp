@@ -39,6 +39,42 @@ device_alarm_entry_t Zt512AlarmRow(uint16_t id, int32_t logger, const QString &t
     return e;
 }
 
+void Zt512AppendAbsentRows(std::vector<device_alarm_entry_t> &rows,
+                           std::vector<zt512_absent_alarm_t> &absent, unsigned caption,
+                           const std::function<bool(int32_t logger)> &present)
+{
+    std::erase_if(absent, [&](const zt512_absent_alarm_t &a) { return present(a.logger); });
+    for (const zt512_absent_alarm_t &a : absent) {
+        device_alarm_entry_t e;
+        e.id = a.id;
+        e.caption = static_cast<int32_t>(caption);
+        e.param = a.logger;
+        e.argument = a.logger;
+        rows.push_back(e);
+    }
+    device_alarm_entry_t end;
+    end.id = DEVICE_ALARM_END;
+    end.caption = 0;
+    end.param = 0;
+    end.argument = -1;
+    rows.push_back(end);
+}
+
+std::vector<site_command_row_t> Zt512JoinCommandRows(std::span<const site_command_row_t> view,
+                                                     std::span<const site_command_row_t> logger,
+                                                     std::span<const site_command_row_t> module,
+                                                     int delete_command, bool direct)
+{
+    std::vector<site_command_row_t> rows(view.begin(), view.end());
+    for (const site_command_row_t &r : logger)
+        if (!(direct && r.command == delete_command))
+            rows.push_back(r);
+    if (direct)
+        rows.insert(rows.end(), module.begin(), module.end());
+    rows.push_back(site_command_row_t{});
+    return rows;
+}
+
 doc_template *Zt512ViewTemplate(CSite *site, const char *view_class)
 {
     doc_template_registry *docs =
@@ -178,6 +214,14 @@ bool CDeviceZt512Family::IsDirectConnection() const
     site_->Config().WithServerConfig(
         [&](const cfg_node_t *config) { path = Zt512DevicePath(config, name); });
     return path.rfind("usb:", 0) == 0 || path.rfind("serial:", 0) == 0;
+}
+
+bool CDeviceZt512Family::LoggerRequest(int function, unsigned title, int number)
+{
+    const uint16_t word = static_cast<uint16_t>(number);
+    return RequestRecords(false, title,
+                          DeviceRequestIn<uint16_t>(function, vqxc_zt512_logger_request_serialize),
+                          &word, sizeof word, nullptr, 0) == 1;
 }
 
 bool CDeviceZt512Family::ParseAlarmParam(const char *text, int *param)

@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,17 @@ template <class Logger, class F> void Zt512EachLogger(const vqxc_zt512_data_t *d
 QString Zt512SpanText(int64_t s);
 // One alarm row of a logger with its text cut to the field on a character boundary.
 device_alarm_entry_t Zt512AlarmRow(uint16_t id, int32_t logger, const QString &text);
+// The tail of an alarm list: drops the remembered absent alarms whose logger is back (present),
+// adds one row of caption per remaining one, then the end row.
+void Zt512AppendAbsentRows(std::vector<device_alarm_entry_t> &rows,
+                           std::vector<zt512_absent_alarm_t> &absent, unsigned caption,
+                           const std::function<bool(int32_t logger)> &present);
+// The command rows: the view rows, the per-logger rows (without delete_command on a direct
+// link), the module's rows on a direct link only, the end row.
+std::vector<site_command_row_t> Zt512JoinCommandRows(std::span<const site_command_row_t> view,
+                                                     std::span<const site_command_row_t> logger,
+                                                     std::span<const site_command_row_t> module,
+                                                     int delete_command, bool direct);
 // The template of a view class that has its factories (null: none yet).
 vqxw::doc_template *Zt512ViewTemplate(CSite *site, const char *view_class);
 // The "path" of the device section named name in the server configuration ("" when none).
@@ -85,6 +98,8 @@ protected:
     const vqxc_zt512_data_t *Data() const;
     // The header counters under the lock (false: no record).
     bool Counters(uint32_t *revision, uint32_t *changes) const;
+    // A per-logger order: the logger number as the request of the function.
+    bool LoggerRequest(int function, unsigned title, int number);
 
     // The alarm rows of the record (the absent alarms remembered as for Zt512AlarmRows).
     virtual std::vector<device_alarm_entry_t>

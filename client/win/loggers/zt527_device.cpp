@@ -401,36 +401,15 @@ std::vector<device_alarm_entry_t> Zt527AlarmRows(const vqxc_zt512_data_t *data,
             format_text(QStringLiteral("%s: %s"), name, load_string(IDS_ZT527_ALARM_POWER))));
         return true;
     });
-    std::erase_if(absent, [&](const zt512_absent_alarm_t &a) {
-        return Zt527FindLogger(data, a.logger) != nullptr;
+    Zt512AppendAbsentRows(rows, absent, IDS_ZT527_ALARM_ABSENT, [&](int32_t logger) {
+        return Zt527FindLogger(data, logger) != nullptr;
     });
-    for (const zt512_absent_alarm_t &a : absent) {
-        device_alarm_entry_t e;
-        e.id = a.id;
-        e.caption = static_cast<int32_t>(IDS_ZT527_ALARM_ABSENT);
-        e.param = a.logger;
-        e.argument = a.logger;
-        rows.push_back(e);
-    }
-    device_alarm_entry_t end;
-    end.id = DEVICE_ALARM_END;
-    end.caption = 0;
-    end.param = 0;
-    end.argument = -1;
-    rows.push_back(end);
     return rows;
 }
 
 std::vector<site_command_row_t> Zt527CommandRows(bool direct)
 {
-    std::vector<site_command_row_t> rows(std::begin(kZt527PartA), std::end(kZt527PartA));
-    for (const site_command_row_t &r : kZt527PartB)
-        if (!(direct && r.command == ZT527_CMD_DELETE))
-            rows.push_back(r);
-    if (direct)
-        rows.insert(rows.end(), std::begin(kZt527PartC), std::end(kZt527PartC));
-    rows.push_back(site_command_row_t{});
-    return rows;
+    return Zt512JoinCommandRows(kZt527PartA, kZt527PartB, kZt527PartC, ZT527_CMD_DELETE, direct);
 }
 
 // --- the class -----------------------------------------------------------------------------
@@ -597,14 +576,6 @@ bool CDeviceZT527::IsCommandEnabled(int command, int argument) const
         });
     default: return CDeviceGeneric::IsCommandEnabled(command, argument);
     }
-}
-
-bool CDeviceZT527::LoggerRequest(int function, unsigned title, int number)
-{
-    const uint16_t word = static_cast<uint16_t>(number);
-    return RequestRecords(false, title,
-                          DeviceRequestIn<uint16_t>(function, vqxc_zt512_logger_request_serialize),
-                          &word, sizeof word, nullptr, 0) == 1;
 }
 
 int CDeviceZT527::ExecuteCommand(int command, int variant, int argument)

@@ -155,7 +155,6 @@ public:
     int OpenLoggerData(int kind, int variant);
 
 private:
-    bool LoggerRequest(int function, unsigned title, int number);
     // Under the lock: a test of the numbered logger's block (false: none).
     template <class F> bool WithLogger(int number, F &&test) const;
 
