@@ -65,6 +65,87 @@ QSize zt512view_size(const CReportCtrl &list, const QWidget &edit, int loggers, 
     return QSize(1000, edit.sizeHint().height() + 3 * margin + list.GetRowHeight() * (rows + 1) + 4);
 }
 
+// The current-data record of a list's device (null: none).
+const vqxc_zt512_data_t *wifiview_record(CDeviceGeneric *device)
+{
+    vqxc::device *d = device != nullptr ? device->LibraryDevice() : nullptr;
+    if (d == nullptr || d->record() == nullptr || d->record_size() < sizeof(vqxc_zt512_data_t))
+        return nullptr;
+    return static_cast<const vqxc_zt512_data_t *>(d->record());
+}
+
+// The row of a logger number (-1: none).
+int wifiview_find_row(const CReportCtrl &list, int number)
+{
+    for (int item = 0; item < list.GetItemCount(); ++item)
+        if (list.GetItemData(item) == number)
+            return item;
+    return -1;
+}
+
+// A cell's text (set only when it changed) and colours (-1: the default).
+void wifiview_set_cell(CReportCtrl &list, int row, int column, const QString &text,
+                       int text_colour, int bk_colour)
+{
+    const std::string t = text.toStdString();
+    if (list.GetItemText(row, column) != t)
+        list.SetItemText(row, column, t);
+    list.SetItemColor(row, column, text_colour, bk_colour);
+}
+
+// The count cell: the connected loggers out of those the user may see (connected: the
+// class's test of one logger), a direct link without a listed logger counting as one;
+// bold and in alarm while some are not connected.
+template <class Logger, class Device, class Connected>
+void wifiview_show_count(Device &device, CStaticTextDisplay &cell, unsigned text,
+                         Connected &&connected_of)
+{
+    int all = 0, connected = 0;
+    device.Lock();
+    Zt512EachLogger<Logger>(wifiview_record(&device), [&](const Logger &l) {
+        if (device.IsLoggerHidden(&l))
+            return true;
+        ++all;
+        connected += connected_of(&l) ? 1 : 0;
+        return true;
+    });
+    device.Unlock();
+    if (all == 0 && device.IsDirectConnection())
+        all = 1;
+    cell.SetText(format_string(text, connected, all));
+    cell.SetBold(connected < all);
+    cell.SetAlarm(connected < all);
+}
+
+// The selected logger's cell: none_text without one, else selected_text with its name and
+// number.
+template <class Device>
+void wifiview_show_selected(const Device &device, CStaticTextDisplay &cell, unsigned none_text,
+                            unsigned selected_text)
+{
+    const int n = device.GetSelectedLogger();
+    cell.SetText(n <= 0 ? load_string(none_text)
+                        : format_string(selected_text, device.GetLoggerName(nullptr, n), n));
+}
+
+// The first selected row's logger becomes the device's selected logger (false: no row).
+bool wifiview_take_selection(const CReportCtrl &list, CDeviceZt512Family &device)
+{
+    const int item = list.GetFirstSelectedItem();
+    if (item < 0)
+        return false;
+    device.SetSelectedLogger(static_cast<int>(list.GetItemData(item)));
+    return true;
+}
+
+// The filter box's text, upper-cased and trimmed.
+void wifiview_take_filter(const QLineEdit &edit, QString &filter)
+{
+    const QString text = edit.text().toUpper().trimmed();
+    if (text != filter)
+        filter = text;
+}
+
 } // namespace
 
 CViewZT512Data::CViewZT512Data(CDocDevice &document)
@@ -78,11 +159,7 @@ CDeviceZT512 *CViewZT512Data::Zt512() const { return dynamic_cast<CDeviceZT512 *
 
 const vqxc_zt512_data_t *CViewZT512Data::Data() const
 {
-    CDeviceGeneric *device = Device();
-    vqxc::device *d = device != nullptr ? device->LibraryDevice() : nullptr;
-    if (d == nullptr || d->record() == nullptr || d->record_size() < sizeof(vqxc_zt512_data_t))
-        return nullptr;
-    return static_cast<const vqxc_zt512_data_t *>(d->record());
+    return wifiview_record(Device());
 }
 
 bool CViewZT512Data::InitView()
@@ -216,20 +293,13 @@ void CViewZT512Data::RebuildColumns()
 
 int CViewZT512Data::FindRow(int number) const
 {
-    for (int item = 0; item < list_->GetItemCount(); ++item)
-        if (list_->GetItemData(item) == number)
-            return item;
-    return -1;
+    return wifiview_find_row(*list_, number);
 }
 
 void CViewZT512Data::SetCell(int row, int logical, const QString &text, int text_colour,
                              int bk_colour)
 {
-    const int column = ColumnIndex(logical);
-    const std::string t = text.toStdString();
-    if (list_->GetItemText(row, column) != t)
-        list_->SetItemText(row, column, t);
-    list_->SetItemColor(row, column, text_colour, bk_colour);
+    wifiview_set_cell(*list_, row, ColumnIndex(logical), text, text_colour, bk_colour);
 }
 
 bool CViewZT512Data::UpdateView(bool)
@@ -410,50 +480,27 @@ void CViewZT512Data::UpdateRow(const vqxc_zt512_data_t &data, const vqxc_zt512_l
 void CViewZT512Data::UpdateConnectedCount()
 {
     CDeviceZT512 *device = Zt512();
-    int all = 0, connected = 0;
-    device->Lock();
-    if (const vqxc_zt512_data_t *data = Data()) {
-        list_node_t *it = list_first(&data->loggers);
-        while (auto *l = static_cast<const vqxc_zt512_logger_t *>(list_next(&data->loggers, &it))) {
-            if (device->IsLoggerHidden(l))
-                continue;
-            ++all;
-            connected += device->IsLoggerConnected(l) ? 1 : 0;
-        }
-    }
-    device->Unlock();
-    if (all == 0 && device->IsDirectConnection())
-        all = 1;
-    count_cell_->SetText(format_string(IDS_ZT512_CONNECTED_COUNT, connected, all));
-    count_cell_->SetBold(connected < all);
-    count_cell_->SetAlarm(connected < all);
+    wifiview_show_count<vqxc_zt512_logger_t>(
+        *device, *count_cell_, IDS_ZT512_CONNECTED_COUNT,
+        [&](const vqxc_zt512_logger_t *l) { return device->IsLoggerConnected(l); });
 }
 
 void CViewZT512Data::UpdateSelectedLogger()
 {
-    CDeviceZT512 *device = Zt512();
-    const int n = device->GetSelectedLogger();
-    selected_cell_->SetText(n <= 0 ? load_string(IDS_ZT512_NONE_SELECTED)
-                                   : format_string(IDS_ZT512_SELECTED,
-                                                   device->GetLoggerName(nullptr, n), n));
+    wifiview_show_selected(*Zt512(), *selected_cell_, IDS_ZT512_NONE_SELECTED, IDS_ZT512_SELECTED);
 }
 
 void CViewZT512Data::OnSelectionChanged()
 {
     if (list_ == nullptr || Zt512() == nullptr)
         return;
-    const int item = list_->GetFirstSelectedItem();
-    if (item < 0)
-        return;
-    Zt512()->SetSelectedLogger(static_cast<int>(list_->GetItemData(item)));
-    UpdateSelectedLogger();
+    if (wifiview_take_selection(*list_, *Zt512()))
+        UpdateSelectedLogger();
 }
 
 void CViewZT512Data::OnFilterChange()
 {
-    const QString text = filter_edit_->text().toUpper().trimmed();
-    if (text != filter_)
-        filter_ = text;
+    wifiview_take_filter(*filter_edit_, filter_);
 }
 
 bool CViewZT512Data::eventFilter(QObject *watched, QEvent *event)
@@ -523,11 +570,7 @@ CDeviceZT527 *CViewZT527Data::Zt527() const { return dynamic_cast<CDeviceZT527 *
 
 const vqxc_zt512_data_t *CViewZT527Data::Data() const
 {
-    CDeviceGeneric *device = Device();
-    vqxc::device *d = device != nullptr ? device->LibraryDevice() : nullptr;
-    if (d == nullptr || d->record() == nullptr || d->record_size() < sizeof(vqxc_zt512_data_t))
-        return nullptr;
-    return static_cast<const vqxc_zt512_data_t *>(d->record());
+    return wifiview_record(Device());
 }
 
 bool CViewZT527Data::InitView()
@@ -651,19 +694,13 @@ void CViewZT527Data::FitRemarksColumn()
 
 int CViewZT527Data::FindRow(int number) const
 {
-    for (int item = 0; item < list_->GetItemCount(); ++item)
-        if (list_->GetItemData(item) == number)
-            return item;
-    return -1;
+    return wifiview_find_row(*list_, number);
 }
 
 void CViewZT527Data::SetCell(int row, int column, const QString &text, int text_colour,
                              int bk_colour)
 {
-    const std::string t = text.toStdString();
-    if (list_->GetItemText(row, column) != t)
-        list_->SetItemText(row, column, t);
-    list_->SetItemColor(row, column, text_colour, bk_colour);
+    wifiview_set_cell(*list_, row, column, text, text_colour, bk_colour);
 }
 
 bool CViewZT527Data::UpdateView(bool)
@@ -795,50 +832,27 @@ void CViewZT527Data::UpdateConnectedCount()
 {
     CDeviceZT527 *device = Zt527();
     const bool ok = device->DeviceOk();
-    int all = 0, connected = 0;
-    device->Lock();
-    if (const vqxc_zt512_data_t *data = Data()) {
-        list_node_t *it = list_first(&data->loggers);
-        while (auto *l = static_cast<const vqxc_zt527_logger_t *>(list_next(&data->loggers, &it))) {
-            if (device->IsLoggerHidden(l))
-                continue;
-            ++all;
-            connected += Zt527LoggerConnected(l, ok) ? 1 : 0;
-        }
-    }
-    device->Unlock();
-    if (all == 0 && device->IsDirectConnection())
-        all = 1;
-    count_cell_->SetText(format_string(IDS_ZT527_CONNECTED_COUNT, connected, all));
-    count_cell_->SetBold(connected < all);
-    count_cell_->SetAlarm(connected < all);
+    wifiview_show_count<vqxc_zt527_logger_t>(
+        *device, *count_cell_, IDS_ZT527_CONNECTED_COUNT,
+        [&](const vqxc_zt527_logger_t *l) { return Zt527LoggerConnected(l, ok); });
 }
 
 void CViewZT527Data::UpdateSelectedLogger()
 {
-    CDeviceZT527 *device = Zt527();
-    const int n = device->GetSelectedLogger();
-    selected_cell_->SetText(n <= 0 ? load_string(IDS_ZT527_NONE_SELECTED)
-                                   : format_string(IDS_ZT527_SELECTED,
-                                                   device->GetLoggerName(nullptr, n), n));
+    wifiview_show_selected(*Zt527(), *selected_cell_, IDS_ZT527_NONE_SELECTED, IDS_ZT527_SELECTED);
 }
 
 void CViewZT527Data::OnSelectionChanged()
 {
     if (list_ == nullptr || Zt527() == nullptr)
         return;
-    const int item = list_->GetFirstSelectedItem();
-    if (item < 0)
-        return;
-    Zt527()->SetSelectedLogger(static_cast<int>(list_->GetItemData(item)));
-    UpdateSelectedLogger();
+    if (wifiview_take_selection(*list_, *Zt527()))
+        UpdateSelectedLogger();
 }
 
 void CViewZT527Data::OnFilterChange()
 {
-    const QString text = filter_edit_->text().toUpper().trimmed();
-    if (text != filter_)
-        filter_ = text;
+    wifiview_take_filter(*filter_edit_, filter_);
 }
 
 bool CViewZT527Data::eventFilter(QObject *watched, QEvent *event)
