@@ -796,13 +796,8 @@ bool CDeviceZT512::LoadLoggerSettings(int number, vqxc_zt512_settings_t *setting
     if (l == nullptr)
         return false;
     bool use_pending = false;
-    if (copy->settings_pending != 0) {
-        const int answer = message_box(nullptr, load_string(IDS_ZT512_ASK_PENDING), QString(),
-                                       MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL)
-            return false;
-        use_pending = answer == IDNO;
-    }
+    if (copy->settings_pending != 0 && !AskPendingCopy(IDS_ZT512_ASK_PENDING, &use_pending))
+        return false;
     *settings = Zt512ExtractSettings(*copy, use_pending);
     return true;
 }
@@ -828,49 +823,8 @@ bool CDeviceZT512::EditLoggerSettings(int number)
     auto group = std::make_unique<vqxc_zt512_group_settings_t>();
     group->settings = form.settings;
     group->settings.serial = static_cast<uint16_t>(number);
-    group->apply_logging = form.apply_logging ? 1 : 0;
-    group->apply_alarms = form.apply_alarms ? 1 : 0;
-    group->apply_connection = form.apply_connection ? 1 : 0;
-    group->count = static_cast<uint16_t>(std::min<size_t>(form.chosen.size(), VQXC_ZT512_GROUP_MAX));
-    std::copy_n(form.chosen.begin(), group->count, group->serials);
-    if (RequestRecords(false, IDS_DEVICE_REQ_WRITE_SETTINGS,
-                       DeviceRequestIn<vqxc_zt512_group_settings_t>(
-                           ZT512_FN_GROUP_SETTINGS, vqxc_zt512_group_settings_serialize),
-                       group.get(), sizeof *group, nullptr, 0) != 1)
-        return false;
-    return true;
-}
-
-bool CDeviceZT512::ReadLoggerMemory(int number, int *size, QByteArray *image)
-{
-    *size = -1;
-    image->clear();
-    if (!DeviceOk())
-        return true;
-    if (!CheckCommunication())
-        return false;
-    Lock();
-    const vqxc_zt512_data_t *data = Data();
-    const bool blocked = data == nullptr || data->memory_blocked != 0;
-    Unlock();
-    if (blocked)
-        return true;
-    if (number == 0)
-        return false;
-    QByteArray word(2, '\0');
-    word[0] = static_cast<char>(number & 0xFF);
-    word[1] = static_cast<char>((number >> 8) & 0xFF);
-    QByteArray reply;
-    if (RequestBytes(false, IDS_DEVICE_REQ_READ_LOG, ZT512_FN_READ_MEMORY, word, &reply) != 1)
-        return false;
-    if (reply.isEmpty()) {
-        message_box(nullptr, load_string(IDS_DEVICE_LOG_EMPTY), QString(),
-                    MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
-    *size = static_cast<int>(reply.size());
-    *image = reply;
-    return true;
+    return WriteGroupSettings(*group, form, ZT512_FN_GROUP_SETTINGS,
+                              vqxc_zt512_group_settings_serialize);
 }
 
 int CDeviceZT512::OpenLoggerData(int kind, int variant)

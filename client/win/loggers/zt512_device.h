@@ -205,8 +205,6 @@ public:
     bool StartServerFirmwareUpdate(QWidget *parent, vqxc_zt512_fw_reply_t *reply);
     // The removal of a logger from the panel (asked first), then the configuration resent.
     bool DeleteLogger(int number);
-    // The logging memory of the logger: size -1 for the site's cached data.
-    bool ReadLoggerMemory(int number, int *size, QByteArray *image);
     // Opens the logged data of the selected logger (kind 0 database, 1 graph, 2 report).
     int OpenLoggerData(int kind, int variant);
 

@@ -6,6 +6,9 @@
 
 #include "common/cfg.h"
 #include "controls/format.h"
+#include "device/device_string_ids.h"
+#include "ui/message_box.h"
+#include "ui/strings.h"
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "ui/doc_template.h"
@@ -222,6 +225,48 @@ bool CDeviceZt512Family::LoggerRequest(int function, unsigned title, int number)
     return RequestRecords(false, title,
                           DeviceRequestIn<uint16_t>(function, vqxc_zt512_logger_request_serialize),
                           &word, sizeof word, nullptr, 0) == 1;
+}
+
+bool CDeviceZt512Family::ReadLoggerMemory(int number, int *size, QByteArray *image)
+{
+    *size = -1;
+    image->clear();
+    if (!DeviceOk())
+        return true;
+    if (!CheckCommunication())
+        return false;
+    Lock();
+    const vqxc_zt512_data_t *data = Data();
+    const bool blocked = data == nullptr || data->memory_blocked != 0;
+    Unlock();
+    if (blocked)
+        return true;
+    if (number == 0)
+        return false;
+    QByteArray word(2, '\0');
+    word[0] = static_cast<char>(number & 0xFF);
+    word[1] = static_cast<char>((number >> 8) & 0xFF);
+    QByteArray reply;
+    if (RequestBytes(false, IDS_DEVICE_REQ_READ_LOG, ZT512_FN_READ_MEMORY, word, &reply) != 1)
+        return false;
+    if (reply.isEmpty()) {
+        message_box(nullptr, load_string(IDS_DEVICE_LOG_EMPTY), QString(),
+                    MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    *size = static_cast<int>(reply.size());
+    *image = reply;
+    return true;
+}
+
+bool CDeviceZt512Family::AskPendingCopy(unsigned question, bool *use_pending)
+{
+    const int answer =
+        message_box(nullptr, load_string(question), QString(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
+    *use_pending = answer == IDNO;
+    return true;
 }
 
 bool CDeviceZt512Family::ParseAlarmParam(const char *text, int *param)

@@ -12,6 +12,9 @@
 
 #include <QString>
 
+#include <QByteArray>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "device/device_generic.h"
+#include "device/device_string_ids.h"
 #include "records/zt512_record.h"
 
 struct cfg_node_t;
@@ -92,6 +96,10 @@ public:
     void SetSelectedLogger(int number) { selected_.store(number); }
     // The state code is 0.
     bool DeviceOk() const;
+    // The logging memory of the logger: size -1 for the site's cached data (the device does not
+    // communicate, or the server blocks the reading). False: no logger, no communication, a
+    // failed read or an empty memory (said).
+    bool ReadLoggerMemory(int number, int *size, QByteArray *image);
 
 protected:
     // The record under the lock held by the caller (null: none).
@@ -100,6 +108,24 @@ protected:
     bool Counters(uint32_t *revision, uint32_t *changes) const;
     // A per-logger order: the logger number as the request of the function.
     bool LoggerRequest(int function, unsigned title, int number);
+    // Asks whether to edit the settings the logger has (No: its pending copy); false: cancelled.
+    bool AskPendingCopy(unsigned question, bool *use_pending);
+    // The group write of edited settings to the form's chosen loggers (at most
+    // VQXC_ZT512_GROUP_MAX) with its apply-to-others flags; the group's settings already set.
+    template <class Group, class Form>
+    bool WriteGroupSettings(Group &group, const Form &form, int function,
+                            int (*serialize)(pbuf_t *, int, void *, int32_t, uint32_t *))
+    {
+        group.apply_logging = form.apply_logging ? 1 : 0;
+        group.apply_alarms = form.apply_alarms ? 1 : 0;
+        group.apply_connection = form.apply_connection ? 1 : 0;
+        group.count =
+            static_cast<uint16_t>(std::min<size_t>(form.chosen.size(), VQXC_ZT512_GROUP_MAX));
+        std::copy_n(form.chosen.begin(), group.count, group.serials);
+        return RequestRecords(false, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
+                              DeviceRequestIn<Group>(function, serialize),
+                              &group, sizeof group, nullptr, 0) == 1;
+    }
 
     // The alarm rows of the record (the absent alarms remembered as for Zt512AlarmRows).
     virtual std::vector<device_alarm_entry_t>

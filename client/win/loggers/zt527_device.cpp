@@ -644,13 +644,8 @@ bool CDeviceZT527::LoadLoggerSettings(int number, vqxc_zt527_settings_t *setting
         }))
         return false;
     bool use_pending = false;
-    if (copy->block[ZT527_B_PENDING] != 0) {
-        const int answer = message_box(nullptr, load_string(IDS_ZT527_ASK_PENDING), QString(),
-                                       MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL)
-            return false;
-        use_pending = answer == IDNO;
-    }
+    if (copy->block[ZT527_B_PENDING] != 0 && !AskPendingCopy(IDS_ZT527_ASK_PENDING, &use_pending))
+        return false;
     *settings = Zt527ExtractSettings(*copy, use_pending);
     return true;
 }
@@ -677,15 +672,8 @@ bool CDeviceZT527::EditLoggerSettings(int number)
     std::memcpy(group->block, form.settings.block, sizeof group->block);
     group->block[134] = static_cast<uint8_t>(number & 0xFF);
     group->block[135] = static_cast<uint8_t>((number >> 8) & 0xFF);
-    group->apply_logging = form.apply_logging ? 1 : 0;
-    group->apply_alarms = form.apply_alarms ? 1 : 0;
-    group->apply_connection = form.apply_connection ? 1 : 0;
-    group->count = static_cast<uint16_t>(std::min<size_t>(form.chosen.size(), VQXC_ZT512_GROUP_MAX));
-    std::copy_n(form.chosen.begin(), group->count, group->serials);
-    return RequestRecords(false, IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<vqxc_zt527_group_settings_t>(
-                              ZT512_FN_GROUP_SETTINGS, vqxc_zt527_group_settings_serialize),
-                          group.get(), sizeof *group, nullptr, 0) == 1;
+    return WriteGroupSettings(*group, form, ZT512_FN_GROUP_SETTINGS,
+                              vqxc_zt527_group_settings_serialize);
 }
 
 int CDeviceZT527::OpenLoggerData(int kind, int variant)
@@ -695,29 +683,8 @@ int CDeviceZT527::OpenLoggerData(int kind, int variant)
     const int s = selected_.load();
     int size = -1;
     QByteArray image;
-    if (DeviceOk()) {
-        if (!CheckCommunication())
-            return 0;
-        Lock();
-        const vqxc_zt512_data_t *data = Data();
-        const bool blocked = data == nullptr || data->memory_blocked != 0;
-        Unlock();
-        if (!blocked) {
-            if (s == 0)
-                return 0;
-            QByteArray word(2, '\0');
-            word[0] = static_cast<char>(s & 0xFF);
-            word[1] = static_cast<char>((s >> 8) & 0xFF);
-            if (RequestBytes(false, IDS_DEVICE_REQ_READ_LOG, ZT512_FN_READ_MEMORY, word, &image) != 1)
-                return 0;
-            if (image.isEmpty()) {
-                message_box(nullptr, load_string(IDS_DEVICE_LOG_EMPTY), QString(),
-                            MB_OK | MB_ICONINFORMATION);
-                return 0;
-            }
-            size = static_cast<int>(image.size());
-        }
-    }
+    if (!ReadLoggerMemory(s, &size, &image))
+        return 0;
     std::string prefix;
     if (s != 0 && site_ != nullptr) {
         char name[512];
