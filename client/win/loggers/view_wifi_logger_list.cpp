@@ -146,6 +146,65 @@ void wifiview_take_filter(const QLineEdit &edit, QString &filter)
         filter = text;
 }
 
+// The widgets of a list view: the list above the strip of the filter box, the count and the
+// selected logger.
+struct wifiview_parts_t {
+    CReportCtrl *list;
+    QLabel *filter_label;
+    QLineEdit *filter_edit;
+    CStaticTextDisplay *count_cell;
+    CStaticTextDisplay *selected_cell;
+};
+
+// Lays out the widgets of a list view in view.
+wifiview_parts_t wifiview_build(QWidget &view)
+{
+    wifiview_parts_t parts{};
+    auto *layout = new QVBoxLayout(&view);
+    const int m = 8;
+    layout->setContentsMargins(m, m, m, m);
+    layout->setSpacing(m);
+    parts.list = new CReportCtrl(&view, RCS_TOOLTIPS | RCS_VGRID | RCS_HGRID | RCS_SHOWSELALWAYS |
+                                            RCS_SINGLESELECT);
+    CReportCtrl *list = parts.list;
+    list->setObjectName(dialog::ControlName(kZt512ListId));
+    list->setFrameShape(QFrame::StyledPanel);
+    list->setFrameShadow(QFrame::Sunken);
+    list->SetItemHeight(list->GetRowHeight() + 2);
+    // The selected row (the device's selected logger) shows as such without the focus too.
+    list->SetFocusSelectionColors();
+    layout->addWidget(list, 1);
+    auto *strip = new QHBoxLayout;
+    strip->setSpacing(m);
+    parts.filter_label = new QLabel(load_string(IDS_ZT512_FILTER), &view);
+    parts.filter_label->setObjectName(dialog::ControlName(3722));
+    parts.filter_edit = new QLineEdit(&view);
+    parts.filter_edit->setObjectName(dialog::ControlName(3020));
+    parts.count_cell = new CStaticTextDisplay(&view);
+    parts.count_cell->setObjectName(dialog::ControlName(2467));
+    parts.selected_cell = new CStaticTextDisplay(&view);
+    parts.selected_cell->setObjectName(dialog::ControlName(3502));
+    strip->addWidget(parts.filter_label);
+    strip->addWidget(parts.filter_edit);
+    strip->addWidget(parts.count_cell, 1);
+    strip->addWidget(parts.selected_cell, 2);
+    layout->addLayout(strip);
+    parts.count_cell->SetDefaultColors();
+    parts.count_cell->SetAlarmColors(kValueCellRed, value_cell_colors_of_system().button_face);
+    parts.selected_cell->SetDefaultColors();
+    return parts;
+}
+
+// The list's colours of alarms, notices and loggers without contact.
+void wifiview_insert_colours(CReportCtrl &list)
+{
+    list.InsertColor(ZT512_VIEW_ALARM_BK, qRgb(255, 0, 0));
+    list.InsertColor(ZT512_VIEW_ALARM_TEXT, qRgb(255, 255, 255));
+    list.InsertColor(ZT512_VIEW_NOTICE_BK, qRgb(255, 165, 0));
+    list.InsertColor(ZT512_VIEW_NOTICE_TEXT, qRgb(0, 0, 0));
+    list.InsertColor(ZT512_VIEW_GREY_BK, qRgb(212, 212, 212));
+}
+
 } // namespace
 
 CViewZT512Data::CViewZT512Data(CDocDevice &document)
@@ -164,48 +223,19 @@ const vqxc_zt512_data_t *CViewZT512Data::Data() const
 
 bool CViewZT512Data::InitView()
 {
-    auto *layout = new QVBoxLayout(this);
-    const int m = 8;
-    layout->setContentsMargins(m, m, m, m);
-    layout->setSpacing(m);
-    list_ = new CReportCtrl(this, RCS_TOOLTIPS | RCS_VGRID | RCS_HGRID | RCS_SHOWSELALWAYS |
-                                      RCS_SINGLESELECT);
-    list_->setObjectName(dialog::ControlName(kZt512ListId));
-    list_->setFrameShape(QFrame::StyledPanel);
-    list_->setFrameShadow(QFrame::Sunken);
-    list_->SetItemHeight(list_->GetRowHeight() + 2);
-    // The selected row (the device's selected logger) shows as such without the focus too.
-    list_->SetFocusSelectionColors();
-    layout->addWidget(list_, 1);
-    auto *strip = new QHBoxLayout;
-    strip->setSpacing(m);
-    filter_label_ = new QLabel(load_string(IDS_ZT512_FILTER), this);
-    filter_label_->setObjectName(dialog::ControlName(3722));
-    filter_edit_ = new QLineEdit(this);
-    filter_edit_->setObjectName(dialog::ControlName(3020));
-    count_cell_ = new CStaticTextDisplay(this);
-    count_cell_->setObjectName(dialog::ControlName(2467));
-    selected_cell_ = new CStaticTextDisplay(this);
-    selected_cell_->setObjectName(dialog::ControlName(3502));
-    strip->addWidget(filter_label_);
-    strip->addWidget(filter_edit_);
-    strip->addWidget(count_cell_, 1);
-    strip->addWidget(selected_cell_, 2);
-    layout->addLayout(strip);
-    count_cell_->SetDefaultColors();
-    count_cell_->SetAlarmColors(kValueCellRed, value_cell_colors_of_system().button_face);
-    selected_cell_->SetDefaultColors();
+    const wifiview_parts_t parts = wifiview_build(*this);
+    list_ = parts.list;
+    filter_label_ = parts.filter_label;
+    filter_edit_ = parts.filter_edit;
+    count_cell_ = parts.count_cell;
+    selected_cell_ = parts.selected_cell;
 
     RebuildColumns();
     icons_ = std::make_unique<image_list>(36, 16, "zt512-loggers");
     for (const QImage &icon : Zt512LoggerIcons())
         icons_->add(icon);
     list_->SetImageList(icons_.get(), nullptr, nullptr);
-    list_->InsertColor(ZT512_VIEW_ALARM_BK, qRgb(255, 0, 0));
-    list_->InsertColor(ZT512_VIEW_ALARM_TEXT, qRgb(255, 255, 255));
-    list_->InsertColor(ZT512_VIEW_NOTICE_BK, qRgb(255, 165, 0));
-    list_->InsertColor(ZT512_VIEW_NOTICE_TEXT, qRgb(0, 0, 0));
-    list_->InsertColor(ZT512_VIEW_GREY_BK, qRgb(212, 212, 212));
+    wifiview_insert_colours(*list_);
     measurement_error_ = load_string(IDS_ZT512_MEAS_ERROR);
 
     list_->SetParent([this](CReportModel::notification &n) -> intptr_t {
@@ -575,47 +605,18 @@ const vqxc_zt512_data_t *CViewZT527Data::Data() const
 
 bool CViewZT527Data::InitView()
 {
-    auto *layout = new QVBoxLayout(this);
-    const int m = 8;
-    layout->setContentsMargins(m, m, m, m);
-    layout->setSpacing(m);
-    list_ = new CReportCtrl(this, RCS_TOOLTIPS | RCS_VGRID | RCS_HGRID | RCS_SHOWSELALWAYS |
-                                      RCS_SINGLESELECT);
-    list_->setObjectName(dialog::ControlName(kZt512ListId));
-    list_->setFrameShape(QFrame::StyledPanel);
-    list_->setFrameShadow(QFrame::Sunken);
-    list_->SetItemHeight(list_->GetRowHeight() + 2);
-    list_->SetFocusSelectionColors();
-    layout->addWidget(list_, 1);
-    auto *strip = new QHBoxLayout;
-    strip->setSpacing(m);
-    auto *label = new QLabel(load_string(IDS_ZT512_FILTER), this);
-    label->setObjectName(dialog::ControlName(3722));
-    filter_edit_ = new QLineEdit(this);
-    filter_edit_->setObjectName(dialog::ControlName(3020));
-    count_cell_ = new CStaticTextDisplay(this);
-    count_cell_->setObjectName(dialog::ControlName(2467));
-    selected_cell_ = new CStaticTextDisplay(this);
-    selected_cell_->setObjectName(dialog::ControlName(3502));
-    strip->addWidget(label);
-    strip->addWidget(filter_edit_);
-    strip->addWidget(count_cell_, 1);
-    strip->addWidget(selected_cell_, 2);
-    layout->addLayout(strip);
-    count_cell_->SetDefaultColors();
-    count_cell_->SetAlarmColors(kValueCellRed, value_cell_colors_of_system().button_face);
-    selected_cell_->SetDefaultColors();
+    const wifiview_parts_t parts = wifiview_build(*this);
+    list_ = parts.list;
+    filter_edit_ = parts.filter_edit;
+    count_cell_ = parts.count_cell;
+    selected_cell_ = parts.selected_cell;
     icons_long_ = std::make_unique<image_list>(54, 16, "zt527-loggers");
     for (const QImage &icon : Zt527LoggerIcons(true))
         icons_long_->add(icon);
     icons_short_ = std::make_unique<image_list>(36, 16, "zt527-loggers-short");
     for (const QImage &icon : Zt527LoggerIcons(false))
         icons_short_->add(icon);
-    list_->InsertColor(ZT512_VIEW_ALARM_BK, qRgb(255, 0, 0));
-    list_->InsertColor(ZT512_VIEW_ALARM_TEXT, qRgb(255, 255, 255));
-    list_->InsertColor(ZT512_VIEW_NOTICE_BK, qRgb(255, 165, 0));
-    list_->InsertColor(ZT512_VIEW_NOTICE_TEXT, qRgb(0, 0, 0));
-    list_->InsertColor(ZT512_VIEW_GREY_BK, qRgb(212, 212, 212));
+    wifiview_insert_colours(*list_);
     RebuildColumns();
     list_->SetParent([this](CReportModel::notification &n) -> intptr_t {
         if (n.code == RCN_ITEMCHANGED)
