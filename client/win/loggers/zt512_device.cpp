@@ -439,23 +439,7 @@ std::vector<site_command_row_t> CDeviceZT512::BuildCommandRows(bool direct) cons
 
 void CDeviceZT512::GetFunctionText(int code, QString &text) const
 {
-    unsigned id = 0;
-    switch (code) {
-    case 1: case 2: case 18: case 20: id = IDS_DEVICE_FN_READ_DATA; break;
-    case 6: id = IDS_ZTP_FN_WRITE_TIME; break;
-    case 7: id = IDS_ZTP_FN_CLEAR_MEMORY; break;
-    case 8: case 9: id = IDS_ZTP_FN_READ_MEMORY; break;
-    case 12: id = IDS_ZT512_EV_CLEAR_ALARMS; break;
-    case 13: id = IDS_ZT512_EV_CLEAR_ERRORS; break;
-    case 14: id = IDS_ZT512_EV_DELETE; break;
-    case 16: id = IDS_ZT512_EV_CANCEL_PENDING; break;
-    case 23: id = IDS_ZT512_CMD_FACTORY; break;
-    case 3: case 4: case 5: case 10: case 11: case 15: case 17: case 19: case 21:
-        id = IDS_DEVICE_FN_WRITE_DATA;
-        break;
-    default: return;
-    }
-    text = load_string(id);
+    FunctionText(code, IDS_ZT512_CMD_FACTORY, text);
 }
 
 void CDeviceZT512::GetAlarmParamText(int param, QString &text) const

@@ -7,6 +7,7 @@
 #include "common/cfg.h"
 #include "controls/format.h"
 #include "device/device_string_ids.h"
+#include "loggers/loggers_string_ids.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "site/site.h"
@@ -217,6 +218,27 @@ bool CDeviceZt512Family::IsDirectConnection() const
     site_->Config().WithServerConfig(
         [&](const cfg_node_t *config) { path = Zt512DevicePath(config, name); });
     return path.rfind("usb:", 0) == 0 || path.rfind("serial:", 0) == 0;
+}
+
+void CDeviceZt512Family::FunctionText(int code, unsigned last_function, QString &text) const
+{
+    unsigned id = 0;
+    switch (code) {
+    case 1: case 2: case 18: case 20: id = IDS_DEVICE_FN_READ_DATA; break;
+    case 6: id = IDS_ZTP_FN_WRITE_TIME; break;
+    case 7: id = IDS_ZTP_FN_CLEAR_MEMORY; break;
+    case 8: case 9: id = IDS_ZTP_FN_READ_MEMORY; break;
+    case 12: id = IDS_ZT512_EV_CLEAR_ALARMS; break;
+    case 13: id = IDS_ZT512_EV_CLEAR_ERRORS; break;
+    case 14: id = IDS_ZT512_EV_DELETE; break;
+    case 16: id = IDS_ZT512_EV_CANCEL_PENDING; break;
+    case 23: id = last_function; break;
+    case 3: case 4: case 5: case 10: case 11: case 15: case 17: case 19: case 21:
+        id = IDS_DEVICE_FN_WRITE_DATA;
+        break;
+    default: return;
+    }
+    text = load_string(id);
 }
 
 bool CDeviceZt512Family::LoggerRequest(int function, unsigned title, int number)

@@ -106,6 +106,9 @@ protected:
     const vqxc_zt512_data_t *Data() const;
     // The header counters under the lock (false: no record).
     bool Counters(uint32_t *revision, uint32_t *changes) const;
+    // The text of a device function in the event log; last_function: that of function 23,
+    // which the two classes use differently.
+    void FunctionText(int code, unsigned last_function, QString &text) const;
     // A per-logger order: the logger number as the request of the function.
     bool LoggerRequest(int function, unsigned title, int number);
     // Asks whether to edit the settings the logger has (No: its pending copy); false: cancelled.

@@ -441,26 +441,7 @@ template <class F> bool CDeviceZT527::WithLogger(int number, F &&test) const
 
 void CDeviceZT527::GetFunctionText(int code, QString &text) const
 {
-    if (code == 23) {
-        text = load_string(IDS_ZT527_EV_READ_AFTER_FAILURE);
-        return;
-    }
-    unsigned id = 0;
-    switch (code) {
-    case 1: case 2: case 18: case 20: id = IDS_DEVICE_FN_READ_DATA; break;
-    case 6: id = IDS_ZTP_FN_WRITE_TIME; break;
-    case 7: id = IDS_ZTP_FN_CLEAR_MEMORY; break;
-    case 8: case 9: id = IDS_ZTP_FN_READ_MEMORY; break;
-    case 12: id = IDS_ZT512_EV_CLEAR_ALARMS; break;
-    case 13: id = IDS_ZT512_EV_CLEAR_ERRORS; break;
-    case 14: id = IDS_ZT512_EV_DELETE; break;
-    case 16: id = IDS_ZT512_EV_CANCEL_PENDING; break;
-    case 3: case 4: case 5: case 10: case 11: case 15: case 17: case 19: case 21:
-        id = IDS_DEVICE_FN_WRITE_DATA;
-        break;
-    default: return;
-    }
-    text = load_string(id);
+    FunctionText(code, IDS_ZT527_EV_READ_AFTER_FAILURE, text);
 }
 
 void CDeviceZT527::GetAlarmParamText(int param, QString &text) const
