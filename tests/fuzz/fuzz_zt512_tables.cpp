@@ -9,40 +9,24 @@
 #include <QString>
 
 #include <cstdint>
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
-#include "common/pbuf.h"
 #include "fuzz.h"
 #include "loggers/zt512_device.h"
-#include "records/zt512_record.h"
+#include "wifi_logger_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 5 || size > 65536) return 0;
-    uint32_t now = 0;
-    std::memcpy(&now, data + 1, sizeof now);
-    pbuf_t in;
-    pbuf_init(&in);
-    FUZZ_CHECK(pbuf_assign(&in, data + 5, uint32_t(size - 5)) == 0);
-    vqxc_zt512_data_t record{};
-    list_init(&record.loggers, true);
-    const int rc = vqxc_zt512_data_serialize(&in, PBUF_MODE_DECODE, &record,
-                                             VQXC_ZT512_RECORD_VERSION, nullptr);
-    pbuf_free(&in);
-    if (rc == 0) {
+    return wifi_logger_record_input(data, size, vqxc_zt512_data_serialize,
+                                    VQXC_ZT512_RECORD_VERSION,
+                                    [](vqxc_zt512_data_t &record, uint32_t now, int pairs) {
         std::vector<zt512_absent_alarm_t> absent;
-        for (int i = 0; i < (data[0] & 7); ++i)
+        for (int i = 0; i < pairs; ++i)
             absent.push_back({static_cast<uint16_t>(1 + i % 7), 1 + i * 3});
         const std::vector<zt512_absent_alarm_t> asked = absent;
         const std::vector<device_alarm_entry_t> rows = Zt512AlarmRows(&record, absent);
-        FUZZ_CHECK(!rows.empty() && rows.back().id == DEVICE_ALARM_END);
-        for (const device_alarm_entry_t &row : rows)
-            FUZZ_CHECK(std::memchr(row.text, '\0', sizeof row.text) != nullptr);
-        for (const zt512_absent_alarm_t &pair : asked) {
-            const bool kept = std::find(absent.begin(), absent.end(), pair) != absent.end();
-            FUZZ_CHECK(kept == (Zt512FindLogger(&record, pair.logger) == nullptr));
-        }
+        wifi_logger_check_alarms(rows, asked, absent, [&](int32_t logger) {
+            return Zt512FindLogger(&record, logger) != nullptr;
+        });
         // Built again, the pairs left stay as they are.
         const std::vector<zt512_absent_alarm_t> left = absent;
         Zt512AlarmRows(&record, absent);
@@ -70,7 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             Zt512CompareSettings(current, same);
             FUZZ_CHECK(same.change_config == 0 && same.change_name == 0 && same.change_relay == 0);
         }
-    }
-    vqxc_zt512_data_free(&record);
-    return 0;
+    });
 }

@@ -9,43 +9,27 @@
 // the list; every name is terminated; the icon index lies in 0..32.
 #include <QString>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "common/pbuf.h"
 #include "fuzz.h"
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt527_device.h"
-#include "records/zt512_record.h"
+#include "wifi_logger_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 5 || size > 65536) return 0;
-    uint32_t now = 0;
-    std::memcpy(&now, data + 1, sizeof now);
-    pbuf_t in;
-    pbuf_init(&in);
-    FUZZ_CHECK(pbuf_assign(&in, data + 5, uint32_t(size - 5)) == 0);
-    vqxc_zt512_data_t record{};
-    list_init(&record.loggers, true);
-    const int rc = vqxc_zt527_data_serialize(&in, PBUF_MODE_DECODE, &record,
-                                             VQXC_ZT527_RECORD_VERSION, nullptr);
-    pbuf_free(&in);
-    if (rc == 0) {
+    return wifi_logger_record_input(data, size, vqxc_zt527_data_serialize,
+                                    VQXC_ZT527_RECORD_VERSION,
+                                    [](vqxc_zt512_data_t &record, uint32_t now, int pairs) {
         std::vector<zt512_absent_alarm_t> absent;
-        for (int i = 0; i < (data[0] & 7); ++i)
+        for (int i = 0; i < pairs; ++i)
             absent.push_back({static_cast<uint16_t>(2 + i), 1 + i * 3});
         const std::vector<zt512_absent_alarm_t> asked = absent;
         const std::vector<device_alarm_entry_t> rows = Zt527AlarmRows(&record, absent);
-        FUZZ_CHECK(!rows.empty() && rows.back().id == DEVICE_ALARM_END);
         FUZZ_CHECK(rows.size() <= 18u * list_count(&record.loggers) + asked.size() + 1);
-        for (const device_alarm_entry_t &row : rows)
-            FUZZ_CHECK(std::memchr(row.text, '\0', sizeof row.text) != nullptr);
-        for (const zt512_absent_alarm_t &pair : asked) {
-            const bool kept = std::find(absent.begin(), absent.end(), pair) != absent.end();
-            FUZZ_CHECK(kept == (Zt527FindLogger(&record, pair.logger) == nullptr));
-        }
+        wifi_logger_check_alarms(rows, asked, absent, [&](int32_t logger) {
+            return Zt527FindLogger(&record, logger) != nullptr;
+        });
         list_node_t *it = list_first(&record.loggers);
         while (auto *l = static_cast<const vqxc_zt527_logger_t *>(list_next(&record.loggers, &it))) {
             for (int i = 0; i < ZT527_INPUTS; ++i)
@@ -65,7 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             Zt527CompareSettings(current, same);
             FUZZ_CHECK(same.block[131] == 0 && same.block[132] == 0 && same.block[133] == 0);
         }
-    }
-    vqxc_zt512_data_free(&record);
-    return 0;
+    });
 }

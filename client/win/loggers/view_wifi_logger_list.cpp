@@ -65,6 +65,146 @@ QSize zt512view_size(const CReportCtrl &list, const QWidget &edit, int loggers, 
     return QSize(1000, edit.sizeHint().height() + 3 * margin + list.GetRowHeight() * (rows + 1) + 4);
 }
 
+// The current-data record of a list's device (null: none).
+const vqxc_zt512_data_t *wifiview_record(CDeviceGeneric *device)
+{
+    vqxc::device *d = device != nullptr ? device->LibraryDevice() : nullptr;
+    if (d == nullptr || d->record() == nullptr || d->record_size() < sizeof(vqxc_zt512_data_t))
+        return nullptr;
+    return static_cast<const vqxc_zt512_data_t *>(d->record());
+}
+
+// The row of a logger number (-1: none).
+int wifiview_find_row(const CReportCtrl &list, int number)
+{
+    for (int item = 0; item < list.GetItemCount(); ++item)
+        if (list.GetItemData(item) == number)
+            return item;
+    return -1;
+}
+
+// A cell's text (set only when it changed) and colours (-1: the default).
+void wifiview_set_cell(CReportCtrl &list, int row, int column, const QString &text,
+                       int text_colour, int bk_colour)
+{
+    const std::string t = text.toStdString();
+    if (list.GetItemText(row, column) != t)
+        list.SetItemText(row, column, t);
+    list.SetItemColor(row, column, text_colour, bk_colour);
+}
+
+// The count cell: the connected loggers out of those the user may see (connected: the
+// class's test of one logger), a direct link without a listed logger counting as one;
+// bold and in alarm while some are not connected.
+template <class Logger, class Device, class Connected>
+void wifiview_show_count(Device &device, CStaticTextDisplay &cell, unsigned text,
+                         Connected &&connected_of)
+{
+    int all = 0, connected = 0;
+    device.Lock();
+    Zt512EachLogger<Logger>(wifiview_record(&device), [&](const Logger &l) {
+        if (device.IsLoggerHidden(&l))
+            return true;
+        ++all;
+        connected += connected_of(&l) ? 1 : 0;
+        return true;
+    });
+    device.Unlock();
+    if (all == 0 && device.IsDirectConnection())
+        all = 1;
+    cell.SetText(format_string(text, connected, all));
+    cell.SetBold(connected < all);
+    cell.SetAlarm(connected < all);
+}
+
+// The selected logger's cell: none_text without one, else selected_text with its name and
+// number.
+template <class Device>
+void wifiview_show_selected(const Device &device, CStaticTextDisplay &cell, unsigned none_text,
+                            unsigned selected_text)
+{
+    const int n = device.GetSelectedLogger();
+    cell.SetText(n <= 0 ? load_string(none_text)
+                        : format_string(selected_text, device.GetLoggerName(nullptr, n), n));
+}
+
+// The first selected row's logger becomes the device's selected logger (false: no row).
+bool wifiview_take_selection(const CReportCtrl &list, CDeviceZt512Family &device)
+{
+    const int item = list.GetFirstSelectedItem();
+    if (item < 0)
+        return false;
+    device.SetSelectedLogger(static_cast<int>(list.GetItemData(item)));
+    return true;
+}
+
+// The filter box's text, upper-cased and trimmed.
+void wifiview_take_filter(const QLineEdit &edit, QString &filter)
+{
+    const QString text = edit.text().toUpper().trimmed();
+    if (text != filter)
+        filter = text;
+}
+
+// The widgets of a list view: the list above the strip of the filter box, the count and the
+// selected logger.
+struct wifiview_parts_t {
+    CReportCtrl *list;
+    QLabel *filter_label;
+    QLineEdit *filter_edit;
+    CStaticTextDisplay *count_cell;
+    CStaticTextDisplay *selected_cell;
+};
+
+// Lays out the widgets of a list view in view.
+wifiview_parts_t wifiview_build(QWidget &view)
+{
+    wifiview_parts_t parts{};
+    auto *layout = new QVBoxLayout(&view);
+    const int m = 8;
+    layout->setContentsMargins(m, m, m, m);
+    layout->setSpacing(m);
+    parts.list = new CReportCtrl(&view, RCS_TOOLTIPS | RCS_VGRID | RCS_HGRID | RCS_SHOWSELALWAYS |
+                                            RCS_SINGLESELECT);
+    CReportCtrl *list = parts.list;
+    list->setObjectName(dialog::ControlName(kZt512ListId));
+    list->setFrameShape(QFrame::StyledPanel);
+    list->setFrameShadow(QFrame::Sunken);
+    list->SetItemHeight(list->GetRowHeight() + 2);
+    // The selected row (the device's selected logger) shows as such without the focus too.
+    list->SetFocusSelectionColors();
+    layout->addWidget(list, 1);
+    auto *strip = new QHBoxLayout;
+    strip->setSpacing(m);
+    parts.filter_label = new QLabel(load_string(IDS_ZT512_FILTER), &view);
+    parts.filter_label->setObjectName(dialog::ControlName(3722));
+    parts.filter_edit = new QLineEdit(&view);
+    parts.filter_edit->setObjectName(dialog::ControlName(3020));
+    parts.count_cell = new CStaticTextDisplay(&view);
+    parts.count_cell->setObjectName(dialog::ControlName(2467));
+    parts.selected_cell = new CStaticTextDisplay(&view);
+    parts.selected_cell->setObjectName(dialog::ControlName(3502));
+    strip->addWidget(parts.filter_label);
+    strip->addWidget(parts.filter_edit);
+    strip->addWidget(parts.count_cell, 1);
+    strip->addWidget(parts.selected_cell, 2);
+    layout->addLayout(strip);
+    parts.count_cell->SetDefaultColors();
+    parts.count_cell->SetAlarmColors(kValueCellRed, value_cell_colors_of_system().button_face);
+    parts.selected_cell->SetDefaultColors();
+    return parts;
+}
+
+// The list's colours of alarms, notices and loggers without contact.
+void wifiview_insert_colours(CReportCtrl &list)
+{
+    list.InsertColor(ZT512_VIEW_ALARM_BK, qRgb(255, 0, 0));
+    list.InsertColor(ZT512_VIEW_ALARM_TEXT, qRgb(255, 255, 255));
+    list.InsertColor(ZT512_VIEW_NOTICE_BK, qRgb(255, 165, 0));
+    list.InsertColor(ZT512_VIEW_NOTICE_TEXT, qRgb(0, 0, 0));
+    list.InsertColor(ZT512_VIEW_GREY_BK, qRgb(212, 212, 212));
+}
+
 } // namespace
 
 CViewZT512Data::CViewZT512Data(CDocDevice &document)
@@ -78,57 +218,24 @@ CDeviceZT512 *CViewZT512Data::Zt512() const { return dynamic_cast<CDeviceZT512 *
 
 const vqxc_zt512_data_t *CViewZT512Data::Data() const
 {
-    CDeviceGeneric *device = Device();
-    vqxc::device *d = device != nullptr ? device->LibraryDevice() : nullptr;
-    if (d == nullptr || d->record() == nullptr || d->record_size() < sizeof(vqxc_zt512_data_t))
-        return nullptr;
-    return static_cast<const vqxc_zt512_data_t *>(d->record());
+    return wifiview_record(Device());
 }
 
 bool CViewZT512Data::InitView()
 {
-    auto *layout = new QVBoxLayout(this);
-    const int m = 8;
-    layout->setContentsMargins(m, m, m, m);
-    layout->setSpacing(m);
-    list_ = new CReportCtrl(this, RCS_TOOLTIPS | RCS_VGRID | RCS_HGRID | RCS_SHOWSELALWAYS |
-                                      RCS_SINGLESELECT);
-    list_->setObjectName(dialog::ControlName(kZt512ListId));
-    list_->setFrameShape(QFrame::StyledPanel);
-    list_->setFrameShadow(QFrame::Sunken);
-    list_->SetItemHeight(list_->GetRowHeight() + 2);
-    // The selected row (the device's selected logger) shows as such without the focus too.
-    list_->SetFocusSelectionColors();
-    layout->addWidget(list_, 1);
-    auto *strip = new QHBoxLayout;
-    strip->setSpacing(m);
-    filter_label_ = new QLabel(load_string(IDS_ZT512_FILTER), this);
-    filter_label_->setObjectName(dialog::ControlName(3722));
-    filter_edit_ = new QLineEdit(this);
-    filter_edit_->setObjectName(dialog::ControlName(3020));
-    count_cell_ = new CStaticTextDisplay(this);
-    count_cell_->setObjectName(dialog::ControlName(2467));
-    selected_cell_ = new CStaticTextDisplay(this);
-    selected_cell_->setObjectName(dialog::ControlName(3502));
-    strip->addWidget(filter_label_);
-    strip->addWidget(filter_edit_);
-    strip->addWidget(count_cell_, 1);
-    strip->addWidget(selected_cell_, 2);
-    layout->addLayout(strip);
-    count_cell_->SetDefaultColors();
-    count_cell_->SetAlarmColors(kValueCellRed, value_cell_colors_of_system().button_face);
-    selected_cell_->SetDefaultColors();
+    const wifiview_parts_t parts = wifiview_build(*this);
+    list_ = parts.list;
+    filter_label_ = parts.filter_label;
+    filter_edit_ = parts.filter_edit;
+    count_cell_ = parts.count_cell;
+    selected_cell_ = parts.selected_cell;
 
     RebuildColumns();
     icons_ = std::make_unique<image_list>(36, 16, "zt512-loggers");
     for (const QImage &icon : Zt512LoggerIcons())
         icons_->add(icon);
     list_->SetImageList(icons_.get(), nullptr, nullptr);
-    list_->InsertColor(ZT512_VIEW_ALARM_BK, qRgb(255, 0, 0));
-    list_->InsertColor(ZT512_VIEW_ALARM_TEXT, qRgb(255, 255, 255));
-    list_->InsertColor(ZT512_VIEW_NOTICE_BK, qRgb(255, 165, 0));
-    list_->InsertColor(ZT512_VIEW_NOTICE_TEXT, qRgb(0, 0, 0));
-    list_->InsertColor(ZT512_VIEW_GREY_BK, qRgb(212, 212, 212));
+    wifiview_insert_colours(*list_);
     measurement_error_ = load_string(IDS_ZT512_MEAS_ERROR);
 
     list_->SetParent([this](CReportModel::notification &n) -> intptr_t {
@@ -216,20 +323,13 @@ void CViewZT512Data::RebuildColumns()
 
 int CViewZT512Data::FindRow(int number) const
 {
-    for (int item = 0; item < list_->GetItemCount(); ++item)
-        if (list_->GetItemData(item) == number)
-            return item;
-    return -1;
+    return wifiview_find_row(*list_, number);
 }
 
 void CViewZT512Data::SetCell(int row, int logical, const QString &text, int text_colour,
                              int bk_colour)
 {
-    const int column = ColumnIndex(logical);
-    const std::string t = text.toStdString();
-    if (list_->GetItemText(row, column) != t)
-        list_->SetItemText(row, column, t);
-    list_->SetItemColor(row, column, text_colour, bk_colour);
+    wifiview_set_cell(*list_, row, ColumnIndex(logical), text, text_colour, bk_colour);
 }
 
 bool CViewZT512Data::UpdateView(bool)
@@ -410,50 +510,27 @@ void CViewZT512Data::UpdateRow(const vqxc_zt512_data_t &data, const vqxc_zt512_l
 void CViewZT512Data::UpdateConnectedCount()
 {
     CDeviceZT512 *device = Zt512();
-    int all = 0, connected = 0;
-    device->Lock();
-    if (const vqxc_zt512_data_t *data = Data()) {
-        list_node_t *it = list_first(&data->loggers);
-        while (auto *l = static_cast<const vqxc_zt512_logger_t *>(list_next(&data->loggers, &it))) {
-            if (device->IsLoggerHidden(l))
-                continue;
-            ++all;
-            connected += device->IsLoggerConnected(l) ? 1 : 0;
-        }
-    }
-    device->Unlock();
-    if (all == 0 && device->IsDirectConnection())
-        all = 1;
-    count_cell_->SetText(format_string(IDS_ZT512_CONNECTED_COUNT, connected, all));
-    count_cell_->SetBold(connected < all);
-    count_cell_->SetAlarm(connected < all);
+    wifiview_show_count<vqxc_zt512_logger_t>(
+        *device, *count_cell_, IDS_ZT512_CONNECTED_COUNT,
+        [&](const vqxc_zt512_logger_t *l) { return device->IsLoggerConnected(l); });
 }
 
 void CViewZT512Data::UpdateSelectedLogger()
 {
-    CDeviceZT512 *device = Zt512();
-    const int n = device->GetSelectedLogger();
-    selected_cell_->SetText(n <= 0 ? load_string(IDS_ZT512_NONE_SELECTED)
-                                   : format_string(IDS_ZT512_SELECTED,
-                                                   device->GetLoggerName(nullptr, n), n));
+    wifiview_show_selected(*Zt512(), *selected_cell_, IDS_ZT512_NONE_SELECTED, IDS_ZT512_SELECTED);
 }
 
 void CViewZT512Data::OnSelectionChanged()
 {
     if (list_ == nullptr || Zt512() == nullptr)
         return;
-    const int item = list_->GetFirstSelectedItem();
-    if (item < 0)
-        return;
-    Zt512()->SetSelectedLogger(static_cast<int>(list_->GetItemData(item)));
-    UpdateSelectedLogger();
+    if (wifiview_take_selection(*list_, *Zt512()))
+        UpdateSelectedLogger();
 }
 
 void CViewZT512Data::OnFilterChange()
 {
-    const QString text = filter_edit_->text().toUpper().trimmed();
-    if (text != filter_)
-        filter_ = text;
+    wifiview_take_filter(*filter_edit_, filter_);
 }
 
 bool CViewZT512Data::eventFilter(QObject *watched, QEvent *event)
@@ -523,56 +600,23 @@ CDeviceZT527 *CViewZT527Data::Zt527() const { return dynamic_cast<CDeviceZT527 *
 
 const vqxc_zt512_data_t *CViewZT527Data::Data() const
 {
-    CDeviceGeneric *device = Device();
-    vqxc::device *d = device != nullptr ? device->LibraryDevice() : nullptr;
-    if (d == nullptr || d->record() == nullptr || d->record_size() < sizeof(vqxc_zt512_data_t))
-        return nullptr;
-    return static_cast<const vqxc_zt512_data_t *>(d->record());
+    return wifiview_record(Device());
 }
 
 bool CViewZT527Data::InitView()
 {
-    auto *layout = new QVBoxLayout(this);
-    const int m = 8;
-    layout->setContentsMargins(m, m, m, m);
-    layout->setSpacing(m);
-    list_ = new CReportCtrl(this, RCS_TOOLTIPS | RCS_VGRID | RCS_HGRID | RCS_SHOWSELALWAYS |
-                                      RCS_SINGLESELECT);
-    list_->setObjectName(dialog::ControlName(kZt512ListId));
-    list_->setFrameShape(QFrame::StyledPanel);
-    list_->setFrameShadow(QFrame::Sunken);
-    list_->SetItemHeight(list_->GetRowHeight() + 2);
-    list_->SetFocusSelectionColors();
-    layout->addWidget(list_, 1);
-    auto *strip = new QHBoxLayout;
-    strip->setSpacing(m);
-    auto *label = new QLabel(load_string(IDS_ZT512_FILTER), this);
-    label->setObjectName(dialog::ControlName(3722));
-    filter_edit_ = new QLineEdit(this);
-    filter_edit_->setObjectName(dialog::ControlName(3020));
-    count_cell_ = new CStaticTextDisplay(this);
-    count_cell_->setObjectName(dialog::ControlName(2467));
-    selected_cell_ = new CStaticTextDisplay(this);
-    selected_cell_->setObjectName(dialog::ControlName(3502));
-    strip->addWidget(label);
-    strip->addWidget(filter_edit_);
-    strip->addWidget(count_cell_, 1);
-    strip->addWidget(selected_cell_, 2);
-    layout->addLayout(strip);
-    count_cell_->SetDefaultColors();
-    count_cell_->SetAlarmColors(kValueCellRed, value_cell_colors_of_system().button_face);
-    selected_cell_->SetDefaultColors();
+    const wifiview_parts_t parts = wifiview_build(*this);
+    list_ = parts.list;
+    filter_edit_ = parts.filter_edit;
+    count_cell_ = parts.count_cell;
+    selected_cell_ = parts.selected_cell;
     icons_long_ = std::make_unique<image_list>(54, 16, "zt527-loggers");
     for (const QImage &icon : Zt527LoggerIcons(true))
         icons_long_->add(icon);
     icons_short_ = std::make_unique<image_list>(36, 16, "zt527-loggers-short");
     for (const QImage &icon : Zt527LoggerIcons(false))
         icons_short_->add(icon);
-    list_->InsertColor(ZT512_VIEW_ALARM_BK, qRgb(255, 0, 0));
-    list_->InsertColor(ZT512_VIEW_ALARM_TEXT, qRgb(255, 255, 255));
-    list_->InsertColor(ZT512_VIEW_NOTICE_BK, qRgb(255, 165, 0));
-    list_->InsertColor(ZT512_VIEW_NOTICE_TEXT, qRgb(0, 0, 0));
-    list_->InsertColor(ZT512_VIEW_GREY_BK, qRgb(212, 212, 212));
+    wifiview_insert_colours(*list_);
     RebuildColumns();
     list_->SetParent([this](CReportModel::notification &n) -> intptr_t {
         if (n.code == RCN_ITEMCHANGED)
@@ -651,19 +695,13 @@ void CViewZT527Data::FitRemarksColumn()
 
 int CViewZT527Data::FindRow(int number) const
 {
-    for (int item = 0; item < list_->GetItemCount(); ++item)
-        if (list_->GetItemData(item) == number)
-            return item;
-    return -1;
+    return wifiview_find_row(*list_, number);
 }
 
 void CViewZT527Data::SetCell(int row, int column, const QString &text, int text_colour,
                              int bk_colour)
 {
-    const std::string t = text.toStdString();
-    if (list_->GetItemText(row, column) != t)
-        list_->SetItemText(row, column, t);
-    list_->SetItemColor(row, column, text_colour, bk_colour);
+    wifiview_set_cell(*list_, row, column, text, text_colour, bk_colour);
 }
 
 bool CViewZT527Data::UpdateView(bool)
@@ -795,50 +833,27 @@ void CViewZT527Data::UpdateConnectedCount()
 {
     CDeviceZT527 *device = Zt527();
     const bool ok = device->DeviceOk();
-    int all = 0, connected = 0;
-    device->Lock();
-    if (const vqxc_zt512_data_t *data = Data()) {
-        list_node_t *it = list_first(&data->loggers);
-        while (auto *l = static_cast<const vqxc_zt527_logger_t *>(list_next(&data->loggers, &it))) {
-            if (device->IsLoggerHidden(l))
-                continue;
-            ++all;
-            connected += Zt527LoggerConnected(l, ok) ? 1 : 0;
-        }
-    }
-    device->Unlock();
-    if (all == 0 && device->IsDirectConnection())
-        all = 1;
-    count_cell_->SetText(format_string(IDS_ZT527_CONNECTED_COUNT, connected, all));
-    count_cell_->SetBold(connected < all);
-    count_cell_->SetAlarm(connected < all);
+    wifiview_show_count<vqxc_zt527_logger_t>(
+        *device, *count_cell_, IDS_ZT527_CONNECTED_COUNT,
+        [&](const vqxc_zt527_logger_t *l) { return Zt527LoggerConnected(l, ok); });
 }
 
 void CViewZT527Data::UpdateSelectedLogger()
 {
-    CDeviceZT527 *device = Zt527();
-    const int n = device->GetSelectedLogger();
-    selected_cell_->SetText(n <= 0 ? load_string(IDS_ZT527_NONE_SELECTED)
-                                   : format_string(IDS_ZT527_SELECTED,
-                                                   device->GetLoggerName(nullptr, n), n));
+    wifiview_show_selected(*Zt527(), *selected_cell_, IDS_ZT527_NONE_SELECTED, IDS_ZT527_SELECTED);
 }
 
 void CViewZT527Data::OnSelectionChanged()
 {
     if (list_ == nullptr || Zt527() == nullptr)
         return;
-    const int item = list_->GetFirstSelectedItem();
-    if (item < 0)
-        return;
-    Zt527()->SetSelectedLogger(static_cast<int>(list_->GetItemData(item)));
-    UpdateSelectedLogger();
+    if (wifiview_take_selection(*list_, *Zt527()))
+        UpdateSelectedLogger();
 }
 
 void CViewZT527Data::OnFilterChange()
 {
-    const QString text = filter_edit_->text().toUpper().trimmed();
-    if (text != filter_)
-        filter_ = text;
+    wifiview_take_filter(*filter_edit_, filter_);
 }
 
 bool CViewZT527Data::eventFilter(QObject *watched, QEvent *event)

@@ -39,43 +39,13 @@ using namespace vqxw;
 // The loggers of the record in list order.
 template <class F> void zt512_each(const vqxc_zt512_data_t *data, F &&f)
 {
-    if (data == nullptr)
-        return;
-    list_node_t *it = list_first(&data->loggers);
-    for (uint32_t n = 0; n < list_count(&data->loggers) && it != nullptr; ++n) {
-        const auto *logger = static_cast<const vqxc_zt512_logger_t *>(list_next(&data->loggers, &it));
-        if (logger != nullptr && !f(*logger))
-            return;
-    }
-}
-
-// "<1 min", "%d min", "%d h" or "%d d" of a number of seconds (at least 61 for the minutes).
-QString zt512_span_text(int64_t s)
-{
-    if (s <= 7199)
-        return format_text(QStringLiteral("%d min"), static_cast<int>(s / 60));
-    if (s > 172799)
-        return format_text(QStringLiteral("%d d"), static_cast<int>(s / 86400));
-    return format_text(QStringLiteral("%d h"), static_cast<int>(s / 3600));
+    Zt512EachLogger<vqxc_zt512_logger_t>(data, f);
 }
 
 // One alarm row of a logger: "<name>: <what>" cut to the field.
 device_alarm_entry_t zt512_alarm_row(uint16_t id, int32_t logger, const QString &name, unsigned what)
 {
-    device_alarm_entry_t e;
-    e.id = id;
-    e.caption = 0;
-    e.param = logger;
-    e.argument = 0;
-    const QByteArray text = format_text(QStringLiteral("%s: %s"), name, load_string(what)).toUtf8();
-    // Cut on a character boundary.
-    size_t n = std::min<size_t>(static_cast<size_t>(text.size()), sizeof e.text - 1);
-    while (n > 0 && n < static_cast<size_t>(text.size()) &&
-           (static_cast<unsigned char>(text[static_cast<qsizetype>(n)]) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(e.text, text.constData(), n);
-    e.text[n] = '\0';
-    return e;
+    return Zt512AlarmRow(id, logger, format_text(QStringLiteral("%s: %s"), name, load_string(what)));
 }
 
 // The logger's name as a C text (the record's field may lack its terminator).
@@ -108,33 +78,6 @@ const site_command_row_t kZt512PartC[] = {
     DeviceCommandRow(ZT512_CMD_FACTORY, IDS_ZT512_CMD_FACTORY, 315, 0, 0, 0),
     DeviceCommandRow(ZT512_CMD_FIRMWARE, IDS_ZT512_CMD_FIRMWARE, 315, 0, 0, 0),
 };
-
-// The template of a view class that has its factories (null: none yet).
-doc_template *zt512_view_template(CSite *site, const char *view_class)
-{
-    doc_template_registry *docs =
-        site != nullptr && site->Menu() != nullptr ? site->Menu()->Documents() : nullptr;
-    doc_template *tpl = docs != nullptr ? docs->find_template(QString::fromLatin1(view_class)) : nullptr;
-    if (tpl == nullptr || !tpl->make_document || !tpl->make_view || !tpl->make_frame)
-        return nullptr;
-    return tpl;
-}
-
-// The "path" of the device section named name in the server configuration ("" when none).
-std::string zt512_device_path(const cfg_node_t *tree, const std::string &name)
-{
-    cfg_iter_t it;
-    if (tree == nullptr || !cfg_children_begin(tree, "device", &it))
-        return {};
-    while (auto *node = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it))) {
-        const char *n = cfg_get_value(tree, node, "name");
-        if (n != nullptr && name == n) {
-            const char *path = cfg_get_value(tree, node, "path");
-            return path != nullptr ? path : "";
-        }
-    }
-    return {};
-}
 
 // --- icons ---
 
@@ -234,7 +177,7 @@ QString Zt512ContactText(uint32_t now, const vqxc_zt512_logger_t *logger)
     // A contact after the record's time (clocks apart) counts as now.
     const int64_t age = std::max<int64_t>(0, int64_t(now) - int64_t(logger->last_contact) + 1);
     QString text = load_string(IDS_ZT512_CONTACT_PREV);
-    text += age <= 60 ? QStringLiteral("<1 min") : zt512_span_text(age);
+    text += age <= 60 ? QStringLiteral("<1 min") : Zt512SpanText(age);
     text += QStringLiteral(", ") + load_string(IDS_ZT512_CONTACT_NEXT);
     const int64_t next =
         int64_t(std::max(logger->server_interval, logger->contact_correction)) - age;
@@ -245,7 +188,7 @@ QString Zt512ContactText(uint32_t now, const vqxc_zt512_logger_t *logger)
     else if (next < 60)
         text += format_text(QStringLiteral("<%d s"), static_cast<int>(next / 10 * 10 + 10));
     else
-        text += zt512_span_text(next);
+        text += Zt512SpanText(next);
     return text;
 }
 
@@ -424,36 +367,15 @@ std::vector<device_alarm_entry_t> Zt512AlarmRows(const vqxc_zt512_data_t *data,
             rows.push_back(zt512_alarm_row(ZT512_ALARM_DOOR, n, name, IDS_ZT512_ALARM_DOOR));
         return true;
     });
-    std::erase_if(absent, [&](const zt512_absent_alarm_t &a) {
-        return Zt512FindLogger(data, a.logger) != nullptr;
+    Zt512AppendAbsentRows(rows, absent, IDS_ZT512_ALARM_ABSENT, [&](int32_t logger) {
+        return Zt512FindLogger(data, logger) != nullptr;
     });
-    for (const zt512_absent_alarm_t &a : absent) {
-        device_alarm_entry_t e;
-        e.id = a.id;
-        e.caption = static_cast<int32_t>(IDS_ZT512_ALARM_ABSENT);
-        e.param = a.logger;
-        e.argument = a.logger;
-        rows.push_back(e);
-    }
-    device_alarm_entry_t end;
-    end.id = DEVICE_ALARM_END;
-    end.caption = 0;
-    end.param = 0;
-    end.argument = -1;
-    rows.push_back(end);
     return rows;
 }
 
 std::vector<site_command_row_t> Zt512CommandRows(bool direct)
 {
-    std::vector<site_command_row_t> rows(std::begin(kZt512PartA), std::end(kZt512PartA));
-    for (const site_command_row_t &r : kZt512PartB)
-        if (!(direct && r.command == ZT512_CMD_DELETE))
-            rows.push_back(r);
-    if (direct)
-        rows.insert(rows.end(), std::begin(kZt512PartC), std::end(kZt512PartC));
-    rows.push_back(site_command_row_t{});
-    return rows;
+    return Zt512JoinCommandRows(kZt512PartA, kZt512PartB, kZt512PartC, ZT512_CMD_DELETE, direct);
 }
 
 std::vector<QImage> Zt512LoggerIcons()
@@ -502,90 +424,22 @@ std::vector<QImage> Zt527LoggerIcons(bool three_parts)
 
 // --- the class -----------------------------------------------------------------------------
 
-CDeviceZT512::CDeviceZT512(vqxc::device *device, CSite *site) : CDeviceGeneric(device, site) {}
+CDeviceZT512::CDeviceZT512(vqxc::device *device, CSite *site) : CDeviceZt512Family(device, site) {}
 
-const vqxc_zt512_data_t *CDeviceZT512::Data() const
+std::vector<device_alarm_entry_t> CDeviceZT512::BuildAlarmRows(
+    const vqxc_zt512_data_t *data, std::vector<zt512_absent_alarm_t> &absent) const
 {
-    vqxc::device *d = device_;
-    if (d == nullptr || d->record() == nullptr || d->record_size() < sizeof(vqxc_zt512_data_t))
-        return nullptr;
-    return static_cast<const vqxc_zt512_data_t *>(d->record());
+    return Zt512AlarmRows(data, absent);
 }
 
-bool CDeviceZT512::DeviceOk() const { return GetState().code == DEVICE_STATE_OK; }
-
-bool CDeviceZT512::Counters(uint32_t *revision, uint32_t *changes) const
+std::vector<site_command_row_t> CDeviceZT512::BuildCommandRows(bool direct) const
 {
-    auto &self = const_cast<CDeviceZT512 &>(*this);
-    if (device_ == nullptr)
-        return false;
-    self.Lock();
-    const vqxc_zt512_data_t *data = Data();
-    if (data != nullptr) {
-        *revision = data->revision;
-        *changes = data->changes;
-    }
-    self.Unlock();
-    return data != nullptr;
-}
-
-const device_alarm_entry_t *CDeviceZT512::GetAlarmTable() const
-{
-    auto &self = const_cast<CDeviceZT512 &>(*this);
-    if (device_ == nullptr)
-        return nullptr;
-    self.Lock();
-    const vqxc_zt512_data_t *data = Data();
-    const uint32_t revision = data != nullptr ? data->revision : 0;
-    if (!alarms_built_ || alarms_stale_.exchange(false) || revision != alarm_revision_) {
-        alarms_ = Zt512AlarmRows(data, absent_);
-        alarm_revision_ = revision;
-        alarms_built_ = true;
-    }
-    self.Unlock();
-    return alarms_.data();
-}
-
-const device_alarm_entry_t *CDeviceZT512::GetAlarmDescriptor(int index, int alarm_id,
-                                                             void *key) const
-{
-    const device_alarm_entry_t *table = GetAlarmTable();
-    if (table == nullptr)
-        return nullptr;
-    if (alarm_id > 0 && key != nullptr) {
-        const int32_t logger = *static_cast<const int32_t *>(key);
-        for (const device_alarm_entry_t *e = table; e->id != DEVICE_ALARM_END; ++e)
-            if (e->id == alarm_id && e->param == logger)
-                return e;
-        const zt512_absent_alarm_t pair{static_cast<uint16_t>(alarm_id), logger};
-        // Remembered once; the row comes with the next build.
-        if (std::find(absent_.begin(), absent_.end(), pair) == absent_.end()) {
-            absent_.push_back(pair);
-            alarms_stale_ = true;
-        }
-    }
-    return CDeviceGeneric::GetAlarmDescriptor(index, alarm_id, key);
+    return Zt512CommandRows(direct);
 }
 
 void CDeviceZT512::GetFunctionText(int code, QString &text) const
 {
-    unsigned id = 0;
-    switch (code) {
-    case 1: case 2: case 18: case 20: id = IDS_DEVICE_FN_READ_DATA; break;
-    case 6: id = IDS_ZTP_FN_WRITE_TIME; break;
-    case 7: id = IDS_ZTP_FN_CLEAR_MEMORY; break;
-    case 8: case 9: id = IDS_ZTP_FN_READ_MEMORY; break;
-    case 12: id = IDS_ZT512_EV_CLEAR_ALARMS; break;
-    case 13: id = IDS_ZT512_EV_CLEAR_ERRORS; break;
-    case 14: id = IDS_ZT512_EV_DELETE; break;
-    case 16: id = IDS_ZT512_EV_CANCEL_PENDING; break;
-    case 23: id = IDS_ZT512_CMD_FACTORY; break;
-    case 3: case 4: case 5: case 10: case 11: case 15: case 17: case 19: case 21:
-        id = IDS_DEVICE_FN_WRITE_DATA;
-        break;
-    default: return;
-    }
-    text = load_string(id);
+    FunctionText(code, IDS_ZT512_CMD_FACTORY, text);
 }
 
 void CDeviceZT512::GetAlarmParamText(int param, QString &text) const
@@ -598,32 +452,6 @@ void CDeviceZT512::GetAlarmParamText(int param, QString &text) const
     if (const vqxc_zt512_logger_t *l = FindLogger(param))
         text = QString::fromStdString(zt512_name_field(*l));
     self.Unlock();
-}
-
-const site_command_row_t *CDeviceZT512::GetCommandTable() const
-{
-    if (selected_.load() < 1)
-        const_cast<CDeviceZT512 &>(*this).selected_.store(FirstVisibleLogger());
-    uint32_t revision = 0, changes = 0;
-    Counters(&revision, &changes);
-    const bool direct = IsDirectConnection();
-    if (!commands_built_ || revision != command_revision_ || changes != command_changes_ ||
-        direct != commands_direct_) {
-        commands_ = Zt512CommandRows(direct);
-        command_revision_ = revision;
-        command_changes_ = changes;
-        commands_direct_ = direct;
-        commands_built_ = true;
-    }
-    return commands_.data();
-}
-
-void CDeviceZT512::OnDataChanged()
-{
-    // The poll thread: the alarm table is marked when counter B moved, never freed here.
-    uint32_t revision = 0, changes = 0;
-    if (Counters(&revision, &changes) && seen_changes_.exchange(changes) != changes)
-        alarms_stale_ = true;
 }
 
 const vqxc_zt512_logger_t *CDeviceZT512::FindLogger(int number) const
@@ -728,27 +556,6 @@ int CDeviceZT512::FirstVisibleLogger() const
     return first;
 }
 
-bool CDeviceZT512::IsDirectConnection() const
-{
-    if (device_ == nullptr)
-        return false;
-    auto &self = const_cast<CDeviceZT512 &>(*this);
-    self.Lock();
-    const vqxc_zt512_data_t *data = Data();
-    const bool flag = data != nullptr && data->direct != 0;
-    self.Unlock();
-    if (flag)
-        return true;
-    if (DeviceOk() || site_ == nullptr)
-        return false;
-    std::string path;
-    const std::string name = GetDeviceName();
-    site_->Config().WithServerConfig([&](const cfg_node_t *config) {
-        path = zt512_device_path(config, name);
-    });
-    return path.rfind("usb:", 0) == 0 || path.rfind("serial:", 0) == 0;
-}
-
 bool CDeviceZT512::IsSettingsWritePending(const vqxc_zt512_logger_t *logger, int number) const
 {
     if (device_ == nullptr)
@@ -789,10 +596,10 @@ bool CDeviceZT512::IsCommandEnabled(int command, int argument) const
         return on;
     };
     switch (command) {
-    case ZT512_CMD_DATA: return zt512_view_template(site_, "CViewZT512Data") != nullptr;
-    case ZT512_CMD_STATUS: return zt512_view_template(site_, "CViewZT512Status") != nullptr;
+    case ZT512_CMD_DATA: return Zt512ViewTemplate(site_, "CViewZT512Data") != nullptr;
+    case ZT512_CMD_STATUS: return Zt512ViewTemplate(site_, "CViewZT512Status") != nullptr;
     case ZT512_CMD_DIAGNOSTICS:
-        return zt512_view_template(site_, "CViewZT512WifiDebug") != nullptr && IsLoggerReady(s) &&
+        return Zt512ViewTemplate(site_, "CViewZT512WifiDebug") != nullptr && IsLoggerReady(s) &&
                IsDirectConnection();
     // The module's configuration sheet and firmware dialog come from their folder.
     case ZT512_CMD_WIFI_CONFIG:
@@ -823,14 +630,6 @@ bool CDeviceZT512::IsCommandEnabled(int command, int argument) const
     }
 }
 
-bool CDeviceZT512::LoggerRequest(int function, unsigned title, int number)
-{
-    const uint16_t word = static_cast<uint16_t>(number);
-    return RequestRecords(false, title,
-                          DeviceRequestIn<uint16_t>(function, vqxc_zt512_logger_request_serialize),
-                          &word, sizeof word, nullptr, 0) == 1;
-}
-
 int CDeviceZT512::ExecuteCommand(int command, int variant, int argument)
 {
     const int s = selected_.load();
@@ -845,7 +644,7 @@ int CDeviceZT512::ExecuteCommand(int command, int variant, int argument)
         const char *view = command == ZT512_CMD_DATA     ? "CViewZT512Data"
                            : command == ZT512_CMD_STATUS ? "CViewZT512Status"
                                                          : "CViewZT512WifiDebug";
-        if (doc_template *tpl = zt512_view_template(site_, view))
+        if (doc_template *tpl = Zt512ViewTemplate(site_, view))
             return OpenView(command, tpl, 0);
         return 0;
     }
@@ -981,13 +780,8 @@ bool CDeviceZT512::LoadLoggerSettings(int number, vqxc_zt512_settings_t *setting
     if (l == nullptr)
         return false;
     bool use_pending = false;
-    if (copy->settings_pending != 0) {
-        const int answer = message_box(nullptr, load_string(IDS_ZT512_ASK_PENDING), QString(),
-                                       MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL)
-            return false;
-        use_pending = answer == IDNO;
-    }
+    if (copy->settings_pending != 0 && !AskPendingCopy(IDS_ZT512_ASK_PENDING, &use_pending))
+        return false;
     *settings = Zt512ExtractSettings(*copy, use_pending);
     return true;
 }
@@ -1013,49 +807,8 @@ bool CDeviceZT512::EditLoggerSettings(int number)
     auto group = std::make_unique<vqxc_zt512_group_settings_t>();
     group->settings = form.settings;
     group->settings.serial = static_cast<uint16_t>(number);
-    group->apply_logging = form.apply_logging ? 1 : 0;
-    group->apply_alarms = form.apply_alarms ? 1 : 0;
-    group->apply_connection = form.apply_connection ? 1 : 0;
-    group->count = static_cast<uint16_t>(std::min<size_t>(form.chosen.size(), VQXC_ZT512_GROUP_MAX));
-    std::copy_n(form.chosen.begin(), group->count, group->serials);
-    if (RequestRecords(false, IDS_DEVICE_REQ_WRITE_SETTINGS,
-                       DeviceRequestIn<vqxc_zt512_group_settings_t>(
-                           ZT512_FN_GROUP_SETTINGS, vqxc_zt512_group_settings_serialize),
-                       group.get(), sizeof *group, nullptr, 0) != 1)
-        return false;
-    return true;
-}
-
-bool CDeviceZT512::ReadLoggerMemory(int number, int *size, QByteArray *image)
-{
-    *size = -1;
-    image->clear();
-    if (!DeviceOk())
-        return true;
-    if (!CheckCommunication())
-        return false;
-    Lock();
-    const vqxc_zt512_data_t *data = Data();
-    const bool blocked = data == nullptr || data->memory_blocked != 0;
-    Unlock();
-    if (blocked)
-        return true;
-    if (number == 0)
-        return false;
-    QByteArray word(2, '\0');
-    word[0] = static_cast<char>(number & 0xFF);
-    word[1] = static_cast<char>((number >> 8) & 0xFF);
-    QByteArray reply;
-    if (RequestBytes(false, IDS_DEVICE_REQ_READ_LOG, ZT512_FN_READ_MEMORY, word, &reply) != 1)
-        return false;
-    if (reply.isEmpty()) {
-        message_box(nullptr, load_string(IDS_DEVICE_LOG_EMPTY), QString(),
-                    MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
-    *size = static_cast<int>(reply.size());
-    *image = reply;
-    return true;
+    return WriteGroupSettings(*group, form, ZT512_FN_GROUP_SETTINGS,
+                              vqxc_zt512_group_settings_serialize);
 }
 
 int CDeviceZT512::OpenLoggerData(int kind, int variant)
@@ -1087,22 +840,9 @@ int CDeviceZT512::OpenLoggerData(int kind, int variant)
                : 0;
 }
 
-bool CDeviceZT512::ParseAlarmParam(const char *text, int *param)
+bool CDeviceZT512::FindNamedLogger(const std::string &name, int *param) const
 {
-    if (text == nullptr || param == nullptr || device_ == nullptr)
-        return false;
-    const std::string device = GetDeviceName();
-    const std::string t = text;
-    if (t.size() <= device.size() || t.compare(0, device.size(), device) != 0 ||
-        t[device.size()] != '/')
-        return false;
-    const size_t start = device.size() + 1;
-    const size_t slash = t.find('/', start);
-    if (slash == std::string::npos || slash - start > 80)
-        return false;
-    const std::string name = t.substr(start, slash - start);
     bool found = false;
-    Lock();
     zt512_each(Data(), [&](const vqxc_zt512_logger_t &l) {
         if (l.name[0] != '\0' && zt512_name_field(l) == name) {
             *param = l.serial;
@@ -1111,13 +851,7 @@ bool CDeviceZT512::ParseAlarmParam(const char *text, int *param)
         }
         return true;
     });
-    Unlock();
     return found;
-}
-
-bool CDeviceZT512::FindAlarmParam(const char *name, int *param)
-{
-    return ParseAlarmParam(name, param) || FindLoggerAlarmParam(name, param);
 }
 
 bool CDeviceZT512::GetAlarmParamList(std::vector<device_alarm_param_t> *list)
@@ -1136,13 +870,6 @@ bool CDeviceZT512::GetAlarmParamList(std::vector<device_alarm_param_t> *list)
         return true;
     });
     Unlock();
-    return true;
-}
-
-bool CDeviceZT512::MapAlarmParam(int, int value, int *param)
-{
-    if (param != nullptr)
-        *param = value;
     return true;
 }
 

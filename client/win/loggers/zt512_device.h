@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "device/device_generic.h"
+#include "loggers/zt512_family.h"
 #include "records/zt512_record.h"
 #include "ui/slot.h"
 
@@ -111,12 +112,6 @@ vqxc_zt512_settings_t Zt512ExtractSettings(const vqxc_zt512_logger_t &logger, bo
 // Sets the edited settings' change flags of the groups that differ (never clears one).
 void Zt512CompareSettings(const vqxc_zt512_settings_t &unedited, vqxc_zt512_settings_t &edited);
 
-// A logger alarm asked for while its logger was not in the list.
-struct zt512_absent_alarm_t {
-    uint16_t id;
-    int32_t logger;
-    bool operator==(const zt512_absent_alarm_t &) const = default;
-};
 // The alarm rows of the list (each logger's rows in id order, then one row per remembered
 // absent alarm) and the end row. A remembered alarm whose logger is back is dropped from
 // absent. name: a logger's display name.
@@ -162,24 +157,16 @@ extern vqxw::slot<void(CDeviceGeneric &device, int logger)> zt512_firmware_dialo
 // The module's firmware version in the block (hundredths: 481 is 4.81).
 int Zt512WifiVersion(const vqxc_zt512_wifi_t &wifi);
 
-class CDeviceZT512 : public CDeviceGeneric {
+class CDeviceZT512 : public CDeviceZt512Family {
 public:
     CDeviceZT512(vqxc::device *device, CSite *site);
 
-    const device_alarm_entry_t *GetAlarmTable() const override;
     void GetFunctionText(int function, QString &text) const override;
     void GetAlarmParamText(int param, QString &text) const override;
-    const site_command_row_t *GetCommandTable() const override;
     bool IsCommandEnabled(int command, int argument) const override;
     int ExecuteCommand(int command, int variant, int argument) override;
     void OpenDefaultView() override { ExecuteCommand(ZT512_CMD_DATA, 0, 0); }
-    void OnDataChanged() override;
-    const device_alarm_entry_t *GetAlarmDescriptor(int index, int param, void *key) const override;
-    bool FindAlarmParam(const char *name, int *param) override;
-    bool ParseAlarmParam(const char *text, int *param) override;
     bool GetAlarmParamList(std::vector<device_alarm_param_t> *list) override;
-    bool MapAlarmParam(int kind, int value, int *param) override;
-    bool HasAlarmParams() const override { return true; }
 
     // The record's logger of a number; the caller holds the device lock.
     const vqxc_zt512_logger_t *FindLogger(int number) const;
@@ -197,15 +184,10 @@ public:
     // Hidden by its flag, or the user has no rights to the logger (nor to the whole device).
     bool IsLoggerHidden(const vqxc_zt512_logger_t *logger) const;
     int CountVisibleLoggers() const;
-    int FirstVisibleLogger() const;
-    // The panel is one logger on a direct link: the record says so, or the device does not
-    // communicate and its path in the server configuration is "usb:" or "serial:".
-    bool IsDirectConnection() const;
+    int FirstVisibleLogger() const override;
     bool IsSettingsWritePending(const vqxc_zt512_logger_t *logger, int number) const;
     bool FirmwareAbove(const vqxc_zt512_logger_t *logger, int version) const;
     double GetSuccessRate(const vqxc_zt512_logger_t *logger, bool second) const;
-    int GetSelectedLogger() const { return selected_.load(); }
-    void SetSelectedLogger(int number) { selected_.store(number); }
 
     // The settings of a logger for the sheet (the question about a pending copy asked); false:
     // no logger, no communication or cancelled.
@@ -223,35 +205,15 @@ public:
     bool StartServerFirmwareUpdate(QWidget *parent, vqxc_zt512_fw_reply_t *reply);
     // The removal of a logger from the panel (asked first), then the configuration resent.
     bool DeleteLogger(int number);
-    // The logging memory of the logger: size -1 for the site's cached data.
-    bool ReadLoggerMemory(int number, int *size, QByteArray *image);
     // Opens the logged data of the selected logger (kind 0 database, 1 graph, 2 report).
     int OpenLoggerData(int kind, int variant);
 
-    // The state code is 0.
-    bool DeviceOk() const;
-
 private:
-    // A per-logger order: the logger number as the request of the function.
-    bool LoggerRequest(int function, unsigned title, int number);
-    // The header counters under the lock (false: no record).
-    bool Counters(uint32_t *revision, uint32_t *changes) const;
-    // The record under the lock held by the caller (null: none).
-    const vqxc_zt512_data_t *Data() const;
-
-    std::atomic<int> selected_{0};
-    mutable std::vector<device_alarm_entry_t> alarms_;
-    mutable bool alarms_built_ = false;
-    mutable uint32_t alarm_revision_ = 0;
-    mutable std::vector<zt512_absent_alarm_t> absent_;
-    mutable std::vector<site_command_row_t> commands_;
-    mutable bool commands_built_ = false;
-    mutable bool commands_direct_ = false;
-    mutable uint32_t command_revision_ = 0, command_changes_ = 0;
-    // Set by the poll thread when counter B changed: the alarm table is built anew.
-    mutable std::atomic<bool> alarms_stale_{false};
-    // Counter B as the poll thread saw it last.
-    std::atomic<uint32_t> seen_changes_{0};
+    std::vector<device_alarm_entry_t>
+    BuildAlarmRows(const vqxc_zt512_data_t *data,
+                   std::vector<zt512_absent_alarm_t> &absent) const override;
+    std::vector<site_command_row_t> BuildCommandRows(bool direct) const override;
+    bool FindNamedLogger(const std::string &name, int *param) const override;
 };
 
 // The factory row's constructor of the ZT512 and takes it back.

@@ -28,14 +28,7 @@ using namespace vqxw;
 
 template <class F> void zt527_each(const vqxc_zt512_data_t *data, F &&f)
 {
-    if (data == nullptr)
-        return;
-    list_node_t *it = list_first(&data->loggers);
-    for (uint32_t n = 0; n < list_count(&data->loggers) && it != nullptr; ++n) {
-        const auto *l = static_cast<const vqxc_zt527_logger_t *>(list_next(&data->loggers, &it));
-        if (l != nullptr && !f(*l))
-            return;
-    }
+    Zt512EachLogger<vqxc_zt527_logger_t>(data, f);
 }
 
 std::string zt527_name_field(const vqxc_zt527_logger_t &l)
@@ -50,32 +43,6 @@ uint32_t zt527_u32(const vqxc_zt527_logger_t &l, int at)
     for (int i = 3; i >= 0; --i)
         v = (v << 8) | l.block[at + i];
     return v;
-}
-
-QString zt527_span_text(int64_t s)
-{
-    if (s <= 7199)
-        return format_text(QStringLiteral("%d min"), static_cast<int>(s / 60));
-    if (s > 172799)
-        return format_text(QStringLiteral("%d d"), static_cast<int>(s / 86400));
-    return format_text(QStringLiteral("%d h"), static_cast<int>(s / 3600));
-}
-
-device_alarm_entry_t zt527_alarm_row(uint16_t id, int32_t logger, const QString &text)
-{
-    device_alarm_entry_t e;
-    e.id = id;
-    e.caption = 0;
-    e.param = logger;
-    e.argument = 0;
-    const QByteArray bytes = text.toUtf8();
-    size_t n = std::min<size_t>(static_cast<size_t>(bytes.size()), sizeof e.text - 1);
-    while (n > 0 && n < static_cast<size_t>(bytes.size()) &&
-           (static_cast<unsigned char>(bytes[static_cast<qsizetype>(n)]) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(e.text, bytes.constData(), n);
-    e.text[n] = '\0';
-    return e;
 }
 
 // The kind group of an input kind (0: none) and its short and long names.
@@ -125,31 +92,6 @@ const site_command_row_t kZt527PartC[] = {
     DeviceCommandRow(ZT527_CMD_DIAGNOSTICS, IDS_ZT527_CMD_DIAGNOSTICS, 314, 1, 1, 1),
     DeviceCommandRow(ZT527_CMD_FIRMWARE, IDS_ZT512_CMD_FIRMWARE, 315, 0, 0, 0),
 };
-
-doc_template *zt527_view_template(CSite *site, const char *view_class)
-{
-    doc_template_registry *docs =
-        site != nullptr && site->Menu() != nullptr ? site->Menu()->Documents() : nullptr;
-    doc_template *tpl = docs != nullptr ? docs->find_template(QString::fromLatin1(view_class)) : nullptr;
-    if (tpl == nullptr || !tpl->make_document || !tpl->make_view || !tpl->make_frame)
-        return nullptr;
-    return tpl;
-}
-
-std::string zt527_device_path(const cfg_node_t *tree, const std::string &name)
-{
-    cfg_iter_t it;
-    if (tree == nullptr || !cfg_children_begin(tree, "device", &it))
-        return {};
-    while (auto *node = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it))) {
-        const char *n = cfg_get_value(tree, node, "name");
-        if (n != nullptr && name == n) {
-            const char *path = cfg_get_value(tree, node, "path");
-            return path != nullptr ? path : "";
-        }
-    }
-    return {};
-}
 
 } // namespace
 
@@ -362,7 +304,7 @@ QString Zt527ContactText(uint32_t now, const vqxc_zt527_logger_t *l)
     // A contact after the record's time counts as now.
     const int64_t age = std::max<int64_t>(0, int64_t(now) - int64_t(last) + 1);
     QString text = load_string(IDS_ZT527_CONTACT_PREV);
-    text += age <= 60 ? QStringLiteral("<1 min") : zt527_span_text(age);
+    text += age <= 60 ? QStringLiteral("<1 min") : Zt512SpanText(age);
     text += QStringLiteral(", ") + load_string(IDS_ZT527_CONTACT_NEXT);
     const int64_t next =
         int64_t(std::max(Zt527Word(*l, ZT527_B_INTERVAL), Zt527Word(*l, ZT527_B_CORRECTION))) - age;
@@ -373,7 +315,7 @@ QString Zt527ContactText(uint32_t now, const vqxc_zt527_logger_t *l)
     else if (next < 60)
         text += format_text(QStringLiteral("<%d s"), static_cast<int>(next / 10 * 10 + 10));
     else
-        text += zt527_span_text(next);
+        text += Zt512SpanText(next);
     return text;
 }
 
@@ -440,70 +382,50 @@ std::vector<device_alarm_entry_t> Zt527AlarmRows(const vqxc_zt512_data_t *data,
     zt527_each(data, [&](const vqxc_zt527_logger_t &l) {
         const QString name = Zt527LoggerName(l);
         const int32_t n = Zt527Serial(l);
-        rows.push_back(zt527_alarm_row(
+        rows.push_back(Zt512AlarmRow(
             ZT527_ALARM_NO_LOGGER, n,
             format_text(QStringLiteral("%s: %s"), name, load_string(IDS_ZT527_ALARM_NO_LOGGER))));
         for (int i = 0; i < ZT527_INPUTS; ++i) {
             if (!Zt527InputUsed(l, i))
                 continue;
             const QString input = Zt527ChannelName(l, i, false, false);
-            rows.push_back(zt527_alarm_row(
+            rows.push_back(Zt512AlarmRow(
                 static_cast<uint16_t>(ZT527_ALARM_LO + i), n,
                 format_text(QStringLiteral("%s: %s - %s"), name, input, load_string(IDS_ZT527_ALARM_LO))));
-            rows.push_back(zt527_alarm_row(
+            rows.push_back(Zt512AlarmRow(
                 static_cast<uint16_t>(ZT527_ALARM_HI + i), n,
                 format_text(QStringLiteral("%s: %s - %s"), name, input, load_string(IDS_ZT527_ALARM_HI))));
         }
-        rows.push_back(zt527_alarm_row(
+        rows.push_back(Zt512AlarmRow(
             ZT527_ALARM_POWER, n,
             format_text(QStringLiteral("%s: %s"), name, load_string(IDS_ZT527_ALARM_POWER))));
         return true;
     });
-    std::erase_if(absent, [&](const zt512_absent_alarm_t &a) {
-        return Zt527FindLogger(data, a.logger) != nullptr;
+    Zt512AppendAbsentRows(rows, absent, IDS_ZT527_ALARM_ABSENT, [&](int32_t logger) {
+        return Zt527FindLogger(data, logger) != nullptr;
     });
-    for (const zt512_absent_alarm_t &a : absent) {
-        device_alarm_entry_t e;
-        e.id = a.id;
-        e.caption = static_cast<int32_t>(IDS_ZT527_ALARM_ABSENT);
-        e.param = a.logger;
-        e.argument = a.logger;
-        rows.push_back(e);
-    }
-    device_alarm_entry_t end;
-    end.id = DEVICE_ALARM_END;
-    end.caption = 0;
-    end.param = 0;
-    end.argument = -1;
-    rows.push_back(end);
     return rows;
 }
 
 std::vector<site_command_row_t> Zt527CommandRows(bool direct)
 {
-    std::vector<site_command_row_t> rows(std::begin(kZt527PartA), std::end(kZt527PartA));
-    for (const site_command_row_t &r : kZt527PartB)
-        if (!(direct && r.command == ZT527_CMD_DELETE))
-            rows.push_back(r);
-    if (direct)
-        rows.insert(rows.end(), std::begin(kZt527PartC), std::end(kZt527PartC));
-    rows.push_back(site_command_row_t{});
-    return rows;
+    return Zt512JoinCommandRows(kZt527PartA, kZt527PartB, kZt527PartC, ZT527_CMD_DELETE, direct);
 }
 
 // --- the class -----------------------------------------------------------------------------
 
-CDeviceZT527::CDeviceZT527(vqxc::device *device, CSite *site) : CDeviceGeneric(device, site) {}
+CDeviceZT527::CDeviceZT527(vqxc::device *device, CSite *site) : CDeviceZt512Family(device, site) {}
 
-const vqxc_zt512_data_t *CDeviceZT527::Data() const
+std::vector<device_alarm_entry_t> CDeviceZT527::BuildAlarmRows(
+    const vqxc_zt512_data_t *data, std::vector<zt512_absent_alarm_t> &absent) const
 {
-    vqxc::device *d = device_;
-    if (d == nullptr || d->record() == nullptr || d->record_size() < sizeof(vqxc_zt512_data_t))
-        return nullptr;
-    return static_cast<const vqxc_zt512_data_t *>(d->record());
+    return Zt527AlarmRows(data, absent);
 }
 
-bool CDeviceZT527::DeviceOk() const { return GetState().code == DEVICE_STATE_OK; }
+std::vector<site_command_row_t> CDeviceZT527::BuildCommandRows(bool direct) const
+{
+    return Zt527CommandRows(direct);
+}
 
 template <class F> bool CDeviceZT527::WithLogger(int number, F &&test) const
 {
@@ -517,65 +439,9 @@ template <class F> bool CDeviceZT527::WithLogger(int number, F &&test) const
     return on;
 }
 
-const device_alarm_entry_t *CDeviceZT527::GetAlarmTable() const
-{
-    auto &self = const_cast<CDeviceZT527 &>(*this);
-    if (device_ == nullptr)
-        return nullptr;
-    self.Lock();
-    const vqxc_zt512_data_t *data = Data();
-    const uint32_t revision = data != nullptr ? data->revision : 0;
-    if (!alarms_built_ || alarms_stale_.exchange(false) || revision != alarm_revision_) {
-        alarms_ = Zt527AlarmRows(data, absent_);
-        alarm_revision_ = revision;
-        alarms_built_ = true;
-    }
-    self.Unlock();
-    return alarms_.data();
-}
-
-const device_alarm_entry_t *CDeviceZT527::GetAlarmDescriptor(int index, int alarm_id,
-                                                             void *key) const
-{
-    const device_alarm_entry_t *table = GetAlarmTable();
-    if (table == nullptr)
-        return nullptr;
-    if (alarm_id > 0 && key != nullptr) {
-        const int32_t logger = *static_cast<const int32_t *>(key);
-        for (const device_alarm_entry_t *e = table; e->id != DEVICE_ALARM_END; ++e)
-            if (e->id == alarm_id && e->param == logger)
-                return e;
-        const zt512_absent_alarm_t pair{static_cast<uint16_t>(alarm_id), logger};
-        if (std::find(absent_.begin(), absent_.end(), pair) == absent_.end()) {
-            absent_.push_back(pair);
-            alarms_stale_ = true;
-        }
-    }
-    return CDeviceGeneric::GetAlarmDescriptor(index, alarm_id, key);
-}
-
 void CDeviceZT527::GetFunctionText(int code, QString &text) const
 {
-    if (code == 23) {
-        text = load_string(IDS_ZT527_EV_READ_AFTER_FAILURE);
-        return;
-    }
-    unsigned id = 0;
-    switch (code) {
-    case 1: case 2: case 18: case 20: id = IDS_DEVICE_FN_READ_DATA; break;
-    case 6: id = IDS_ZTP_FN_WRITE_TIME; break;
-    case 7: id = IDS_ZTP_FN_CLEAR_MEMORY; break;
-    case 8: case 9: id = IDS_ZTP_FN_READ_MEMORY; break;
-    case 12: id = IDS_ZT512_EV_CLEAR_ALARMS; break;
-    case 13: id = IDS_ZT512_EV_CLEAR_ERRORS; break;
-    case 14: id = IDS_ZT512_EV_DELETE; break;
-    case 16: id = IDS_ZT512_EV_CANCEL_PENDING; break;
-    case 3: case 4: case 5: case 10: case 11: case 15: case 17: case 19: case 21:
-        id = IDS_DEVICE_FN_WRITE_DATA;
-        break;
-    default: return;
-    }
-    text = load_string(id);
+    FunctionText(code, IDS_ZT527_EV_READ_AFTER_FAILURE, text);
 }
 
 void CDeviceZT527::GetAlarmParamText(int param, QString &text) const
@@ -585,45 +451,6 @@ void CDeviceZT527::GetAlarmParamText(int param, QString &text) const
         text = QString::fromStdString(zt527_name_field(l));
         return true;
     });
-}
-
-const site_command_row_t *CDeviceZT527::GetCommandTable() const
-{
-    if (selected_.load() < 1)
-        const_cast<CDeviceZT527 &>(*this).selected_.store(FirstVisibleLogger());
-    uint32_t revision = 0, changes = 0;
-    if (device_ != nullptr) {
-        auto &self = const_cast<CDeviceZT527 &>(*this);
-        self.Lock();
-        if (const vqxc_zt512_data_t *data = Data()) {
-            revision = data->revision;
-            changes = data->changes;
-        }
-        self.Unlock();
-    }
-    const bool direct = IsDirectConnection();
-    if (!commands_built_ || revision != command_revision_ || changes != command_changes_ ||
-        direct != commands_direct_) {
-        commands_ = Zt527CommandRows(direct);
-        command_revision_ = revision;
-        command_changes_ = changes;
-        commands_direct_ = direct;
-        commands_built_ = true;
-    }
-    return commands_.data();
-}
-
-void CDeviceZT527::OnDataChanged()
-{
-    if (device_ == nullptr)
-        return;
-    // The poll thread: the alarm table is marked when counter B moved, never freed here.
-    Lock();
-    const vqxc_zt512_data_t *data = Data();
-    const bool changed = data != nullptr && seen_changes_.exchange(data->changes) != data->changes;
-    Unlock();
-    if (changed)
-        alarms_stale_ = true;
 }
 
 const vqxc_zt527_logger_t *CDeviceZT527::FindLogger(int number) const
@@ -682,26 +509,6 @@ int CDeviceZT527::FirstVisibleLogger() const
     return first;
 }
 
-bool CDeviceZT527::IsDirectConnection() const
-{
-    if (device_ == nullptr)
-        return false;
-    auto &self = const_cast<CDeviceZT527 &>(*this);
-    self.Lock();
-    const vqxc_zt512_data_t *data = Data();
-    const bool flag = data != nullptr && data->direct != 0;
-    self.Unlock();
-    if (flag)
-        return true;
-    if (DeviceOk() || site_ == nullptr)
-        return false;
-    std::string path;
-    const std::string name = GetDeviceName();
-    site_->Config().WithServerConfig(
-        [&](const cfg_node_t *config) { path = zt527_device_path(config, name); });
-    return path.rfind("usb:", 0) == 0 || path.rfind("serial:", 0) == 0;
-}
-
 bool CDeviceZT527::IsSettingsWritePending(int number) const
 {
     return WithLogger(number, [](const vqxc_zt527_logger_t &l) { return Zt527SettingsPending(&l); });
@@ -712,10 +519,10 @@ bool CDeviceZT527::IsCommandEnabled(int command, int argument) const
     const int s = selected_.load();
     const auto ready_and = [&](auto &&test) { return IsLoggerReady(s) && WithLogger(s, test); };
     switch (command) {
-    case ZT527_CMD_DATA: return zt527_view_template(site_, "CViewZT527Data") != nullptr;
-    case ZT527_CMD_STATUS: return zt527_view_template(site_, "CViewZT527Status") != nullptr;
+    case ZT527_CMD_DATA: return Zt512ViewTemplate(site_, "CViewZT527Data") != nullptr;
+    case ZT527_CMD_STATUS: return Zt512ViewTemplate(site_, "CViewZT527Status") != nullptr;
     case ZT527_CMD_DIAGNOSTICS:
-        return zt527_view_template(site_, "CViewZT527WifiDebug") != nullptr && IsLoggerReady(s) &&
+        return Zt512ViewTemplate(site_, "CViewZT527WifiDebug") != nullptr && IsLoggerReady(s) &&
                IsDirectConnection();
     // The module's configuration and firmware wait for their dialogs.
     case ZT527_CMD_WIFI_CONFIG:
@@ -752,14 +559,6 @@ bool CDeviceZT527::IsCommandEnabled(int command, int argument) const
     }
 }
 
-bool CDeviceZT527::LoggerRequest(int function, unsigned title, int number)
-{
-    const uint16_t word = static_cast<uint16_t>(number);
-    return RequestRecords(false, title,
-                          DeviceRequestIn<uint16_t>(function, vqxc_zt512_logger_request_serialize),
-                          &word, sizeof word, nullptr, 0) == 1;
-}
-
 int CDeviceZT527::ExecuteCommand(int command, int variant, int argument)
 {
     const int s = selected_.load();
@@ -777,7 +576,7 @@ int CDeviceZT527::ExecuteCommand(int command, int variant, int argument)
         const char *view = command == ZT527_CMD_DATA     ? "CViewZT527Data"
                            : command == ZT527_CMD_STATUS ? "CViewZT527Status"
                                                          : "CViewZT527WifiDebug";
-        if (doc_template *tpl = zt527_view_template(site_, view))
+        if (doc_template *tpl = Zt512ViewTemplate(site_, view))
             return OpenView(command, tpl, 0);
         return 0;
     }
@@ -826,13 +625,8 @@ bool CDeviceZT527::LoadLoggerSettings(int number, vqxc_zt527_settings_t *setting
         }))
         return false;
     bool use_pending = false;
-    if (copy->block[ZT527_B_PENDING] != 0) {
-        const int answer = message_box(nullptr, load_string(IDS_ZT527_ASK_PENDING), QString(),
-                                       MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL)
-            return false;
-        use_pending = answer == IDNO;
-    }
+    if (copy->block[ZT527_B_PENDING] != 0 && !AskPendingCopy(IDS_ZT527_ASK_PENDING, &use_pending))
+        return false;
     *settings = Zt527ExtractSettings(*copy, use_pending);
     return true;
 }
@@ -859,15 +653,8 @@ bool CDeviceZT527::EditLoggerSettings(int number)
     std::memcpy(group->block, form.settings.block, sizeof group->block);
     group->block[134] = static_cast<uint8_t>(number & 0xFF);
     group->block[135] = static_cast<uint8_t>((number >> 8) & 0xFF);
-    group->apply_logging = form.apply_logging ? 1 : 0;
-    group->apply_alarms = form.apply_alarms ? 1 : 0;
-    group->apply_connection = form.apply_connection ? 1 : 0;
-    group->count = static_cast<uint16_t>(std::min<size_t>(form.chosen.size(), VQXC_ZT512_GROUP_MAX));
-    std::copy_n(form.chosen.begin(), group->count, group->serials);
-    return RequestRecords(false, IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<vqxc_zt527_group_settings_t>(
-                              ZT512_FN_GROUP_SETTINGS, vqxc_zt527_group_settings_serialize),
-                          group.get(), sizeof *group, nullptr, 0) == 1;
+    return WriteGroupSettings(*group, form, ZT512_FN_GROUP_SETTINGS,
+                              vqxc_zt527_group_settings_serialize);
 }
 
 int CDeviceZT527::OpenLoggerData(int kind, int variant)
@@ -877,29 +664,8 @@ int CDeviceZT527::OpenLoggerData(int kind, int variant)
     const int s = selected_.load();
     int size = -1;
     QByteArray image;
-    if (DeviceOk()) {
-        if (!CheckCommunication())
-            return 0;
-        Lock();
-        const vqxc_zt512_data_t *data = Data();
-        const bool blocked = data == nullptr || data->memory_blocked != 0;
-        Unlock();
-        if (!blocked) {
-            if (s == 0)
-                return 0;
-            QByteArray word(2, '\0');
-            word[0] = static_cast<char>(s & 0xFF);
-            word[1] = static_cast<char>((s >> 8) & 0xFF);
-            if (RequestBytes(false, IDS_DEVICE_REQ_READ_LOG, ZT512_FN_READ_MEMORY, word, &image) != 1)
-                return 0;
-            if (image.isEmpty()) {
-                message_box(nullptr, load_string(IDS_DEVICE_LOG_EMPTY), QString(),
-                            MB_OK | MB_ICONINFORMATION);
-                return 0;
-            }
-            size = static_cast<int>(image.size());
-        }
-    }
+    if (!ReadLoggerMemory(s, &size, &image))
+        return 0;
     std::string prefix;
     if (s != 0 && site_ != nullptr) {
         char name[512];
@@ -914,22 +680,9 @@ int CDeviceZT527::OpenLoggerData(int kind, int variant)
                : 0;
 }
 
-bool CDeviceZT527::ParseAlarmParam(const char *text, int *param)
+bool CDeviceZT527::FindNamedLogger(const std::string &name, int *param) const
 {
-    if (text == nullptr || param == nullptr || device_ == nullptr)
-        return false;
-    const std::string device = GetDeviceName();
-    const std::string t = text;
-    if (t.size() <= device.size() || t.compare(0, device.size(), device) != 0 ||
-        t[device.size()] != '/')
-        return false;
-    const size_t start = device.size() + 1;
-    const size_t slash = t.find('/', start);
-    if (slash == std::string::npos || slash - start > 80)
-        return false;
-    const std::string name = t.substr(start, slash - start);
     bool found = false;
-    Lock();
     zt527_each(Data(), [&](const vqxc_zt527_logger_t &l) {
         const std::string own = zt527_name_field(l);
         if (own.empty() || own != name)
@@ -938,13 +691,7 @@ bool CDeviceZT527::ParseAlarmParam(const char *text, int *param)
         found = true;
         return false;
     });
-    Unlock();
     return found;
-}
-
-bool CDeviceZT527::FindAlarmParam(const char *name, int *param)
-{
-    return ParseAlarmParam(name, param) || FindLoggerAlarmParam(name, param);
 }
 
 bool CDeviceZT527::GetAlarmParamList(std::vector<device_alarm_param_t> *list)
@@ -963,13 +710,6 @@ bool CDeviceZT527::GetAlarmParamList(std::vector<device_alarm_param_t> *list)
         return true;
     });
     Unlock();
-    return true;
-}
-
-bool CDeviceZT527::MapAlarmParam(int, int value, int *param)
-{
-    if (param != nullptr)
-        *param = value;
     return true;
 }
 

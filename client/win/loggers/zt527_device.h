@@ -19,6 +19,7 @@
 
 #include "device/device_generic.h"
 #include "loggers/zt512_device.h"
+#include "loggers/zt512_family.h"
 #include "records/zt512_record.h"
 #include "ui/slot.h"
 
@@ -131,57 +132,37 @@ struct zt527_settings_form_t {
 };
 extern vqxw::slot<bool(CDeviceGeneric &device, zt527_settings_form_t &form)> zt527_settings_sheet;
 
-class CDeviceZT527 : public CDeviceGeneric {
+class CDeviceZT527 : public CDeviceZt512Family {
 public:
     CDeviceZT527(vqxc::device *device, CSite *site);
 
-    const device_alarm_entry_t *GetAlarmTable() const override;
     void GetFunctionText(int function, QString &text) const override;
     void GetAlarmParamText(int param, QString &text) const override;
-    const site_command_row_t *GetCommandTable() const override;
     bool IsCommandEnabled(int command, int argument) const override;
     int ExecuteCommand(int command, int variant, int argument) override;
     void OpenDefaultView() override { ExecuteCommand(ZT527_CMD_DATA, 0, 0); }
-    void OnDataChanged() override;
-    const device_alarm_entry_t *GetAlarmDescriptor(int index, int param, void *key) const override;
-    bool FindAlarmParam(const char *name, int *param) override;
-    bool ParseAlarmParam(const char *text, int *param) override;
     bool GetAlarmParamList(std::vector<device_alarm_param_t> *list) override;
-    bool MapAlarmParam(int kind, int value, int *param) override;
-    bool HasAlarmParams() const override { return true; }
 
     const vqxc_zt527_logger_t *FindLogger(int number) const;
     QString GetLoggerName(const vqxc_zt527_logger_t *logger, int number) const;
     bool IsLoggerReady(int number) const;
     bool IsLoggerHidden(const vqxc_zt527_logger_t *logger) const;
-    int FirstVisibleLogger() const;
-    bool IsDirectConnection() const;
+    int FirstVisibleLogger() const override;
     bool IsSettingsWritePending(int number) const;
-    int GetSelectedLogger() const { return selected_.load(); }
-    void SetSelectedLogger(int number) { selected_.store(number); }
     bool LoadLoggerSettings(int number, vqxc_zt527_settings_t *settings,
                             vqxc_zt527_logger_t *copy);
     bool EditLoggerSettings(int number);
     int OpenLoggerData(int kind, int variant);
-    bool DeviceOk() const;
 
 private:
-    bool LoggerRequest(int function, unsigned title, int number);
-    const vqxc_zt512_data_t *Data() const;
     // Under the lock: a test of the numbered logger's block (false: none).
     template <class F> bool WithLogger(int number, F &&test) const;
 
-    std::atomic<int> selected_{0};
-    mutable std::vector<device_alarm_entry_t> alarms_;
-    mutable bool alarms_built_ = false;
-    mutable uint32_t alarm_revision_ = 0;
-    mutable std::vector<zt512_absent_alarm_t> absent_;
-    mutable std::vector<site_command_row_t> commands_;
-    mutable bool commands_built_ = false, commands_direct_ = false;
-    mutable uint32_t command_revision_ = 0, command_changes_ = 0;
-    mutable std::atomic<bool> alarms_stale_{false};
-    // Counter B as the poll thread saw it last.
-    std::atomic<uint32_t> seen_changes_{0};
+    std::vector<device_alarm_entry_t>
+    BuildAlarmRows(const vqxc_zt512_data_t *data,
+                   std::vector<zt512_absent_alarm_t> &absent) const override;
+    std::vector<site_command_row_t> BuildCommandRows(bool direct) const override;
+    bool FindNamedLogger(const std::string &name, int *param) const override;
 };
 
 void DeviceRegisterZT527();
