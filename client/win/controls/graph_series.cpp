@@ -10,6 +10,7 @@
 #include "controls/client_config.h"
 #include "controls/controls_host.h"
 #include "controls/format.h"
+#include "controls/series_data.h"
 
 namespace {
 
@@ -33,28 +34,12 @@ int32_t series_scale_up(int32_t v, int times)
     return v;
 }
 
-void series_free(CGraphSeries *s)
-{
-    {
-        std::lock_guard<std::mutex> guard(s->lock);
-        if (s->data != nullptr) {
-            list_destroy(s->data);
-            delete s->data;
-            s->data = nullptr;
-        }
-    }
-    delete s;
-}
-
 } // namespace
 
 CGraphSeries::CGraphSeries() = default;
 CGraphSeries::~CGraphSeries()
 {
-    if (data != nullptr) {
-        list_destroy(data);
-        delete data;
-    }
+    SeriesDataFree(data);
 }
 
 // ---- the list ----
@@ -118,12 +103,12 @@ void CGraphSeriesList::RemoveSeries(const char *name, int32_t table_type, bool v
             delete axis;
         }
     }
-    series_free(s);
+    SeriesFreeLocked(s);
 }
 
 void CGraphSeriesList::RemoveAll()
 {
-    for (CGraphSeries *s : series_) series_free(s);
+    for (CGraphSeries *s : series_) SeriesFreeLocked(s);
     series_.clear();
     for (CGraphAxis *a : axes_) delete a;
     axes_.clear();

@@ -5,34 +5,19 @@
 #include <cstring>
 
 #include "common/convert.h"
+#include "controls/series_data.h"
 
 namespace {
 
 // Names beginning "alarm/" sort after all others.
 const char *const kMapserAlarmPrefixes[] = {"alarm/", nullptr};
 
-void mapser_free(CMapSeries *s)
-{
-    {
-        std::lock_guard<std::mutex> guard(s->lock);
-        if (s->data != nullptr) {
-            list_destroy(s->data);
-            delete s->data;
-            s->data = nullptr;
-        }
-    }
-    delete s;
-}
-
 } // namespace
 
 CMapSeries::CMapSeries() = default;
 CMapSeries::~CMapSeries()
 {
-    if (data != nullptr) {
-        list_destroy(data);
-        delete data;
-    }
+    SeriesDataFree(data);
 }
 
 void CMapSeriesList::Insert(CMapSeries *series)
@@ -80,7 +65,7 @@ void CMapSeriesList::RemoveSeries(const char *name, int32_t table_type)
     CMapSeries *s = Find(name, table_type);
     if (s == nullptr) return;
     series_.erase(std::find(series_.begin(), series_.end(), s));
-    mapser_free(s);
+    SeriesFreeLocked(s);
 }
 
 void CMapSeriesList::MoveSeries(const char *name, int32_t table_type, int32_t index)
@@ -97,7 +82,7 @@ void CMapSeriesList::MoveSeries(const char *name, int32_t table_type, int32_t in
 
 void CMapSeriesList::RemoveAll()
 {
-    for (CMapSeries *s : series_) mapser_free(s);
+    for (CMapSeries *s : series_) SeriesFreeLocked(s);
     series_.clear();
 }
 

@@ -54,6 +54,7 @@ std::string mapdlg_unsigned(int64_t v)
 CDialogLogDataMap::CDialogLogDataMap(QWidget *parent) : vqxw::dialog(IDD, parent), form_(new Ui::CDialogLogDataMap)
 {
     form_->setupUi(this);
+    pickers_ = {form_->id3628, form_->id3629, form_->id3630, form_->id3631};
     picker_ = std::make_unique<CLogSeriesPicker>(form_->id3640, form_->id3641, form_->id3642, form_->id3643,
                                                  form_->id3644, form_->id3645);
     picker_->types = {mapdlg_history, mapdlg_periods, mapdlg_texts};
@@ -201,26 +202,13 @@ void CDialogLogDataMap::ShowError(unsigned message)
     vqxw::message_box(this, vqxw::load_string(message), QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
 }
 
-int64_t CDialogLogDataMap::Picked(bool end) const
-{
-    return end ? LogPickerRead(form_->id3630, form_->id3631) : LogPickerRead(form_->id3628, form_->id3629);
-}
-
-void CDialogLogDataMap::SetPicked(bool end, int64_t t)
-{
-    if (end)
-        LogPickerWrite(form_->id3630, form_->id3631, t);
-    else
-        LogPickerWrite(form_->id3628, form_->id3629, t);
-}
-
 void CDialogLogDataMap::ApplyTimeSpan()
 {
     const time_range_t r = TimeRangePresetRange(span_, data_start_, data_end_, from_, to_, Now());
     form_->id3652->setCurrentIndex(span_);
     SetPicked(false, r.start);
     SetPicked(true, r.end);
-    LogPickersEnable(span_, form_->id3628, form_->id3629, form_->id3630, form_->id3631);
+    pickers_.Enable(span_);
 }
 
 void CDialogLogDataMap::ReadTimeControls()

@@ -50,6 +50,7 @@ CDialogLogDataReport::CDialogLogDataReport(QWidget *parent)
     : vqxw::dialog(IDD, parent), form_(new Ui::CDialogLogDataReport)
 {
     form_->setupUi(this);
+    pickers_ = {form_->id1050, form_->id1053, form_->id1052, form_->id1054};
     picker_ = std::make_unique<CLogSeriesPicker>(form_->id1043, form_->id1044, form_->id1045, form_->id1046,
                                                  form_->id1047, form_->id1048);
     ConnectButtons();
@@ -253,19 +254,6 @@ bool CDialogLogDataReport::ReadAlignOptions(report_align_t *out)
     return refused == 0;
 }
 
-int64_t CDialogLogDataReport::Picked(bool end) const
-{
-    return end ? LogPickerRead(form_->id1052, form_->id1054) : LogPickerRead(form_->id1050, form_->id1053);
-}
-
-void CDialogLogDataReport::SetPicked(bool end, int64_t t)
-{
-    if (end)
-        LogPickerWrite(form_->id1052, form_->id1054, t);
-    else
-        LogPickerWrite(form_->id1050, form_->id1053, t);
-}
-
 void CDialogLogDataReport::ApplyTimeRangePreset()
 {
     // The range goes to the pickers only: the remembered start and end stay.
@@ -273,12 +261,7 @@ void CDialogLogDataReport::ApplyTimeRangePreset()
     form_->id1051->setCurrentIndex(preset_);
     SetPicked(false, r.start);
     SetPicked(true, r.end);
-    const bool from = TimeRangePresetEditsStart(preset_);
-    const bool to = TimeRangePresetEditsEnd(preset_);
-    form_->id1050->setEnabled(from);
-    form_->id1053->setEnabled(from);
-    form_->id1052->setEnabled(to);
-    form_->id1054->setEnabled(to);
+    pickers_.Enable(preset_);
 }
 
 void CDialogLogDataReport::OnTimeRangeChanged(int index)
