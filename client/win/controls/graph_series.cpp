@@ -128,17 +128,7 @@ void CGraphSeriesList::CopyFrom(const CGraphSeriesList &other)
         s->display_name = o->display_name;
         s->owner_data = o->owner_data;
         s->loaded = o->loaded;
-        s->first_loaded = o->first_loaded;
-        s->last_loaded = o->last_loaded;
-        std::memcpy(s->average, o->average, VQXDB_VALUE_SIZE);
-        std::memcpy(s->minimum, o->minimum, VQXDB_VALUE_SIZE);
-        std::memcpy(s->maximum, o->maximum, VQXDB_VALUE_SIZE);
-        std::memcpy(s->mkt, o->mkt, VQXDB_VALUE_SIZE);
-        s->stats_valid = o->stats_valid;
-        s->with_mkt = o->with_mkt;
-        s->info = o->info;
-        s->order = o->order;
-        s->record_count = o->record_count;
+        SeriesCopyLoadedState(s, o);
         s->integrity_ok = o->integrity_ok;
         if (o->axis != nullptr)
             for (CGraphAxis *a : axes_)

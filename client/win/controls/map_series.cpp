@@ -98,17 +98,7 @@ void CMapSeriesList::Copy(const CMapSeriesList &source)
         s->table_type = o->table_type;
         s->display_name = o->display_name;
         s->loaded = 0;
-        s->first_loaded = o->first_loaded;
-        s->last_loaded = o->last_loaded;
-        std::memcpy(s->average, o->average, VQXDB_VALUE_SIZE);
-        std::memcpy(s->minimum, o->minimum, VQXDB_VALUE_SIZE);
-        std::memcpy(s->maximum, o->maximum, VQXDB_VALUE_SIZE);
-        std::memcpy(s->mkt, o->mkt, VQXDB_VALUE_SIZE);
-        s->stats_valid = o->stats_valid;
-        s->with_mkt = o->with_mkt;
-        s->info = o->info;
-        s->order = o->order;
-        s->record_count = o->record_count;
+        SeriesCopyLoadedState(s, o);
         s->base_unit = o->base_unit;
         s->display_unit = o->display_unit;
         s->unit_name = o->unit_name;

@@ -86,28 +86,12 @@ int64_t CDialogLogDataMap::Now() const
 bool CDialogLogDataMap::ReadDataRange()
 {
     // The start is the oldest history sample unless a text is older; the end the newer of the
-    // newest history sample and the newest text. A type without tables has no times.
-    std::vector<log_table_item_t> catalogue;
-    if (const int rc = m_tables->Tables(&catalogue); rc != 0) {
-        m_tables->ShowDatabaseError(rc);
-        return false;
-    }
-    bool any_start = false, any_end = false;
-    for (const int32_t type : {mapdlg_history, mapdlg_texts}) {
-        const bool present = std::any_of(catalogue.begin(), catalogue.end(),
-                                         [type](const log_table_item_t &t) { return t.type == type; });
-        if (!present) continue;
-        log_table_span_t span;
-        if (const int rc = m_tables->TypeSpan(type, &span); rc != 0) {
-            m_tables->ShowDatabaseError(rc);
-            return false;
-        }
-        if (span.first > 0 && (!any_start || span.first < data_start_)) data_start_ = static_cast<int32_t>(span.first);
-        if (span.last > 0 && (!any_end || span.last > data_end_)) data_end_ = static_cast<int32_t>(span.last);
-        any_start = any_start || span.first > 0;
-        any_end = any_end || span.last > 0;
-    }
-    return true;
+    // newest history sample and the newest text.
+    int64_t start = data_start_, end = data_end_;
+    const bool read = LogDataTimeSpan(*m_tables, &start, &end);
+    data_start_ = static_cast<int32_t>(start);
+    data_end_ = static_cast<int32_t>(end);
+    return read;
 }
 
 void CDialogLogDataMap::OnInitDialog()

@@ -85,28 +85,7 @@ int64_t CDialogLogDataReport::Now() const
 bool CDialogLogDataReport::ReadDataSpan()
 {
     // The earliest and latest data times of the history and text tables.
-    std::vector<log_table_item_t> catalogue;
-    if (const int rc = m_tables->Tables(&catalogue); rc != 0) {
-        m_tables->ShowDatabaseError(rc);
-        return false;
-    }
-    bool any_first = false, any_last = false;
-    for (const int32_t type : {2, 17}) {
-        bool present = false;
-        for (const log_table_item_t &t : catalogue) present = present || t.type == type;
-        if (!present) continue;
-        log_table_span_t span;
-        if (const int rc = m_tables->TypeSpan(type, &span); rc != 0) {
-            m_tables->ShowDatabaseError(rc);
-            return false;
-        }
-        // A type without records has no times (-1 or 0).
-        if (span.first > 0 && (!any_first || span.first < earliest_)) earliest_ = span.first;
-        if (span.last > 0 && (!any_last || span.last > latest_)) latest_ = span.last;
-        any_first = any_first || span.first > 0;
-        any_last = any_last || span.last > 0;
-    }
-    return true;
+    return LogDataTimeSpan(*m_tables, &earliest_, &latest_);
 }
 
 void CDialogLogDataReport::OnInitDialog()
