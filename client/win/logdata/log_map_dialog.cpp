@@ -26,7 +26,6 @@
 namespace {
 
 // The catalogue's error while the dialog opens, as the document's box shows it.
-constexpr int mapdlg_catalogue_error = 0x20000002;
 // The table types a map offers: histories, alarm periods, texts.
 constexpr int32_t mapdlg_history = 2;
 constexpr int32_t mapdlg_periods = 15;
@@ -103,27 +102,9 @@ void CDialogLogDataMap::OnInitDialog()
         form_->id1->setText(vqxw::load_string(vqxw::IDS_LOG_SETTINGS_OK));
         form_->id2->setText(vqxw::load_string(vqxw::IDS_LOG_SETTINGS_CANCEL));
     }
-    picker_->tables = m_tables;
-    picker_->SetUpLists();
-    if (m_tables == nullptr) {
+    if (!picker_->Open(m_tables, [this] { return ReadDataRange(); })) {
         EndDialog(vqxw::IDCANCEL);
         return;
-    }
-    {
-        CLogDataTablesLock lock(*m_tables);
-        if (!lock.locked()) {
-            EndDialog(vqxw::IDCANCEL);
-            return;
-        }
-        if (picker_->FillAvailableList() != 0) {
-            m_tables->ShowDatabaseError(mapdlg_catalogue_error);
-            EndDialog(vqxw::IDCANCEL);
-            return;
-        }
-        if (!ReadDataRange()) {
-            EndDialog(vqxw::IDCANCEL);
-            return;
-        }
     }
     from_ = m_from == -1 ? data_start_ : m_from;
     to_ = m_to == -1 ? data_end_ : m_to;

@@ -30,7 +30,6 @@ vqxw::slot<void(QWidget *, unsigned)> logdata_dialog_help{"logdata_dialog_help"}
 namespace {
 
 // The catalogue's error while the dialog opens, as the document's box shows it.
-constexpr int report_catalogue_error = 0x20000002;
 constexpr int report_default_move = 5;
 constexpr int report_default_equal = 30;
 
@@ -98,27 +97,9 @@ void CDialogLogDataReport::OnInitDialog()
         form_->id2->setText(vqxw::load_string(vqxw::IDS_LOG_SETTINGS_CANCEL));
     }
     form_->id9->setEnabled(logdata_dialog_help.available());
-    picker_->tables = m_tables;
-    picker_->SetUpLists();
-    if (m_tables == nullptr) {
+    if (!picker_->Open(m_tables, [this] { return ReadDataSpan(); })) {
         EndDialog(vqxw::IDCANCEL);
         return;
-    }
-    {
-        CLogDataTablesLock lock(*m_tables);
-        if (!lock.locked()) {
-            EndDialog(vqxw::IDCANCEL);
-            return;
-        }
-        if (picker_->FillAvailableList() != 0) {
-            m_tables->ShowDatabaseError(report_catalogue_error);
-            EndDialog(vqxw::IDCANCEL);
-            return;
-        }
-        if (!ReadDataSpan()) {
-            EndDialog(vqxw::IDCANCEL);
-            return;
-        }
     }
     start_ = m_start == -1 ? earliest_ : m_start;
     end_ = m_end == -1 ? latest_ : m_end;
