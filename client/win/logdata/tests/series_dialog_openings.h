@@ -1,8 +1,11 @@
-// The failed openings of a series dialog (the map's, the report's) on a fake document's tables.
+// The tests of the series dialogs (the map's, the report's): their failed openings on a fake
+// document's tables and the sections of the profile file they save to.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "log_tables_fake.h"
@@ -41,6 +44,19 @@ void ExpectFailedOpeningsCancel(const std::vector<fake_log_table> &catalogue, Pr
         EXPECT_EQ(tables.locks, tables.unlocks);
         EXPECT_TRUE(tables.request_fills.empty());
     }
+}
+
+// The lines of the profile file's sections whose header begins with prefix ("/profiles/map").
+inline std::string ProfileFileSections(const std::string &path, const char *prefix)
+{
+    std::ifstream f(path);
+    std::string line, out;
+    bool in = false;
+    while (std::getline(f, line)) {
+        if (!line.empty() && line[0] == '/') in = line.rfind(prefix, 0) == 0;
+        if (in) out += line + "\n";
+    }
+    return out;
 }
 
 } // namespace logdata_test

@@ -148,17 +148,7 @@ protected:
         d.m_clock = mapdlg_clock;
     }
     // The lines of the file's "/profiles/map" sections.
-    std::string MapSections() const
-    {
-        std::ifstream f(path_);
-        std::string line, out;
-        bool in = false;
-        while (std::getline(f, line)) {
-            if (!line.empty() && line[0] == '/') in = line.rfind("/profiles/map", 0) == 0;
-            if (in) out += line + "\n";
-        }
-        return out;
-    }
+    std::string MapSections() const { return logdata_test::ProfileFileSections(path_, "/profiles/map"); }
 
     std::filesystem::path dir_;
     std::string path_;

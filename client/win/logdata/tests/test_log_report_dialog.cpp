@@ -108,17 +108,7 @@ protected:
         d.m_clock = report_clock;
     }
     // The lines of the file's "/profiles/report" sections.
-    std::string ReportSections() const
-    {
-        std::ifstream f(path_);
-        std::string line, out;
-        bool in = false;
-        while (std::getline(f, line)) {
-            if (!line.empty() && line[0] == '/') in = line.rfind("/profiles/report", 0) == 0;
-            if (in) out += line + "\n";
-        }
-        return out;
-    }
+    std::string ReportSections() const { return logdata_test::ProfileFileSections(path_, "/profiles/report"); }
 
     fake_log_tables tables_;
     std::vector<SeriesChoice> selection_ = {{"s/wilg", 2, 0}};
