@@ -10,6 +10,7 @@
 #include "controls/client_config.h"
 #include "controls/controls_host.h"
 #include "controls/format.h"
+#include "controls/series_data.h"
 
 namespace {
 
@@ -33,28 +34,12 @@ int32_t series_scale_up(int32_t v, int times)
     return v;
 }
 
-void series_free(CGraphSeries *s)
-{
-    {
-        std::lock_guard<std::mutex> guard(s->lock);
-        if (s->data != nullptr) {
-            list_destroy(s->data);
-            delete s->data;
-            s->data = nullptr;
-        }
-    }
-    delete s;
-}
-
 } // namespace
 
 CGraphSeries::CGraphSeries() = default;
 CGraphSeries::~CGraphSeries()
 {
-    if (data != nullptr) {
-        list_destroy(data);
-        delete data;
-    }
+    SeriesDataFree(data);
 }
 
 // ---- the list ----
@@ -118,12 +103,12 @@ void CGraphSeriesList::RemoveSeries(const char *name, int32_t table_type, bool v
             delete axis;
         }
     }
-    series_free(s);
+    SeriesFreeLocked(s);
 }
 
 void CGraphSeriesList::RemoveAll()
 {
-    for (CGraphSeries *s : series_) series_free(s);
+    for (CGraphSeries *s : series_) SeriesFreeLocked(s);
     series_.clear();
     for (CGraphAxis *a : axes_) delete a;
     axes_.clear();
@@ -143,17 +128,7 @@ void CGraphSeriesList::CopyFrom(const CGraphSeriesList &other)
         s->display_name = o->display_name;
         s->owner_data = o->owner_data;
         s->loaded = o->loaded;
-        s->first_loaded = o->first_loaded;
-        s->last_loaded = o->last_loaded;
-        std::memcpy(s->average, o->average, VQXDB_VALUE_SIZE);
-        std::memcpy(s->minimum, o->minimum, VQXDB_VALUE_SIZE);
-        std::memcpy(s->maximum, o->maximum, VQXDB_VALUE_SIZE);
-        std::memcpy(s->mkt, o->mkt, VQXDB_VALUE_SIZE);
-        s->stats_valid = o->stats_valid;
-        s->with_mkt = o->with_mkt;
-        s->info = o->info;
-        s->order = o->order;
-        s->record_count = o->record_count;
+        SeriesCopyLoadedState(s, o);
         s->integrity_ok = o->integrity_ok;
         if (o->axis != nullptr)
             for (CGraphAxis *a : axes_)

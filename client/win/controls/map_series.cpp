@@ -5,34 +5,19 @@
 #include <cstring>
 
 #include "common/convert.h"
+#include "controls/series_data.h"
 
 namespace {
 
 // Names beginning "alarm/" sort after all others.
 const char *const kMapserAlarmPrefixes[] = {"alarm/", nullptr};
 
-void mapser_free(CMapSeries *s)
-{
-    {
-        std::lock_guard<std::mutex> guard(s->lock);
-        if (s->data != nullptr) {
-            list_destroy(s->data);
-            delete s->data;
-            s->data = nullptr;
-        }
-    }
-    delete s;
-}
-
 } // namespace
 
 CMapSeries::CMapSeries() = default;
 CMapSeries::~CMapSeries()
 {
-    if (data != nullptr) {
-        list_destroy(data);
-        delete data;
-    }
+    SeriesDataFree(data);
 }
 
 void CMapSeriesList::Insert(CMapSeries *series)
@@ -80,7 +65,7 @@ void CMapSeriesList::RemoveSeries(const char *name, int32_t table_type)
     CMapSeries *s = Find(name, table_type);
     if (s == nullptr) return;
     series_.erase(std::find(series_.begin(), series_.end(), s));
-    mapser_free(s);
+    SeriesFreeLocked(s);
 }
 
 void CMapSeriesList::MoveSeries(const char *name, int32_t table_type, int32_t index)
@@ -97,7 +82,7 @@ void CMapSeriesList::MoveSeries(const char *name, int32_t table_type, int32_t in
 
 void CMapSeriesList::RemoveAll()
 {
-    for (CMapSeries *s : series_) mapser_free(s);
+    for (CMapSeries *s : series_) SeriesFreeLocked(s);
     series_.clear();
 }
 
@@ -113,17 +98,7 @@ void CMapSeriesList::Copy(const CMapSeriesList &source)
         s->table_type = o->table_type;
         s->display_name = o->display_name;
         s->loaded = 0;
-        s->first_loaded = o->first_loaded;
-        s->last_loaded = o->last_loaded;
-        std::memcpy(s->average, o->average, VQXDB_VALUE_SIZE);
-        std::memcpy(s->minimum, o->minimum, VQXDB_VALUE_SIZE);
-        std::memcpy(s->maximum, o->maximum, VQXDB_VALUE_SIZE);
-        std::memcpy(s->mkt, o->mkt, VQXDB_VALUE_SIZE);
-        s->stats_valid = o->stats_valid;
-        s->with_mkt = o->with_mkt;
-        s->info = o->info;
-        s->order = o->order;
-        s->record_count = o->record_count;
+        SeriesCopyLoadedState(s, o);
         s->base_unit = o->base_unit;
         s->display_unit = o->display_unit;
         s->unit_name = o->unit_name;

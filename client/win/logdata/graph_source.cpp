@@ -22,38 +22,8 @@ bool graph_source_table_series(const CGraphSeries *s)
                                 s->table_type == VQXDB_TYPE_TEXT);
 }
 
-// Reading an info pack: a pack record of the database layer (id, pack type, start, end) and
-// an entry (time, pack id, key of 64 bytes, value of 256 bytes).
-constexpr size_t kGraphSourcePackFrom = 6;
-constexpr size_t kGraphSourcePackTo = 10;
-constexpr size_t kGraphSourceEntryKey = 8;
-constexpr size_t kGraphSourceEntryKeySize = 64;
-constexpr size_t kGraphSourceEntryValue = 72;
-constexpr size_t kGraphSourceEntryValueSize = 256;
+// The cache request of an info pack table reaches this many seconds past now.
 constexpr int32_t kGraphSourcePackCacheAhead = 86400;
-
-int32_t graph_source_get32(const uint8_t *record, size_t at)
-{
-    int32_t v;
-    std::memcpy(&v, record + at, sizeof v);
-    return v;
-}
-
-// A text field of a record, which need not be terminated.
-std::string graph_source_text(const uint8_t *record, size_t at, size_t size)
-{
-    const char *p = reinterpret_cast<const char *>(record + at);
-    return std::string(p, strnlen(p, size));
-}
-
-// A list of malloc'ed records, freed at the end of its scope.
-struct graph_source_records {
-    list_t list;
-    graph_source_records() { list_init(&list, true); }
-    ~graph_source_records() { list_destroy(&list); }
-    graph_source_records(const graph_source_records &) = delete;
-    graph_source_records &operator=(const graph_source_records &) = delete;
-};
 
 } // namespace
 
@@ -158,7 +128,7 @@ void CLogDataGraphSource::LoadInfoPack(const std::string &table, uint32_t id, ui
         if (!lock.Lock()) return;
         vqxdb_table_t *t = vqxdb_table_find(database_, VQXDB_TYPE_INFO_PACK, table.c_str());
         if (t == nullptr) return;
-        graph_source_records found;
+        log_record_list found;
         const int rc = ReadInfoPacks(site_, database_, t, id, 0, 0, nullptr, &found.list, nullptr);
         if (rc != 0) {
             CDocLogData::ShowDatabaseError(database_, rc, QString());
@@ -167,8 +137,8 @@ void CLogDataGraphSource::LoadInfoPack(const std::string &table, uint32_t id, ui
         if (list_count(&found.list) != 1) return;
         const auto *r = static_cast<const uint8_t *>(list_node_data(&found.list, list_first(&found.list)));
         pack.found = true;
-        pack.from = graph_source_get32(r, kGraphSourcePackFrom);
-        pack.to = graph_source_get32(r, kGraphSourcePackTo);
+        pack.from = LogRecordGet32(r, kLogPackFrom);
+        pack.to = LogRecordGet32(r, kLogPackTo);
         // A pack still open (end 0) reaches up to now.
         if (pack.to == 0) pack.to = now;
         if (!lock.Unlock()) return;
@@ -185,7 +155,7 @@ void CLogDataGraphSource::LoadInfoPack(const std::string &table, uint32_t id, ui
     if (!lock.Lock()) return;
     vqxdb_table_t *t = vqxdb_table_find(database_, VQXDB_TYPE_PACK, table.c_str());
     if (t == nullptr) return;
-    graph_source_records entries, days;
+    log_record_list entries, days;
     const int rc = ReadInfoPackEntity(site_, database_, t, id, nullptr, &entries.list, &days.list);
     if (rc != 0) {
         CDocLogData::ShowDatabaseError(database_, rc, QString());
@@ -194,8 +164,8 @@ void CLogDataGraphSource::LoadInfoPack(const std::string &table, uint32_t id, ui
     const bool altered = list_count(&days.list) != 0;
     for (list_node_t *n = list_first(&entries.list); n != nullptr; n = list_node_next(&entries.list, n)) {
         const auto *e = static_cast<const uint8_t *>(list_node_data(&entries.list, n));
-        const std::string key = graph_source_text(e, kGraphSourceEntryKey, kGraphSourceEntryKeySize);
-        const std::string value = graph_source_text(e, kGraphSourceEntryValue, kGraphSourceEntryValueSize);
+        const std::string key = LogRecordText(e, kLogPackEntryKey, kLogPackEntryKeySize);
+        const std::string value = LogRecordText(e, kLogPackEntryValue, kLogPackEntryValueSize);
         if (key == "config_id") pack.config = std::atoi(value.c_str()) != 0;
         if (!IsHistoryTableOfQuantity(database_, value.c_str(), -1)) continue;
         if (pack.series.FindSeries(value.c_str(), VQXDB_TYPE_DATA, false) != nullptr) continue;

@@ -10,7 +10,10 @@
 // every table read runs under the handle's lock (CLogDataLock or vqxdb_lock).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "common/list.h"
 #include "logdata/log_time_range.h"
@@ -22,6 +25,38 @@ struct vqxdb_table_t;
 constexpr int LOGDATA_E_INPUT = 0x30000006;
 constexpr int LOGDATA_E_CACHE = 0x30000017;
 constexpr int LOGDATA_E_COPY = 0x30000018;
+
+// Fields of an info pack record (id, pack type, start, end) and of an entry (time, pack id, key
+// of 64 bytes, value of 256 bytes) as the pack readers hand them out.
+constexpr size_t kLogPackFrom = 6;
+constexpr size_t kLogPackTo = 10;
+constexpr size_t kLogPackEntryKey = 8;
+constexpr size_t kLogPackEntryKeySize = 64;
+constexpr size_t kLogPackEntryValue = 72;
+constexpr size_t kLogPackEntryValueSize = 256;
+
+inline int32_t LogRecordGet32(const uint8_t *record, size_t at)
+{
+    int32_t v;
+    std::memcpy(&v, record + at, sizeof v);
+    return v;
+}
+
+// A text field of a record, which need not be terminated.
+inline std::string LogRecordText(const uint8_t *record, size_t at, size_t size)
+{
+    const char *p = reinterpret_cast<const char *>(record + at);
+    return std::string(p, strnlen(p, size));
+}
+
+// A list of malloc'ed records, freed at the end of its scope.
+struct log_record_list {
+    list_t list;
+    log_record_list() { list_init(&list, true); }
+    ~log_record_list() { list_destroy(&list); }
+    log_record_list(const log_record_list &) = delete;
+    log_record_list &operator=(const log_record_list &) = delete;
+};
 
 // The handle's lock for a scope: Lock takes it once (without force), Unlock and the destructor
 // give it back. A failure shows the database error box and answers 0.

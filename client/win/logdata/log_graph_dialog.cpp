@@ -107,6 +107,7 @@ CDialogLogDataGraph::CDialogLogDataGraph(QWidget *parent)
     : vqxw::dialog(IDD, parent), form_(new Ui::CDialogLogDataGraph)
 {
     form_->setupUi(this);
+    pickers_ = {form_->id1050, form_->id1053, form_->id1052, form_->id1054};
     ConnectButtons();
     for (QDateTimeEdit *e : {form_->id1050, form_->id1052}) e->setDateRange(QDate(1901, 12, 14), QDate(2038, 1, 19));
     connect(form_->id1045, &QPushButton::clicked, this, [this] { OnAddSeries(); });
@@ -193,19 +194,6 @@ uint32_t CDialogLogDataGraph::Background() const
 int64_t CDialogLogDataGraph::Now() const
 {
     return m_clock ? m_clock() : static_cast<int64_t>(sys_time_now());
-}
-
-int64_t CDialogLogDataGraph::Picked(bool end) const
-{
-    return end ? LogPickerRead(form_->id1052, form_->id1054) : LogPickerRead(form_->id1050, form_->id1053);
-}
-
-void CDialogLogDataGraph::SetPicked(bool end, int64_t t)
-{
-    if (end)
-        LogPickerWrite(form_->id1052, form_->id1054, t);
-    else
-        LogPickerWrite(form_->id1050, form_->id1053, t);
 }
 
 uint32_t CDialogLogDataGraph::PickColour(const std::string &name, int32_t type, int32_t is_var)
@@ -686,12 +674,7 @@ void CDialogLogDataGraph::ApplyTimeRangePreset()
     form_->id1051->setCurrentIndex(m_preset);
     SetPicked(false, r.start);
     SetPicked(true, r.end);
-    const bool from = TimeRangePresetEditsStart(m_preset);
-    const bool to = TimeRangePresetEditsEnd(m_preset);
-    form_->id1050->setEnabled(from);
-    form_->id1053->setEnabled(from);
-    form_->id1052->setEnabled(to);
-    form_->id1054->setEnabled(to);
+    pickers_.Enable(m_preset);
     UpdateData(false);
     EnableAxisEdits();
 }

@@ -23,6 +23,7 @@
 #include "controls/graph_model.h"
 #include "logdata/log_graph_profile.h"
 #include "logdata/logdata_host.h"
+#include "logdata/log_pickers.h"
 #include "ui/dialog.h"
 
 namespace Ui {
@@ -156,13 +157,14 @@ private:
     uint32_t PickColour(const std::string &name, int32_t type, int32_t is_var);
     uint32_t Background() const;
     int64_t Now() const;
-    int64_t Picked(bool end) const;
-    void SetPicked(bool end, int64_t t);
+    int64_t Picked(bool end) const { return pickers_.Read(end); }
+    void SetPicked(bool end, int64_t t) { pickers_.Write(end, t); }
     void EnableAxisEdits();
     void ClearProfileSelection();
     void AddInitialNames();
 
     std::unique_ptr<Ui::CDialogLogDataGraph> form_;
+    LogRangePickers pickers_;
     std::unique_ptr<CLogProfileChooser> profiles_;
     QString filter_;
     int64_t earliest_ = 0, latest_ = 0;

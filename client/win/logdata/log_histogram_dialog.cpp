@@ -45,6 +45,7 @@ CDialogLogDataHistogram::CDialogLogDataHistogram(QWidget *parent)
     : vqxw::dialog(IDD, parent), form_(new Ui::CDialogLogDataHistogram)
 {
     form_->setupUi(this);
+    pickers_ = {form_->id2172, form_->id2173, form_->id2174, form_->id2175};
     ConnectButtons();
     for (QDateTimeEdit *e : {form_->id2172, form_->id2174})
         e->setDateRange(QDate(1901, 12, 14), QDate(2038, 1, 19));
@@ -139,25 +140,7 @@ void CDialogLogDataHistogram::ApplyKind()
     form_->id2176->setCurrentIndex(m_kind);
     SetPicked(false, m_from);
     SetPicked(true, m_to);
-    const bool from = TimeRangePresetEditsStart(m_kind);
-    const bool to = TimeRangePresetEditsEnd(m_kind);
-    form_->id2172->setEnabled(from);
-    form_->id2173->setEnabled(from);
-    form_->id2174->setEnabled(to);
-    form_->id2175->setEnabled(to);
-}
-
-int64_t CDialogLogDataHistogram::Picked(bool end) const
-{
-    return end ? LogPickerRead(form_->id2174, form_->id2175) : LogPickerRead(form_->id2172, form_->id2173);
-}
-
-void CDialogLogDataHistogram::SetPicked(bool end, int64_t t)
-{
-    if (end)
-        LogPickerWrite(form_->id2174, form_->id2175, t);
-    else
-        LogPickerWrite(form_->id2172, form_->id2173, t);
+    pickers_.Enable(m_kind);
 }
 
 void CDialogLogDataHistogram::OnKindChanged(int index)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "logdata/log_pickers.h"
 #include "ui/dialog.h"
 
 namespace Ui {
@@ -50,8 +51,8 @@ public:
     void OnSchemeSelected(int index);
     void OnSaveScheme();
     void OnDeleteScheme();
-    int64_t Picked(bool end) const;
-    void SetPicked(bool end, int64_t t);
+    int64_t Picked(bool end) const { return pickers_.Read(end); }
+    void SetPicked(bool end, int64_t t) { pickers_.Write(end, t); }
     // The number of an edit (1629, 1630, 1631) in stored units, truncated toward zero.
     static int64_t ParseValue(const QString &text, int decimals);
 
@@ -64,6 +65,7 @@ private:
     int DefaultKind() const;
 
     std::unique_ptr<Ui::CDialogLogDataHistogram> form_;
+    LogRangePickers pickers_;
     std::unique_ptr<CLogProfileChooser> schemes_;
     int64_t oldest_ = 0;
     int64_t newest_ = 0;

@@ -26,7 +26,6 @@
 namespace {
 
 // The catalogue's error while the dialog opens, as the document's box shows it.
-constexpr int mapdlg_catalogue_error = 0x20000002;
 // The table types a map offers: histories, alarm periods, texts.
 constexpr int32_t mapdlg_history = 2;
 constexpr int32_t mapdlg_periods = 15;
@@ -54,6 +53,7 @@ std::string mapdlg_unsigned(int64_t v)
 CDialogLogDataMap::CDialogLogDataMap(QWidget *parent) : vqxw::dialog(IDD, parent), form_(new Ui::CDialogLogDataMap)
 {
     form_->setupUi(this);
+    pickers_ = {form_->id3628, form_->id3629, form_->id3630, form_->id3631};
     picker_ = std::make_unique<CLogSeriesPicker>(form_->id3640, form_->id3641, form_->id3642, form_->id3643,
                                                  form_->id3644, form_->id3645);
     picker_->types = {mapdlg_history, mapdlg_periods, mapdlg_texts};
@@ -85,28 +85,12 @@ int64_t CDialogLogDataMap::Now() const
 bool CDialogLogDataMap::ReadDataRange()
 {
     // The start is the oldest history sample unless a text is older; the end the newer of the
-    // newest history sample and the newest text. A type without tables has no times.
-    std::vector<log_table_item_t> catalogue;
-    if (const int rc = m_tables->Tables(&catalogue); rc != 0) {
-        m_tables->ShowDatabaseError(rc);
-        return false;
-    }
-    bool any_start = false, any_end = false;
-    for (const int32_t type : {mapdlg_history, mapdlg_texts}) {
-        const bool present = std::any_of(catalogue.begin(), catalogue.end(),
-                                         [type](const log_table_item_t &t) { return t.type == type; });
-        if (!present) continue;
-        log_table_span_t span;
-        if (const int rc = m_tables->TypeSpan(type, &span); rc != 0) {
-            m_tables->ShowDatabaseError(rc);
-            return false;
-        }
-        if (span.first > 0 && (!any_start || span.first < data_start_)) data_start_ = static_cast<int32_t>(span.first);
-        if (span.last > 0 && (!any_end || span.last > data_end_)) data_end_ = static_cast<int32_t>(span.last);
-        any_start = any_start || span.first > 0;
-        any_end = any_end || span.last > 0;
-    }
-    return true;
+    // newest history sample and the newest text.
+    int64_t start = data_start_, end = data_end_;
+    const bool read = LogDataTimeSpan(*m_tables, &start, &end);
+    data_start_ = static_cast<int32_t>(start);
+    data_end_ = static_cast<int32_t>(end);
+    return read;
 }
 
 void CDialogLogDataMap::OnInitDialog()
@@ -118,27 +102,9 @@ void CDialogLogDataMap::OnInitDialog()
         form_->id1->setText(vqxw::load_string(vqxw::IDS_LOG_SETTINGS_OK));
         form_->id2->setText(vqxw::load_string(vqxw::IDS_LOG_SETTINGS_CANCEL));
     }
-    picker_->tables = m_tables;
-    picker_->SetUpLists();
-    if (m_tables == nullptr) {
+    if (!picker_->Open(m_tables, [this] { return ReadDataRange(); })) {
         EndDialog(vqxw::IDCANCEL);
         return;
-    }
-    {
-        CLogDataTablesLock lock(*m_tables);
-        if (!lock.locked()) {
-            EndDialog(vqxw::IDCANCEL);
-            return;
-        }
-        if (picker_->FillAvailableList() != 0) {
-            m_tables->ShowDatabaseError(mapdlg_catalogue_error);
-            EndDialog(vqxw::IDCANCEL);
-            return;
-        }
-        if (!ReadDataRange()) {
-            EndDialog(vqxw::IDCANCEL);
-            return;
-        }
     }
     from_ = m_from == -1 ? data_start_ : m_from;
     to_ = m_to == -1 ? data_end_ : m_to;
@@ -201,26 +167,13 @@ void CDialogLogDataMap::ShowError(unsigned message)
     vqxw::message_box(this, vqxw::load_string(message), QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
 }
 
-int64_t CDialogLogDataMap::Picked(bool end) const
-{
-    return end ? LogPickerRead(form_->id3630, form_->id3631) : LogPickerRead(form_->id3628, form_->id3629);
-}
-
-void CDialogLogDataMap::SetPicked(bool end, int64_t t)
-{
-    if (end)
-        LogPickerWrite(form_->id3630, form_->id3631, t);
-    else
-        LogPickerWrite(form_->id3628, form_->id3629, t);
-}
-
 void CDialogLogDataMap::ApplyTimeSpan()
 {
     const time_range_t r = TimeRangePresetRange(span_, data_start_, data_end_, from_, to_, Now());
     form_->id3652->setCurrentIndex(span_);
     SetPicked(false, r.start);
     SetPicked(true, r.end);
-    LogPickersEnable(span_, form_->id3628, form_->id3629, form_->id3630, form_->id3631);
+    pickers_.Enable(span_);
 }
 
 void CDialogLogDataMap::ReadTimeControls()

@@ -21,6 +21,7 @@
 
 #include "controls/map_series.h"
 #include "logdata/log_vars_dialog.h"
+#include "logdata/log_pickers.h"
 #include "ui/dialog.h"
 
 namespace Ui {
@@ -85,7 +86,7 @@ public:
     int32_t DataStart() const { return data_start_; }
     int32_t DataEnd() const { return data_end_; }
     // The instant of the "Od:" (false) or "Do:" (true) picker pair.
-    int64_t Picked(bool end) const;
+    int64_t Picked(bool end) const { return pickers_.Read(end); }
 
     void OnAdd();
     void OnRemove();
@@ -108,12 +109,13 @@ private:
     void SelectSeriesRows();
     void ApplyTimeSpan();
     void ReadTimeControls();
-    void SetPicked(bool end, int64_t t);
+    void SetPicked(bool end, int64_t t) { pickers_.Write(end, t); }
     void ShowError(unsigned message);
     bool RouteChosen() const;
     log_profile_t ProfileContent() const;
 
     std::unique_ptr<Ui::CDialogLogDataMap> form_;
+    LogRangePickers pickers_;
     std::unique_ptr<CLogSeriesPicker> picker_;
     std::unique_ptr<CLogProfileChooser> profiles_;
     int span_ = kDefaultSpan;

@@ -55,6 +55,20 @@ inline void LogPickerWrite(QDateTimeEdit *date, QDateTimeEdit *time, int64_t t)
     time->setTime(v.time());
 }
 
+// The four pickers of a range: the start's date and time of day, the end's date and time of day.
+struct LogRangePickers {
+    QDateTimeEdit *from_date = nullptr;
+    QDateTimeEdit *from_time = nullptr;
+    QDateTimeEdit *to_date = nullptr;
+    QDateTimeEdit *to_time = nullptr;
+
+    // The instant of the start (end false) or the end pair.
+    int64_t Read(bool end) const { return end ? LogPickerRead(to_date, to_time) : LogPickerRead(from_date, from_time); }
+    void Write(bool end, int64_t t) const { LogPickerWrite(end ? to_date : from_date, end ? to_time : from_time, t); }
+    // Each pair enabled when preset lets it be typed.
+    void Enable(int preset) const { LogPickersEnable(preset, from_date, from_time, to_date, to_time); }
+};
+
 inline QString LogTimeText(int64_t t)
 {
     std::string out;

@@ -30,7 +30,6 @@ vqxw::slot<void(QWidget *, unsigned)> logdata_dialog_help{"logdata_dialog_help"}
 namespace {
 
 // The catalogue's error while the dialog opens, as the document's box shows it.
-constexpr int report_catalogue_error = 0x20000002;
 constexpr int report_default_move = 5;
 constexpr int report_default_equal = 30;
 
@@ -50,6 +49,7 @@ CDialogLogDataReport::CDialogLogDataReport(QWidget *parent)
     : vqxw::dialog(IDD, parent), form_(new Ui::CDialogLogDataReport)
 {
     form_->setupUi(this);
+    pickers_ = {form_->id1050, form_->id1053, form_->id1052, form_->id1054};
     picker_ = std::make_unique<CLogSeriesPicker>(form_->id1043, form_->id1044, form_->id1045, form_->id1046,
                                                  form_->id1047, form_->id1048);
     ConnectButtons();
@@ -84,28 +84,7 @@ int64_t CDialogLogDataReport::Now() const
 bool CDialogLogDataReport::ReadDataSpan()
 {
     // The earliest and latest data times of the history and text tables.
-    std::vector<log_table_item_t> catalogue;
-    if (const int rc = m_tables->Tables(&catalogue); rc != 0) {
-        m_tables->ShowDatabaseError(rc);
-        return false;
-    }
-    bool any_first = false, any_last = false;
-    for (const int32_t type : {2, 17}) {
-        bool present = false;
-        for (const log_table_item_t &t : catalogue) present = present || t.type == type;
-        if (!present) continue;
-        log_table_span_t span;
-        if (const int rc = m_tables->TypeSpan(type, &span); rc != 0) {
-            m_tables->ShowDatabaseError(rc);
-            return false;
-        }
-        // A type without records has no times (-1 or 0).
-        if (span.first > 0 && (!any_first || span.first < earliest_)) earliest_ = span.first;
-        if (span.last > 0 && (!any_last || span.last > latest_)) latest_ = span.last;
-        any_first = any_first || span.first > 0;
-        any_last = any_last || span.last > 0;
-    }
-    return true;
+    return LogDataTimeSpan(*m_tables, &earliest_, &latest_);
 }
 
 void CDialogLogDataReport::OnInitDialog()
@@ -118,27 +97,9 @@ void CDialogLogDataReport::OnInitDialog()
         form_->id2->setText(vqxw::load_string(vqxw::IDS_LOG_SETTINGS_CANCEL));
     }
     form_->id9->setEnabled(logdata_dialog_help.available());
-    picker_->tables = m_tables;
-    picker_->SetUpLists();
-    if (m_tables == nullptr) {
+    if (!picker_->Open(m_tables, [this] { return ReadDataSpan(); })) {
         EndDialog(vqxw::IDCANCEL);
         return;
-    }
-    {
-        CLogDataTablesLock lock(*m_tables);
-        if (!lock.locked()) {
-            EndDialog(vqxw::IDCANCEL);
-            return;
-        }
-        if (picker_->FillAvailableList() != 0) {
-            m_tables->ShowDatabaseError(report_catalogue_error);
-            EndDialog(vqxw::IDCANCEL);
-            return;
-        }
-        if (!ReadDataSpan()) {
-            EndDialog(vqxw::IDCANCEL);
-            return;
-        }
     }
     start_ = m_start == -1 ? earliest_ : m_start;
     end_ = m_end == -1 ? latest_ : m_end;
@@ -253,19 +214,6 @@ bool CDialogLogDataReport::ReadAlignOptions(report_align_t *out)
     return refused == 0;
 }
 
-int64_t CDialogLogDataReport::Picked(bool end) const
-{
-    return end ? LogPickerRead(form_->id1052, form_->id1054) : LogPickerRead(form_->id1050, form_->id1053);
-}
-
-void CDialogLogDataReport::SetPicked(bool end, int64_t t)
-{
-    if (end)
-        LogPickerWrite(form_->id1052, form_->id1054, t);
-    else
-        LogPickerWrite(form_->id1050, form_->id1053, t);
-}
-
 void CDialogLogDataReport::ApplyTimeRangePreset()
 {
     // The range goes to the pickers only: the remembered start and end stay.
@@ -273,12 +221,7 @@ void CDialogLogDataReport::ApplyTimeRangePreset()
     form_->id1051->setCurrentIndex(preset_);
     SetPicked(false, r.start);
     SetPicked(true, r.end);
-    const bool from = TimeRangePresetEditsStart(preset_);
-    const bool to = TimeRangePresetEditsEnd(preset_);
-    form_->id1050->setEnabled(from);
-    form_->id1053->setEnabled(from);
-    form_->id1052->setEnabled(to);
-    form_->id1054->setEnabled(to);
+    pickers_.Enable(preset_);
 }
 
 void CDialogLogDataReport::OnTimeRangeChanged(int index)

@@ -21,6 +21,7 @@
 
 #include "logdata/log_report_settings.h"
 #include "logdata/log_vars_dialog.h"
+#include "logdata/log_pickers.h"
 #include "ui/dialog.h"
 #include "ui/slot.h"
 
@@ -93,7 +94,7 @@ public:
     int64_t Earliest() const { return earliest_; }
     int64_t Latest() const { return latest_; }
     // The instant of the start (false) or end (true) picker pair.
-    int64_t Picked(bool end) const;
+    int64_t Picked(bool end) const { return pickers_.Read(end); }
 
     void LoadProfile();
     void SaveProfile();
@@ -122,11 +123,12 @@ private:
     void FillAvailable();
     void SelectInitialNames();
     void SetAlignControls(const report_align_t &align);
-    void SetPicked(bool end, int64_t t);
+    void SetPicked(bool end, int64_t t) { pickers_.Write(end, t); }
     void ShowError(unsigned message);
     log_profile_t ProfileContent();
 
     std::unique_ptr<Ui::CDialogLogDataReport> form_;
+    LogRangePickers pickers_;
     std::unique_ptr<CLogSeriesPicker> picker_;
     std::unique_ptr<CLogProfileChooser> profiles_;
     int preset_ = 0;

@@ -73,6 +73,21 @@ std::vector<SeriesChoice> CLogSeriesPicker::Available() const
     return out;
 }
 
+bool CLogSeriesPicker::Open(CLogDataTables *on, const std::function<bool()> &read_times)
+{
+    constexpr int catalogue_error = 0x20000002;
+    tables = on;
+    SetUpLists();
+    if (tables == nullptr) return false;
+    CLogDataTablesLock lock(*tables);
+    if (!lock.locked()) return false;
+    if (FillAvailableList() != 0) {
+        tables->ShowDatabaseError(catalogue_error);
+        return false;
+    }
+    return read_times();
+}
+
 int CLogSeriesPicker::FillAvailableList()
 {
     available_->clear();

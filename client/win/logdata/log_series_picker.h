@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
     // Both lists: whole-row, extended selection and their one column "Zmienna" (the available
     // one as wide as its area less 20 pixels); the four buttons disabled.
     void SetUpLists();
+    // A dialog's opening: tables set and the lists readied, then under the tables' lock the
+    // available list filled and read_times run. False (the dialog is to end as cancelled)
+    // without tables, when the lock fails, after the box of code 0x20000002 when the catalogue
+    // cannot be read, or when read_times answers false.
+    bool Open(CLogDataTables *on, const std::function<bool()> &read_times);
     // Rebuilds the available list under the document's lock: 0, -1 when the lock failed (the
     // lock showed it), else the catalogue's code (not shown: the dialog says how).
     int FillAvailableList();

@@ -89,3 +89,32 @@ private:
     CLogDataTables &tables_;
     bool locked_;
 };
+
+// Under the lock: the oldest and the newest data time of the history (2) and text (17) tables;
+// first and last keep what they held when no table of either type has one (a type without
+// tables is passed over, one without records answers -1 or 0). False, after the database's box,
+// when the catalogue or a type's span cannot be read.
+inline bool LogDataTimeSpan(CLogDataTables &tables, int64_t *first, int64_t *last)
+{
+    std::vector<log_table_item_t> catalogue;
+    if (const int rc = tables.Tables(&catalogue); rc != 0) {
+        tables.ShowDatabaseError(rc);
+        return false;
+    }
+    bool any_first = false, any_last = false;
+    for (const int32_t type : {2, 17}) {
+        const bool present = std::any_of(catalogue.begin(), catalogue.end(),
+                                         [type](const log_table_item_t &t) { return t.type == type; });
+        if (!present) continue;
+        log_table_span_t span;
+        if (const int rc = tables.TypeSpan(type, &span); rc != 0) {
+            tables.ShowDatabaseError(rc);
+            return false;
+        }
+        if (span.first > 0 && (!any_first || span.first < *first)) *first = span.first;
+        if (span.last > 0 && (!any_last || span.last > *last)) *last = span.last;
+        any_first = any_first || span.first > 0;
+        any_last = any_last || span.last > 0;
+    }
+    return true;
+}

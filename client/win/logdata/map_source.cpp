@@ -1,8 +1,6 @@
 // The map control's data from a site's cache or a data file (map_source.h).
 #include "logdata/map_source.h"
 
-#include <cstring>
-
 #include "controls/controls_string_ids.h"
 #include "db/tablelist.h"
 #include "logdata/log_data_read.h"
@@ -10,36 +8,6 @@
 #include "logdata/logdata_host.h"
 
 namespace {
-
-// A pack record of the database layer (id, pack type, start, end) and an entry (time, pack id,
-// key of 64 bytes, value of 256 bytes).
-constexpr size_t kMapSourcePackFrom = 6;
-constexpr size_t kMapSourcePackTo = 10;
-constexpr size_t kMapSourceEntryKey = 8;
-constexpr size_t kMapSourceEntryKeySize = 64;
-constexpr size_t kMapSourceEntryValue = 72;
-constexpr size_t kMapSourceEntryValueSize = 256;
-
-int32_t map_source_get32(const uint8_t *record, size_t at)
-{
-    int32_t v;
-    std::memcpy(&v, record + at, sizeof v);
-    return v;
-}
-
-std::string map_source_text(const uint8_t *record, size_t at, size_t size)
-{
-    const char *p = reinterpret_cast<const char *>(record + at);
-    return std::string(p, strnlen(p, size));
-}
-
-struct map_source_records {
-    list_t list;
-    map_source_records() { list_init(&list, true); }
-    ~map_source_records() { list_destroy(&list); }
-    map_source_records(const map_source_records &) = delete;
-    map_source_records &operator=(const map_source_records &) = delete;
-};
 
 // The wait dialog's progress (a percentage in, nonzero once cancelled) as the database layer's
 // callback.
@@ -106,12 +74,12 @@ bool CLogDataMapSource::ReadInfoPack(const std::string &table, uint32_t id, int3
     if (!lock.Lock()) return false;
     vqxdb_table_t *t = vqxdb_table_find(database_, VQXDB_TYPE_INFO_PACK, table.c_str());
     if (t == nullptr) return false;
-    map_source_records found;
+    log_record_list found;
     if (ReadInfoPacks(site_, database_, t, id, 0, 0, nullptr, &found.list, nullptr) != 0) return false;
     if (list_count(&found.list) != 1) return false;
     const auto *r = static_cast<const uint8_t *>(list_node_data(&found.list, list_first(&found.list)));
-    from = map_source_get32(r, kMapSourcePackFrom);
-    to = map_source_get32(r, kMapSourcePackTo);
+    from = LogRecordGet32(r, kLogPackFrom);
+    to = LogRecordGet32(r, kLogPackTo);
     return true;
 }
 
@@ -123,12 +91,12 @@ bool CLogDataMapSource::ReadInfoPackEntities(const std::string &table, uint32_t 
     if (!lock.Lock()) return false;
     vqxdb_table_t *t = vqxdb_table_find(database_, VQXDB_TYPE_PACK, table.c_str());
     if (t == nullptr) return false;
-    map_source_records read;
+    log_record_list read;
     if (ReadInfoPackEntity(site_, database_, t, id, nullptr, &read.list, nullptr) != 0) return false;
     for (list_node_t *n = list_first(&read.list); n != nullptr; n = list_node_next(&read.list, n)) {
         const auto *e = static_cast<const uint8_t *>(list_node_data(&read.list, n));
-        entities.emplace_back(map_source_text(e, kMapSourceEntryKey, kMapSourceEntryKeySize),
-                              map_source_text(e, kMapSourceEntryValue, kMapSourceEntryValueSize));
+        entities.emplace_back(LogRecordText(e, kLogPackEntryKey, kLogPackEntryKeySize),
+                              LogRecordText(e, kLogPackEntryValue, kLogPackEntryValueSize));
     }
     return true;
 }

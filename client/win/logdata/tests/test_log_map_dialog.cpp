@@ -18,6 +18,7 @@
 
 #include "controls/client_config.h"
 #include "log_tables_fake.h"
+#include "series_dialog_openings.h"
 #include "logdata/log_db_tables.h"
 #include "logdata/log_map_dialog.h"
 #include "logdata/log_profile_dialog.h"
@@ -147,17 +148,7 @@ protected:
         d.m_clock = mapdlg_clock;
     }
     // The lines of the file's "/profiles/map" sections.
-    std::string MapSections() const
-    {
-        std::ifstream f(path_);
-        std::string line, out;
-        bool in = false;
-        while (std::getline(f, line)) {
-            if (!line.empty() && line[0] == '/') in = line.rfind("/profiles/map", 0) == 0;
-            if (in) out += line + "\n";
-        }
-        return out;
-    }
+    std::string MapSections() const { return logdata_test::ProfileFileSections(path_, "/profiles/map"); }
 
     std::filesystem::path dir_;
     std::string path_;
@@ -436,31 +427,9 @@ TEST_F(LogMapDialog, ProfilesAreSavedListedLoadedAndDeleted)
 
 TEST_F(LogMapDialog, AFailedOpeningEndsAsCancel)
 {
-    struct open_case {
-        const char *name;
-        bool lock_fails;
-        int catalogue_error;
-        std::vector<int> errors;
-    };
-    const open_case cases[] = {
-        {"lock", true, 0, {}},
-        {"catalogue", false, 0x20000005, {0x20000002}},
-    };
-    for (const open_case &c : cases) {
-        SCOPED_TRACE(c.name);
-        fake_log_tables tables;
-        tables.tables = {{"logger1/lat", 2, kT0, mapdlg_last, 3}};
-        tables.lock_fails = c.lock_fails;
-        tables.catalogue_error = c.catalogue_error;
-        CDialogLogDataMap dialog;
-        Prepare(dialog);
-        dialog.m_tables = &tables;
-        vqxw::dialog_script script{vqxw::dialog_script::run().press(vqxw::IDOK)};
-        EXPECT_EQ(dialog.DoModal(), vqxw::IDCANCEL);
-        EXPECT_EQ(tables.errors, c.errors);
-        EXPECT_EQ(tables.locks, tables.unlocks);
-        EXPECT_TRUE(tables.request_fills.empty());
-    }
+    const std::vector<fake_log_table> catalogue{{"logger1/lat", 2, kT0, mapdlg_last, 3}};
+    logdata_test::ExpectFailedOpeningsCancel<CDialogLogDataMap>(catalogue,
+                                                                [this](CDialogLogDataMap &d) { Prepare(d); });
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 
 #include "controls/client_config.h"
 #include "log_tables_fake.h"
+#include "series_dialog_openings.h"
 #include "logdata/log_report_dialog.h"
 #include "logdata/log_profile_dialog.h"
 #include "ui/dialog.h"
@@ -107,17 +108,7 @@ protected:
         d.m_clock = report_clock;
     }
     // The lines of the file's "/profiles/report" sections.
-    std::string ReportSections() const
-    {
-        std::ifstream f(path_);
-        std::string line, out;
-        bool in = false;
-        while (std::getline(f, line)) {
-            if (!line.empty() && line[0] == '/') in = line.rfind("/profiles/report", 0) == 0;
-            if (in) out += line + "\n";
-        }
-        return out;
-    }
+    std::string ReportSections() const { return logdata_test::ProfileFileSections(path_, "/profiles/report"); }
 
     fake_log_tables tables_;
     std::vector<SeriesChoice> selection_ = {{"s/wilg", 2, 0}};
@@ -456,32 +447,8 @@ TEST_F(LogReportDialog, ProfilesAreWrittenAndReadAsTheirKeys)
 
 TEST_F(LogReportDialog, AFailedOpeningEndsAsCancel)
 {
-    struct open_case {
-        const char *name;
-        bool lock_fails;
-        int catalogue_error;
-        std::vector<int> errors;
-    };
-    const open_case cases[] = {
-        {"lock", true, 0, {}},
-        // The catalogue's failure is the document's box of code 0x20000002.
-        {"catalogue", false, 0x20000005, {0x20000002}},
-    };
-    for (const open_case &c : cases) {
-        SCOPED_TRACE(c.name);
-        fake_log_tables tables;
-        tables.tables = report_catalogue();
-        tables.lock_fails = c.lock_fails;
-        tables.catalogue_error = c.catalogue_error;
-        CDialogLogDataReport dialog;
-        Prepare(dialog);
-        dialog.m_tables = &tables;
-        vqxw::dialog_script script{vqxw::dialog_script::run().press(vqxw::IDOK)};
-        EXPECT_EQ(dialog.DoModal(), vqxw::IDCANCEL);
-        EXPECT_EQ(tables.errors, c.errors);
-        EXPECT_EQ(tables.locks, tables.unlocks);
-        EXPECT_TRUE(tables.request_fills.empty());
-    }
+    logdata_test::ExpectFailedOpeningsCancel<CDialogLogDataReport>(report_catalogue(),
+                                                                   [this](CDialogLogDataReport &d) { Prepare(d); });
 }
 
 TEST_F(LogReportDialog, DeletingTheLoadedProfileClearsTheSeriesAndTheRange)

@@ -28,6 +28,7 @@
 #include "logdata/view_log_data.h"
 #include "logdata/view_log_graph.h"
 #include "logdata_test_files.h"
+#include "pane_site_host.h"
 #include "picture_support.h"
 #include "ui/command.h"
 #include "ui/command_ids.h"
@@ -45,33 +46,17 @@ constexpr int kGraphPaneSiteId = 7;
 CSite *graph_pane_site() { return reinterpret_cast<CSite *>(static_cast<intptr_t>(kGraphPaneSiteId)); }
 
 // The fake site "Hala" (id 7) whose cache is the test's data file; its answers are recorded.
-struct graph_pane_site_host {
-    vqxdb_t *cache = nullptr;
+struct graph_pane_site_host : pane_site_host {
     bool connected = true;
     std::vector<int32_t> comments;
     std::vector<std::string> modified; // "table|time|text"
-    std::vector<std::vector<log_cache_request_t>> updates;
-    int update_answer = 1;
     std::atomic<int> quiet_updates{0}; // asked by the chart's worker
     std::atomic<int> quiet_answer{1};
-    std::set<std::string> hidden_tables;
-    vqxw::doc_template_registry *docs = nullptr;
 
     graph_pane_site_host()
     {
-        logdata_host_t h;
-        h.find_site = [](const QString &path) -> CSite * {
-            return path.startsWith(QStringLiteral("%1:").arg(kGraphPaneSiteId)) ? graph_pane_site() : nullptr;
-        };
-        h.site_name = [](CSite *) { return QStringLiteral("Hala główna"); };
-        h.own_name = [](CSite *) { return QStringLiteral("Hala"); };
-        h.site_cache = [this](CSite *) { return cache; };
-        h.update_cache = [this](CSite *, const std::vector<log_cache_request_t> &r, bool, bool, QWidget *, bool) {
-            updates.push_back(r);
-            return update_answer;
-        };
-        h.table_visible = [this](CSite *, int32_t, const char *name) { return hidden_tables.count(name) == 0; };
-        h.documents = [this] { return docs; };
+        logdata_host_t h =
+            Hooks(kGraphPaneSiteId, graph_pane_site(), QStringLiteral("Hala główna"), QStringLiteral("Hala"));
         h.connected = [this](CSite *) { return connected; };
         h.add_comment = [this](CSite *, int32_t time) {
             comments.push_back(time);

@@ -29,6 +29,7 @@
 #include "logdata/log_info_pack_dialog.h"
 #include "logdata/view_log_map.h"
 #include "logdata_test_files.h"
+#include "pane_site_host.h"
 #include "picture_support.h"
 #include "ui/command.h"
 #include "ui/dialog.h"
@@ -53,29 +54,10 @@ constexpr int kMapPaneLon0 = 2100;
 CSite *map_pane_site() { return reinterpret_cast<CSite *>(static_cast<intptr_t>(kMapPaneSiteId)); }
 
 // The fake site "Flota" (id 9) whose cache is the test's data file; its cache requests are kept.
-struct map_pane_site_host {
-    vqxdb_t *cache = nullptr;
-    std::vector<std::vector<log_cache_request_t>> updates;
-    std::set<std::string> hidden_tables;
-    vqxw::doc_template_registry *docs = nullptr;
-
+struct map_pane_site_host : logdata_test::pane_site_host {
     map_pane_site_host()
     {
-        logdata_host_t h;
-        h.find_site = [](const QString &path) -> CSite * {
-            return path.startsWith(QStringLiteral("%1:").arg(kMapPaneSiteId)) ? map_pane_site() : nullptr;
-        };
-        h.site_name = [](CSite *) { return QStringLiteral("Flota"); };
-        h.own_name = [](CSite *) { return QStringLiteral("Flota"); };
-        h.site_cache = [this](CSite *) { return cache; };
-        h.update_cache = [this](CSite *, const std::vector<log_cache_request_t> &r, bool, bool, QWidget *, bool) {
-            updates.push_back(r);
-            return 1;
-        };
-        h.update_cache_quiet = [](CSite *, const std::vector<log_cache_request_t> &) { return 1; };
-        h.table_visible = [this](CSite *, int32_t, const char *name) { return hidden_tables.count(name) == 0; };
-        h.documents = [this] { return docs; };
-        LogDataSetHost(std::move(h));
+        LogDataSetHost(Hooks(kMapPaneSiteId, map_pane_site(), QStringLiteral("Flota"), QStringLiteral("Flota")));
     }
     ~map_pane_site_host() { LogDataSetHost({}); }
 };
