@@ -529,6 +529,32 @@ protected:
         view = views.front();
     }
 
+    // A view profile of one window added to the client's configuration and opened from the
+    // navigation panel's profile entry (null when the entry is not there); RemoveProfile takes
+    // it out of the configuration again.
+    static QTreeWidgetItem *OpenProfile(const char *name, const CProfileView::ProfileWnd &window)
+    {
+        auto profile = std::make_unique<CProfileView>();
+        profile->m_name = name;
+        profile->m_windows.push_back(window);
+        GetClientConfig()->m_profiles.push_back(std::move(profile));
+        auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
+        if (panel == nullptr) return nullptr;
+        const QString wanted = QString::fromUtf8(name);
+        return opwin_open_panel_entry(*panel, [&wanted](const panel_item_t &rec, QTreeWidgetItem *item) {
+            return rec.kind == PANEL_PROFILE && item->data(0, Qt::UserRole).toString() == wanted;
+        });
+    }
+    static void RemoveProfile(const char *name)
+    {
+        auto &profiles = GetClientConfig()->m_profiles;
+        for (auto it = profiles.begin(); it != profiles.end(); ++it)
+            if ((*it)->m_name == name) {
+                profiles.erase(it);
+                return;
+            }
+    }
+
     // "Baza danych" from the site's menu: the site's browser (browser), once its page of the
     // table type lists a row whose name contains name, with that row selected; its "Raport"
     // button (report), enabled.
@@ -1738,8 +1764,6 @@ TEST_F(AppOperatorWindows, TheNavigationPanelOpensTheVariablesView)
 TEST_F(AppOperatorWindows, AViewProfileOpensTheVariableView)
 {
     ASSERT_NO_FATAL_FAILURE(opwin_set_t(Site(), 19.5));
-    auto profile = std::make_unique<CProfileView>();
-    profile->m_name = "Zmienna T";
     CProfileView::ProfileWnd window;
     window.kind = CProfileView::kVariable;
     window.name = Site().GetName().toStdString() + "/T";
@@ -1748,15 +1772,8 @@ TEST_F(AppOperatorWindows, AViewProfileOpensTheVariableView)
     window.right = 400;
     window.bottom = 160;
     window.showCmd = 1;
-    profile->m_windows.push_back(window);
-    auto &profiles = GetClientConfig()->m_profiles;
-    profiles.push_back(std::move(profile));
-    auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
-    ASSERT_NE(panel, nullptr);
     vqxw::message_box_script boxes;
-    QTreeWidgetItem *entry = opwin_open_panel_entry(*panel, [](const panel_item_t &rec, QTreeWidgetItem *item) {
-        return rec.kind == PANEL_PROFILE && item->data(0, Qt::UserRole).toString() == QStringLiteral("Zmienna T");
-    });
+    QTreeWidgetItem *entry = OpenProfile("Zmienna T", window);
     ASSERT_NE(entry, nullptr);
     const std::vector<CViewVar *> views = app_engine_views<CViewVar>(App());
     ASSERT_EQ(views.size(), 1u);
@@ -1785,11 +1802,7 @@ TEST_F(AppOperatorWindows, AViewProfileOpensTheVariableView)
                   10);
     }
     frame->close();
-    for (auto it = profiles.begin(); it != profiles.end(); ++it)
-        if ((*it)->m_name == "Zmienna T") {
-            profiles.erase(it);
-            break;
-        }
+    RemoveProfile("Zmienna T");
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
 }
 
@@ -2136,8 +2149,6 @@ TEST_F(AppOperatorWindows, TheScreenEditorsNameSizeAndUsersDialogsReachTheSavedS
 // the same record.
 TEST_F(AppOperatorWindows, AViewProfileOpensTheCameraPicturesPane)
 {
-    auto profile = std::make_unique<CProfileView>();
-    profile->m_name = "Kamery hali";
     CProfileView::ProfileWnd window;
     window.kind = CProfileView::kCameraImages;
     window.site = Site().GetName().toStdString();
@@ -2151,15 +2162,8 @@ TEST_F(AppOperatorWindows, AViewProfileOpensTheCameraPicturesPane)
     window.right = 700;
     window.bottom = 500;
     window.showCmd = 1;
-    profile->m_windows.push_back(window);
-    auto &profiles = GetClientConfig()->m_profiles;
-    profiles.push_back(std::move(profile));
-    auto *panel = dynamic_cast<CPanelTree *>(App().MainFrame()->Panel());
-    ASSERT_NE(panel, nullptr);
     vqxw::message_box_script boxes;
-    QTreeWidgetItem *entry = opwin_open_panel_entry(*panel, [](const panel_item_t &rec, QTreeWidgetItem *item) {
-        return rec.kind == PANEL_PROFILE && item->data(0, Qt::UserRole).toString() == QStringLiteral("Kamery hali");
-    });
+    QTreeWidgetItem *entry = OpenProfile("Kamery hali", window);
     ASSERT_NE(entry, nullptr);
     const std::vector<CViewLogDataCameraImage *> views = app_engine_views<CViewLogDataCameraImage>(App());
     ASSERT_EQ(views.size(), 1u);
@@ -2200,11 +2204,7 @@ TEST_F(AppOperatorWindows, AViewProfileOpensTheCameraPicturesPane)
         EXPECT_FALSE(shot.isNull());
     }
     frame->close();
-    for (auto it = profiles.begin(); it != profiles.end(); ++it)
-        if ((*it)->m_name == "Kamery hali") {
-            profiles.erase(it);
-            break;
-        }
+    RemoveProfile("Kamery hali");
 }
 
 // The Wi-Fi logger panel's data command, as its device menu offers it, opens its logger list
