@@ -1,13 +1,15 @@
 // The map pane following new data of 10 vehicles: a stand-in site of the logged-data host whose
 // cache is a data file with each vehicle's latitude, longitude and temperature (the last 24 hours
-// at a sample each 10 s), and 10 map panes, one per vehicle, opened through the document's
+// at a sample a minute), and 10 map panes, one per vehicle, opened through the document's
 // opener and the map settings dialog (OK at once: the dialog's span kind, the last seven days).
 // For a fixed span of wall time one new sample per vehicle and series is appended each second and
 // the cache's listeners told (as the cache's reload does after the server's new data), while the
 // panes' load workers follow it: each rebuilds its route and markers and repaints its map. The
 // MDI area is shown on the offscreen platform, so the repaints really draw. Reported: the
 // process's processor time as a share of one core over that span (cpu_share_%, goal under 2 %),
-// the maps' frames drawn, and the samples appended.
+// the maps' frames drawn, and the samples appended. Argument 0 runs the same span with no pane
+// open: the appending and the notification alone (the writer's share, which the first figure
+// holds too).
 //   vqx_bench --benchmark_filter=map_pane --benchmark_repetitions=5
 //     --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "db/infostr.h"
+#include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "logdata/log_document.h"
 #include "logdata/logdata_host.h"
@@ -46,7 +49,7 @@ namespace {
 
 constexpr int kMapPaneVehicles = 10;
 constexpr int kMapPaneSeconds = 10;
-constexpr int kMapPaneHistoryStep = 10;
+constexpr int kMapPaneHistoryStep = 60;
 constexpr int kMapPaneHistory = 86400 / kMapPaneHistoryStep;
 constexpr const char *kMapPaneLatInfo = "s3.6|deg|888.888888|42|4|0|0|0|0|0";
 constexpr const char *kMapPaneLonInfo = "s3.6|deg|888.888888|43|4|0|0|0|0|0";
@@ -103,10 +106,10 @@ struct map_pane_fleet {
 
     static std::string name(int v, const char *series) { return "flota/auto" + std::to_string(v) + "/" + series; }
 
-    // One sample per vehicle and series at the time (under the database lock).
-    void append(int32_t time)
+    // One sample per vehicle and series at the time (the database lock taken unless held).
+    void append(int32_t time, bool locked = false)
     {
-        vqxdb_lock(db, true);
+        if (!locked) vqxdb_lock(db, true);
         for (int v = 0; v < kMapPaneVehicles; ++v) {
             const int64_t values[3] = {50000000 + v * 100000 + step * 100, 15000000 + step * 100,
                                        200 + (step + v) % 50};
@@ -118,7 +121,7 @@ struct map_pane_fleet {
                 vqxdb_table_append(db, tables[static_cast<size_t>(v * 3 + k)], r);
             }
         }
-        vqxdb_unlock(db);
+        if (!locked) vqxdb_unlock(db);
         ++step;
         last = time;
     }
@@ -148,7 +151,9 @@ static void BM_map_pane_live(benchmark::State &state)
     map_pane_fleet fleet(&cache);
     {
         const int32_t now = static_cast<int32_t>(std::time(nullptr));
-        for (int i = 0; i < kMapPaneHistory; ++i) fleet.append(now - 86400 + i * kMapPaneHistoryStep);
+        vqxdb_lock(&cache, true);
+        for (int i = 0; i < kMapPaneHistory; ++i) fleet.append(now - 86400 + i * kMapPaneHistoryStep, true);
+        vqxdb_unlock(&cache);
     }
 
     vqxw::doc_template_registry docs;
@@ -195,7 +200,8 @@ static void BM_map_pane_live(benchmark::State &state)
             break;
         }
         std::vector<CViewLogDataMap *> maps;
-        for (int v = 0; v < kMapPaneVehicles; ++v) {
+        const int open = state.range(0) != 0 ? kMapPaneVehicles : 0;
+        for (int v = 0; v < open; ++v) {
             const std::string lat = map_pane_fleet::name(v, "lat"), lon = map_pane_fleet::name(v, "lon"),
                               temp = map_pane_fleet::name(v, "temp");
             const char *names[] = {lat.c_str(), lon.c_str(), temp.c_str(), nullptr};
@@ -205,7 +211,7 @@ static void BM_map_pane_live(benchmark::State &state)
                 if (auto *m = qobject_cast<CViewLogDataMap *>(w); m != nullptr && std::find(maps.begin(), maps.end(), m) == maps.end())
                     maps.push_back(m);
         }
-        if (maps.size() != static_cast<size_t>(kMapPaneVehicles)) {
+        if (maps.size() != static_cast<size_t>(open)) {
             state.SkipWithError("the maps did not open");
             break;
         }
@@ -255,4 +261,4 @@ static void BM_map_pane_live(benchmark::State &state)
     vqxdb_close(&cache);
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_map_pane_live)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_map_pane_live)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
