@@ -10,8 +10,8 @@
 // the maps' frames drawn, and the samples appended. Argument 0 runs the same span with no pane
 // open: the appending and the notification alone (the writer's share, which the first figure
 // holds too).
-//   vqx_bench --benchmark_filter=map_pane --benchmark_repetitions=5
-//     --benchmark_report_aggregates_only=true
+// One process a run (a second run in the same process has been seen to stall), medians over runs:
+//   vqx_bench --benchmark_filter=map_pane_live/1   (and /0)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
