@@ -171,14 +171,8 @@ TEST(AppStartupWeather, TheStationsFirmwareLoadsThroughTheSiteMenuWithItsSteps) 
 
     if (grab) {
         ASSERT_FALSE(upload_shot.isNull());
-        QImage shot;
-        for (int i = 0; i < 50 && shot.isNull(); ++i) {
-            QCoreApplication::processEvents();
-            if (QScreen *screen = QGuiApplication::primaryScreen())
-                shot = screen->grabWindow(0).toImage();
-        }
-        ASSERT_FALSE(shot.isNull());
-        // The bar at 67%: blue over its first two thirds, not at its end.
+        // The bar at 67%: blue over its first two thirds, not at its end. The screen is grabbed
+        // until the display server has drawn the bar's last value (a loaded machine draws late).
         QWidget *bar = steps.ProgressBar();
         ASSERT_NE(bar, nullptr);
         const QRect r(bar->mapToGlobal(QPoint(0, 0)), bar->size());
@@ -186,6 +180,13 @@ TEST(AppStartupWeather, TheStationsFirmwareLoadsThroughTheSiteMenuWithItsSteps) 
         const QRect filled(r.left() + 2, r.top() + 2, r.width() * 55 / 100, r.height() - 4);
         const QRect rest(r.left() + r.width() * 80 / 100, r.top() + 2, r.width() * 18 / 100,
                          r.height() - 4);
+        QImage shot;
+        app_engine_wait([&] {
+            QCoreApplication::processEvents();
+            if (QScreen *screen = QGuiApplication::primaryScreen()) shot = screen->grabWindow(0).toImage();
+            return !shot.isNull() && vqxc_test::picture_count(shot, filled, blue) > filled.width() * filled.height() / 2;
+        });
+        ASSERT_FALSE(shot.isNull());
         EXPECT_GT(vqxc_test::picture_count(shot, filled, blue),
                   filled.width() * filled.height() / 2)
             << "bar at " << r.x() << "," << r.y();
