@@ -64,11 +64,13 @@ TEST(ViewReceiverUnits, RowsFilterAndSelection)
     EXPECT_EQ(device->GetSelectedUnit(), 9u);
     EXPECT_EQ(list.GetFirstSelectedItem(), rcvv_row(list, 9));
 
-    // A filter that matches nothing: the rows go and the selection is cleared.
+    // A filter that matches nothing: the rows go and the list's selection is cleared (the device's
+    // report worker, woken by the change, may take its first unit again for its command table at
+    // any moment, so the device's own choice is not asserted here).
     view->FilterEdit()->setText(QStringLiteral("  ciężarówka "));
     vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
     EXPECT_EQ(list.GetItemCount(), 0);
-    EXPECT_EQ(device->GetSelectedUnit(), 0u);
+    EXPECT_LT(list.GetFirstSelectedItem(), 0);
     EXPECT_EQ(view->SelectedDisplay()->State().Text(), "Nie wybrano żadnego urządzenia");
     view->FilterEdit()->setText(QStringLiteral("10"));
     vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
