@@ -44,6 +44,9 @@ TEST(ViewReceiverUnits, RowsFilterAndSelection)
     ASSERT_NE(view, nullptr);
     CDeviceReceiver *device = bench.device();
     ASSERT_NE(device, nullptr);
+    // The view's own choices are under test: the report worker, which takes the first unit when
+    // none is selected, is stopped (its tables are built on this thread then).
+    device->StopWorker();
     CReportCtrl &list = *view->List();
     rcvt_unit a10(receiver_model_vqa, 10, "Auto 10", {1});
     rcvt_unit a2(receiver_model_vqa, 2, "Auto 2", {1});
@@ -64,13 +67,12 @@ TEST(ViewReceiverUnits, RowsFilterAndSelection)
     EXPECT_EQ(device->GetSelectedUnit(), 9u);
     EXPECT_EQ(list.GetFirstSelectedItem(), rcvv_row(list, 9));
 
-    // A filter that matches nothing: the rows go and the list's selection is cleared (the device's
-    // report worker, woken by the change, may take its first unit again for its command table at
-    // any moment, so the device's own choice is not asserted here).
+    // A filter that matches nothing: the rows go and the selection is cleared.
     view->FilterEdit()->setText(QStringLiteral("  ciężarówka "));
     vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
     EXPECT_EQ(list.GetItemCount(), 0);
     EXPECT_LT(list.GetFirstSelectedItem(), 0);
+    EXPECT_EQ(device->GetSelectedUnit(), 0u);
     EXPECT_EQ(view->SelectedDisplay()->State().Text(), "Nie wybrano żadnego urządzenia");
     view->FilterEdit()->setText(QStringLiteral("10"));
     vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
