@@ -59,12 +59,17 @@ TEST(ActiveAlarmsPicture, RowColoursOfTheStates)
     view.move(0, 0);
     view.show();
     ASSERT_TRUE(vqxc_test::picture_serve([&] { return view.isVisible(); }));
-    const QImage shot = vqxc_test::picture_grab_screen("active_alarms_picture.png");
-    ASSERT_FALSE(shot.isNull());
     const CReportCtrl &list = view.List();
     ASSERT_EQ(list.GetRowCount(), 3);
-    // Sorted by the start: the active, the deferred and the finished alarm.
+    // Sorted by the start: the active, the deferred and the finished alarm. The screen is grabbed
+    // until the display server has drawn the rows (a loaded machine draws late).
     const QColor red(CViewActiveAlarms::kRed), blue(CViewActiveAlarms::kBlue), grey(CViewActiveAlarms::kGrey);
+    QImage shot;
+    vqxc_test::picture_serve([&] {
+        shot = vqxc_test::picture_grab_screen("active_alarms_picture.png");
+        return !shot.isNull() && aapic_count(shot, list, 2, grey) > 20;
+    });
+    ASSERT_FALSE(shot.isNull());
     EXPECT_GT(aapic_count(shot, list, 0, red), 20);
     EXPECT_EQ(aapic_count(shot, list, 0, blue), 0);
     EXPECT_GT(aapic_count(shot, list, 1, blue), 20);
