@@ -16,6 +16,8 @@
 #include <QRect>
 #include <QScreen>
 #include <QString>
+#include <QWidget>
+#include <QWindow>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
@@ -129,11 +131,28 @@ inline bool picture_serve(const std::function<bool()> &done) {
 
 // The screen once this program's windows finished painting, saved as `name` in the tests'
 // build folder for a person to look at; a null image when there is no screen to grab.
+// A window shown a moment ago may not be mapped or painted yet (a loaded machine draws late):
+// each visible window is awaited until the display server exposes it (at most five seconds),
+// then painted at once, and the server is asked to finish before the grab.
 inline QImage picture_grab_screen(const char *name) {
+    QElapsedTimer t;
+    t.start();
+    const auto exposed = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (w->windowHandle() == nullptr || !w->windowHandle()->isExposed()))
+                return false;
+        return true;
+    };
+    while (!exposed() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     for (int i = 0; i < 5; ++i) {
         QGuiApplication::sync();
         QCoreApplication::processEvents();
     }
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowHandle() != nullptr && w->windowHandle()->isExposed())
+            w->repaint();
+    QGuiApplication::sync();
     QScreen *screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return {};
     const QImage shot = screen->grabWindow(0).toImage();
