@@ -75,7 +75,7 @@ protected:
         return std::count_if(table.begin(), table.end(),
                              [&](const site_command_row_t &r) { return r.command == command; });
     }
-    // The device once unit 31 is listed, connected and its reports stored.
+    // The device once unit 31 is listed, connected and its twelve reports stored.
     CDeviceReceiver *with_unit(int number = 5)
     {
         CDeviceReceiver *device = working<CDeviceReceiver>(number);
@@ -95,6 +95,10 @@ protected:
                 return nullptr;
             }
         }
+        // The engine stores the unit's logs one by one after it lists the unit: a loaded
+        // machine reads the cache before the last of them.
+        if (!vqx_test::wait_until([&] { return device->ReadUnitReports(31).size() >= 12; }))
+            ADD_FAILURE() << "the unit's twelve reports are not stored";
         return device;
     }
 };
