@@ -18,12 +18,16 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QWidget>
 #include <QTimer>
 
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -262,3 +266,142 @@ static void BM_map_pane_live(benchmark::State &state)
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_map_pane_live)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+
+namespace {
+
+// The floor: the same visible work done the plainest way. Each second, per vehicle, the new
+// samples of its three tables read from the cache (one range read each, from the newest time
+// read before), their positions appended to a plain vector, and a plain widget of the map's size
+// repainted: the route as one antialiased polyline of every position and ten lines of text.
+class map_pane_floor_widget : public QWidget {
+public:
+    std::vector<QPointF> route;
+    QString text;
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(224, 224, 224));
+        p.setRenderHint(QPainter::Antialiasing, true);
+        if (route.size() > 1) {
+            double x0 = route.front().x(), x1 = x0, y0 = route.front().y(), y1 = y0;
+            for (const QPointF &q : route) {
+                x0 = std::min(x0, q.x()), x1 = std::max(x1, q.x());
+                y0 = std::min(y0, q.y()), y1 = std::max(y1, q.y());
+            }
+            const double sx = (width() - 20) / std::max(x1 - x0, 1e-9), sy = (height() - 20) / std::max(y1 - y0, 1e-9);
+            std::vector<QPointF> points;
+            points.reserve(route.size());
+            for (const QPointF &q : route) points.emplace_back(10 + (q.x() - x0) * sx, height() - 10 - (q.y() - y0) * sy);
+            p.setPen(QPen(QColor(0, 0, 255), 2));
+            p.drawPolyline(points.data(), static_cast<int>(points.size()));
+        }
+        p.setPen(Qt::black);
+        p.drawText(rect().adjusted(5, 5, -5, -5), Qt::AlignRight | Qt::AlignTop, text);
+    }
+};
+
+} // namespace
+
+static void BM_map_pane_floor(benchmark::State &state)
+{
+    vqx_bench::offscreen_app();
+    std::string folder = (std::filesystem::temp_directory_path() / "vqxmapfloorXXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    vqxdb_global_init();
+    vqxdb_t cache;
+    vqxdb_init(&cache);
+    vqxdb_open_options_t options;
+    vqxdb_open_options_init(&options);
+    if (vqxdb_open(&cache, ("fdb:" + folder + "/cache.fdb").c_str(), 0, &options, 0) != 0) {
+        state.SkipWithError("no data file");
+        return;
+    }
+    map_pane_fleet fleet(&cache);
+    {
+        const int32_t now = static_cast<int32_t>(std::time(nullptr));
+        vqxdb_lock(&cache, true);
+        for (int i = 0; i < kMapPaneHistory; ++i) fleet.append(now - 86400 + i * kMapPaneHistoryStep, true);
+        vqxdb_unlock(&cache);
+    }
+    QMdiArea area;
+    area.resize(1600, 1000);
+    area.show();
+    double share = 0;
+    for (auto _ : state) {
+        std::vector<map_pane_floor_widget *> panes;
+        std::vector<int32_t> newest(kMapPaneVehicles, 0);
+        std::vector<std::vector<double>> lat(kMapPaneVehicles), lon(kMapPaneVehicles), temp(kMapPaneVehicles);
+        for (int v = 0; v < kMapPaneVehicles; ++v) {
+            auto *w = new map_pane_floor_widget;
+            area.addSubWindow(w)->show();
+            panes.push_back(w);
+        }
+        area.tileSubWindows();
+        // Reads what came since the last read and repaints the vehicles' widgets.
+        const auto refresh = [&] {
+            for (int v = 0; v < kMapPaneVehicles; ++v) {
+                std::vector<double> *into[3] = {&lat[v], &lon[v], &temp[v]};
+                const vqxdb_info_t *infos[3] = {&fleet.lat_info, &fleet.lon_info, &fleet.temp_info};
+                int32_t last = newest[v];
+                vqxdb_lock(&cache, false);
+                for (int k = 0; k < 3; ++k) {
+                    list_t got;
+                    list_init(&got, true);
+                    vqxdb_table_read(&cache, fleet.tables[static_cast<size_t>(v * 3 + k)], newest[v] + 1, INT32_MAX, &got, nullptr);
+                    for (list_node_t *n = got.head; n != nullptr; n = n->next) {
+                        const auto *r = static_cast<const uint8_t *>(n->data);
+                        int32_t t = 0;
+                        std::memcpy(&t, r, 4);
+                        double value = 0;
+                        vqxdb_value_to_double(r + 4, infos[k], &value, false);
+                        into[k]->push_back(value);
+                        last = std::max(last, t);
+                    }
+                    list_clear(&got);
+                }
+                vqxdb_unlock(&cache);
+                newest[v] = last;
+                map_pane_floor_widget &w = *panes[static_cast<size_t>(v)];
+                const size_t n = std::min(lat[v].size(), lon[v].size());
+                w.route.clear();
+                for (size_t i = 0; i < n; ++i) w.route.emplace_back(lon[v][i], lat[v][i]);
+                double sum = 0, lo = 1e300, hi = -1e300;
+                for (double t : temp[v]) sum += t, lo = std::min(lo, t), hi = std::max(hi, t);
+                QString text;
+                for (int line = 0; line < 10; ++line)
+                    text += QStringLiteral("auto%1 %2: %3 / %4 / %5\n").arg(v).arg(line).arg(lo).arg(sum / std::max<size_t>(temp[v].size(), 1)).arg(hi);
+                w.text = text;
+                w.update();
+            }
+        };
+        refresh();
+        {
+            QEventLoop loop;
+            QTimer::singleShot(500, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu0 = map_pane_cpu_seconds();
+        for (int second = 0; second < kMapPaneSeconds; ++second) {
+            const int32_t now = static_cast<int32_t>(std::time(nullptr));
+            fleet.append(now > fleet.last ? now : fleet.last + 1);
+            refresh();
+            QEventLoop loop;
+            QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        const double cpu = map_pane_cpu_seconds() - cpu0;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        share = 100.0 * cpu / wall;
+        area.closeAllSubWindows();
+    }
+    state.counters["cpu_share_%"] = share;
+    vqxdb_close(&cache);
+    std::filesystem::remove_all(folder);
+}
+// The floor of the pane's figure: its share less the writer's share (map_pane_live/0).
+//   vqx_bench --benchmark_filter=map_pane_floor
+BENCHMARK(BM_map_pane_floor)->Iterations(1)->Unit(benchmark::kSecond);

@@ -438,6 +438,15 @@ bool CMapCtrl::UpdateSiteCache(bool progress)
             if (static_cast<int64_t>(s->newest_time) >= newest && s->record_count == records) continue;
             if (s->record_count == records) {
                 from = s->newest_time >= 1 ? static_cast<int32_t>(s->newest_time) : m_timeFrom;
+            } else if (s->loaded != 0 && s->data != nullptr && s->newest_time >= 1 &&
+                       static_cast<int64_t>(newest) > static_cast<int64_t>(s->newest_time) &&
+                       records > s->record_count) {
+                // Grown after the newest record the series has: live data arriving. Reading the
+                // whole range again each time would cost a full read a second per series; the
+                // loader reads on and reads it all only when the growth was not all appended.
+                from = static_cast<int32_t>(s->newest_time);
+                s->growth_check = 1;
+                s->growth_base = s->record_count;
             } else {
                 from = m_timeFrom;
                 s->loaded = 0;

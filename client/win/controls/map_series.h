@@ -55,6 +55,11 @@ struct CMapSeries {
     std::mutex lock;
     int32_t order = -1;
     int32_t record_count = 0;
+    // Set by the cache update when the table grew after the series' newest time: the loader
+    // reads on from there and checks that the records it appended are the whole growth of the
+    // table's count since growth_base (else it reads the range again).
+    int32_t growth_check = 0;
+    int32_t growth_base = 0;
     uint32_t base_unit = 0;
     uint32_t display_unit = 0;
     std::string unit_name;

@@ -110,7 +110,7 @@ void series_append(list_t *dst, list_t *src)
 // *changed (may be null) is set when records were dropped or added or a loaded time moved.
 template <class Series>
 bool series_load_one(CSite *site, vqxdb_t *db, Series *s, int32_t from, int32_t to,
-                     bool *changed = nullptr)
+                     bool *changed = nullptr, size_t *appended = nullptr)
 {
     std::lock_guard<std::mutex> guard(s->lock);
     const bool periods = s->table_type == VQXDB_TYPE_ALARM_PERIOD;
@@ -213,6 +213,7 @@ bool series_load_one(CSite *site, vqxdb_t *db, Series *s, int32_t from, int32_t 
             }
             s->last_loaded = series_reach(list_last_data(&got), periods);
             if (list_count(d) == 0 && s->first_loaded < from) s->first_loaded = from;
+            if (appended != nullptr) *appended += list_count(&got);
             series_append(d, &got);
         }
         list_destroy(&got);
@@ -321,7 +322,25 @@ int LoadMapSeriesData(CSite *site, vqxdb_t *database, CMapSeriesList *list, int3
         if (s->table_type != VQXDB_TYPE_DATA && s->table_type != VQXDB_TYPE_ALARM_PERIOD &&
             s->table_type != VQXDB_TYPE_TEXT)
             continue;
-        if (!series_load_one(site, database, s, from, to, &changed)) {
+        size_t appended = 0;
+        const bool check = s->growth_check != 0;
+        bool loaded = series_load_one(site, database, s, from, to, &changed, &appended);
+        if (loaded && check) {
+            // The table grew by more than the records read on (records came in before the
+            // newest one, or went): the range is read again.
+            bool again = false;
+            {
+                std::lock_guard<std::mutex> guard(s->lock);
+                s->growth_check = 0;
+                if (static_cast<int64_t>(s->record_count) - s->growth_base != static_cast<int64_t>(appended)) {
+                    s->loaded = 0;
+                    s->last_loaded = 0;
+                    again = true;
+                }
+            }
+            if (again) loaded = series_load_one(site, database, s, from, to, &changed);
+        }
+        if (!loaded) {
             result = 0;
             break;
         }

@@ -508,3 +508,39 @@ TEST_F(MapRouteFile, SeriesAreAddedAndLoadedFromTheFile)
 }
 
 } // namespace
+
+// Live data: the cache update saw the table grow after the series' newest record and asked the
+// loader to read on. Records that all came after it are appended to what the series holds (the
+// records held stay as they were); a growth that was not all appended (a record came in before
+// the newest) reads the range again.
+TEST_F(MapRouteFile, GrowthAfterTheNewestIsReadOnUnlessRecordsCameInBefore)
+{
+    write_track(mapser_track(4, kT0, 60, 0.01));
+    build();
+    CMapSeries *lat = list.FindLatitude();
+    ASSERT_NE(lat, nullptr);
+    ASSERT_EQ(list_count(lat->data), 4u);
+    // A mark in the first record held: a read of the range again replaces it with the stored one.
+    const auto marked = [lat] { return static_cast<uint8_t *>(list_first_data(lat->data))[8]; };
+    static_cast<uint8_t *>(list_first_data(lat->data))[8] = 0x5a;
+    const auto grow = [&](const std::vector<mapser_fix> &fixes) {
+        write_track(fixes);
+        for (CMapSeries *s : list.Series()) {
+            s->growth_check = 1;
+            s->growth_base = s->record_count;
+        }
+        rebuild();
+    };
+
+    grow(mapser_track(2, kT0 + 240, 60, 0.01, 52.04, 20.04));
+    EXPECT_EQ(list_count(lat->data), 6u);
+    EXPECT_EQ(marked(), 0x5a) << "read again although the growth was all appended";
+    EXPECT_EQ(builder.Positions().size(), 6u);
+    EXPECT_EQ(lat->growth_check, 0);
+
+    // One record before the newest and one after it: the growth of two is not the one appended.
+    grow({{kT0 + 30, 52.005, 20.005}, {kT0 + 360, 52.06, 20.06}});
+    EXPECT_EQ(list_count(lat->data), 8u);
+    EXPECT_NE(marked(), 0x5a) << "the range was not read again";
+    EXPECT_EQ(builder.Positions().size(), 8u);
+}
