@@ -2715,10 +2715,17 @@ TEST_F(AppOperatorWindows, TheLongRangeRadioNetworksCommandsOpenItsDataViewAndSt
     ASSERT_NE(tree->Report(), nullptr);
     EXPECT_EQ(tree->Report()->GetColumnCount(), 2);
     if (vqxc_test::picture_in_process()) {
-        opwin_frame_of(view)->showMaximized();
-        vqxc_test::picture_grab_screen("opwin_zt516lr_data.png");
-        opwin_frame_of(tree)->showMaximized();
-        vqxc_test::picture_grab_screen("opwin_zt516lr_status.png");
+        // Each window raised at a size that shows its rows.
+        for (QWidget *window : {static_cast<QWidget *>(view), static_cast<QWidget *>(tree)}) {
+            QWidget *frame = opwin_frame_of(window);
+            ASSERT_NE(frame, nullptr);
+            frame->setGeometry(20, 20, 900, 560);
+            frame->show();
+            frame->raise();
+            QCoreApplication::processEvents();
+            vqxc_test::picture_grab_screen(window == view ? "opwin_zt516lr_data.png"
+                                                          : "opwin_zt516lr_status.png");
+        }
     }
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     opwin_close_frame_of(view);
