@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/child_frame.h"
 #include "controls/report_ctrl.h"
 #include "device/device_document.h"
 #include "loggers/loggers_string_ids.h"
@@ -236,6 +237,15 @@ TEST(Zt516LRView, ClicksSelectAndTheRightClickOpensTheMenu)
     EXPECT_EQ(view->FooterText()->text(), QStringLiteral("Trwa odczyt danych z urządzenia nr 6"));
     EXPECT_FALSE(view->RefreshAllButton()->isEnabled());
     EXPECT_EQ(zt516lrview_read(*view->Report(), view->FindRow(6), ZT516LR_COL_NAME).image, 4);
+    // The server's memory reading progress in the status line, then 100 % once when it ends.
+    net.data.progress = 955;
+    bench.show(net, 3, view);
+    EXPECT_EQ(view->Frame()->StatusLineText(), QStringLiteral("Automatyczny odczyt pamięci rejestracji: 95%"));
+    net.data.progress = VQXC_RADIO_PROGRESS_NONE;
+    bench.show(net, 4, view);
+    EXPECT_EQ(view->Frame()->StatusLineText(), QStringLiteral("Automatyczny odczyt pamięci rejestracji: 100%"));
+    bench.show(net, 5, view);
+    EXPECT_FALSE(view->Frame()->StatusLineText().contains(QStringLiteral("Automatyczny")));
 }
 
 } // namespace

@@ -300,6 +300,19 @@ TEST(Zt516LRStatus, SelectionByAnyRowAndARecordNotValid)
     EXPECT_EQ(zt516lrst_value(rc, view->FindGroup(7), {IDS_ZT516LRST_ADDRESS}), QStringLiteral("7<33"));
     EXPECT_EQ(zt516lrst_value(rc, view->FindGroup(7), {IDS_ZT516LRST_TEMPERATURE}),
               QStringLiteral("21,5 °C"));
+
+    // Logger 33's firmware not supported: its route and remarks (red), nothing else.
+    uint8_t *a = net.at(0);
+    lr_net::i16(a, ZT529_L_STATE, 3);
+    lr_net::i16(a, ZT529_L_TEMPERATURE, 777);
+    net.data.data_revision = 6;
+    device_test::record_at(bench.site.library[1], net.data, VQXC_ZT529_RECORD_VERSION);
+    send_message(view, WM_DATA_CHANGED);
+    report_tree_node *group = view->FindGroup(33);
+    EXPECT_EQ(zt516lrst_value(rc, group, {IDS_ZT516LRST_REMARKS}),
+              QStringLiteral("Błąd pomiaru wilgotności Nieobsługiwana wersja firmware urządzenia"));
+    EXPECT_EQ(zt516lrst_value(rc, group, {IDS_ZT516LRST_TEMPERATURE}), QStringLiteral("-1,5 °C"));
+    EXPECT_EQ(rc->Name(group), QStringLiteral("Komora"));
 }
 
 } // namespace
