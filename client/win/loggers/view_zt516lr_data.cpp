@@ -20,7 +20,6 @@
 #include "device/view_helpers.h"
 #include "loggers/loggers_string_ids.h"
 #include "loggers/view_zt516_data.h"
-#include "loggers/zt516_device.h"
 #include "loggers/zt516lr_device.h"
 #include "site/site.h"
 #include "ui/dialog.h"

@@ -15,7 +15,6 @@
 #include "device/device_factory.h"
 #include "device/device_string_ids.h"
 #include "loggers/loggers_string_ids.h"
-#include "loggers/zt516_device.h"
 #include "site/site.h"
 #include "site/site_config.h"
 #include "site/site_menu.h"
