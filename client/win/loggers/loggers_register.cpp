@@ -22,6 +22,9 @@
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
+#include "loggers/view_zt516lr_data.h"
+#include "loggers/view_zt516lr_status.h"
+#include "loggers/zt516lr_device.h"
 
 namespace {
 
@@ -72,4 +75,10 @@ VQXW_FOLDER_REGISTRATION(loggers)
     LoggersRegisterReceivers();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterReceiverViews(templates); });
+    // The ZT516LR long-range radio network, its data view and its status tree.
+    LoggersRegisterZT516LR();
+    vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
+        LoggersRegisterZT516LRDataView(templates);
+        LoggersRegisterZT516LRStatusView(templates);
+    });
 }

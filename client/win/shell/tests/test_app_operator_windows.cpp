@@ -158,6 +158,9 @@
 #include "loggers/receiver_device.h"
 #include "loggers/view_receiver_units.h"
 #include "loggers/view_depot_logger_data.h"
+#include "loggers/view_zt516lr_data.h"
+#include "loggers/view_zt516lr_status.h"
+#include "loggers/zt516lr_device.h"
 
 namespace {
 
@@ -456,6 +459,13 @@ protected:
             {"device/18", "name", "Odbiornik VQA"},
             {"device/18", "type", "VQA"},
             {"device/18", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
+            // The long-range radio network whose interface is not there: its configured logger.
+            {"device/36", "id", "36"},
+            {"device/36", "name", "Daleki"},
+            {"device/36", "type", "ZT529"},
+            {"device/36", "path", "serial:/dev/vqx-none"},
+            {"device/36", "address0", "4321"},
+            {"device/36", "prev0", "0"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -2670,4 +2680,54 @@ TEST_F(AppOperatorWindows, TheReceiversDataCommandOpensItsUnitList)
     }
     frame->close();
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+}
+
+// The long-range radio network's "Dane" and "Status" commands, as its device menu offers them,
+// open its data view and its status tree (the class and the views' factories registered by the
+// loggers folder at start-up); its configured logger, not heard, has its row and its group.
+TEST_F(AppOperatorWindows, TheLongRangeRadioNetworksCommandsOpenItsDataViewAndStatusTree)
+{
+    vqxw::message_box_script boxes;
+    const int data = DeviceCommandId<CDeviceZT516LR>(QStringLiteral("Daleki"), ZT516LR_CMD_DATA);
+    ASSERT_NE(data, 0);
+    ASSERT_TRUE(App().MainFrame()->OnCommand(data));
+    const std::vector<CViewZT516LRData *> views = app_engine_views<CViewZT516LRData>(App());
+    ASSERT_EQ(views.size(), 1u);
+    CViewZT516LRData *view = views[0];
+    EXPECT_TRUE(app_engine_wait([&] {
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        return view->Report()->GetItemCount() == 1 && view->ItemAddress(0) == 4321;
+    })) << opwin_texts(view).join('|').toStdString();
+    EXPECT_EQ(view->Report()->GetItemText(0, ZT516LR_COL_NAME), "VU-529 adres 4321");
+    EXPECT_EQ(view->Report()->GetColumnTitle(ZT516LR_COL_ADDRESS), "Adres");
+    EXPECT_FALSE(view->RefreshAllButton()->isEnabled());
+
+    const int status = DeviceCommandId<CDeviceZT516LR>(QStringLiteral("Daleki"), ZT516LR_CMD_STATUS);
+    ASSERT_NE(status, 0);
+    ASSERT_TRUE(App().MainFrame()->OnCommand(status));
+    const std::vector<CViewZT516LRStatus *> trees = app_engine_views<CViewZT516LRStatus>(App());
+    ASSERT_EQ(trees.size(), 1u);
+    CViewZT516LRStatus *tree = trees[0];
+    EXPECT_TRUE(app_engine_wait([&] {
+        vqxw::send_message(tree, vqxw::WM_DATA_CHANGED);
+        return tree->FindGroup(4321) != nullptr;
+    }));
+    ASSERT_NE(tree->Report(), nullptr);
+    EXPECT_EQ(tree->Report()->GetColumnCount(), 2);
+    if (vqxc_test::picture_in_process()) {
+        // Each window raised at a size that shows its rows.
+        for (QWidget *window : {static_cast<QWidget *>(view), static_cast<QWidget *>(tree)}) {
+            QWidget *frame = opwin_frame_of(window);
+            ASSERT_NE(frame, nullptr);
+            frame->setGeometry(20, 20, 900, 560);
+            frame->show();
+            frame->raise();
+            QCoreApplication::processEvents();
+            vqxc_test::picture_grab_screen(window == view ? "opwin_zt516lr_data.png"
+                                                          : "opwin_zt516lr_status.png");
+        }
+    }
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    opwin_close_frame_of(view);
+    opwin_close_frame_of(tree);
 }
