@@ -22,6 +22,7 @@
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
+#include "loggers/zt516_dialog_support.h"
 
 namespace {
 
@@ -72,4 +73,7 @@ VQXW_FOLDER_REGISTRATION(loggers)
     LoggersRegisterReceivers();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterReceiverViews(templates); });
+    // The ZT516 radio network's interface, channel, power, scaling and simulator dialogs and
+    // its loggers' extended-data window.
+    LoggersRegisterZT516Dialogs();
 }

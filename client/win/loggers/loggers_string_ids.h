@@ -664,6 +664,66 @@ constexpr unsigned IDS_RCV_REPORT_CAR = IDS_INFOPACK_CAR; // the logged-data fol
 constexpr unsigned IDS_RCV_REPORT_ROUTE = IDS_INFOPACK_ROUTE; // the logged-data folder's text
 constexpr unsigned IDS_RCV_REPORT_DEVICE = IDS_INFOPACK_DEVICE; // the logged-data folder's text
 
+// ---- The radio network's dialogs: interface information and minute counter, channels, extended
+//      data, transmit power, voltage scaling, value simulator ----
+constexpr unsigned IDS_ZT516_ADDRESS_TITLE = 652;
+constexpr unsigned IDS_ZT516LR_ADDRESS_TITLE = 3639;
+constexpr unsigned IDS_ZT516_REQ_READ_DATA = 2573;
+constexpr unsigned IDS_ZT516_REQ_READ_CLOCK = 1114;
+constexpr unsigned IDS_ZT516_NO_DATA = 126;
+constexpr unsigned IDS_ZT516LR_NO_DATA = 3644;
+constexpr unsigned IDS_ZT516_COL_CHANNEL = 214;
+constexpr unsigned IDS_ZT516_COL_LOGGER_DBM = 216;
+constexpr unsigned IDS_ZT516_COL_INTERFACE_DBM = 217;
+constexpr unsigned IDS_ZT516_REQ_SIGNAL = 2555;
+constexpr unsigned IDS_ZT516_REQ_CHANNEL = 2554;
+constexpr unsigned IDS_ZT516LR_REQ_CHANNEL = 3643;
+constexpr unsigned IDS_ZT516_ASK_CHANNEL_GO_ON = 213;
+constexpr unsigned IDS_ZT516_CHOOSE_POWER = 127;
+constexpr unsigned IDS_ZT516_REQ_WRITE_POWER = 2574;
+constexpr unsigned IDS_ZT516_REQ_WRITE_INTERFACE_POWER = 2576;
+constexpr unsigned IDS_ZT516_REQ_WRITE_SETTINGS = 2551;
+constexpr unsigned IDS_ZT516_NO_SCALING_VALUE = 3873;
+constexpr unsigned IDS_ZT516_NO_UNIT = 3877;
+constexpr unsigned IDS_ZT516_REQ_SIMULATOR = 2556;
+constexpr unsigned IDS_ZT516_SIM_BAD_VOLTAGE = 64500;
+constexpr unsigned IDS_ZT516_SIM_BAD_TEMPERATURE = 64501;
+constexpr unsigned IDS_ZT516_SIM_BAD_HUMIDITY = 64502;
+constexpr unsigned IDS_ZT516_SIM_BAD_SECONDS = 64503;
+constexpr unsigned IDS_ZT516_SIM_VOLTAGE_LABEL = 64504;
+constexpr unsigned IDS_ZT516_SIM_VOLTAGE_UNIT = 64505;
+constexpr unsigned IDS_ZT516_EXT_NAME = 2606;
+constexpr unsigned IDS_ZT516_EXT_BATTERY_STATUS = 456;
+constexpr unsigned IDS_ZT516_EXT_TEMPERATURE = 3875;
+constexpr unsigned IDS_ZT516_EXT_INPUT1 = 3876;
+constexpr unsigned IDS_ZT516_TIP_ADDRESS = 5119;
+constexpr unsigned IDS_ZT516_TIP_NAME = 2605;
+constexpr unsigned IDS_ZT516_TIP_SERIAL = 5098;
+constexpr unsigned IDS_ZT516_TIP_VERSION = 5118;
+constexpr unsigned IDS_ZT516_TIP_T = 2607;
+constexpr unsigned IDS_ZT516_TIP_T_ERROR = 2596;
+constexpr unsigned IDS_ZT516_TIP_T_LOW = 2608;
+constexpr unsigned IDS_ZT516_TIP_T_HIGH = 2609;
+constexpr unsigned IDS_ZT516_TIP_RH = 2597;
+constexpr unsigned IDS_ZT516_TIP_RH_ERROR = 2598;
+constexpr unsigned IDS_ZT516_TIP_RH_LOW = 2610;
+constexpr unsigned IDS_ZT516_TIP_RH_HIGH = 2611;
+constexpr unsigned IDS_ZT516_TIP_DEW = 2599;
+constexpr unsigned IDS_ZT516_TIP_DEW_ERROR = 2600;
+constexpr unsigned IDS_ZT516_TIP_MOISTURE = 2601;
+constexpr unsigned IDS_ZT516_TIP_MOISTURE_ERROR = 2602;
+constexpr unsigned IDS_ZT516_TIP_ENTHALPY = 2603;
+constexpr unsigned IDS_ZT516_TIP_ENTHALPY_ERROR = 2604;
+constexpr unsigned IDS_ZT516_TIP_CLOCK = 5143;
+constexpr unsigned IDS_ZT516_TIP_CLOCK_ERROR = 5144;
+constexpr unsigned IDS_ZT516_TIP_BATTERY = 5120;
+constexpr unsigned IDS_ZT516_TIP_WOR = 5127;
+constexpr unsigned IDS_ZT516_TIP_LINK = 5150;
+constexpr unsigned IDS_ZT516_WOR_0 = 5146;
+constexpr unsigned IDS_ZT516_WOR_1 = 5147;
+constexpr unsigned IDS_ZT516_WOR_2 = 5148;
+constexpr unsigned IDS_ZT516_WOR_3 = 5149;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> loggers_strings();
