@@ -108,7 +108,15 @@ void zt516_channel_dialog::OnInitDialog()
     list_->header()->setFont(bold);
     list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     list_->header()->setStretchLastSection(false);
-    const int w = std::max(list_->viewport()->width(), list_->minimumWidth());
+    FitColumns();
+    vqxw::dialog::OnInitDialog();
+    OnRefresh();
+}
+
+void zt516_channel_dialog::FitColumns()
+{
+    // Half the list's width each, or 2/8, 3/8 and 3/8 with the logger's levels.
+    const int w = std::max(list_->viewport()->width(), list_->minimumWidth() - 4);
     if (logger_levels_) {
         list_->setColumnWidth(0, w * 2 / 8);
         list_->setColumnWidth(1, w * 3 / 8);
@@ -117,8 +125,12 @@ void zt516_channel_dialog::OnInitDialog()
         list_->setColumnWidth(0, w / 2);
         list_->setColumnWidth(1, w / 2);
     }
-    vqxw::dialog::OnInitDialog();
-    OnRefresh();
+}
+
+void zt516_channel_dialog::showEvent(QShowEvent *event)
+{
+    vqxw::dialog::showEvent(event);
+    FitColumns();
 }
 
 bool zt516_channel_dialog::ClosedWithoutSite()
@@ -157,12 +169,19 @@ void zt516_channel_dialog::FillList()
     change_->setEnabled(false);
     list_->clear();
     static const QIcon mark = zt516_channel_mark();
+    static const QIcon blank = [] {
+        QPixmap p(16, 16);
+        p.fill(Qt::transparent);
+        return QIcon(p);
+    }();
     for (int channel : Zt516ChannelRows(target_.model)) {
         auto *item = new QTreeWidgetItem(list_);
         item->setText(0, QString::number(channel));
         item->setData(0, Qt::UserRole, channel);
-        if (channel == table_.bytes[0])
-            item->setIcon(0, mark);
+        // Every row keeps the image's room, so that the numbers stand in one column.
+        const bool current = channel == table_.bytes[0];
+        item->setIcon(0, current ? mark : blank);
+        item->setData(0, kZt516CurrentChannelRole, current);
         int column = 1;
         if (logger_levels_)
             item->setText(column++,

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 #include <memory>
 #include <vector>
@@ -34,6 +35,9 @@ enum : int {
     ZT529_FN_CHANNEL = 18,
 };
 constexpr int16_t kZt516NoLevel = -1000;
+// The list's rows: the channel is the row's Qt::UserRole data; this role is true on the row of
+// the interface's current channel (the one with the mark).
+constexpr int kZt516CurrentChannelRole = Qt::UserRole + 1;
 
 // The channels of a model's rows, in order.
 std::vector<int> Zt516ChannelRows(zt516_radio_model model);
@@ -65,6 +69,8 @@ protected:
     void OnInitDialog() override;
     void OnOK() override { EndDialog(vqxw::IDOK); }
     void FillList();
+    void FitColumns();
+    void showEvent(QShowEvent *event) override;
     // The channel of the selected row (-1: none).
     int SelectedChannel() const;
     // The move of one unit (address 0 with interface_itself: the interface). False when it
