@@ -55,6 +55,7 @@ QString zt516dlg_sep(const char *text)
 
 // A network of one device with a logger at address 33 (answering), whose block the test sets.
 struct zt516dlg_fixture {
+    zt516_test::registered_dialogs dialogs;
     device_test::offline_site<> s{{{1, "ZT516"}}};
     wire_zt516 device{s.library[1], &s.site};
     network net;
