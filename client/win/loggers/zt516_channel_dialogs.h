@@ -20,6 +20,7 @@
 #include "loggers/zt516_dialog_support.h"
 #include "records/radio_logger_records.h"
 #include "ui/dialog.h"
+#include "ui/message_box.h"
 
 class QPushButton;
 class QTreeWidget;

@@ -163,6 +163,7 @@
 #include "loggers/zt516_power_dialogs.h"
 #include "pty_pair.h"
 #include "radio_base_emu.h"
+#include "shown_dialog_look.h"
 
 namespace {
 
@@ -2745,15 +2746,16 @@ TEST_F(AppOperatorWindows, TheRadioNetworksCommandsOpenItsDialogs)
         int command;
         unsigned idd;
         QString title;
+        const char *picture;
     };
     const opened dialogs[] = {
-        {"minute counter", 33, ZT516_CMD_CLOCK_COUNTER, 616, "Siec radiowa adres 33 - Licznik minut"},
-        {"logger power", 33, ZT516_CMD_POWER, 619, "Siec radiowa adres 33 - Ustawienia zaawansowane"},
-        {"interface power", 33, ZT516_CMD_INTERFACE_POWER, 608, "Siec radiowa - Interfejs: Ustawienia"},
-        {"interface channel", 33, ZT516_CMD_INTERFACE_CHANNEL, 612, "Siec radiowa - Interfejs: Zmiana kanału"},
-        {"network channel", 33, ZT516_CMD_NOISE, 610, "Siec radiowa adres 33 - Zmiana kanału rejestratorów"},
-        {"simulator", 33, ZT516_CMD_SIMULATOR, 917, "Siec radiowa adres 33 - Symulator wartości"},
-        {"input scaling", 52, ZT516_CMD_VOLTAGE, 3160, "Siec radiowa adres 52 - Skalowanie napięcia"},
+        {"minute counter", 33, ZT516_CMD_CLOCK_COUNTER, 616, "Siec radiowa adres 33 - Licznik minut", "opwin_zt516_clock_counter.png"},
+        {"logger power", 33, ZT516_CMD_POWER, 619, "Siec radiowa adres 33 - Ustawienia zaawansowane", "opwin_zt516_power.png"},
+        {"interface power", 33, ZT516_CMD_INTERFACE_POWER, 608, "Siec radiowa - Interfejs: Ustawienia", "opwin_zt516_interface_power.png"},
+        {"interface channel", 33, ZT516_CMD_INTERFACE_CHANNEL, 612, "Siec radiowa - Interfejs: Zmiana kanału", "opwin_zt516_interface_channel.png"},
+        {"network channel", 33, ZT516_CMD_NOISE, 610, "Siec radiowa adres 33 - Zmiana kanału rejestratorów", "opwin_zt516_noise.png"},
+        {"simulator", 33, ZT516_CMD_SIMULATOR, 917, "Siec radiowa adres 33 - Symulator wartości", "opwin_zt516_simulator.png"},
+        {"input scaling", 52, ZT516_CMD_VOLTAGE, 3160, "Siec radiowa adres 52 - Skalowanie napięcia", "opwin_zt516_voltage.png"},
     };
     for (const opened &o : dialogs) {
         SCOPED_TRACE(o.what);
@@ -2768,6 +2770,11 @@ TEST_F(AppOperatorWindows, TheRadioNetworksCommandsOpenItsDialogs)
                                            if (auto *list = d.Control<QTreeWidget>(2354))
                                                for (int i = 0; i < list->topLevelItemCount(); ++i)
                                                    rows << list->topLevelItem(i)->text(1);
+                                           if (vqxc_test::picture_in_process()) {
+                                               vqxc_test::shown_beside_script shown(d, QPoint(40, 40));
+                                               EXPECT_TRUE(shown.exposed());
+                                               vqxc_test::picture_grab_screen(o.picture);
+                                           }
                                        })
                                        .press(vqxw::IDCANCEL)};
         ASSERT_TRUE(App().MainFrame()->OnCommand(id));
