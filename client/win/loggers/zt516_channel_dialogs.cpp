@@ -11,6 +11,9 @@
 #include <QTreeWidget>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstring>
+
 #include "device/device_generic.h"
 #include "loggers/loggers_string_ids.h"
 #include "ui/message_box.h"

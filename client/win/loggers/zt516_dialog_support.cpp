@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "common/list.h"

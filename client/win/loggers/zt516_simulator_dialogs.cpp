@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QtEndian>
 
+#include <cstring>
+
 #include "device/device_generic.h"
 #include "loggers/loggers_string_ids.h"
 #include "loggers/zt516_device.h"

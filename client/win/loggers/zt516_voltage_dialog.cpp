@@ -64,7 +64,7 @@ void CDialogZT516VoltageSettings::OnInitDialog()
 void CDialogZT516VoltageSettings::OnOK()
 {
     const auto refuse = [this](QWidget *focus, unsigned message) {
-        vqxw::message_box(this, vqxw::load_string(message), QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+        vqxw::message_box(this, vqxw::load_string(message), QString(), vqxw::MB_OK);
         if (focus != nullptr)
             focus->setFocus();
     };
