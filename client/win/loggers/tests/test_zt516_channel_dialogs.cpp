@@ -239,6 +239,7 @@ TEST(Zt516ChannelDialogs, NetworkMovesTheLoggersInContactThenTheInterface)
         std::vector<int> answers; // to question 213
         std::vector<uint16_t> moved; // the loggers told, in order
         bool interface_moved;
+        bool site_gone = false; // the site goes with the first failure: the dialog closes
     } cases[] = {
         {"loggers in contact in list order, then the interface",
          {{12, 1}, {7, 0}, {40, 2}, {3, 4}, {9, 3}}, {}, {}, {12, 40, 9}, true},
@@ -246,6 +247,8 @@ TEST(Zt516ChannelDialogs, NetworkMovesTheLoggersInContactThenTheInterface)
         {"a failure, go on", {{12, 1}, {40, 1}}, {12}, {vqxw::IDYES}, {12, 40}, true},
         {"a failure, stop: the interface stays, the moved stay moved", {{12, 1}, {40, 1}, {41, 1}},
          {40}, {vqxw::IDNO}, {12, 40}, false},
+        {"the site gone with a failure: closed, nothing asked, the interface stays",
+         {{12, 1}, {40, 1}}, {12}, {}, {12}, false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -263,7 +266,11 @@ TEST(Zt516ChannelDialogs, NetworkMovesTheLoggersInContactThenTheInterface)
                 return true;
             }
             told.push_back(q->address);
-            return std::find(c.failing.begin(), c.failing.end(), q->address) == c.failing.end();
+            const bool fails =
+                std::find(c.failing.begin(), c.failing.end(), q->address) != c.failing.end();
+            if (fails && c.site_gone)
+                f.connected = false;
+            return !fails;
         };
         zt516_radio_target t = f.target(zt516_radio_model::zt516);
         t.loggers = [&] { return c.loggers; };
@@ -277,6 +284,8 @@ TEST(Zt516ChannelDialogs, NetworkMovesTheLoggersInContactThenTheInterface)
         for (int a : c.answers)
             boxes.push(a);
         Zt516RunNoise(t);
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].result, c.site_gone ? vqxw::IDCANCEL : vqxw::IDOK);
         EXPECT_EQ(told, c.moved);
         EXPECT_EQ(interface, c.interface_moved);
         ASSERT_EQ(boxes.boxes().size(), c.answers.size());
@@ -286,6 +295,8 @@ TEST(Zt516ChannelDialogs, NetworkMovesTheLoggersInContactThenTheInterface)
                                      "Kontynuować zmianę kanału dla innych urządzeń?")
                           .arg(c.failing[0]));
         }
+        if (c.site_gone)
+            continue;
         ASSERT_EQ(after.size(), 16u);
         EXPECT_EQ(after[11].marked, c.interface_moved);
         EXPECT_EQ(after[3].marked, !c.interface_moved);
