@@ -113,6 +113,8 @@ void zt516_channel_dialog::OnInitDialog()
     list_->header()->setStretchLastSection(false);
     FitColumns();
     vqxw::dialog::OnInitDialog();
+    // The first table is read as the dialog starts, so that it opens with its levels (a
+    // request that fails with the site gone ends it before it shows).
     OnRefresh();
 }
 

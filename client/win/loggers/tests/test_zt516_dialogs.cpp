@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -552,6 +553,36 @@ TEST(Zt516Dialogs, NumbersAreReadAndShownAsTheUserTypesThem)
     EXPECT_EQ(Zt516Hundredths(-1250), zt516dlg_sep("-12,50 "));
     EXPECT_EQ(Zt516Hundredths(INT32_MIN), zt516dlg_sep("-21474836,48 "));
     EXPECT_EQ(Zt516VersionText(65535), QStringLiteral("6.55.35"));
+}
+
+TEST(Zt516Dialogs, InputScalingRoundsOnceHalfAwayFromZero)
+{
+    const struct {
+        const char *what;
+        int32_t lo, hi;
+        uint8_t on, valid;
+        std::function<int32_t(int32_t)> want;
+    } cases[] = {
+        {"scaling off", -1000, 5000, 0, 1, [](int32_t raw) { return raw; }},
+        {"scaling not valid", -1000, 5000, 1, 0, [](int32_t raw) { return raw; }},
+        {"exact steps", -1000, 5000, 1, 1, [](int32_t raw) { return 6 * raw - 1000; }},
+        {"halves away from zero", 0, 1, 1, 1, [](int32_t raw) { return raw >= 500 ? 1 : 0; }},
+        {"negative halves away from zero", 0, -1, 1, 1, [](int32_t raw) { return raw >= 500 ? -1 : 0; }},
+        {"equal ends", 700, 700, 1, 1, [](int32_t) { return 700; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t settings[32] = {};
+        qToLittleEndian<int32_t>(c.lo, settings + 12);
+        qToLittleEndian<int32_t>(c.hi, settings + 16);
+        settings[21] = c.on;
+        settings[30] = c.valid;
+        int wrong = 0;
+        for (int32_t raw = 0; raw <= 1000; ++raw)
+            if (Zt516ScaleInputValue(settings, raw) != c.want(raw) && ++wrong < 4)
+                ADD_FAILURE() << "raw " << raw << ": " << Zt516ScaleInputValue(settings, raw);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace
