@@ -11,6 +11,7 @@
 #include "controls/format.h"
 #include "loggers/loggers_string_ids.h"
 #include "loggers/zt516_device.h"
+#include "client/device.h"
 #include "site/site.h"
 #include "ui/strings.h"
 
@@ -52,6 +53,49 @@ zt516_radio_target Zt516RadioTarget(CDeviceZT516 &device)
                 out.emplace_back(Zt516U16(l, ZT516_L_ADDRESS), Zt516I16(l, ZT516_L_STATE));
             }
         device.Unlock();
+        return out;
+    };
+    return t;
+}
+
+zt516_radio_target Zt516LongRangeTarget(CDeviceGeneric &device, std::function<uint16_t()> selected,
+                                        std::function<bool()> refresh)
+{
+    zt516_radio_target t;
+    t.device = &device;
+    t.model = zt516_radio_model::long_range;
+    t.selected_address = std::move(selected);
+    t.refresh_list = std::move(refresh);
+    // Each logger of the record in order, under the device lock.
+    const auto each = [&device](const std::function<void(const uint8_t *)> &f) {
+        device.Lock();
+        vqxc::device *library = device.LibraryDevice();
+        if (library != nullptr && library->record() != nullptr &&
+            library->record_size() == sizeof(vqxc_zt529_data_t)) {
+            const auto *data = static_cast<const vqxc_zt529_data_t *>(library->record());
+            for (list_node_t *n = list_first(&data->loggers); n != nullptr;
+                 n = list_node_next(&data->loggers, n))
+                f(static_cast<const vqxc_zt529_logger_t *>(list_node_data(&data->loggers, n))->bytes);
+        }
+        device.Unlock();
+    };
+    t.selected_entry = [each, selected = t.selected_address] {
+        std::vector<uint8_t> entry;
+        const uint16_t address = selected ? selected() : 0;
+        if (address == 0)
+            return entry;
+        each([&](const uint8_t *l) {
+            if (entry.empty() && qFromLittleEndian<uint16_t>(l + ZT529_L_ADDRESS) == address)
+                entry.assign(l, l + VQXC_ZT529_LOGGER_SIZE);
+        });
+        return entry;
+    };
+    t.loggers = [each] {
+        std::vector<std::pair<uint16_t, int16_t>> out;
+        each([&](const uint8_t *l) {
+            out.emplace_back(qFromLittleEndian<uint16_t>(l + ZT529_L_ADDRESS),
+                             qFromLittleEndian<int16_t>(l + ZT529_L_STATE));
+        });
         return out;
     };
     return t;

@@ -46,6 +46,11 @@ struct zt516_radio_target {
 };
 // The target of a ZT516 network.
 zt516_radio_target Zt516RadioTarget(CDeviceZT516 &device);
+// The target of a long-range network: a device whose current-data record is the ZT529 model's
+// (its loggers' entries are read from it under the device lock); the selected logger and the
+// refresh of the list are its class's own.
+zt516_radio_target Zt516LongRangeTarget(CDeviceGeneric &device, std::function<uint16_t()> selected,
+                                        std::function<bool()> refresh);
 
 // "<device> adres <n> - <caption>" (string 652; the long-range model's 3639).
 QString Zt516AddressTitle(zt516_radio_model model, const QString &device_name, uint16_t address,

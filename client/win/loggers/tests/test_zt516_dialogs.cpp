@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "loggers/loggers_string_ids.h"
 #include "loggers/zt516_device.h"
 #include "loggers/zt516_dialog_support.h"
+#include "loggers/zt516_channel_dialogs.h"
 #include "loggers/zt516_info_dialogs.h"
 #include "loggers/zt516_power_dialogs.h"
 #include "loggers/zt516_simulator_dialogs.h"
@@ -32,6 +34,7 @@ namespace {
 
 using zt516_test::network;
 using wire_zt516 = device_test::scripted<CDeviceZT516, device_test::script_mode::wire>;
+using wire_zt516_generic = device_test::scripted<CDeviceGeneric, device_test::script_mode::wire>;
 
 std::string zt516dlg_bytes(std::initializer_list<int> bytes)
 {
@@ -527,6 +530,79 @@ TEST(Zt516Dialogs, SimulatorOrdersOfALongRangeLogger)
     EXPECT_EQ(Zt516RunSimulator(t), 0);
     EXPECT_TRUE(f.device.sent.empty());
     EXPECT_EQ(cancel.dialogs().size(), 1u);
+}
+
+// A long-range network's record as the server sends it: the target finds the selected logger's
+// entry and the loggers' states in it, so the simulator and the channel change work on it.
+TEST(Zt516Dialogs, LongRangeTargetReadsTheNetworksRecord)
+{
+    zt516_test::registered_dialogs dialogs;
+    device_test::offline_site<> s({{1, "ZT529"}});
+    wire_zt516_generic device(s.library[1], &s.site);
+    vqxc_zt529_data_t data{};
+    list_init(&data.loggers, true);
+    const auto add = [&](uint16_t address, int16_t state, int16_t t, uint16_t rh) {
+        auto *l = static_cast<uint8_t *>(std::calloc(1, VQXC_ZT529_LOGGER_SIZE));
+        qToLittleEndian<int16_t>(state, l + ZT529_L_STATE);
+        qToLittleEndian<uint16_t>(address, l + ZT529_L_ADDRESS);
+        qToLittleEndian<int16_t>(t, l + ZT529_L_TEMPERATURE);
+        qToLittleEndian<uint16_t>(rh, l + ZT529_L_HUMIDITY);
+        l[ZT529_L_HAS_HUMIDITY] = 1;
+        list_append(&data.loggers, l);
+    };
+    add(700, 1, 123, 456);
+    add(701, 0, 0, 0);
+    add(702, 3, 0, 0);
+    data.revision = 1;
+    device_test::record_at(s.library[1], data, VQXC_ZT529_RECORD_VERSION);
+    vqxc_zt529_data_free(&data);
+    uint16_t selected = 700;
+    int refreshed = 0;
+    zt516_radio_target t = Zt516LongRangeTarget(device, [&] { return selected; }, [&] {
+        ++refreshed;
+        return true;
+    });
+    t.connected = [] { return true; };
+    EXPECT_EQ(t.loggers(), (std::vector<std::pair<uint16_t, int16_t>>{{700, 1}, {701, 0}, {702, 3}}));
+    const std::vector<uint8_t> entry = t.SelectedEntry();
+    ASSERT_EQ(entry.size(), size_t(VQXC_ZT529_LOGGER_SIZE));
+    EXPECT_EQ(qFromLittleEndian<int16_t>(entry.data() + ZT529_L_TEMPERATURE), 123);
+    selected = 9;
+    EXPECT_TRUE(t.SelectedEntry().empty());
+    selected = 700;
+
+    // The simulator starts from the entry and sends its order with function 31.
+    QString first;
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .look([&](vqxw::dialog &d) { first = d.Control<QLineEdit>(3520)->text(); })
+                                       .check(2403, true)
+                                       .fill(3522, QStringLiteral("60"))
+                                       .press(vqxw::IDOK)};
+        EXPECT_EQ(Zt516RunSimulator(t), 1);
+    }
+    EXPECT_EQ(first, zt516dlg_sep("12,3 "));
+    ASSERT_EQ(device.functions(), std::vector<int>{31});
+    EXPECT_EQ(device.sent[0].wire, zt516dlg_wire({123, 0, 0xC8, 0x01, 60, 0, 0xBC, 0x02}));
+
+    // The channel change: the loggers in contact (700, 702), then the interface, function 18.
+    device.sent.clear();
+    device.replies[15] = device_test::reply(vqxc_radio_signal_table_t{});
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .look([&](vqxw::dialog &d) {
+                                           auto *list = d.Control<QTreeWidget>(2354);
+                                           list->setCurrentItem(list->topLevelItem(2)); // channel 6
+                                       })
+                                       .press(2342)
+                                       .press(vqxw::IDOK)};
+        EXPECT_EQ(Zt516RunNoise(t), 1);
+    }
+    ASSERT_EQ(device.functions(), (std::vector<int>{15, 18, 18, 18}));
+    EXPECT_EQ(device.sent[1].wire, device_test::framed(std::string{6, char(0xBC), 2, 0, 0, 0}));
+    EXPECT_EQ(device.sent[2].wire, device_test::framed(std::string{6, char(0xBE), 2, 0, 0, 0}));
+    EXPECT_EQ(device.sent[3].wire, device_test::framed(std::string{6, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(refreshed, 1);
 }
 
 TEST(Zt516Dialogs, NumbersAreReadAndShownAsTheUserTypesThem)
