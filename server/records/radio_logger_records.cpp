@@ -364,6 +364,30 @@ int vqxc_zt529_name_serialize(pbuf_t *pb, int mode, void *record, int32_t versio
     return rc;
 }
 
+namespace {
+int radio_interface_info(pbuf_t *pb, int mode, void *record, bool power, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_radio_interface_info_t *>(record);
+    int rc = pbuf_field_u8b(pb, mode, &r->channel, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->address, size);
+    if (rc == 0 && power) rc = pbuf_field_u8b(pb, mode, &r->power, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->firmware, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->protocol, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->serial, size);
+    return rc;
+}
+} // namespace
+
+int vqxc_zt516_interface_info_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                        uint32_t *size) {
+    return radio_interface_info(pb, mode, record, true, size);
+}
+
+int vqxc_zt529_interface_info_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                        uint32_t *size) {
+    return radio_interface_info(pb, mode, record, false, size);
+}
+
 void vqxc_radio_series_name(const char *site, const char *device, const char *logger_name,
                             const char *suffix, char *out, size_t size) {
     if (out == nullptr || size == 0) return;

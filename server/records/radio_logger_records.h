@@ -279,6 +279,23 @@ int vqxc_zt529_name_block_serialize(pbuf_t *pb, int mode, void *record, int32_t 
 int vqxc_zt529_name_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                               uint32_t *size);
 
+// ZT516 function 25 / ZT529 function 20: the interface unit's identity, fields in wire order:
+// channel (u8), address (u16), the ZT516's transmit power code (u8, absent in the ZT529's),
+// firmware and protocol versions (u16 each, major x 10000 + minor x 100 + build), serial
+// number (u16).
+typedef struct vqxc_radio_interface_info_t {
+    uint8_t channel;
+    uint16_t address;
+    uint8_t power;
+    uint16_t firmware;
+    uint16_t protocol;
+    uint16_t serial;
+} vqxc_radio_interface_info_t;
+int vqxc_zt516_interface_info_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                        uint32_t *size);
+int vqxc_zt529_interface_info_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                        uint32_t *size);
+
 // The series name of a value of a logger named by the logger itself: "<site>/<device>/<name>/
 // <suffix>" with every "/" and control character of the name replaced by "_" (both sides use
 // it, so that a name the logger supplies can never reach another series).

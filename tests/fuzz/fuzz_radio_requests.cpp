@@ -53,6 +53,8 @@ const radio_case_t radio_cases[] = {
     radio_case<vqxc_zt529_simulator_t, vqxc_zt529_simulator_serialize>,
     radio_case<vqxc_zt529_name_block_t, vqxc_zt529_name_block_serialize>,
     radio_case<vqxc_zt529_name_t, vqxc_zt529_name_serialize>,
+    radio_case<vqxc_radio_interface_info_t, vqxc_zt516_interface_info_serialize>,
+    radio_case<vqxc_radio_interface_info_t, vqxc_zt529_interface_info_serialize>,
 };
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "loggers/view_zt516lr_data.h"
 #include "loggers/view_zt516lr_status.h"
 #include "loggers/zt516lr_device.h"
+#include "loggers/zt516_dialog_support.h"
 
 namespace {
 
@@ -81,4 +82,7 @@ VQXW_FOLDER_REGISTRATION(loggers)
         LoggersRegisterZT516LRDataView(templates);
         LoggersRegisterZT516LRStatusView(templates);
     });
+    // The ZT516 radio network's interface, channel, power, scaling and simulator dialogs and
+    // its loggers' extended-data window.
+    LoggersRegisterZT516Dialogs();
 }

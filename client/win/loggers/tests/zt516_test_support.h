@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "../../device/tests/device_test_support.h"
+#include "loggers/view_zt516_data.h"
 #include "loggers/zt516_device.h"
+#include "loggers/zt516_dialog_support.h"
 #include "records/radio_logger_records.h"
 
 namespace zt516_test {
@@ -41,6 +43,24 @@ struct network {
         data.revision = revision;
         device_test::record_at(device, data, VQXC_ZT516_RECORD_VERSION, state);
     }
+};
+
+// While it lives, the network's commands open the dialogs the folder registers (another test
+// may have set other openers or none); the openers before it come back at its end.
+struct registered_dialogs {
+    registered_dialogs() : saved(Zt516Dialogs()), ext(zt516_ext_data_window.get())
+    {
+        LoggersRegisterZT516Dialogs();
+    }
+    ~registered_dialogs()
+    {
+        Zt516SetDialogs(saved);
+        zt516_ext_data_window.set(ext);
+    }
+    registered_dialogs(const registered_dialogs &) = delete;
+    registered_dialogs &operator=(const registered_dialogs &) = delete;
+    zt516_dialogs_t saved;
+    decltype(zt516_ext_data_window)::function_type ext;
 };
 
 } // namespace zt516_test

@@ -161,6 +161,12 @@
 #include "loggers/view_zt516lr_data.h"
 #include "loggers/view_zt516lr_status.h"
 #include "loggers/zt516lr_device.h"
+#include "loggers/zt516_device.h"
+#include "loggers/zt516_ext_data_dialog.h"
+#include "loggers/zt516_power_dialogs.h"
+#include "pty_pair.h"
+#include "radio_base_emu.h"
+#include "shown_dialog_look.h"
 
 namespace {
 
@@ -466,6 +472,40 @@ protected:
             {"device/36", "path", "serial:/dev/vqx-none"},
             {"device/36", "address0", "4321"},
             {"device/36", "prev0", "0"},
+            // A radio network on its base-station emulator (a pty the emulator serves for the
+            // whole run): a temperature and humidity logger (33) and one with a 0-10 V input
+            // (52); its commands open the network's dialogs.
+            {"device/40", "id", "40"},
+            {"device/40", "name", "Siec radiowa"},
+            {"device/40", "type", "ZT516"},
+            {"device/40", "path", [] {
+                 static vqx_test::pty_pair pair;
+                 static radio_base_emu::base base;
+                 static const bool nodes = [] {
+                     std::vector<uint8_t> payload(36, 0);
+                     payload[0] = 1;
+                     payload[1] = 115;
+                     payload[4] = 215, payload[6] = 0xC8, payload[7] = 0x01;
+                     base.nodes[33].flags = 0x20;
+                     base.nodes[33].firmware = 115;
+                     base.nodes[33].read_all = payload;
+                     payload[0] = 2;
+                     base.nodes[52].sensor_kind = 2;
+                     base.nodes[52].firmware = 115;
+                     base.nodes[52].read_all = payload;
+                     return true;
+                 }();
+                 static radio_base_emu::server server(base);
+                 static const bool started =
+                     nodes && pair.ok() &&
+                     server.start_rtu(vqx_test::pty_pair::target(pair.first()), 19200, 'E') == 0;
+                 EXPECT_TRUE(started);
+                 return "serial:" + vqx_test::pty_pair::target(pair.second());
+             }()},
+            {"device/40", "address1", "33"},
+            {"device/40", "address2", "52"},
+            {"device/40", "check_period", "1"},
+            {"device/40", "auto_log_read", "0"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -2730,4 +2770,112 @@ TEST_F(AppOperatorWindows, TheLongRangeRadioNetworksCommandsOpenItsDataViewAndSt
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     opwin_close_frame_of(view);
     opwin_close_frame_of(tree);
+// The radio network's commands of the site's device menu open its dialogs against the engine and
+// the base-station emulator: the minute counter, the logger's and the interface's transmit power,
+// the interface channel (its signal table), the network's channel change, the value simulator and
+// the input scaling of the logger with a 0-10 V input; the data view's double click opens the
+// logger's extended-data window. Each dialog is looked at and cancelled (the channel dialogs
+// closed), so nothing is written. (The interface information is read with a function whose
+// layout the engine does not serve; its dialog is tested on the scripted request seam.)
+TEST_F(AppOperatorWindows, TheRadioNetworksCommandsOpenItsDialogs)
+{
+    const QString name = QStringLiteral("Siec radiowa");
+    CDeviceZT516 *radio = nullptr;
+    const auto answering = [&](uint16_t address) {
+        radio->Lock();
+        const uint8_t *l = radio->FindLogger(address);
+        const bool ok = l != nullptr && Zt516I16(l, ZT516_L_STATE) == 1;
+        radio->Unlock();
+        return ok;
+    };
+    ASSERT_TRUE(app_engine_wait([&] {
+        CSiteMenu *menu = Site().Menu();
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        for (const auto &item : menu->Devices())
+            if (item->device != nullptr && item->device->GetName() == name)
+                radio = dynamic_cast<CDeviceZT516 *>(item->device.get());
+        return radio != nullptr && radio->GetState().code == DEVICE_STATE_OK && answering(33) &&
+               answering(52);
+    })) << start_->server.output();
+    vqxw::message_box_script boxes;
+    struct opened {
+        const char *what;
+        uint16_t logger;
+        int command;
+        unsigned idd;
+        QString title;
+        const char *picture;
+    };
+    const opened dialogs[] = {
+        {"minute counter", 33, ZT516_CMD_CLOCK_COUNTER, 616, "Siec radiowa adres 33 - Licznik minut", "opwin_zt516_clock_counter.png"},
+        {"logger power", 33, ZT516_CMD_POWER, 619, "Siec radiowa adres 33 - Ustawienia zaawansowane", "opwin_zt516_power.png"},
+        {"interface power", 33, ZT516_CMD_INTERFACE_POWER, 608, "Siec radiowa - Interfejs: Ustawienia", "opwin_zt516_interface_power.png"},
+        {"interface channel", 33, ZT516_CMD_INTERFACE_CHANNEL, 612, "Siec radiowa - Interfejs: Zmiana kanału", "opwin_zt516_interface_channel.png"},
+        {"network channel", 33, ZT516_CMD_NOISE, 610, "Siec radiowa adres 33 - Zmiana kanału rejestratorów", "opwin_zt516_noise.png"},
+        {"simulator", 33, ZT516_CMD_SIMULATOR, 917, "Siec radiowa adres 33 - Symulator wartości", "opwin_zt516_simulator.png"},
+        {"input scaling", 52, ZT516_CMD_VOLTAGE, 3160, "Siec radiowa adres 52 - Skalowanie napięcia", "opwin_zt516_voltage.png"},
+    };
+    for (const opened &o : dialogs) {
+        SCOPED_TRACE(o.what);
+        ASSERT_TRUE(radio->SelectLogger(o.logger, true, false));
+        const int id = DeviceCommandId<CDeviceZT516>(name, o.command);
+        ASSERT_NE(id, 0);
+        QString title;
+        QStringList rows;
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .look([&](vqxw::dialog &d) {
+                                           title = d.windowTitle();
+                                           if (auto *list = d.Control<QTreeWidget>(2354))
+                                               for (int i = 0; i < list->topLevelItemCount(); ++i)
+                                                   rows << list->topLevelItem(i)->text(1);
+                                           if (vqxc_test::picture_in_process()) {
+                                               vqxc_test::shown_beside_script shown(d, QPoint(40, 40));
+                                               EXPECT_TRUE(shown.exposed());
+                                               vqxc_test::picture_grab_screen(o.picture);
+                                           }
+                                       })
+                                       .press(vqxw::IDCANCEL)};
+        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].template_id, o.idd);
+        EXPECT_EQ(title, o.title);
+        if (o.idd == 612 || o.idd == 610) {
+            EXPECT_EQ(rows.size(), 16);
+            EXPECT_FALSE(rows.contains(QStringLiteral("brak danych"))) << rows.join('|').toStdString();
+        }
+    }
+
+    // The data view's double click on logger 33: its extended-data window, then closed.
+    ASSERT_TRUE(radio->SelectLogger(33, true, false));
+    const int data = DeviceCommandId<CDeviceZT516>(name, ZT516_CMD_DATA);
+    ASSERT_NE(data, 0);
+    ASSERT_TRUE(App().MainFrame()->OnCommand(data));
+    CViewZT516Data *view = nullptr;
+    ASSERT_TRUE(app_engine_wait([&] {
+        for (CViewZT516Data *v : app_engine_views<CViewZT516Data>(App()))
+            if (v->Device() == radio) view = v;
+        if (view == nullptr) return false;
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        return view->Report()->GetItemCount() == 2;
+    }));
+    const int row = view->ItemAddress(0) == 33 ? 0 : 1;
+    view->OnItemClick(row, true);
+    ASSERT_TRUE(view->ExtWindowOpen());
+    auto *window = view->findChild<CDialogZT516DataExt *>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Cell(ZT516_EXT_ADDRESS)->State().Text(), "33");
+    if (vqxc_test::picture_in_process()) {
+        window->move(60, 60);
+        window->raise();
+        EXPECT_TRUE(vqxc_test::picture_serve([&] { return window->isVisible(); }));
+        vqxc_test::picture_grab_screen("opwin_zt516_ext_data.png");
+    }
+    window->findChild<QPushButton *>(QStringLiteral("id1"))->click();
+    EXPECT_TRUE(app_engine_wait([&] {
+        QCoreApplication::processEvents();
+        return !view->ExtWindowOpen();
+    }));
+    opwin_close_frame_of(view);
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
 }
