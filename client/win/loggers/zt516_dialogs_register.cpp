@@ -1,4 +1,5 @@
-// The ZT516 network's dialogs set into its commands and its data view (zt516_dialog_support.h).
+// The ZT516 and long-range networks' dialogs set into their commands and the ZT516 data view
+// (zt516_dialog_support.h).
 #include "loggers/view_zt516_data.h"
 #include "loggers/zt516_channel_dialogs.h"
 #include "loggers/zt516_device.h"
@@ -8,6 +9,7 @@
 #include "loggers/zt516_power_dialogs.h"
 #include "loggers/zt516_simulator_dialogs.h"
 #include "loggers/zt516_voltage_dialog.h"
+#include "loggers/zt516lr_device.h"
 
 void LoggersRegisterZT516Dialogs()
 {
@@ -24,4 +26,17 @@ void LoggersRegisterZT516Dialogs()
     dialogs.simulator = [](CDeviceZT516 &d) { return Zt516RunSimulator(Zt516RadioTarget(d)); };
     Zt516SetDialogs(std::move(dialogs));
     zt516_ext_data_window.set(Zt516OpenExtDataWindow);
+
+    // The same dialogs of the long-range network, on its selected logger and its list refresh.
+    const auto target = [](CDeviceZT516LR &d) {
+        return Zt516LongRangeTarget(
+            d, [&d] { return d.GetSelectedAddress(); }, [&d] { return d.RefreshLoggerList(); });
+    };
+    zt516lr_dialogs_t lr = Zt516LRDialogs();
+    lr.interface_info = [target](CDeviceZT516LR &d) { return Zt516RunInterfaceInfo(target(d)); };
+    lr.clock_counter = [target](CDeviceZT516LR &d) { return Zt516RunClockCounter(target(d)); };
+    lr.interface_channel = [target](CDeviceZT516LR &d) { return Zt516RunInterfaceChannel(target(d)); };
+    lr.noise = [target](CDeviceZT516LR &d) { return Zt516RunNoise(target(d)); };
+    lr.simulator = [target](CDeviceZT516LR &d) { return Zt516RunSimulator(target(d)); };
+    Zt516LRSetDialogs(std::move(lr));
 }

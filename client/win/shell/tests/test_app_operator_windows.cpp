@@ -2770,6 +2770,8 @@ TEST_F(AppOperatorWindows, TheLongRangeRadioNetworksCommandsOpenItsDataViewAndSt
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     opwin_close_frame_of(view);
     opwin_close_frame_of(tree);
+}
+
 // The radio network's commands of the site's device menu open its dialogs against the engine and
 // the base-station emulator: the minute counter, the logger's and the interface's transmit power,
 // the interface channel (its signal table), the network's channel change, the value simulator and
