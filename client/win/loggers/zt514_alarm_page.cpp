@@ -47,10 +47,11 @@ void CDialogZT514DevConfigAlarm::OnInitDialog()
                 w->hide();
             continue;
         }
-        Control<QLineEdit>(ids.low)->setText(
-            Zt514ThresholdText(*record_, type, Zt514Threshold(*settings_, false, i)));
-        Control<QLineEdit>(ids.high)->setText(
-            Zt514ThresholdText(*record_, type, Zt514Threshold(*settings_, true, i)));
+        for (const bool high : {false, true}) {
+            shown_[i][high] =
+                Zt514ThresholdText(*record_, type, Zt514Threshold(*settings_, high, i));
+            Control<QLineEdit>(high ? ids.high : ids.low)->setText(shown_[i][high]);
+        }
         Control<QLabel>(ids.unit)->setText(Zt514ThresholdUnit(type));
         auto *box = Control<QCheckBox>(ids.check);
         box->setText(Zt514InputName(*record_, i, false, false));
@@ -107,6 +108,8 @@ bool CDialogZT514DevConfigAlarm::OnKillActive()
         if (type <= 11) {
             for (const bool high : {false, true}) {
                 auto *edit = Control<QLineEdit>(high ? ids.high : ids.low);
+                if (edit->text() == shown_[i][high])
+                    continue;
                 const zt514_threshold_t t = Zt514ThresholdCode(*record_, type, edit->text());
                 if (!t.ok) {
                     edit->setFocus();

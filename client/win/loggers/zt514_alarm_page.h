@@ -5,8 +5,11 @@
 //
 // Thresholds are checked against their type's range whether the input is measured or not (a
 // value out of range would wrap in its 16 bits), and both delays against 1..255 minutes when
-// their box is ticked. An input of a type the client does not know keeps its stored thresholds.
+// their box is ticked. An input of a type the client does not know keeps its stored thresholds,
+// and so does a threshold whose text the user left as shown.
 #pragma once
+
+#include <QString>
 
 #include <memory>
 
@@ -48,4 +51,7 @@ protected:
 private:
     void EnableDelays();
     std::unique_ptr<Ui::CDialogZT514DevConfigAlarm> form_;
+    // The thresholds as shown (low, high per input): an edit left as it was keeps its stored
+    // code, so that a code another one would show alike is not rewritten.
+    QString shown_[8][2];
 };

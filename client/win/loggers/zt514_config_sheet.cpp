@@ -230,8 +230,8 @@ CDialogZT514DevConfigAdvanced::~CDialogZT514DevConfigAdvanced() = default;
 void CDialogZT514DevConfigAdvanced::OnInitDialog()
 {
     vqxw::property_page::OnInitDialog();
-    form_->id3284->setText(
-        QString::number(Zt514SettingsU16(*settings_, VQXC_ZT514_S_INTERVAL) / 60));
+    shown_ = QString::number(Zt514SettingsU16(*settings_, VQXC_ZT514_S_INTERVAL) / 60);
+    form_->id3284->setText(shown_);
     form_->id2928->setChecked(settings_->image[ZT514S_ENERGY] != 0);
 }
 
@@ -240,7 +240,8 @@ bool CDialogZT514DevConfigAdvanced::OnKillActive()
     long long minutes = 0;
     if (!Zt514WholeNumber(form_->id3284->text(), &minutes) || minutes < 2 || minutes > 240)
         return Refuse(vqxw::load_string(vqxw::IDS_ZT514CFG_WAKE));
-    Zt514SetSettingsU16(*settings_, VQXC_ZT514_S_INTERVAL, static_cast<uint16_t>(minutes * 60));
+    if (form_->id3284->text() != shown_)
+        Zt514SetSettingsU16(*settings_, VQXC_ZT514_S_INTERVAL, static_cast<uint16_t>(minutes * 60));
     settings_->image[ZT514S_ENERGY] = form_->id2928->isChecked() ? 1 : 0;
     return true;
 }

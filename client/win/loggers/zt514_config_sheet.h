@@ -126,6 +126,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::CDialogZT514DevConfigAdvanced> form_;
+    QString shown_; // the minutes as shown: left so, the interval keeps its seconds
 };
 
 class CDialogZT514DevConfigRain : public CDialogZT514DevConfigPage {

@@ -55,7 +55,8 @@ const zt514s_range_t *zt514s_range(uint8_t type)
         {0.045, 188006, IDS_ZT514CFG_LUX_RANGE},
         {0, 6553.5, IDS_ZT514CFG_RAD_RANGE},
         {0, 6553.5, IDS_ZT514CFG_RAD_RANGE},
-        {0, kZt514RainBoundMm, IDS_ZT514CFG_RAIN_RANGE},
+        // Up to the largest count shown within 16 bits (3276.7 mm); the text names whole mm.
+        {0, kZt514RainBoundMm + 0.7, IDS_ZT514CFG_RAIN_RANGE},
         {0, 100, IDS_ZT514CFG_WIND_RANGE},
         {0, 359, IDS_ZT514CFG_DIR_RANGE},
     };

@@ -91,8 +91,8 @@ bool Zt514AnyChange(const vqxc_zt514_settings_t &s);
 QString Zt514ThresholdText(const vqxc_zt514_logger_t &record, uint8_t type, int16_t code);
 // The unit label of a type ("" outside 1..11).
 QString Zt514ThresholdUnit(uint8_t type);
-// The whole millimetres up to which a rain threshold is taken: the count it is stored as is
-// shown again as tenths of a millimetre within 16 bits.
+// The whole millimetres of the rain threshold's bound (3276.7 mm are taken): the count it is
+// stored as is shown again as tenths of a millimetre within 16 bits.
 constexpr int kZt514RainBoundMm = 3276;
 struct zt514_threshold_t {
     bool ok = false;
