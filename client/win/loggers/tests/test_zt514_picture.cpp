@@ -13,6 +13,7 @@
 #include "loggers/zt514_config_sheet.h"
 #include "loggers/zt514_gsm_pages.h"
 #include "loggers/zt514_settings.h"
+#include "loggers/zt514_ussd_dialog.h"
 #include "logger_picture_support.h"
 #include "picture_support.h"
 #include "ui/strings.h"
@@ -79,6 +80,32 @@ TEST_F(Zt514SheetPicture, GsmPageWithMaskedSecrets)
     // The edits' backgrounds are light: the edits are enabled (manual settings).
     const auto light = [](QColor c) { return c.lightness() > 230; };
     EXPECT_GT(vqxc_test::picture_count(shot, apn, light), apn.width() * apn.height() / 2);
+}
+
+// The operator-code dialog with its code typed and the operators' hints.
+TEST_F(Zt514SheetPicture, OperatorCodeDialog)
+{
+    CDialogZT514USSD dialog(41);
+    QImage shot;
+    QRect code;
+    vqxw::dialog_script script{vqxw::dialog_script::run()
+                                   .fill(CDialogZT514USSD::IDC_CODE, "*100#")
+                                   .look([&](vqxw::dialog &d) {
+                                       d.setWindowModality(Qt::NonModal);
+                                       d.setGeometry(10, 10, 380, 440);
+                                       d.show();
+                                       QWidget *edit = d.Control(CDialogZT514USSD::IDC_CODE);
+                                       ASSERT_NE(edit, nullptr);
+                                       ASSERT_TRUE(vqxc_test::picture_serve([&] { return edit->isVisible(); }));
+                                       shot = vqxc_test::picture_grab_screen("zt514_operator_code.png");
+                                       code = QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size())
+                                                  .adjusted(3, 3, -3, -3);
+                                       d.hide();
+                                   })
+                                   .press(vqxw::IDCANCEL)};
+    EXPECT_EQ(dialog.DoModal(), vqxw::IDCANCEL);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(vqxc_test::picture_count(shot, code, zt514p_dark), 10);
 }
 
 TEST_F(Zt514StatusPicture, GroupRowAndRedRemarks)

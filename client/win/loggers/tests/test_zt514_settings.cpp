@@ -608,6 +608,12 @@ TEST_F(Zt514Sheet, PageRefusals)
         {"a hidden logger's name", name("Ukryty"), 0},
         {"temperature threshold 261", [](vqxw::dialog &d) { zt514s_type(d, 855, 3408, "261"); },
          vqxw::IDS_ZT514CFG_T1_RANGE},
+        {"a threshold of an input not measured, out of range",
+         [](vqxw::dialog &d) {
+             zt514s_tick(d, 915, 3511, false);
+             zt514s_type(d, 855, 3412, "100.5");
+         },
+         vqxw::IDS_ZT514CFG_RH_RANGE},
         {"input delay 0 ticked",
          [](vqxw::dialog &d) {
              zt514s_tick(d, 855, 3439, true);
