@@ -93,14 +93,16 @@ bool CDialogZT514DevConfigInput::OnKillActive()
 {
     uint8_t active[8];
     std::memcpy(active, settings_->image + ZT514S_ACTIVE, sizeof active);
-    bool any = false;
+    bool any = false, typed = false;
     for (int i = 0; i < 8; ++i) {
         if (record_->kinds[i] == 0)
             continue;
+        typed = true;
         active[i] = Control<QCheckBox>(IDC_INPUT1 + static_cast<unsigned>(i))->isChecked() ? 1 : 0;
         any = any || active[i] != 0;
     }
-    if (!any)
+    // A logger that reports no input type has nothing to choose: its sheet is not held here.
+    if (typed && !any)
         return Refuse(vqxw::load_string(vqxw::IDS_ZT514CFG_ONE_INPUT));
     std::memcpy(settings_->image + ZT514S_ACTIVE, active, sizeof active);
     return true;

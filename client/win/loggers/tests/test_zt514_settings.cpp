@@ -652,6 +652,16 @@ TEST_F(Zt514Sheet, PageRefusals)
          vqxw::IDS_ZT514CFG_WAKE},
         {"wake-up 240 minutes", [](vqxw::dialog &d) { zt514s_type(d, 856, 3284, "240"); }, 0},
     };
+    // A logger that reports no input type can still end its sheet with OK.
+    {
+        zt514s_publish(s.library[1], {zt514s_logger(41, "Stacja 1", {0, 0, 0, 0, 0, 0, 0, 0})}, 2);
+        vqxw::message_box_script boxes;
+        vqxw::dialog_script script{run().press(vqxw::IDOK)};
+        EXPECT_TRUE(device.EditLoggerSettings(41));
+        EXPECT_EQ(script.dialogs().at(0).result, vqxw::IDOK);
+        EXPECT_TRUE(boxes.boxes().empty());
+        zt514s_publish(s.library[1], {zt514s_logger(41, "Stacja 1"), zt514s_logger(7, "Inna"), hidden}, 3);
+    }
     for (const auto &c : cases) {
         device.sent.clear();
         vqxw::message_box_script boxes;
