@@ -2717,7 +2717,10 @@ TEST_F(AppOperatorWindows, TheGsmLoggersStatusSettingsAndOperatorCodeOpenFromThe
     ASSERT_NE(view->FindGroup(41), nullptr);
     EXPECT_EQ(view->Report()->Name(view->FindGroup(41)), "Logger 41 (wybrany)");
     if (vqxc_test::picture_in_process()) {
-        opwin_frame_of(view)->show();
+        view->Frame()->show();
+        view->Frame()->setGeometry(0, 0, 760, 640);
+        view->Frame()->raise();
+        EXPECT_TRUE(vqxc_test::picture_serve([&] { return view->isVisible() && view->Report()->isVisible(); }));
         vqxc_test::picture_grab_screen("opwin_zt514_status.png");
     }
     opwin_close_frame_of(view);
