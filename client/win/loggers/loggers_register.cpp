@@ -18,6 +18,8 @@
 #include "loggers/view_zt522_data.h"
 #include "loggers/zt522_device.h"
 #include "loggers/ztdm9_device.h"
+#include "loggers/zt514_config_sheet.h"
+#include "loggers/view_zt514_status.h"
 #include "ui/doc_template.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
@@ -85,4 +87,9 @@ VQXW_FOLDER_REGISTRATION(loggers)
     // The ZT516 radio network's interface, channel, power, scaling and simulator dialogs and
     // its loggers' extended-data window.
     LoggersRegisterZT516Dialogs();
+    // The ZT514 settings sheet and operator-code dialog, and its logger status tree.
+    LoggersRegisterZT514Settings();
+    LoggersRegisterZT514StatusCommand();
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { LoggersRegisterZT514StatusView(templates); });
 }

@@ -203,6 +203,21 @@ public:
     // The per-logger request of a function (the logger number, no reply) under a title.
     virtual bool SendLoggerRequest(int function, unsigned title, uint16_t number);
 
+    // --- settings (zt514_config_sheet.cpp) ---
+    // The settings of a logger and a copy of its record: after the communication check and with
+    // the logger ready; a pending copy is taken when the user answers No to the question
+    // (Cancel: false).
+    bool LoadLoggerSettings(uint16_t number, vqxc_zt514_settings_t *settings,
+                            vqxc_zt514_logger_t *record);
+    static void ExtractLoggerSettings(vqxc_zt514_settings_t *settings,
+                                      const vqxc_zt514_logger_t &record, bool use_pending);
+    static void CompareLoggerSettings(const vqxc_zt514_settings_t &before,
+                                      vqxc_zt514_settings_t &edited);
+    // The settings sheet of the logger; with OK the changed sections are written (function 2).
+    bool EditLoggerSettings(uint16_t number);
+    // The operator-code dialog; with OK the code is sent (function 19).
+    bool SendOperatorCode(uint16_t number);
+
 private:
     void RebuildCommandTableIfChanged();
     bool Guarded(uint16_t number, bool ready);

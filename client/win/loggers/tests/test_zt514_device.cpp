@@ -234,9 +234,12 @@ TEST(Zt514Device, CommandEnabling)
          false},
         {"removal", [](auto &) {}, ZT514_CMD_REMOVE, true},
         {"SMS read on a server link", [](auto &) {}, ZT514_CMD_READ_SMS, false},
-        {"settings sheet not in this build", [](auto &) {}, ZT514_CMD_SETTINGS, false},
-        {"operator codes not in this build", [](auto &) {}, ZT514_CMD_OPERATOR_CODE, false},
-        {"status view not in this build", [](auto &) {}, ZT514_CMD_STATUS, false},
+        {"settings sheet: a ready logger", [](auto &) {}, ZT514_CMD_SETTINGS, true},
+        {"settings sheet: no contact", [](auto &r) { r.state = 0; }, ZT514_CMD_SETTINGS, false},
+        {"operator codes: 1.0.5", [](auto &) {}, ZT514_CMD_OPERATOR_CODE, true},
+        {"operator codes: 1.0.4", [](auto &r) { r.fw_build = 4; }, ZT514_CMD_OPERATOR_CODE,
+         false},
+        {"status view registered", [](auto &) {}, ZT514_CMD_STATUS, true},
     };
     for (const enabling_case &c : cases) {
         vqxc_zt514_logger_t r = zt514t_logger(41, "Pole");
@@ -254,6 +257,8 @@ TEST(Zt514Device, CommandEnabling)
     zt514t_publish(s.library[1], {zt514t_logger(41, "Pole")}, 3);
     device.SetSelectedLogger(41);
     int seen = 0;
+    // The folder's own sheet comes back at the end.
+    const auto registered = zt514_settings_window.get();
     zt514_settings_window.set([&](CDeviceZT514 &, uint16_t logger) {
         seen = logger;
         return 1;
@@ -262,7 +267,9 @@ TEST(Zt514Device, CommandEnabling)
     EXPECT_EQ(device.ExecuteCommand(ZT514_CMD_SETTINGS, 0, 0), 1);
     EXPECT_EQ(seen, 41);
     zt514_settings_window.clear();
+    EXPECT_FALSE(device.IsCommandEnabled(ZT514_CMD_SETTINGS, 0));
     EXPECT_EQ(device.ExecuteCommand(ZT514_CMD_SETTINGS, 0, 0), 0);
+    zt514_settings_window.set(registered);
 }
 
 // The per-logger requests carry the selected logger's number (u16, little-endian) behind the

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QMdiArea>
 
 #include <string>
@@ -21,6 +22,10 @@
 #include "device/device_document.h"
 #include "device/view_device_data.h"
 #include "loggers/view_zt514_list.h"
+#include "loggers/view_zt514_status.h"
+#include "loggers/zt514_config_sheet.h"
+#include "loggers/zt514_ussd_dialog.h"
+#include "ui/dialog.h"
 #include "loggers/zt514_device.h"
 #include "site/site.h"
 #include "site/site_documents.h"
@@ -206,4 +211,97 @@ TEST_F(Zt514ListPicture, LoggersInAlarm)
     // The name and type cells have the default background (both loggers in contact).
     const QRect type = list.GetSubItemRect(0, 1, 0).translated(origin);
     EXPECT_EQ(vqxc_test::picture_count(shot, type, red), 0);
+}
+
+namespace {
+
+// The same site with the status tree's template too.
+class Zt514SettingsEngine : public Zt514ListEngine {
+protected:
+    Zt514SettingsEngine()
+    {
+        vqxw::doc_template tpl;
+        tpl.resource_id = 225;
+        tpl.document_class = QStringLiteral("CDocDevice");
+        tpl.view_class = QStringLiteral("CViewZT514Status");
+        DeviceViewSetTemplate(*docs_.add(std::move(tpl)),
+                              [](CDocDevice &doc) -> CViewDeviceData * { return new CViewZT514Status(doc); },
+                              [this] { return &area_; });
+    }
+};
+
+QString zt514e_value(CViewZT514Status *view, int serial, std::initializer_list<unsigned> path)
+{
+    CDataReportCtrl *rc = view->Report();
+    report_tree_node *node = view->FindGroup(serial);
+    for (unsigned id : path) {
+        const QString name = vqxw::load_string(id);
+        report_tree_node *c = node != nullptr ? node->firstChild : nullptr;
+        while (c != nullptr && rc->Name(c) != name && rc->Name(c) != name + QLatin1Char(':'))
+            c = c->nextSibling;
+        node = c;
+    }
+    return node != nullptr ? rc->Value(node) : QStringLiteral("<none>");
+}
+
+} // namespace
+
+// The settings sheet renames logger 42 and the operator-code dialog sends a balance query: both
+// wait in the engine until the emulated logger's next contact, which takes them; the record
+// then carries the new name, and the status tree (opened by the device's command) the code
+// sent with the network's answer, the logger's secrets as "****".
+TEST_F(Zt514SettingsEngine, SettingsAndOperatorCodeReachTheLogger)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceZT514 *device = with_loggers();
+    ASSERT_NE(device, nullptr);
+    device->SetSelectedLogger(42);
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run().look([](vqxw::dialog &d) {
+            auto &sheet = static_cast<vqxw::property_sheet &>(d);
+            vqxw::property_page *page =
+                sheet.MakePage(sheet.FindPage(CDialogZT514DevConfigUserData::IDD));
+            page->Control<QCheckBox>(CDialogZT514DevConfigUserData::IDC_RENAME)->setChecked(true);
+            page->Control<QLineEdit>(CDialogZT514DevConfigUserData::IDC_NAME)
+                ->setText(QStringLiteral("Sad 42"));
+        }).press(vqxw::IDOK)};
+        ASSERT_TRUE(device->IsCommandEnabled(ZT514_CMD_SETTINGS, 0));
+        EXPECT_EQ(device->ExecuteCommand(ZT514_CMD_SETTINGS, 0, 0), 1);
+        EXPECT_EQ(script.dialogs().size(), 1u);
+    }
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device->IsSettingsWritePending(nullptr, 42); }));
+    {
+        vqxw::dialog_script script{
+            vqxw::dialog_script::run().fill(CDialogZT514USSD::IDC_CODE, "*100#").press(vqxw::IDOK)};
+        ASSERT_TRUE(device->IsCommandEnabled(ZT514_CMD_OPERATOR_CODE, 0));
+        EXPECT_EQ(device->ExecuteCommand(ZT514_CMD_OPERATOR_CODE, 0, 0), 1);
+    }
+    const std::string output = run_loggers();
+    EXPECT_NE(output.find("rx 42 write name Sad 42\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("rx 42 operator *100#\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("rx 41 write name"), std::string::npos) << output;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxc_zt514_logger_t l;
+        return device->CopyLogger(42, &l) && std::string(l.name) == "Sad 42" &&
+               !device->IsSettingsWritePending(&l, 42) && l.operator_[164] != 0;
+    }));
+
+    EXPECT_EQ(device->ExecuteCommand(ZT514_CMD_STATUS, 0, 0), 0);
+    CViewZT514Status *view = opened<CViewZT514Status>("CViewZT514Status");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->FindGroup(41), nullptr);
+    ASSERT_NE(view->FindGroup(42), nullptr);
+    EXPECT_EQ(view->Report()->Name(view->FindGroup(42)), "Sad 42 (wybrany)");
+    using namespace vqxw;
+    EXPECT_EQ(zt514e_value(view, 42, {IDS_ZT514ST_ADVANCED, IDS_ZT514ST_G_CODES, IDS_ZT514ST_CODE_SENT}),
+              "*100#");
+    EXPECT_NE(zt514e_value(view, 42, {IDS_ZT514ST_ADVANCED, IDS_ZT514ST_G_CODES, IDS_ZT514ST_CODE_ANSWER})
+                  .indexOf(QStringLiteral("Saldo 12,50 zl")),
+              -1);
+    EXPECT_EQ(zt514e_value(view, 41, {IDS_ZT514ST_SETTINGS, IDS_ZT514ST_G_GSM, IDS_ZT514ST_PIN}), "****");
+    EXPECT_EQ(zt514e_value(view, 41, {IDS_ZT514ST_SETTINGS, IDS_ZT514ST_G_GSM, IDS_ZT514ST_PASSWORD}),
+              "****");
+    EXPECT_EQ(zt514e_value(view, 41, {IDS_ZT514ST_SETTINGS, IDS_ZT514ST_G_GSM, IDS_ZT514ST_APN}),
+              "internet");
 }

@@ -167,6 +167,10 @@
 #include "pty_pair.h"
 #include "radio_base_emu.h"
 #include "shown_dialog_look.h"
+#include "loggers/view_zt514_status.h"
+#include "loggers/zt514_config_sheet.h"
+#include "loggers/zt514_ussd_dialog.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -506,6 +510,11 @@ protected:
             {"device/40", "address2", "52"},
             {"device/40", "check_period", "1"},
             {"device/40", "auto_log_read", "0"},
+            // GSM loggers on a loopback port the test's logger emulator reports to.
+            {"device/34", "id", "34"},
+            {"device/34", "name", "Stacje polowe"},
+            {"device/34", "type", "ZT514"},
+            {"device/34", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -2880,4 +2889,73 @@ TEST_F(AppOperatorWindows, TheRadioNetworksCommandsOpenItsDialogs)
     }));
     opwin_close_frame_of(view);
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+// The GSM loggers' device, once the test's emulated logger 41 has reported: its menu's "Status"
+// opens the status tree with the logger's group, "Ustawienia" the logger's settings sheet and
+// "Kody operatora" the operator-code dialog (both cancelled: nothing is written).
+TEST_F(AppOperatorWindows, TheGsmLoggersStatusSettingsAndOperatorCodeOpenFromTheirCommands)
+{
+    const std::string path = Site().Config().GetConfigValue("device/34", "path");
+    const std::string prefix = "udps:127.0.0.1/";
+    ASSERT_EQ(path.rfind(prefix, 0), 0u) << path;
+    CDeviceZT514 *device = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(Site().Menu()->MenuLock());
+        for (const auto &item : Site().Menu()->Devices())
+            if (item->device != nullptr && item->device->GetName() == QStringLiteral("Stacje polowe"))
+                device = dynamic_cast<CDeviceZT514 *>(item->device.get());
+    }
+    ASSERT_NE(device, nullptr);
+    vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--model", "514", "--udp",
+                                      "127.0.0.1:" + path.substr(prefix.size()), "--logger", "41",
+                                      "--pages", "1", "--awake", "1", "--start", "1790000000"},
+                                     true);
+    ASSERT_TRUE(emulator.ok());
+    ASSERT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
+    ASSERT_TRUE(app_engine_wait([&] { return device->IsLoggerReady(41); })) << emulator.output();
+    device->SetSelectedLogger(41);
+    vqxw::message_box_script boxes;
+
+    const int status = DeviceCommandId<CDeviceZT514>(QStringLiteral("Stacje polowe"), ZT514_CMD_STATUS);
+    ASSERT_NE(status, 0);
+    ASSERT_TRUE(App().MainFrame()->OnCommand(status));
+    const QList<CViewZT514Status *> views = App().MainFrame()->findChildren<CViewZT514Status *>();
+    ASSERT_EQ(views.size(), 1);
+    CViewZT514Status *view = views.front();
+    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+    ASSERT_NE(view->FindGroup(41), nullptr);
+    EXPECT_EQ(view->Report()->Name(view->FindGroup(41)), "Logger 41 (wybrany)");
+    if (vqxc_test::picture_in_process()) {
+        view->Frame()->show();
+        view->Frame()->setGeometry(0, 0, 760, 640);
+        view->Frame()->raise();
+        EXPECT_TRUE(vqxc_test::picture_serve([&] { return view->isVisible() && view->Report()->isVisible(); }));
+        vqxc_test::picture_grab_screen("opwin_zt514_status.png");
+    }
+    opwin_close_frame_of(view);
+
+    QString title;
+    int pages = 0;
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run().look([&](vqxw::dialog &d) {
+            title = d.windowTitle();
+            pages = static_cast<vqxw::property_sheet &>(d).GetPageCount();
+        }).press(vqxw::IDCANCEL)};
+        const int settings = DeviceCommandId<CDeviceZT514>(QStringLiteral("Stacje polowe"), ZT514_CMD_SETTINGS);
+        ASSERT_NE(settings, 0);
+        ASSERT_TRUE(App().MainFrame()->OnCommand(settings));
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].dialog, QStringLiteral("CDialogZT514DevConfig"));
+    }
+    EXPECT_EQ(title, QStringLiteral("Logger 41 - Ustawienia"));
+    EXPECT_EQ(pages, 7);
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run().press(vqxw::IDCANCEL)};
+        const int code = DeviceCommandId<CDeviceZT514>(QStringLiteral("Stacje polowe"), ZT514_CMD_OPERATOR_CODE);
+        ASSERT_NE(code, 0);
+        ASSERT_TRUE(App().MainFrame()->OnCommand(code));
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].dialog, QStringLiteral("CDialogZT514USSD"));
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_FALSE(device->IsSettingsWritePending(nullptr, 41));
 }
