@@ -2889,6 +2889,8 @@ TEST_F(AppOperatorWindows, TheRadioNetworksCommandsOpenItsDialogs)
     }));
     opwin_close_frame_of(view);
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+}
+
 // The GSM loggers' device, once the test's emulated logger 41 has reported: its menu's "Status"
 // opens the status tree with the logger's group, "Ustawienia" the logger's settings sheet and
 // "Kody operatora" the operator-code dialog (both cancelled: nothing is written).
