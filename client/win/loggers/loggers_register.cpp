@@ -22,6 +22,8 @@
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
+#include "loggers/view_cargo_terminals.h"
+#include "loggers/view_zt505_data.h"
 
 namespace {
 
@@ -72,4 +74,10 @@ VQXW_FOLDER_REGISTRATION(loggers)
     LoggersRegisterReceivers();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterReceiverViews(templates); });
+    // The receivers' status trees, the VOYAGE-LOGGER-B unit view, the CARGO-LOGGER terminals,
+    // the DEPOT-LOGGER status tree and the ZT505 reading (the ZT505 is the device folder's class).
+    vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
+        LoggersRegisterCargoTerminalsView(templates);
+        LoggersRegisterZT505View(templates);
+    });
 }

@@ -664,6 +664,16 @@ constexpr unsigned IDS_RCV_REPORT_CAR = IDS_INFOPACK_CAR; // the logged-data fol
 constexpr unsigned IDS_RCV_REPORT_ROUTE = IDS_INFOPACK_ROUTE; // the logged-data folder's text
 constexpr unsigned IDS_RCV_REPORT_DEVICE = IDS_INFOPACK_DEVICE; // the logged-data folder's text
 
+// The receivers' status trees, the VOYAGE-LOGGER-B unit view, the CARGO-LOGGER terminals,
+// the DEPOT-LOGGER status tree
+constexpr unsigned IDS_CARGO_TERM_NAME = 4095;
+constexpr unsigned IDS_CARGO_TERM_LINK = 4096;
+constexpr unsigned IDS_CARGO_TERM_REMARKS = 4097;
+constexpr unsigned IDS_CARGO_TERM_NONE = 4098;
+constexpr unsigned IDS_CARGO_TERM_SELECTED = 4099;
+constexpr unsigned IDS_CARGO_TERM_NO_SELECTION = 4100;
+// (end of the receivers' status trees, unit view, terminals and DEPOT status tree)
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> loggers_strings();

@@ -681,6 +681,15 @@ const string_row loggers_rows[] = {
     {IDS_VGB_UPDATE, u8"Należy zaktualizować oprogramowanie Voyage-Logger-B."},
     {IDS_RCV_CLOCK, u8"Należy ustawić zegar w systemie Android."},
     {IDS_RCV_NO_SENSORS, u8"Brak komunikacji z czujnikami."},
+    // The receivers' status trees, the VOYAGE-LOGGER-B unit view, the CARGO-LOGGER
+    // terminals, the DEPOT-LOGGER status tree
+    {IDS_CARGO_TERM_NAME, u8"Nazwa"},
+    {IDS_CARGO_TERM_LINK, u8"Komunikacja"},
+    {IDS_CARGO_TERM_REMARKS, u8"Uwagi"},
+    {IDS_CARGO_TERM_NONE, u8"brak"},
+    {IDS_CARGO_TERM_SELECTED, u8"Wybrane urządzenie: %s (nr %lu)"},
+    {IDS_CARGO_TERM_NO_SELECTION, u8"Nie wybrano żadnego urządzenia"},
+    // (end of the receivers' status trees, unit view, terminals and DEPOT status tree)
 };
 
 } // namespace
