@@ -24,6 +24,7 @@
 #include "ui/template_rows.h"
 #include "loggers/view_cargo_terminals.h"
 #include "loggers/view_zt505_data.h"
+#include "loggers/view_depot_logger_status.h"
 
 namespace {
 
@@ -79,5 +80,6 @@ VQXW_FOLDER_REGISTRATION(loggers)
     vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
         LoggersRegisterCargoTerminalsView(templates);
         LoggersRegisterZT505View(templates);
+        LoggersRegisterDepotStatusView(templates);
     });
 }

@@ -672,6 +672,33 @@ constexpr unsigned IDS_CARGO_TERM_REMARKS = 4097;
 constexpr unsigned IDS_CARGO_TERM_NONE = 4098;
 constexpr unsigned IDS_CARGO_TERM_SELECTED = 4099;
 constexpr unsigned IDS_CARGO_TERM_NO_SELECTION = 4100;
+constexpr unsigned IDS_DEPOTST_NAME = 3582;
+constexpr unsigned IDS_DEPOTST_TIME = 3573;
+constexpr unsigned IDS_DEPOTST_REMARKS = 3574;
+constexpr unsigned IDS_DEPOTST_SETTINGS = 3575;
+constexpr unsigned IDS_DEPOTST_ALARMS = 3577;
+constexpr unsigned IDS_DEPOTST_HIGH = 3578;
+constexpr unsigned IDS_DEPOTST_LOW = 3579;
+constexpr unsigned IDS_DEPOTST_ALARM = 3729;
+constexpr unsigned IDS_DEPOTST_NAMES = 3581;
+constexpr unsigned IDS_DEPOTST_LOGGER = 3583;
+constexpr unsigned IDS_DEPOTST_CONNECTION = 61228;
+constexpr unsigned IDS_DEPOTST_INTERVAL = 3580;
+constexpr unsigned IDS_DEPOTST_ADVANCED = 3576;
+constexpr unsigned IDS_DEPOTST_LOGGED = 3584;
+constexpr unsigned IDS_DEPOTST_LOGGED_COUNT = 3585;
+constexpr unsigned IDS_DEPOTST_LOGGED_TIME = 3603;
+constexpr unsigned IDS_DEPOTST_HARDWARE = 3586;
+constexpr unsigned IDS_DEPOTST_INPUT = 3587;
+constexpr unsigned IDS_DEPOTST_ALARM_STATES = 3588;
+constexpr unsigned IDS_DEPOTST_INFO = 3589;
+constexpr unsigned IDS_DEPOTST_VERSION = 3590;
+constexpr unsigned IDS_DEPOTST_SERIAL = 3591;
+constexpr unsigned IDS_DEPOTST_COMMANDS = 3592;
+constexpr unsigned IDS_DEPOTST_ERRORS = 3593;
+constexpr unsigned IDS_DEPOTST_CONFIG_ID = 3594;
+constexpr unsigned IDS_DEPOTST_ON = 3595;
+constexpr unsigned IDS_DEPOTST_OFF = 3596;
 // (end of the receivers' status trees, unit view, terminals and DEPOT status tree)
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
