@@ -25,6 +25,7 @@
 #include "loggers/view_cargo_terminals.h"
 #include "loggers/view_zt505_data.h"
 #include "loggers/view_depot_logger_status.h"
+#include "loggers/view_receiver_status.h"
 
 namespace {
 
@@ -81,5 +82,6 @@ VQXW_FOLDER_REGISTRATION(loggers)
         LoggersRegisterCargoTerminalsView(templates);
         LoggersRegisterZT505View(templates);
         LoggersRegisterDepotStatusView(templates);
+        LoggersRegisterReceiverStatusViews(templates);
     });
 }
