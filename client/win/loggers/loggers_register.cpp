@@ -26,6 +26,7 @@
 #include "loggers/view_zt505_data.h"
 #include "loggers/view_depot_logger_status.h"
 #include "loggers/view_receiver_status.h"
+#include "loggers/view_vgb_single.h"
 
 namespace {
 
@@ -83,5 +84,6 @@ VQXW_FOLDER_REGISTRATION(loggers)
         LoggersRegisterZT505View(templates);
         LoggersRegisterDepotStatusView(templates);
         LoggersRegisterReceiverStatusViews(templates);
+        LoggersRegisterVgbSingleView(templates);
     });
 }

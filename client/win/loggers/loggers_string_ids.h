@@ -771,6 +771,12 @@ constexpr unsigned IDS_VGBST_CONFIG = 3795;
 constexpr unsigned IDS_VGBST_ON = 3829;
 constexpr unsigned IDS_VGBST_OFF = 3830;
 constexpr unsigned IDS_VGBST_SELECTED = 3803;
+constexpr unsigned IDS_VGBSD_T = 3844;
+constexpr unsigned IDS_VGBSD_RH = 3845;
+constexpr unsigned IDS_VGBSD_T_LOW = 3846;
+constexpr unsigned IDS_VGBSD_T_HIGH = 3847;
+constexpr unsigned IDS_VGBSD_RH_LOW = 3848;
+constexpr unsigned IDS_VGBSD_RH_HIGH = 3849;
 // (end of the receivers' status trees, unit view, terminals and DEPOT status tree)
 
 // The folder's rows, for its registration (string_row: ui/strings.h).

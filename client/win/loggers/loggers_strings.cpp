@@ -788,6 +788,12 @@ const string_row loggers_rows[] = {
     {IDS_VGBST_ON, u8"1 - włączone"},
     {IDS_VGBST_OFF, u8"0 - wyłączone"},
     {IDS_VGBST_SELECTED, u8"(wybrany)"},
+    {IDS_VGBSD_T, u8"T"},
+    {IDS_VGBSD_RH, u8"Wilg."},
+    {IDS_VGBSD_T_LOW, u8"T al. dolny"},
+    {IDS_VGBSD_T_HIGH, u8"T al. górny"},
+    {IDS_VGBSD_RH_LOW, u8"Wilg. al. dolny"},
+    {IDS_VGBSD_RH_HIGH, u8"Wilg. al. górny"},
     // (end of the receivers' status trees, unit view, terminals and DEPOT status tree)
 };
 

@@ -941,6 +941,8 @@ int CDeviceReceiver::ExecuteCommand(int command, int variant, int argument)
         return DeleteUnit(selected_.load()) ? 1 : 0;
     if (command == m.cmd_data)
         return ZtPanelOpenView(*this, command, m.cmd_single != 0 ? "CViewVGBData" : "CViewVQAData");
+    if (m.cmd_single != 0 && command == m.cmd_single)
+        return OpenSingleView(selected_.load()) ? 1 : 0;
     if (command == m.cmd_status)
         return ZtPanelOpenView(*this, command,
                                m.cmd_single != 0 ? "CViewVGBStatus" : "CViewVQAStatus");

@@ -263,6 +263,9 @@ public:
     // site's data (pack 0: the unit's newest report).
     bool OpenPackView(int kind, int argument, uint32_t pack);
     bool DeleteUnit(uint32_t serial);
+    // The VOYAGE-LOGGER-B's window of one unit: the unit selected, an open window of it brought
+    // to the front (false), else a new one opened (true).
+    bool OpenSingleView(uint32_t serial);
     // The unit request of a function (the serial, no reply) under a title.
     virtual bool SendUnitRequest(int function, unsigned title, uint32_t serial);
 
