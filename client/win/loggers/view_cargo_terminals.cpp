@@ -83,6 +83,7 @@ bool CViewCargoLoggerPL::InitView()
     const int rows = terminals_ < 15 ? terminals_ + 5 : 18;
     const int height = list_->GetRowHeight() * (rows + 1) + 4 * kMargin + 2 * kMargin +
                        selected_->sizeHint().height();
+    setMinimumSize(600, height);
     resize(std::max(width(), 900), height);
     if (Frame() != nullptr && !Frame()->isMaximized())
         Frame()->resize(Frame()->width() - Frame()->contentsRect().width() + width(),

@@ -135,7 +135,9 @@ bool CViewVGBSingleData::InitView()
     std::vector<uint8_t> copy;
     if (device != nullptr && device->CopyUnit(unit_, &copy))
         humidity_ = vs_humidity(receiver_unit(device->Model(), copy.data()));
-    // The form is 413 x 398 dialog units.
+    // The form is 413 x 398 dialog units; the window does not shrink below its cells and a
+    // few rows of the table.
+    setMinimumSize(600, 520);
     resize(std::max(width(), 700), std::max(height(), 600));
     if (Frame() != nullptr && !Frame()->isMaximized())
         Frame()->resize(Frame()->width() - Frame()->contentsRect().width() + width(),

@@ -2752,7 +2752,9 @@ TEST_F(AppOperatorWindows, TheReceiversStorageShipmentAndZt505CommandsOpenTheirS
             {terminals[0], "opwin_cargo_terminals.png"}, {zt505[0], "opwin_zt505_data.png"},
         };
         for (const auto &[view, file] : shots) {
-            opwin_frame_of(view)->showMaximized();
+            QWidget *frame = opwin_frame_of(view);
+            frame->showMaximized();
+            frame->raise();
             vqxc_test::picture_grab_screen(file);
         }
     }
