@@ -15,8 +15,6 @@
 #include "ui/draw_surface.h"
 #include "ui/strings.h"
 
-using namespace vqxw;
-
 struct receiver_status_texts_t {
     unsigned time, remarks, latitude, longitude, distance;
     unsigned measurements; // the VOYAGE-LOGGER-B's group of values (0: the values at the top)
@@ -35,26 +33,26 @@ constexpr uint8_t kRstLongitude = 12;
 constexpr size_t kRstContactSize = 4;
 
 const receiver_status_texts_t kRstVqa = {
-    IDS_VQAST_TIME, IDS_VQAST_REMARKS, IDS_VQAST_LATITUDE, IDS_VQAST_LONGITUDE, IDS_VQAST_DISTANCE,
-    0, IDS_VQAST_SETTINGS, IDS_VQAST_ALARMS, IDS_VQAST_HIGH, IDS_VQAST_LOW, IDS_VQAST_DOOR,
-    IDS_VQAST_NAMES, IDS_VQAST_NAME, IDS_VQAST_CAR, IDS_VQAST_ROUTE, IDS_VQAST_SSID,
-    IDS_VQAST_LOGGER, IDS_VQAST_CONNECTION, IDS_VQAST_INTERVAL, IDS_VQAST_ADVANCED,
-    IDS_VQAST_LOGGED, IDS_VQAST_REPORT_ID, IDS_VQAST_READ_REPORT_ID, IDS_VQAST_HISTORY_COUNT,
-    IDS_VQA_INPUT, IDS_VQAST_HARDWARE, IDS_VQAST_HARDWARE_INPUT, IDS_RCVST_TYPE_SERIAL,
-    IDS_VQAST_ALARM_STATES, IDS_VQAST_INFO, IDS_VQAST_VERSION, IDS_VQAST_SERIAL,
-    IDS_VQAST_COMMANDS, IDS_VQAST_ERRORS, IDS_VQAST_CONFIG, IDS_VQAST_ON, IDS_VQAST_OFF,
-    IDS_VQAST_SELECTED,
+    vqxw::IDS_VQAST_TIME, vqxw::IDS_VQAST_REMARKS, vqxw::IDS_VQAST_LATITUDE, vqxw::IDS_VQAST_LONGITUDE, vqxw::IDS_VQAST_DISTANCE,
+    0, vqxw::IDS_VQAST_SETTINGS, vqxw::IDS_VQAST_ALARMS, vqxw::IDS_VQAST_HIGH, vqxw::IDS_VQAST_LOW, vqxw::IDS_VQAST_DOOR,
+    vqxw::IDS_VQAST_NAMES, vqxw::IDS_VQAST_NAME, vqxw::IDS_VQAST_CAR, vqxw::IDS_VQAST_ROUTE, vqxw::IDS_VQAST_SSID,
+    vqxw::IDS_VQAST_LOGGER, vqxw::IDS_VQAST_CONNECTION, vqxw::IDS_VQAST_INTERVAL, vqxw::IDS_VQAST_ADVANCED,
+    vqxw::IDS_VQAST_LOGGED, vqxw::IDS_VQAST_REPORT_ID, vqxw::IDS_VQAST_READ_REPORT_ID, vqxw::IDS_VQAST_HISTORY_COUNT,
+    vqxw::IDS_VQA_INPUT, vqxw::IDS_VQAST_HARDWARE, vqxw::IDS_VQAST_HARDWARE_INPUT, vqxw::IDS_RCVST_TYPE_SERIAL,
+    vqxw::IDS_VQAST_ALARM_STATES, vqxw::IDS_VQAST_INFO, vqxw::IDS_VQAST_VERSION, vqxw::IDS_VQAST_SERIAL,
+    vqxw::IDS_VQAST_COMMANDS, vqxw::IDS_VQAST_ERRORS, vqxw::IDS_VQAST_CONFIG, vqxw::IDS_VQAST_ON, vqxw::IDS_VQAST_OFF,
+    vqxw::IDS_VQAST_SELECTED,
 };
 const receiver_status_texts_t kRstVgb = {
-    IDS_VGBST_TIME, IDS_VGBST_REMARKS, IDS_VGBST_LATITUDE, IDS_VGBST_LONGITUDE, IDS_VGBST_DISTANCE,
-    IDS_VGBST_MEASUREMENTS, IDS_VGBST_SETTINGS, IDS_VGBST_ALARMS, IDS_VGBST_HIGH, IDS_VGBST_LOW,
-    IDS_VGBST_DOOR, IDS_VGBST_NAMES, IDS_VGBST_NAME, IDS_VGBST_CAR, IDS_VGBST_ROUTE,
-    IDS_VGBST_SSID, IDS_VGBST_LOGGER, IDS_VGBST_CONNECTION, IDS_VGBST_INTERVAL,
-    IDS_VGBST_ADVANCED, IDS_VGBST_LOGGED, IDS_VGBST_REPORT_ID, IDS_VGBST_READ_REPORT_ID,
-    IDS_VGBST_HISTORY_COUNT, IDS_VGB_INPUT, IDS_VGBST_HARDWARE, IDS_VGBST_HARDWARE_INPUT,
-    IDS_RCVST_TYPE_SERIAL, IDS_VGBST_ALARM_STATES, IDS_VGBST_INFO, IDS_VGBST_VERSION,
-    IDS_VGBST_SERIAL, IDS_VGBST_COMMANDS, IDS_VGBST_ERRORS, IDS_VGBST_CONFIG, IDS_VGBST_ON,
-    IDS_VGBST_OFF, IDS_VGBST_SELECTED,
+    vqxw::IDS_VGBST_TIME, vqxw::IDS_VGBST_REMARKS, vqxw::IDS_VGBST_LATITUDE, vqxw::IDS_VGBST_LONGITUDE, vqxw::IDS_VGBST_DISTANCE,
+    vqxw::IDS_VGBST_MEASUREMENTS, vqxw::IDS_VGBST_SETTINGS, vqxw::IDS_VGBST_ALARMS, vqxw::IDS_VGBST_HIGH, vqxw::IDS_VGBST_LOW,
+    vqxw::IDS_VGBST_DOOR, vqxw::IDS_VGBST_NAMES, vqxw::IDS_VGBST_NAME, vqxw::IDS_VGBST_CAR, vqxw::IDS_VGBST_ROUTE,
+    vqxw::IDS_VGBST_SSID, vqxw::IDS_VGBST_LOGGER, vqxw::IDS_VGBST_CONNECTION, vqxw::IDS_VGBST_INTERVAL,
+    vqxw::IDS_VGBST_ADVANCED, vqxw::IDS_VGBST_LOGGED, vqxw::IDS_VGBST_REPORT_ID, vqxw::IDS_VGBST_READ_REPORT_ID,
+    vqxw::IDS_VGBST_HISTORY_COUNT, vqxw::IDS_VGB_INPUT, vqxw::IDS_VGBST_HARDWARE, vqxw::IDS_VGBST_HARDWARE_INPUT,
+    vqxw::IDS_RCVST_TYPE_SERIAL, vqxw::IDS_VGBST_ALARM_STATES, vqxw::IDS_VGBST_INFO, vqxw::IDS_VGBST_VERSION,
+    vqxw::IDS_VGBST_SERIAL, vqxw::IDS_VGBST_COMMANDS, vqxw::IDS_VGBST_ERRORS, vqxw::IDS_VGBST_CONFIG, vqxw::IDS_VGBST_ON,
+    vqxw::IDS_VGBST_OFF, vqxw::IDS_VGBST_SELECTED,
 };
 
 bool rst_vgb(const receiver_model_t &m) { return m.cmd_single != 0; }
@@ -158,11 +156,11 @@ bool CViewReceiverStatus::InitView()
     ClearTree();
     red_ = Report()->AddColor(0x000000FFu);
     orange_ = Report()->AddColor(0x0000A5FFu);
-    icons_ = std::make_unique<image_list>(16, 16, "receiver-status");
+    icons_ = std::make_unique<vqxw::image_list>(16, 16, "receiver-status");
     ReceiverAddUnitImages(*icons_);
     Report()->SetImageList(icons_.get(), nullptr, nullptr);
-    on_ = load_string(Texts().on);
-    off_ = load_string(Texts().off);
+    on_ = vqxw::load_string(Texts().on);
+    off_ = vqxw::load_string(Texts().off);
     Report()->SetParent([this](CReportModel::notification &n) -> intptr_t {
         if (n.code == RCN_ITEMCHANGED)
             OnReportSelection();
@@ -330,7 +328,7 @@ void CViewReceiverStatus::FillUnitGroup(report_tree_node *group, const receiver_
     if (!build && unsupported) {
         status_tree_rows top{rc, group, false};
         for (report_tree_node *row = top.advance(); row != nullptr; row = top.advance())
-            if (rc->Name(row) == load_string(T.remarks) + QLatin1Char(':')) {
+            if (rc->Name(row) == vqxw::load_string(T.remarks) + QLatin1Char(':')) {
                 SetValueF(row, QStringLiteral("%s"), remarks);
                 rc->SetItemState(row, orange_, CDataReportCtrl::kValueBack);
                 break;
@@ -340,7 +338,7 @@ void CViewReceiverStatus::FillUnitGroup(report_tree_node *group, const receiver_
     if (write) {
         QString caption = ReceiverUnitName(u);
         if (selected)
-            caption += QLatin1Char(' ') + load_string(T.selected);
+            caption += QLatin1Char(' ') + vqxw::load_string(T.selected);
         rc->SetName(group, caption);
     }
     const auto text = [&](report_tree_node *row, const QString &value) {
@@ -353,7 +351,7 @@ void CViewReceiverStatus::FillUnitGroup(report_tree_node *group, const receiver_
     };
     const auto in_alarm = [&](int c) { return u.low_alarm(c) || u.high_alarm(c) || u.error(c); };
     const auto with = [&](const QString &name, unsigned id) {
-        return QStringLiteral("%1: %2").arg(name, load_string(id));
+        return QStringLiteral("%1: %2").arg(name, vqxw::load_string(id));
     };
 
     status_tree_rows top{rc, group, build};
@@ -416,7 +414,7 @@ void CViewReceiverStatus::FillUnitGroup(report_tree_node *group, const receiver_
         for (int k = 0; k < rst_slots(u); ++k) {
             if (!rst_slot(u, k))
                 continue;
-            text(rows.item_text(QStringLiteral("%1 %2").arg(load_string(T.logger)).arg(k + 1)),
+            text(rows.item_text(QStringLiteral("%1 %2").arg(vqxw::load_string(T.logger)).arg(k + 1)),
                  names ? u.probe_name(k) : QString());
         }
     }
@@ -433,7 +431,7 @@ void CViewReceiverStatus::FillUnitGroup(report_tree_node *group, const receiver_
         text(rows.item(T.report_id), QString::number(u.report_id()));
         text(rows.item(T.read_report_id), QString::number(u.read_report_id()));
         text(rows.item(T.history_count), QString::number(u.history_count()));
-        const QString input = load_string(T.input);
+        const QString input = vqxw::load_string(T.input);
         const int entries = int(m.wire->events_max);
         for (int i = 0; i < entries; ++i) {
             const QString plain = i == 0 ? input : QStringLiteral("%1 (-%2)").arg(input).arg(i);
@@ -472,13 +470,13 @@ void CViewReceiverStatus::FillUnitGroup(report_tree_node *group, const receiver_
         for (int c = 0; c < m.channels_alarm; ++c) {
             if (!rst_channel(u, c))
                 continue;
-            row = rows.item_text(QStringLiteral("%1 %2").arg(load_string(T.hardware_input)).arg(c + 1));
+            row = rows.item_text(QStringLiteral("%1 %2").arg(vqxw::load_string(T.hardware_input)).arg(c + 1));
             const uint8_t kind = u.kind(c);
             if (kind == kRstLatitude || kind == kRstLongitude) {
                 text(row, ReceiverChannelName(u, c, false, false, m.probe_prefix));
                 continue;
             }
-            const QString type = format_string(T.type_serial, rst_model_text(u, c / 2),
+            const QString type = vqxw::format_string(T.type_serial, rst_model_text(u, c / 2),
                                                QString::asprintf("%lu", (unsigned long)u.logger_serial(c / 2)));
             text(row, QStringLiteral("%1, %2").arg(rst_name(u, c), type));
         }
@@ -489,9 +487,9 @@ void CViewReceiverStatus::FillUnitGroup(report_tree_node *group, const receiver_
             if (!rst_channel(u, c))
                 continue;
             const QString name = rst_name(u, c);
-            text(rows.item_text(QStringLiteral("%1 - %2").arg(name, load_string(T.high))),
+            text(rows.item_text(QStringLiteral("%1 - %2").arg(name, vqxw::load_string(T.high))),
                  u.high_alarm(c) ? on_ : off_);
-            text(rows.item_text(QStringLiteral("%1 - %2").arg(name, load_string(T.low))),
+            text(rows.item_text(QStringLiteral("%1 - %2").arg(name, vqxw::load_string(T.low))),
                  u.low_alarm(c) ? on_ : off_);
         }
     }
@@ -524,13 +522,13 @@ void CViewReceiverStatus::OnReportSelection()
     }
 }
 
-void LoggersRegisterReceiverStatusViews(doc_template_registry &templates,
+void LoggersRegisterReceiverStatusViews(vqxw::doc_template_registry &templates,
                                         std::function<QMdiArea *()> area)
 {
-    if (doc_template *tpl = templates.find_template(QStringLiteral("CViewVQAStatus")))
+    if (vqxw::doc_template *tpl = templates.find_template(QStringLiteral("CViewVQAStatus")))
         DeviceViewSetTemplate(
             *tpl, [](CDocDevice &doc) -> CViewDeviceData * { return new CViewVQAStatus(doc); }, area);
-    if (doc_template *tpl = templates.find_template(QStringLiteral("CViewVGBStatus")))
+    if (vqxw::doc_template *tpl = templates.find_template(QStringLiteral("CViewVGBStatus")))
         DeviceViewSetTemplate(
             *tpl, [](CDocDevice &doc) -> CViewDeviceData * { return new CViewVGBStatus(doc); },
             std::move(area));
