@@ -48,6 +48,23 @@
 #define VQXC_DEPOT_CLOCK_NOT_SET 4506
 #define VQXC_DEPOT_READING 4512
 #define VQXC_DEPOT_LAST_CONTACT 4516
+// Offsets of the driver's fields the status tree reads besides: per input its lower and upper
+// threshold (i16), the inputs the logger counts (u8), the firmware's 8-byte version record, in
+// the last report the values logged since the one before (their count u8, per entry the time
+// u32, the input u8 and the raw value u16), the logger's time of the report (u32) and its
+// configuration id (u16); the commands sent and the communication errors (u32 each).
+#define VQXC_DEPOT_THRESHOLD_LOW 260
+#define VQXC_DEPOT_THRESHOLD_HIGH 440
+#define VQXC_DEPOT_INPUT_COUNT 620
+#define VQXC_DEPOT_FIRMWARE 624
+#define VQXC_DEPOT_R_LOGGED_COUNT 452
+#define VQXC_DEPOT_R_LOGGED_TIME 456
+#define VQXC_DEPOT_R_LOGGED_INPUT 816
+#define VQXC_DEPOT_R_LOGGED_VALUE 906
+#define VQXC_DEPOT_R_TIME 1092
+#define VQXC_DEPOT_R_CONFIG_ID 1096
+#define VQXC_DEPOT_COMMANDS_SENT 1736
+#define VQXC_DEPOT_COMM_ERRORS 1740
 
 typedef struct vqxc_depot_data_t {
     uint8_t block[VQXC_DEPOT_BLOCK_SIZE];

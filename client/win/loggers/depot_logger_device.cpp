@@ -212,6 +212,24 @@ QString DepotValueText(const vqxc_depot_data_t &r, int input)
     return QString::fromUtf8(shown).trimmed();
 }
 
+QString DepotFormatValue(const vqxc_depot_data_t &r, int input, uint16_t raw, bool threshold)
+{
+    const uint8_t k = DepotInputKind(r, input);
+    const depot_kind_t *kind = depot_kind(k);
+    if (kind == nullptr || !kind->has_format)
+        return {};
+    std::string shown;
+    if (threshold && k == 10) {
+        // A door's threshold is its time in seconds.
+        CStaticTextDisplayState::FormatValue(shown, int32_t(raw), 0, 6, 27, true);
+    } else {
+        const int32_t value = kind->is_signed ? int32_t(int16_t(raw)) : int32_t(raw);
+        CStaticTextDisplayState::FormatValue(shown, value, kind->decimals, kind->quantity,
+                                             kind->unit, kind->unit_name);
+    }
+    return QString::fromUtf8(shown).trimmed();
+}
+
 QString DepotRowValuesText(const vqxc_depot_data_t &r, int sensor)
 {
     QStringList items;

@@ -80,6 +80,9 @@ QString DepotValueText(const vqxc_depot_data_t &r, int input);
 // The data view's row of a sensor: "<short name>: <value>" of its enabled inputs with a
 // value format, two blanks between them; "-" for a measurement error.
 QString DepotRowValuesText(const vqxc_depot_data_t &r, int sensor);
+// A raw value of the input in its kind's value format, or with threshold in its threshold's
+// (a door's in seconds with the unit); "" for a kind without a value format.
+QString DepotFormatValue(const vqxc_depot_data_t &r, int input, uint16_t raw, bool threshold);
 // Whether a sensor has an enabled input, and one in low or high alarm.
 bool DepotSensorShown(const vqxc_depot_data_t &r, int sensor);
 bool DepotSensorInAlarm(const vqxc_depot_data_t &r, int sensor);

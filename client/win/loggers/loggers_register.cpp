@@ -28,6 +28,11 @@
 #include "loggers/view_zt516lr_status.h"
 #include "loggers/zt516lr_device.h"
 #include "loggers/zt516_dialog_support.h"
+#include "loggers/view_cargo_terminals.h"
+#include "loggers/view_zt505_data.h"
+#include "loggers/view_depot_logger_status.h"
+#include "loggers/view_receiver_status.h"
+#include "loggers/view_vgb_single.h"
 
 namespace {
 
@@ -92,4 +97,13 @@ VQXW_FOLDER_REGISTRATION(loggers)
     LoggersRegisterZT514StatusCommand();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterZT514StatusView(templates); });
+    // The receivers' status trees, the VOYAGE-LOGGER-B unit view, the CARGO-LOGGER terminals,
+    // the DEPOT-LOGGER status tree and the ZT505 reading (the ZT505 is the device folder's class).
+    vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
+        LoggersRegisterCargoTerminalsView(templates);
+        LoggersRegisterZT505View(templates);
+        LoggersRegisterDepotStatusView(templates);
+        LoggersRegisterReceiverStatusViews(templates);
+        LoggersRegisterVgbSingleView(templates);
+    });
 }

@@ -243,6 +243,73 @@ bool receiver_unit::gps_valid() const { return p_[m_->wire->unit->position_valid
 double receiver_unit::latitude() const { return rcv_double(p_ + m_->wire->unit->latitude); }
 double receiver_unit::longitude() const { return rcv_double(p_ + m_->wire->unit->longitude); }
 
+uint8_t receiver_unit::logger_type(int k) const
+{
+    return k >= 0 && uint32_t(k) < m_->wire->config_bytes ? p_[m_->wire->unit->cfg_bytes + size_t(k)]
+                                                           : 0;
+}
+uint32_t receiver_unit::logger_serial(int k) const
+{
+    return k >= 0 && uint32_t(k) < m_->wire->config_values
+               ? rcv_le32(p_ + m_->wire->unit->cfg_values + 4 * size_t(k))
+               : 0;
+}
+const uint8_t *receiver_unit::fw_version() const { return p_ + m_->wire->unit->firmware; }
+uint32_t receiver_unit::distance() const { return rcv_le32(p_ + m_->wire->unit->extra); }
+QString receiver_unit::car() const { return rcv_text(p_ + m_->wire->unit->texts, VQA_TEXT_SIZE); }
+QString receiver_unit::route() const
+{
+    return rcv_text(p_ + m_->wire->unit->texts + VQA_TEXT_SIZE, VQA_TEXT_SIZE);
+}
+QString receiver_unit::ssid() const
+{
+    return rcv_text(p_ + m_->wire->unit->texts + 2 * VQA_TEXT_SIZE, VQA_TEXT_SIZE);
+}
+uint32_t receiver_unit::report_id() const { return rcv_le32(p_ + m_->wire->unit->log_id); }
+// The engine's class block keeps, after its two leading bytes and one u32 per input, latitude
+// and longitude, the id of the last report read.
+uint32_t receiver_unit::read_report_id() const
+{
+    return rcv_le32(p_ + m_->wire->unit->class_block + 2 + 4 * (m_->wire->inputs + 2));
+}
+int receiver_unit::history_count() const
+{
+    return int(std::min<uint32_t>(p_[m_->wire->unit->events], m_->wire->events_max));
+}
+uint32_t receiver_unit::history_time(int k) const
+{
+    return k >= 0 && k < history_count() ? rcv_le32(p_ + m_->wire->unit->event_time + 4 * size_t(k))
+                                         : 0;
+}
+uint8_t receiver_unit::history_channel(int k) const
+{
+    return k >= 0 && k < history_count() ? p_[m_->wire->unit->event_input + size_t(k)] : 0;
+}
+int16_t receiver_unit::history_value(int k) const
+{
+    return k >= 0 && k < history_count()
+               ? int16_t(rcv_le16(p_ + m_->wire->unit->event_value + 2 * size_t(k)))
+               : 0;
+}
+double receiver_unit::history_lon(int k) const
+{
+    return k >= 0 && k < history_count()
+               ? rcv_double(p_ + m_->wire->unit->event_longitude + 8 * size_t(k))
+               : 0;
+}
+double receiver_unit::history_lat(int k) const
+{
+    return k >= 0 && k < history_count()
+               ? rcv_double(p_ + m_->wire->unit->event_latitude + 8 * size_t(k))
+               : 0;
+}
+uint32_t receiver_unit::commands_sent() const { return rcv_le32(p_ + m_->wire->unit->queries); }
+uint32_t receiver_unit::comm_errors() const { return rcv_le32(p_ + m_->wire->unit->repeats); }
+int16_t receiver_unit::config_version() const
+{
+    return int16_t(rcv_le16(p_ + m_->wire->unit->config_counter));
+}
+
 // ---- texts ---------------------------------------------------------------------------------
 
 QString ReceiverUnitName(const receiver_unit &u)
@@ -312,6 +379,18 @@ QString ReceiverChannelValue(const receiver_unit &u, int c)
     std::string out;
     CStaticTextDisplayState::FormatValue(out, u.value(c), kRcvKinds[k].decimals,
                                          kRcvKinds[k].quantity, kRcvKinds[k].unit, true);
+    return QString::fromStdString(out).trimmed();
+}
+
+QString ReceiverKindValue(uint8_t k, int16_t raw)
+{
+    if (k == kRcvKindDoor)
+        return QString::number(uint16_t(raw));
+    if (!rcv_shown_kind(k))
+        return {};
+    std::string out;
+    CStaticTextDisplayState::FormatValue(out, raw, kRcvKinds[k].decimals, kRcvKinds[k].quantity,
+                                         kRcvKinds[k].unit, true);
     return QString::fromStdString(out).trimmed();
 }
 
@@ -862,6 +941,11 @@ int CDeviceReceiver::ExecuteCommand(int command, int variant, int argument)
         return DeleteUnit(selected_.load()) ? 1 : 0;
     if (command == m.cmd_data)
         return ZtPanelOpenView(*this, command, m.cmd_single != 0 ? "CViewVGBData" : "CViewVQAData");
+    if (m.cmd_single != 0 && command == m.cmd_single)
+        return OpenSingleView(selected_.load()) ? 1 : 0;
+    if (command == m.cmd_status)
+        return ZtPanelOpenView(*this, command,
+                               m.cmd_single != 0 ? "CViewVGBStatus" : "CViewVQAStatus");
     switch (command) {
     case RECEIVER_CMD_ROUTE_MAP: return OpenPackView(DEVICE_INFO_PACK_MAP, argument, 0) ? 1 : 0;
     case RECEIVER_CMD_REPORT_DATA:

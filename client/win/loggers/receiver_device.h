@@ -131,6 +131,29 @@ public:
     bool gps_valid() const;
     double latitude() const;
     double longitude() const;
+    // What the status trees show besides: the attached loggers' (probes') model codes and
+    // serials, the firmware's four version bytes (major, minor, build, beta), the travelled
+    // distance (m), the three texts of the unit, the newest report in the unit and the last one
+    // read, the values of the last data (entries newest first, their time, channel, raw value
+    // and position), the diagnostic counters and the configuration's version.
+    uint8_t logger_type(int k) const;   // 0 past the model's slots
+    uint32_t logger_serial(int k) const;
+    const uint8_t *fw_version() const;  // 4 bytes
+    uint32_t distance() const;
+    QString car() const;
+    QString route() const;
+    QString ssid() const;
+    uint32_t report_id() const;
+    uint32_t read_report_id() const;
+    int history_count() const;          // at most the model's entries
+    uint32_t history_time(int k) const;
+    uint8_t history_channel(int k) const;
+    int16_t history_value(int k) const;
+    double history_lon(int k) const;
+    double history_lat(int k) const;
+    uint32_t commands_sent() const;
+    uint32_t comm_errors() const;
+    int16_t config_version() const;
 
 private:
     const receiver_model_t *m_;
@@ -147,6 +170,9 @@ QString ReceiverUnitName(const receiver_unit &u);
 QString ReceiverChannelName(const receiver_unit &u, int channel, bool short_form, bool lower,
                             bool probe_prefix = false);
 QString ReceiverChannelValue(const receiver_unit &u, int channel);
+// A raw value in the format of a channel kind, with the unit's name: a door's as its plain
+// number; "" for a kind without a value format.
+QString ReceiverKindValue(uint8_t kind, int16_t raw);
 std::pair<QString, QString> ReceiverChannelThresholds(const receiver_unit &u, int channel);
 // "poprz.<age>, nast.<next>" at the record's server time; empty without a contact. A contact
 // later than now counts as age 0.
@@ -237,6 +263,9 @@ public:
     // site's data (pack 0: the unit's newest report).
     bool OpenPackView(int kind, int argument, uint32_t pack);
     bool DeleteUnit(uint32_t serial);
+    // The VOYAGE-LOGGER-B's window of one unit: the unit selected, an open window of it brought
+    // to the front (false), else a new one opened (true).
+    bool OpenSingleView(uint32_t serial);
     // The unit request of a function (the serial, no reply) under a title.
     virtual bool SendUnitRequest(int function, unsigned title, uint32_t serial);
 

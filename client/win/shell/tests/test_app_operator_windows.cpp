@@ -171,6 +171,12 @@
 #include "loggers/zt514_config_sheet.h"
 #include "loggers/zt514_ussd_dialog.h"
 #include "test_paths.h"
+#include "device/single_view_devices.h"
+#include "loggers/view_cargo_terminals.h"
+#include "loggers/view_depot_logger_status.h"
+#include "loggers/view_receiver_status.h"
+#include "loggers/view_vgb_single.h"
+#include "loggers/view_zt505_data.h"
 
 namespace {
 
@@ -515,6 +521,18 @@ protected:
             {"device/34", "name", "Stacje polowe"},
             {"device/34", "type", "ZT514"},
             {"device/34", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
+            // The status trees, the unit window and the terminals list: a VOYAGE-LOGGER-B
+            // receiver on a loopback port no unit reports to, and a ZT505 sensor no reading
+            // reaches.
+            {"device/42", "id", "42"},
+            {"device/42", "name", "Odbiornik VGB"},
+            {"device/42", "type", "VOYAGE-LOGGER-B"},
+            {"device/42", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
+            {"device/43", "id", "43"},
+            {"device/43", "name", "Czujnik BLE"},
+            {"device/43", "type", "ZT505"},
+            {"device/43", "path", "ble:"},
+            {"device/43", "sn", "0050A101"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -2960,4 +2978,75 @@ TEST_F(AppOperatorWindows, TheGsmLoggersStatusSettingsAndOperatorCodeOpenFromThe
     }
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_FALSE(device->IsSettingsWritePending(nullptr, 41));
+// The receivers' and the storage logger's "Status" commands, the VOYAGE-LOGGER-B's unit window,
+// the shipment device's "Terminale" and the ZT505's "Dane", as the devices' menus offer them,
+// open the status trees, the unit window, the terminals list and the reading view (their
+// templates given their factories by the loggers folder at start-up). Nothing has reported:
+// the trees are empty, the lists have no rows, the unit window says the unit is not connected.
+TEST_F(AppOperatorWindows, TheReceiversStorageShipmentAndZt505CommandsOpenTheirStatusViews)
+{
+    vqxw::message_box_script boxes;
+    const auto open = [&](const char *device, int command) {
+        const int id = DeviceCommandId(QString::fromUtf8(device), command);
+        EXPECT_NE(id, 0) << device << " " << command;
+        return id != 0 && App().MainFrame()->OnCommand(id);
+    };
+    ASSERT_TRUE(open("Odbiornik VQA", VQA_CMD_STATUS));
+    ASSERT_TRUE(open("Odbiornik VGB", VGB_CMD_STATUS));
+    ASSERT_TRUE(open("Magazyn", DEPOT_CMD_STATUS));
+    const std::vector<CViewVQAStatus *> vqa = app_engine_views<CViewVQAStatus>(App());
+    const std::vector<CViewVGBStatus *> vgb = app_engine_views<CViewVGBStatus>(App());
+    const std::vector<CViewDepotLoggerStatus *> depot = app_engine_views<CViewDepotLoggerStatus>(App());
+    ASSERT_EQ(vqa.size(), 1u);
+    ASSERT_EQ(vgb.size(), 1u);
+    ASSERT_EQ(depot.size(), 1u);
+    std::vector<CViewDeviceDataReport *> trees{vqa[0], vgb[0], depot[0]};
+    for (CViewDeviceDataReport *tree : trees) {
+        vqxw::send_message(tree, vqxw::WM_DATA_CHANGED);
+        ASSERT_NE(tree->Report(), nullptr);
+        EXPECT_EQ(tree->Report()->GetColumnCount(), 2);
+        EXPECT_EQ(tree->Report()->GetItemCount(), 0);
+    }
+    EXPECT_FALSE(vgb[0]->TreeBuilt());
+    EXPECT_FALSE(depot[0]->TreeBuilt());
+
+    ASSERT_TRUE(open("Odbiornik VGB", VGB_CMD_SINGLE));
+    const std::vector<CViewVGBSingleData *> single = app_engine_views<CViewVGBSingleData>(App());
+    ASSERT_EQ(single.size(), 1u);
+    vqxw::send_message(single[0], vqxw::WM_DATA_CHANGED);
+    EXPECT_EQ(single[0]->Unit(), 0u);
+    EXPECT_EQ(single[0]->Table()->GetItemCount(), 0);
+    EXPECT_EQ(single[0]->Frame()->StatusLineText().toStdString(), "Urządzenie nie podłączone!");
+
+    ASSERT_TRUE(open("Ladunki", CARGO_CMD_TERMINALS));
+    const std::vector<CViewCargoLoggerPL *> terminals = app_engine_views<CViewCargoLoggerPL>(App());
+    ASSERT_EQ(terminals.size(), 1u);
+    vqxw::send_message(terminals[0], vqxw::WM_DATA_CHANGED);
+    ASSERT_EQ(terminals[0]->List()->GetColumnCount(), 3);
+    EXPECT_EQ(terminals[0]->List()->GetColumnTitle(1), "Komunikacja");
+    EXPECT_EQ(terminals[0]->List()->GetItemCount(), 0);
+    EXPECT_EQ(terminals[0]->StatusText().toStdString(), "Nie wybrano żadnego urządzenia");
+
+    ASSERT_TRUE(open("Czujnik BLE", ZT505_CMD_DATA));
+    const std::vector<CViewZT505Data *> zt505 = app_engine_views<CViewZT505Data>(App());
+    ASSERT_EQ(zt505.size(), 1u);
+    vqxw::send_message(zt505[0], vqxw::WM_DATA_CHANGED);
+    ASSERT_NE(zt505[0]->Cell(CViewZT505Data::kId), nullptr);
+
+    if (vqxc_test::picture_in_process()) {
+        const std::vector<std::pair<QWidget *, const char *>> shots{
+            {vqa[0], "opwin_vqa_status.png"},        {vgb[0], "opwin_vgb_status.png"},
+            {depot[0], "opwin_depot_status.png"},    {single[0], "opwin_vgb_single.png"},
+            {terminals[0], "opwin_cargo_terminals.png"}, {zt505[0], "opwin_zt505_data.png"},
+        };
+        for (const auto &[view, file] : shots) {
+            QWidget *frame = opwin_frame_of(view);
+            frame->showMaximized();
+            frame->raise();
+            vqxc_test::picture_grab_screen(file);
+        }
+    }
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    for (QWidget *view : std::vector<QWidget *>{vqa[0], vgb[0], depot[0], single[0], terminals[0], zt505[0]})
+        opwin_close_frame_of(view);
 }
