@@ -2978,6 +2978,8 @@ TEST_F(AppOperatorWindows, TheGsmLoggersStatusSettingsAndOperatorCodeOpenFromThe
     }
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_FALSE(device->IsSettingsWritePending(nullptr, 41));
+}
+
 // The receivers' and the storage logger's "Status" commands, the VOYAGE-LOGGER-B's unit window,
 // the shipment device's "Terminale" and the ZT505's "Dane", as the devices' menus offer them,
 // open the status trees, the unit window, the terminals list and the reading view (their
