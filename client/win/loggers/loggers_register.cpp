@@ -19,6 +19,9 @@
 #include "loggers/zt522_device.h"
 #include "loggers/ztdm9_device.h"
 #include "ui/doc_template.h"
+// The radio network's dialogs and the route's preceding-device dialog.
+#include "loggers/config_smesh_prev.h"
+#include "loggers/radio_dialog_support.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -72,4 +75,8 @@ VQXW_FOLDER_REGISTRATION(loggers)
     LoggersRegisterReceivers();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterReceiverViews(templates); });
+    // The radio network's settings, log settings, broadcast search and finder dialogs, and the
+    // preceding-device dialog of the device configuration's radio receiver pages.
+    LoggersRegisterZT516Dialogs();
+    LoggersRegisterSmeshPrev();
 }
