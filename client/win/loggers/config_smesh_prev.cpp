@@ -18,21 +18,31 @@ CConfigSmeshPrev::CConfigSmeshPrev(QWidget *parent)
 
 CConfigSmeshPrev::~CConfigSmeshPrev() = default;
 
+smesh_prev_choices_t SmeshPrevChoices(int configured, int preceding, const std::vector<int> &loggers)
+{
+    smesh_prev_choices_t c;
+    c.items.emplace_back(vqxw::load_string(vqxw::IDS_SMESH_PREV_INTERFACE), 0);
+    if (preceding == 0)
+        c.selected = 0;
+    for (int address : loggers) {
+        if (address == configured)
+            continue;
+        c.items.emplace_back(vqxw::format_string(vqxw::IDS_SMESH_PREV_LOGGER, address), address);
+        if (address == preceding && c.selected < 0)
+            c.selected = static_cast<int>(c.items.size()) - 1;
+    }
+    return c;
+}
+
 void CConfigSmeshPrev::OnInitDialog()
 {
     form_->id2649->setText(vqxw::format_string(vqxw::IDS_SMESH_PREV_CONFIGURED, m_configured));
     QComboBox *list = form_->id2667;
     list->clear();
-    list->addItem(vqxw::load_string(vqxw::IDS_SMESH_PREV_INTERFACE), 0);
-    int selected = m_preceding == 0 ? 0 : -1;
-    for (int address : m_loggers) {
-        if (address == m_configured)
-            continue;
-        list->addItem(vqxw::format_string(vqxw::IDS_SMESH_PREV_LOGGER, address), address);
-        if (address == m_preceding && selected < 0)
-            selected = list->count() - 1;
-    }
-    list->setCurrentIndex(selected);
+    const smesh_prev_choices_t choices = SmeshPrevChoices(m_configured, m_preceding, m_loggers);
+    for (const auto &[text, address] : choices.items)
+        list->addItem(text, address);
+    list->setCurrentIndex(choices.selected);
     vqxw::dialog::OnInitDialog();
 }
 

@@ -9,10 +9,20 @@
 // User-interface thread.
 #pragma once
 
+#include <QString>
+
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ui/dialog.h"
+
+// The list's items (text and preceding address, in order) and the one selected (-1 none).
+struct smesh_prev_choices_t {
+    std::vector<std::pair<QString, int>> items;
+    int selected = -1;
+};
+smesh_prev_choices_t SmeshPrevChoices(int configured, int preceding, const std::vector<int> &loggers);
 
 namespace Ui {
 class CConfigSmeshPrev;

@@ -32,9 +32,11 @@ void zt516set_put16(vqxc_zt516_settings_t &s, int at, int v)
     qToLittleEndian<uint16_t>(static_cast<uint16_t>(v), s.bytes + at);
 }
 
-// The longest head of text within both limits, cut between characters.
-QString zt516set_fit(const QString &text, int characters, int bytes)
+} // namespace
+
+QString Zt516FitName(const QString &text, int characters)
 {
+    const int bytes = CDialogZT516Settings::kNameBytes;
     QString out;
     int used = 0;
     for (qsizetype i = 0; i < text.size();) {
@@ -50,8 +52,6 @@ QString zt516set_fit(const QString &text, int characters, int bytes)
     return out;
 }
 
-} // namespace
-
 CDialogZT516Settings::CDialogZT516Settings(QWidget *parent)
     : vqxw::dialog(IDD, parent), form_(new Ui::CDialogZT516Settings)
 {
@@ -61,6 +61,89 @@ CDialogZT516Settings::CDialogZT516Settings(QWidget *parent)
 }
 
 CDialogZT516Settings::~CDialogZT516Settings() = default;
+
+void Zt516LoadSettingsForm(const vqxc_zt516_settings_t &settings, zt516_settings_form_t *form)
+{
+    if (form->has_input) {
+        form->min = RadioFormatScaled(CDeviceZT516::ScaleInput(settings, zt516set_i16(settings, 0)), 100);
+        form->max = RadioFormatScaled(CDeviceZT516::ScaleInput(settings, zt516set_i16(settings, 2)), 100);
+    } else if (form->has_temperature) {
+        form->min = RadioFormatScaled(zt516set_i16(settings, 0), 10);
+        form->max = RadioFormatScaled(zt516set_i16(settings, 2), 10);
+    }
+    if (form->has_humidity) {
+        form->rh_min = RadioFormatScaled(qFromLittleEndian<uint16_t>(settings.bytes + 4), 10);
+        form->rh_max = RadioFormatScaled(qFromLittleEndian<uint16_t>(settings.bytes + 6), 10);
+    }
+    form->period = QString::number(settings.bytes[9]);
+    form->battery_lock = settings.bytes[8] != 0;
+}
+
+zt516_settings_refusal_t Zt516StoreSettingsForm(const zt516_settings_form_t &form,
+                                               vqxc_zt516_settings_t *settings, QString *name)
+{
+    vqxc_zt516_settings_t s = *settings;
+    const struct {
+        const QString *text;
+        unsigned control;
+        int at;
+    } thresholds[] = {{&form.min, CDialogZT516Settings::IDC_MIN, 0},
+                      {&form.max, CDialogZT516Settings::IDC_MAX, 2}};
+    const zt516_settings_refusal_t bad_threshold{0, vqxw::IDS_ZT516_BAD_THRESHOLD};
+    const auto refuse = [](unsigned control, unsigned message) {
+        return zt516_settings_refusal_t{control, message};
+    };
+    if (form.has_input) {
+        for (const auto &t : thresholds) {
+            const std::optional<int64_t> v = RadioReadScaled(*t.text, 100);
+            if (!v)
+                return refuse(t.control, bad_threshold.message);
+            // The range is checked before the value is cut to its 16 bits.
+            const int64_t raw = CDeviceZT516::UnscaleInputWide(s, static_cast<int32_t>(*v));
+            if (raw < 0 || raw > 1000)
+                return refuse(t.control, bad_threshold.message);
+            zt516set_put16(s, t.at, static_cast<int>(raw));
+        }
+    } else if (form.has_temperature) {
+        const int lo = form.external_probe ? -700 : -400, hi = form.external_probe ? 3800 : 850;
+        for (const auto &t : thresholds) {
+            const std::optional<int64_t> v = RadioReadScaled(*t.text, 10);
+            if (!v || *v < lo || *v > hi)
+                return refuse(t.control, bad_threshold.message);
+            zt516set_put16(s, t.at, static_cast<int>(*v));
+        }
+    } else {
+        zt516set_put16(s, 0, -500);
+        zt516set_put16(s, 2, 2000);
+    }
+    const struct {
+        const QString *text;
+        unsigned control;
+        int at;
+    } humidity[] = {{&form.rh_min, CDialogZT516Settings::IDC_RH_MIN, 4},
+                    {&form.rh_max, CDialogZT516Settings::IDC_RH_MAX, 6}};
+    for (const auto &h : humidity) {
+        if (!form.has_humidity) {
+            zt516set_put16(s, h.at, 0);
+            continue;
+        }
+        const std::optional<int64_t> v = RadioReadScaled(*h.text, 10);
+        if (!v || *v < 0 || *v > 1000)
+            return refuse(h.control, bad_threshold.message);
+        zt516set_put16(s, h.at, static_cast<int>(*v));
+    }
+    const std::optional<int64_t> period = vqxw::ddx_parse_int(form.period);
+    const int low = form.minutes ? 1 : 30;
+    if (!period || *period < low || *period > 255)
+        return refuse(CDialogZT516Settings::IDC_PERIOD, form.minutes
+                                                            ? vqxw::IDS_ZT516_BAD_PERIOD_MINUTES
+                                                            : vqxw::IDS_ZT516_BAD_PERIOD_SECONDS);
+    s.bytes[9] = static_cast<uint8_t>(*period);
+    s.bytes[8] = form.battery_lock ? 1 : 0;
+    *settings = s;
+    *name = QString(form.name).remove(QLatin1Char('\r'));
+    return {};
+}
 
 void CDialogZT516Settings::OnInitDialog()
 {
@@ -76,42 +159,46 @@ void CDialogZT516Settings::OnInitDialog()
         form_->id2330->setPlainText(m_name);
     }
     OnNameChange();
+    zt516_settings_form_t form = Form();
+    Zt516LoadSettingsForm(m_settings, &form);
     if (m_hasInput) {
         form_->id3619->setText(vqxw::load_string(vqxw::IDS_ZT516_IN_THRESHOLDS));
         const char *unit = reinterpret_cast<const char *>(m_settings.bytes + 22);
         const QString name = QString::fromUtf8(unit, static_cast<qsizetype>(strnlen(unit, 8)));
         form_->id2336->setText(name);
         form_->id2337->setText(name);
-        form_->id1820->setText(RadioFormatScaled(
-            CDeviceZT516::ScaleInput(m_settings, zt516set_i16(m_settings, 0)), 100));
-        form_->id1821->setText(RadioFormatScaled(
-            CDeviceZT516::ScaleInput(m_settings, zt516set_i16(m_settings, 2)), 100));
     } else if (m_hasTemperature) {
         form_->id3619->setText(vqxw::load_string(vqxw::IDS_ZT516_T_THRESHOLDS));
-        form_->id1820->setText(RadioFormatScaled(zt516set_i16(m_settings, 0), 10));
-        form_->id1821->setText(RadioFormatScaled(zt516set_i16(m_settings, 2), 10));
-    } else {
-        form_->id1820->setEnabled(false);
-        form_->id1821->setEnabled(false);
     }
-    if (m_hasHumidity) {
-        form_->id1822->setText(
-            RadioFormatScaled(qFromLittleEndian<uint16_t>(m_settings.bytes + 4), 10));
-        form_->id1823->setText(
-            RadioFormatScaled(qFromLittleEndian<uint16_t>(m_settings.bytes + 6), 10));
-    } else {
-        form_->id1822->setEnabled(false);
-        form_->id1823->setEnabled(false);
-    }
-    form_->id1824->setText(QString::number(m_settings.bytes[9]));
-    form_->id3623->setChecked(m_settings.bytes[8] != 0);
+    const bool thresholds = m_hasInput || m_hasTemperature;
+    form_->id1820->setEnabled(thresholds);
+    form_->id1821->setEnabled(thresholds);
+    form_->id1822->setEnabled(m_hasHumidity);
+    form_->id1823->setEnabled(m_hasHumidity);
+    form_->id1820->setText(form.min);
+    form_->id1821->setText(form.max);
+    form_->id1822->setText(form.rh_min);
+    form_->id1823->setText(form.rh_max);
+    form_->id1824->setText(form.period);
+    form_->id3623->setChecked(form.battery_lock);
+}
+
+zt516_settings_form_t CDialogZT516Settings::Form() const
+{
+    zt516_settings_form_t form;
+    form.has_humidity = m_hasHumidity;
+    form.has_temperature = m_hasTemperature;
+    form.has_input = m_hasInput;
+    form.external_probe = m_externalProbe;
+    form.minutes = m_minutesMode;
+    return form;
 }
 
 void CDialogZT516Settings::OnNameChange()
 {
     QPlainTextEdit *edit = form_->id2330;
     const QString text = edit->toPlainText();
-    const QString kept = zt516set_fit(text, m_nameLimit, kNameBytes);
+    const QString kept = Zt516FitName(text, m_nameLimit);
     if (kept != text) {
         const QSignalBlocker quiet(edit);
         edit->setPlainText(kept);
@@ -124,67 +211,24 @@ void CDialogZT516Settings::OnNameChange()
         vqxw::format_string(vqxw::IDS_ZT516_NAME_LEFT, unsigned(std::max(0, std::min(chars, bytes)))));
 }
 
-bool CDialogZT516Settings::Refuse(QWidget *field, unsigned message)
-{
-    vqxw::message_box(this, vqxw::load_string(message), QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
-    field->setFocus();
-    return false;
-}
-
 void CDialogZT516Settings::OnOK()
 {
-    vqxc_zt516_settings_t s = m_settings;
-    const struct {
-        QLineEdit *edit;
-        int at;
-    } thresholds[] = {{form_->id1820, 0}, {form_->id1821, 2}};
-    if (m_hasInput) {
-        for (const auto &t : thresholds) {
-            const std::optional<int64_t> v = RadioReadScaled(t.edit->text(), 100);
-            if (!v)
-                return void(Refuse(t.edit, vqxw::IDS_ZT516_BAD_THRESHOLD));
-            // The range is checked before the value is cut to its 16 bits.
-            const int64_t raw = CDeviceZT516::UnscaleInputWide(s, static_cast<int32_t>(*v));
-            if (raw < 0 || raw > 1000)
-                return void(Refuse(t.edit, vqxw::IDS_ZT516_BAD_THRESHOLD));
-            zt516set_put16(s, t.at, static_cast<int>(raw));
-        }
-    } else if (m_hasTemperature) {
-        const int lo = m_externalProbe ? -700 : -400, hi = m_externalProbe ? 3800 : 850;
-        for (const auto &t : thresholds) {
-            const std::optional<int64_t> v = RadioReadScaled(t.edit->text(), 10);
-            if (!v || *v < lo || *v > hi)
-                return void(Refuse(t.edit, vqxw::IDS_ZT516_BAD_THRESHOLD));
-            zt516set_put16(s, t.at, static_cast<int>(*v));
-        }
-    } else {
-        zt516set_put16(s, 0, -500);
-        zt516set_put16(s, 2, 2000);
+    zt516_settings_form_t form = Form();
+    form.min = form_->id1820->text();
+    form.max = form_->id1821->text();
+    form.rh_min = form_->id1822->text();
+    form.rh_max = form_->id1823->text();
+    form.period = form_->id1824->text();
+    form.battery_lock = form_->id3623->isChecked();
+    form.name = form_->id2330->toPlainText();
+    const zt516_settings_refusal_t refused = Zt516StoreSettingsForm(form, &m_settings, &m_name);
+    if (refused.control != 0) {
+        vqxw::message_box(this, vqxw::load_string(refused.message), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONERROR);
+        if (QWidget *field = Control(refused.control))
+            field->setFocus();
+        return;
     }
-    if (m_hasHumidity) {
-        const struct {
-            QLineEdit *edit;
-            int at;
-        } humidity[] = {{form_->id1822, 4}, {form_->id1823, 6}};
-        for (const auto &h : humidity) {
-            const std::optional<int64_t> v = RadioReadScaled(h.edit->text(), 10);
-            if (!v || *v < 0 || *v > 1000)
-                return void(Refuse(h.edit, vqxw::IDS_ZT516_BAD_THRESHOLD));
-            zt516set_put16(s, h.at, static_cast<int>(*v));
-        }
-    } else {
-        zt516set_put16(s, 4, 0);
-        zt516set_put16(s, 6, 0);
-    }
-    const std::optional<int64_t> period = vqxw::ddx_parse_int(form_->id1824->text());
-    const int low = m_minutesMode ? 1 : 30;
-    if (!period || *period < low || *period > 255)
-        return void(Refuse(form_->id1824, m_minutesMode ? vqxw::IDS_ZT516_BAD_PERIOD_MINUTES
-                                                        : vqxw::IDS_ZT516_BAD_PERIOD_SECONDS));
-    s.bytes[9] = static_cast<uint8_t>(*period);
-    s.bytes[8] = form_->id3623->isChecked() ? 1 : 0;
-    m_settings = s;
-    m_name = form_->id2330->toPlainText().remove(QLatin1Char('\r'));
     EndDialog(vqxw::IDOK);
 }
 

@@ -21,6 +21,31 @@
 
 class CDeviceZT516;
 
+// What the dialog shows and reads, without its widgets: the logger's kind, the texts of the
+// four thresholds and of the period, the lock and the name.
+struct zt516_settings_form_t {
+    bool has_humidity = false;
+    bool has_temperature = false;
+    bool has_input = false;
+    bool external_probe = false;
+    bool minutes = false;
+    QString min, max, rh_min, rh_max, period;
+    bool battery_lock = false;
+    QString name;
+};
+// The texts of a settings record (the thresholds through the input's scale for an input
+// logger); the fields the logger does not have stay empty.
+void Zt516LoadSettingsForm(const vqxc_zt516_settings_t &settings, zt516_settings_form_t *form);
+// The first field refused: its control id and message; control 0 when all passed.
+struct zt516_settings_refusal_t {
+    unsigned control = 0;
+    unsigned message = 0;
+};
+// The form's values written over a copy of the record read (the bytes the form does not own
+// kept); *settings and *name change only when nothing is refused.
+zt516_settings_refusal_t Zt516StoreSettingsForm(const zt516_settings_form_t &form,
+                                               vqxc_zt516_settings_t *settings, QString *name);
+
 namespace Ui {
 class CDialogZT516Settings;
 }
@@ -69,10 +94,14 @@ protected:
     void OnOK() override;
 
 private:
-    // The message of a refused field with the error icon, the focus on the field: false.
-    bool Refuse(QWidget *field, unsigned message);
+    // The logger's kind from the members.
+    zt516_settings_form_t Form() const;
     std::unique_ptr<Ui::CDialogZT516Settings> form_;
 };
+
+// The longest head of a name within the character limit and the bytes of the name record's
+// field (its UTF-8 form), cut between characters.
+QString Zt516FitName(const QString &text, int characters);
 
 // The configuration command of the selected logger: the result of the settings write (0 when
 // cancelled, refused or a request failed).
