@@ -40,11 +40,24 @@ void CDialogZT516Broadcast::OnInitDialog()
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     list->setHorizontalHeaderLabels({vqxw::load_string(vqxw::IDS_RADIO_SEARCH_ADDRESS),
                                      vqxw::load_string(vqxw::IDS_RADIO_SEARCH_LEVELS)});
-    const int w = std::max(list->viewport()->width(), minimumWidth() - 40);
-    list->setColumnWidth(0, (w - 20) / 4);
-    list->setColumnWidth(1, 3 * ((w - 20) / 4));
+    SizeColumns();
     setWindowTitle(device_.GetName() + QStringLiteral(" - ") + windowTitle());
     vqxw::dialog::OnInitDialog();
+}
+
+void CDialogZT516Broadcast::SizeColumns()
+{
+    // A quarter and three quarters of the list's width, less 20 pixels.
+    QTableWidget *list = form_->id2807;
+    const int w = list->viewport()->width();
+    list->setColumnWidth(0, (w - 20) / 4);
+    list->setColumnWidth(1, 3 * ((w - 20) / 4));
+}
+
+void CDialogZT516Broadcast::showEvent(QShowEvent *event)
+{
+    vqxw::dialog::showEvent(event);
+    SizeColumns();
 }
 
 void CDialogZT516Broadcast::InsertAnswer(int address, int logger_level, int base_level)

@@ -49,8 +49,10 @@ protected:
     void OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void SizeColumns();
     // A row for an answer at its place in address order.
     void InsertAnswer(int address, int logger_level, int base_level);
     void Close(int result);
