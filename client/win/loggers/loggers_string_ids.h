@@ -694,6 +694,13 @@ constexpr unsigned IDS_RADIO_CHANNEL_NOT_FOUND = 2558;
 constexpr unsigned IDS_SMESH_PREV_CONFIGURED = 5432;
 constexpr unsigned IDS_SMESH_PREV_INTERFACE = 215;
 constexpr unsigned IDS_SMESH_PREV_LOGGER = 231;
+constexpr unsigned IDS_ZT529_REQ_READ_NAME = 3648;
+constexpr unsigned IDS_ZT529_REQ_WRITE_NAME = 3649;
+constexpr unsigned IDS_ZT529_NAME_TOO_LONG = 3733;
+constexpr unsigned IDS_ZT529_NAME_USED = 3719;
+constexpr unsigned IDS_ZT529_ASK_CLOCK_DIFFERS = 5183;
+constexpr unsigned IDS_ZT529_BAD_MEASUREMENT = 3725;
+constexpr unsigned IDS_ZT529_BAD_LOG_PERIOD = 3726;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

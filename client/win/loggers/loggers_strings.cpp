@@ -711,6 +711,13 @@ const string_row loggers_rows[] = {
     {IDS_SMESH_PREV_CONFIGURED, u8"Adres konfigurowanego urządzenia: %d"},
     {IDS_SMESH_PREV_INTERFACE, u8"Interfejs DO-519"},
     {IDS_SMESH_PREV_LOGGER, u8"Rejestrator nr %d"},
+    {IDS_ZT529_REQ_READ_NAME, u8"Odczyt identyfikatora ..."},
+    {IDS_ZT529_REQ_WRITE_NAME, u8"Zapis identyfikatora ..."},
+    {IDS_ZT529_NAME_TOO_LONG, u8"Nazwa nie może być dłuższa niż 20 znaków"},
+    {IDS_ZT529_NAME_USED, u8"Podana nazwa jest już używana w innym rejestratorze."},
+    {IDS_ZT529_ASK_CLOCK_DIFFERS, u8"Różnica czasu wskazań zegara w rejestratorze i komputerze przekracza 5 minut. Czy chcesz ustawić czas w rejestratorze na czas zgodny z czasem komputera ?"},
+    {IDS_ZT529_BAD_MEASUREMENT, u8"Odstęp pomiędzy pomiarami powienien zawierać się w przedziale od 1 do 255 minut"},
+    {IDS_ZT529_BAD_LOG_PERIOD, u8"Interwał rejestracji powienien zawierać się w przedziale od 1 do 255 minut"},
 };
 
 } // namespace
