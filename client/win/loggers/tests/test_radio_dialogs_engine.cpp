@@ -81,11 +81,15 @@ public:
     }
 
 protected:
-    RadioDialogsEngine() : base("radio-dialogs-home-") { LoggersRegisterZT516Dialogs(); }
+    // The openers as the program sets them; those before are given back.
+    RadioDialogsEngine() : base("radio-dialogs-home-"), before_(Zt516Dialogs())
+    {
+        LoggersRegisterZT516Dialogs();
+    }
     ~RadioDialogsEngine() override
     {
         release();
-        LoggersUnregisterZT516Dialogs();
+        Zt516SetDialogs(before_);
     }
     CDeviceZT516 *network()
     {
@@ -98,6 +102,7 @@ protected:
             return ready;
         });
     }
+    const zt516_dialogs_t before_;
     template <class F> auto emulated(F f)
     {
         std::lock_guard<std::mutex> hold(peers_->base.m);

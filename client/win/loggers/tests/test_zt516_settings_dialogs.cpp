@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "controls/format.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/radio_dialog_support.h"
 #include "loggers/zt516_device.h"
 #include "loggers/zt516_log_settings_dialog.h"
 #include "loggers/zt516_settings_dialog.h"
@@ -93,8 +95,16 @@ TEST(Zt516InputScale, ScaledAndUnscaledGiveBackEveryRawValue)
     EXPECT_EQ(CDeviceZT516::UnscaleInputWide(zt516sd_scale(0, 10), 1000000), 100000000);
 }
 
+// The network's dialog openers as the program sets them, those before given back.
+struct zt516sd_openers {
+    zt516sd_openers() : before(Zt516Dialogs()) { LoggersRegisterZT516Dialogs(); }
+    ~zt516sd_openers() { Zt516SetDialogs(before); }
+    const zt516_dialogs_t before;
+};
+
 // A network with one selected logger of address 0x0102 and the device over it.
 struct zt516sd_fixture {
+    zt516sd_openers openers;
     device_test::offline_site<> s{{1, "ZT516"}};
     network net;
     uint8_t *logger = nullptr;
@@ -189,9 +199,13 @@ TEST(Zt516SettingsCommand, WritesTheNameThenTheSettingsAsTyped)
         ASSERT_EQ(script.dialogs().size(), 1u);
         EXPECT_EQ(script.dialogs()[0].refused, 0);
         EXPECT_EQ(f.device.functions(), (std::vector<int>{1, 17, 2}));
-        EXPECT_EQ(shown_min, QString::fromUtf8(c.shown_min));
+        // Shown with the client's decimal separator.
+        const auto shown_as = [](const char *text) {
+            return QString::fromUtf8(text).replace(QLatin1Char('.'), QLatin1Char(FormatDecimalSeparator()));
+        };
+        EXPECT_EQ(shown_min, shown_as(c.shown_min));
         EXPECT_EQ(min_enabled, *c.shown_min != 0);
-        EXPECT_EQ(shown_rh_min, QString::fromUtf8(c.shown_rh_min));
+        EXPECT_EQ(shown_rh_min, shown_as(c.shown_rh_min));
         if (c.shown_label != nullptr) {
             EXPECT_EQ(shown_label, QString::fromUtf8(c.shown_label));
         }
