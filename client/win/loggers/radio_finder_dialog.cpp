@@ -59,7 +59,8 @@ void CDialogZT516Finder::OnRefresh()
     }
     const vqxc_radio_address_t who{address_};
     vqxc_radio_channel_found_t reply{};
-    if (device_.RequestRecords(false, model_.find_title, model_.find_channel, &who, sizeof who,
+    // The search of every channel takes long: its wait offers Cancel (then nothing is found).
+    if (device_.RequestRecords(true, model_.find_title, model_.find_channel, &who, sizeof who,
                                &reply, sizeof reply, this) != 1) {
         if (!connected_())
             return EndDialog(vqxw::IDCANCEL);
@@ -84,7 +85,7 @@ void CDialogZT516Finder::OnChangeChannel()
     if (!found_ || !ReadInterface(&iface, nullptr))
         return;
     const vqxc_radio_channel_request_t request{iface.channel, address_, 0, 1, logger_channel_};
-    if (device_.RequestRecords(false, model_.change_title, model_.change_channel, &request,
+    if (device_.RequestRecords(true, model_.change_title, model_.change_channel, &request,
                                sizeof request, nullptr, 0, this) == 1) {
         if (!connected_())
             return EndDialog(vqxw::IDCANCEL);

@@ -2,7 +2,8 @@
 // system's CDialogZT516LRFinder, form 939, differs in the form, the function numbers and the
 // titles, radio_finder_model_t). It shows the interface's channel and the logger's: a logger
 // that answered in the last poll works on the interface's channel; otherwise the server
-// searches the channel the logger answers on ("?" and message 2558 when none). "Zmień kanał
+// searches the channel the logger answers on, behind the wait dialog with its Cancel ("?" and
+// message 2558 when none is found or the search was cancelled). "Zmień kanał
 // rejestratora" moves a logger found elsewhere to the interface's channel, then the server
 // polls the network at once (function 1003). The first refresh runs as the dialog opens; a
 // site that is no longer connected closes the dialog.
