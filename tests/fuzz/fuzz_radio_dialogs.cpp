@@ -1,12 +1,15 @@
 // The radio network's dialogs of the desktop client over settings records decoded from
 // arbitrary bytes and arbitrary typed texts: the logger configuration's load and store (its
 // thresholds through the input's scale), the name's fitting and the route's preceding-device
-// choices, by the dialogs' own logic without their widgets.
+// choices, the broadcast search's rows from its answers and the long-range dialogs' name and
+// log-settings rules, by the dialogs' own logic without their widgets.
 //
 // Input: 32 bytes of a logger's settings record (decoded by its codec), a byte of the logger's
 // kind (input, temperature, humidity, probe, minutes), then zero-ended texts: the name, the
 // four thresholds, the period; a byte for the battery lock; the log settings' switch and
-// period text (unused); the preceding-device dialog's logger, its relay and up to 16 addresses.
+// period text (unused); the preceding-device dialog's logger, its relay and up to 16 addresses;
+// then search answers (6-byte replies decoded by their codec) up to the end, with a long-range
+// name and log-settings block taken from the same bytes.
 // Checked: the input's scale gives back every raw value it scales when its span is at least
 // 1000; what a dialog stores after OK lies within the ranges its checks promise, and the name
 // fits its record.
@@ -21,6 +24,8 @@
 
 #include "fuzz.h"
 #include "loggers/config_smesh_prev.h"
+#include "loggers/radio_broadcast_dialog.h"
+#include "loggers/zt529_dialogs.h"
 #include "loggers/zt516_device.h"
 #include "loggers/zt516_settings_dialog.h"
 #include "records/radio_logger_records.h"
@@ -125,5 +130,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(choices.items[size_t(choices.selected)].second == preceding);
     for (size_t i = 1; i < choices.items.size(); ++i)
         FUZZ_CHECK(choices.items[i].second != configured);
+
+    // The long-range rules: a name that passes fits the name block; a block stored keeps its
+    // address and spare bytes and its periods in range.
+    const QString lr_name = fuzz_radio_text(r).trimmed();
+    if (Zt529NameRefusal(lr_name, false) == 0)
+        FUZZ_CHECK(lr_name.size() <= 20 && lr_name.toUtf8().size() <= VQXC_ZT529_NAME_SIZE - 1);
+    vqxc_zt529_log_settings_t lr{};
+    r.bytes(lr.bytes, sizeof lr.bytes);
+    const vqxc_zt529_log_settings_t lr_read = lr;
+    const uint8_t lr_flags = r.u8();
+    const bool options[3] = {bool(lr_flags & 2), bool(lr_flags & 4), bool(lr_flags & 8)};
+    const QString lr_period = fuzz_radio_text(r), lr_measurement = fuzz_radio_text(r);
+    if (Zt529StoreLogSettings(lr_period, lr_measurement, lr_flags & 1, lr_flags & 16, options, &lr) == 0) {
+        FUZZ_CHECK(std::memcmp(lr.bytes, lr_read.bytes, 2) == 0 && std::memcmp(lr.bytes + 8, lr_read.bytes + 8, 2) == 0);
+        FUZZ_CHECK(lr.bytes[4] >= 1 && (lr.bytes[2] ? lr.bytes[3] >= 1 : lr.bytes[3] == 0));
+        if (!(lr_flags & 16)) FUZZ_CHECK(lr.bytes[5] == 0 && lr.bytes[6] == 0 && lr.bytes[7] == 0);
+    } else {
+        FUZZ_CHECK(std::memcmp(lr.bytes, lr_read.bytes, sizeof lr.bytes) == 0);
+    }
+
+    // The search's rows stay in address order whatever the answers.
+    std::vector<int> rows;
+    for (int answers = 0; answers < 255 && r.left() >= VQXC_RADIO_SEARCH_REPLY_SIZE; ++answers) {
+        uint8_t bytes[VQXC_RADIO_SEARCH_REPLY_SIZE];
+        r.bytes(bytes, sizeof bytes);
+        vqxc_radio_search_reply_t reply{};
+        pbuf_t pb;
+        pbuf_init(&pb);
+        FUZZ_CHECK(pbuf_put_bytes(&pb, bytes, sizeof bytes) == 0);
+        pbuf_rewind(&pb);
+        FUZZ_CHECK(vqxc_radio_search_reply_serialize(&pb, PBUF_MODE_DECODE, &reply, 1, nullptr) == 0);
+        pbuf_free(&pb);
+        const int address = qFromLittleEndian<uint16_t>(reply.bytes);
+        if (address == 0) break;
+        const int at = RadioSearchRowFor(rows, address);
+        FUZZ_CHECK(at >= 0 && at <= int(rows.size()));
+        rows.insert(rows.begin() + at, address);
+    }
+    FUZZ_CHECK(std::is_sorted(rows.begin(), rows.end()));
     return 0;
 }

@@ -63,12 +63,21 @@ void CDialogZT516Broadcast::showEvent(QShowEvent *event)
 void CDialogZT516Broadcast::InsertAnswer(int address, int logger_level, int base_level)
 {
     QTableWidget *list = form_->id2807;
-    int row = 0;
-    while (row < list->rowCount() && list->item(row, 0)->text().toInt() <= address)
-        ++row;
+    std::vector<int> addresses;
+    for (int r = 0; r < list->rowCount(); ++r)
+        addresses.push_back(list->item(r, 0)->text().toInt());
+    const int row = RadioSearchRowFor(addresses, address);
     list->insertRow(row);
     list->setItem(row, 0, new QTableWidgetItem(QString::number(address)));
     list->setItem(row, 1, new QTableWidgetItem(QStringLiteral("%1/%2").arg(logger_level).arg(base_level)));
+}
+
+int RadioSearchRowFor(const std::vector<int> &addresses, int address)
+{
+    int row = 0;
+    while (row < static_cast<int>(addresses.size()) && addresses[size_t(row)] <= address)
+        ++row;
+    return row;
 }
 
 void CDialogZT516Broadcast::CancelSearch()

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "loggers/radio_dialog_support.h"
 #include "ui/dialog.h"
@@ -72,6 +73,10 @@ public:
     {
     }
 };
+
+// Where an answer's row goes among rows of these addresses (in ascending order): before the
+// first greater address, so that a repeated address follows its equals.
+int RadioSearchRowFor(const std::vector<int> &addresses, int address);
 
 // The broadcast-search command of a radio network: the dialog run modally; always 1.
 int RadioRunBroadcast(CDeviceGeneric &device, const radio_search_model_t &model);

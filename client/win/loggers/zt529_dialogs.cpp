@@ -73,16 +73,23 @@ void CDialogZT516LRSettings::OnInitDialog()
     vqxw::dialog::OnInitDialog();
 }
 
+unsigned Zt529NameRefusal(const QString &name, bool used)
+{
+    if (name.size() > CDialogZT516LRSettings::kNameCharacters ||
+        name.toUtf8().size() > qsizetype(VQXC_ZT529_NAME_SIZE) - 1)
+        return vqxw::IDS_ZT529_NAME_TOO_LONG;
+    if (name.contains(QRegularExpression(QStringLiteral("[:;/\\\\`'\"|]"))))
+        return vqxw::IDS_SRVCFG_NAME_CHARACTERS;
+    return used ? vqxw::IDS_ZT529_NAME_USED : 0;
+}
+
 void CDialogZT516LRSettings::OnOK()
 {
     const QString name = form_->id1861->text().trimmed();
     const QByteArray utf8 = name.toUtf8();
-    unsigned refused = 0;
-    if (name.size() > kNameCharacters || utf8.size() > qsizetype(sizeof m_name.bytes) - 1)
-        refused = vqxw::IDS_ZT529_NAME_TOO_LONG;
-    else if (name.contains(QRegularExpression(QStringLiteral("[:;/\\\\`'\"|]"))))
-        refused = vqxw::IDS_SRVCFG_NAME_CHARACTERS;
-    else if (IsNameUsed(name))
+    // The checks in their order: the used name is looked up only for a name that may be one.
+    unsigned refused = Zt529NameRefusal(name, false);
+    if (refused == 0 && IsNameUsed(name))
         refused = vqxw::IDS_ZT529_NAME_USED;
     if (refused != 0) {
         zt529_error(this, refused);
@@ -175,37 +182,45 @@ void CDialogZT516LRLogSettings::OnLoggingCheck()
         form_->id3489->hide();
 }
 
-void CDialogZT516LRLogSettings::OnOK()
+unsigned Zt529StoreLogSettings(const QString &period, const QString &measurement, bool on,
+                               bool has_humidity, const bool options[3],
+                               vqxc_zt529_log_settings_t *settings)
 {
-    const auto period = [](QLineEdit *edit) {
-        const std::optional<int64_t> v = vqxw::ddx_parse_int(edit->text());
+    const auto minutes = [](const QString &text) {
+        const std::optional<int64_t> v = vqxw::ddx_parse_int(text);
         return v && *v >= 1 && *v <= 255 ? int(*v) : 0;
     };
-    vqxc_zt529_log_settings_t s = m_settings;
-    const int measurement = period(form_->id3269);
-    if (measurement == 0) {
-        vqxw::message_box(this, vqxw::load_string(vqxw::IDS_ZT529_BAD_MEASUREMENT), QString(), vqxw::MB_OK);
-        form_->id3269->setFocus();
+    vqxc_zt529_log_settings_t s = *settings;
+    const int m = minutes(measurement);
+    if (m == 0)
+        return vqxw::IDS_ZT529_BAD_MEASUREMENT;
+    s.bytes[4] = static_cast<uint8_t>(m);
+    s.bytes[2] = on ? 1 : 0;
+    s.bytes[3] = 0;
+    if (on) {
+        const int p = minutes(period);
+        if (p == 0)
+            return vqxw::IDS_ZT529_BAD_LOG_PERIOD;
+        s.bytes[3] = static_cast<uint8_t>(p);
+    }
+    for (int i = 0; i < 3; ++i)
+        s.bytes[5 + i] = has_humidity && options[i] ? 1 : 0;
+    *settings = s;
+    return 0;
+}
+
+void CDialogZT516LRLogSettings::OnOK()
+{
+    const bool options[3] = {form_->id3308->isChecked(), form_->id3309->isChecked(),
+                             form_->id3310->isChecked()};
+    const unsigned refused =
+        Zt529StoreLogSettings(form_->id3275->text(), form_->id3269->text(), form_->id3276->isChecked(),
+                              m_hasHumidity, options, &m_settings);
+    if (refused != 0) {
+        vqxw::message_box(this, vqxw::load_string(refused), QString(), vqxw::MB_OK);
+        (refused == vqxw::IDS_ZT529_BAD_MEASUREMENT ? form_->id3269 : form_->id3275)->setFocus();
         return;
     }
-    s.bytes[4] = static_cast<uint8_t>(measurement);
-    const bool on = form_->id3276->isChecked();
-    s.bytes[2] = on ? 1 : 0;
-    if (on) {
-        const int logging = period(form_->id3275);
-        if (logging == 0) {
-            vqxw::message_box(this, vqxw::load_string(vqxw::IDS_ZT529_BAD_LOG_PERIOD), QString(), vqxw::MB_OK);
-            form_->id3275->setFocus();
-            return;
-        }
-        s.bytes[3] = static_cast<uint8_t>(logging);
-    } else {
-        s.bytes[3] = 0;
-    }
-    s.bytes[5] = form_->id3308->isChecked() ? 1 : 0;
-    s.bytes[6] = form_->id3309->isChecked() ? 1 : 0;
-    s.bytes[7] = form_->id3310->isChecked() ? 1 : 0;
-    m_settings = s;
     EndDialog(vqxw::IDOK);
 }
 

@@ -33,6 +33,16 @@ struct zt529_network_t {
     std::function<bool()> set_clock;
 };
 
+// The message refusing a typed name (already trimmed), 0 when it passes; used: another logger
+// of the network has that name.
+unsigned Zt529NameRefusal(const QString &name, bool used);
+// A log-settings block as the dialog stores it: the periods' texts, logging on and the three
+// options (cleared without humidity); the message refusing it, 0 when it passes (*settings
+// changes only then).
+unsigned Zt529StoreLogSettings(const QString &period, const QString &measurement, bool on,
+                               bool has_humidity, const bool options[3],
+                               vqxc_zt529_log_settings_t *settings);
+
 namespace Ui {
 class CDialogZT516LRSettings;
 class CDialogZT516LRLogSettings;
