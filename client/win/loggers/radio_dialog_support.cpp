@@ -1,4 +1,4 @@
-// The radio dialogs' shared pieces (radio_dialog_support.h).
+// What the radio dialogs share (radio_dialog_support.h).
 #include "loggers/radio_dialog_support.h"
 
 #include <cmath>

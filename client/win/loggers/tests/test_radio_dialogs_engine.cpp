@@ -2,13 +2,18 @@
 // (tests/peers/radio_base_emu) on a pty with two loggers, through the engine's ZT516 class: a
 // configuration written through the dialog reaches the emulated logger and the next read shows
 // it, the log settings start the logger's logging, the broadcast search lists the loggers that
-// answer, and the finder shows a logger that answers on the interface's channel.
+// answer, and the finder shows a logger that answers on the interface's channel. A long-range
+// network on a ZT-531 emulator (the engine's ZT529 class, seen through a generic device while
+// its own class is not in the program) takes a name written through its dialog, lists its
+// loggers in the search and shows them on the interface's channel.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QtEndian>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +26,7 @@
 #include "loggers/zt516_device.h"
 #include "loggers/zt516_log_settings_dialog.h"
 #include "loggers/zt516_settings_dialog.h"
+#include "loggers/zt529_dialogs.h"
 #include "site/site.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
@@ -44,9 +50,29 @@ std::vector<uint8_t> rde_read_all(int16_t t, uint16_t rh)
     return p;
 }
 
+constexpr uint16_t kRdeFar = 61;
+constexpr uint16_t kRdeNear = 62;
+
+// A READ_ALL payload of a long-range node with humidity.
+std::vector<uint8_t> rde_read_all_lr(int16_t t, uint16_t rh)
+{
+    std::vector<uint8_t> p(30, 0);
+    p[4] = uint8_t(t), p[5] = uint8_t(uint16_t(t) >> 8);
+    p[6] = uint8_t(rh), p[7] = uint8_t(rh >> 8);
+    p[18] = 0x10; // values with humidity
+    return p;
+}
+
 struct rde_peers {
     rde_peers()
     {
+        far.long_range = true;
+        far.nodes[kRdeFar].read_all = rde_read_all_lr(185, 612);
+        std::memcpy(far.nodes[kRdeFar].block.data() + 12, "Komora", 6);
+        far.nodes[kRdeNear].read_all = rde_read_all_lr(-20, 300);
+        far_server = std::make_unique<radio_base_emu::server>(far);
+        far_ok = far_pair.ok() &&
+                 far_server->start_rtu(vqx_test::pty_pair::target(far_pair.first()), 115200, 'E') == 0;
         base.long_range = false;
         base.nodes[kRdeFirst].flags = 0x20; // a humidity sensor
         base.nodes[kRdeFirst].read_all = rde_read_all(198, 512);
@@ -59,6 +85,10 @@ struct rde_peers {
     radio_base_emu::base base;
     std::unique_ptr<radio_base_emu::server> server;
     bool ok = false;
+    vqx_test::pty_pair far_pair;
+    radio_base_emu::base far;
+    std::unique_ptr<radio_base_emu::server> far_server;
+    bool far_ok = false;
 };
 
 class RadioDialogsEngine : public device_engine_suite<RadioDialogsEngine, rde_peers, device_engine_doc_ids> {
@@ -76,7 +106,15 @@ public:
                   {"device/1", "address1", "21"},
                   {"device/1", "address2", "44"},
                   {"device/1", "check_period", "1"},
-                  {"device/1", "auto_log_read", "0"}};
+                  {"device/1", "auto_log_read", "0"},
+                  {"device/2", "type", "ZT529"},
+                  {"device/2", "name", "Daleki"},
+                  {"device/2", "id", "6"},
+                  {"device/2", "path", "serial:" + vqx_test::pty_pair::target(peers_->far_pair.second())},
+                  {"device/2", "address1", "61"},
+                  {"device/2", "address2", "62"},
+                  {"device/2", "check_period", "1"},
+                  {"device/2", "auto_log_read", "0"}};
         return o;
     }
 
@@ -103,10 +141,41 @@ protected:
         });
     }
     const zt516_dialogs_t before_;
+    // The long-range network's entries; the device lock held.
+    static std::vector<const uint8_t *> far_loggers(CDeviceGeneric &d)
+    {
+        std::vector<const uint8_t *> out;
+        vqxc::device *library = d.LibraryDevice();
+        if (library == nullptr || library->record() == nullptr ||
+            library->record_size() != sizeof(vqxc_zt529_data_t))
+            return out;
+        auto *record = static_cast<vqxc_zt529_data_t *>(library->record());
+        for (list_node_t *n = list_first(&record->loggers); n != nullptr;
+             n = list_node_next(&record->loggers, n))
+            out.push_back(static_cast<const vqxc_zt529_logger_t *>(list_node_data(&record->loggers, n))->bytes);
+        return out;
+    }
+    static QString far_name(CDeviceGeneric &d, uint16_t address)
+    {
+        QString name;
+        d.Lock();
+        for (const uint8_t *l : far_loggers(d))
+            if (qFromLittleEndian<uint16_t>(l + ZT529_L_ADDRESS) == address && l[ZT529_L_VALID] != 0)
+                name = QString::fromUtf8(reinterpret_cast<const char *>(l + ZT529_L_NAME),
+                                         qsizetype(strnlen(reinterpret_cast<const char *>(l + ZT529_L_NAME),
+                                                           ZT529_L_NAME_SIZE)));
+        d.Unlock();
+        return name;
+    }
     template <class F> auto emulated(F f)
     {
         std::lock_guard<std::mutex> hold(peers_->base.m);
         return f(peers_->base);
+    }
+    template <class F> auto emulated_far(F f)
+    {
+        std::lock_guard<std::mutex> hold(peers_->far.m);
+        return f(peers_->far);
     }
 };
 
@@ -205,6 +274,74 @@ TEST_F(RadioDialogsEngine, SearchListsTheLoggersAndTheFinderTheirChannel)
                                    .press(vqxw::IDOK)};
     EXPECT_EQ(radio->ExecuteCommand(ZT516_CMD_FINDER, 0, 0), 1);
     const int channel = emulated([](radio_base_emu::base &b) { return int(b.channel); });
+    EXPECT_EQ(interface, QString::number(channel));
+    EXPECT_EQ(logger, interface);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
+}
+
+TEST_F(RadioDialogsEngine, LongRangeNameSearchAndFinderReachTheNetwork)
+{
+    ASSERT_TRUE(peers_->far_ok);
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    auto *far = working<CDeviceGeneric>(6, [](CDeviceGeneric &d) {
+        return far_name(d, kRdeFar) == QStringLiteral("Komora");
+    });
+    ASSERT_NE(far, nullptr);
+    zt529_network_t network;
+    network.device = far;
+    network.selected = [] { return kRdeFar; };
+    network.loggers = [far] { return far_loggers(*far); };
+    vqxw::message_box_script boxes;
+    {
+        QString shown;
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .look([&](vqxw::dialog &d) { shown = d.Control<QLineEdit>(1861u)->text(); })
+                                       .fill(1861u, QStringLiteral("Chłodnia 2"))
+                                       .press(vqxw::IDOK)};
+        EXPECT_EQ(Zt529RunName(network), 1) << device_test::boxes(boxes);
+        EXPECT_EQ(shown, QStringLiteral("Komora"));
+    }
+    // The next check reads the name back from the logger.
+    EXPECT_TRUE(vqx_test::wait_until([&] { return far_name(*far, kRdeFar) == QStringLiteral("Chłodnia 2"); },
+                                     std::chrono::seconds(60)))
+        << far_name(*far, kRdeFar).toStdString();
+
+    QStringList rows;
+    {
+        CDialogZT516LRBroadcast dialog(*far, [site] { return site->IsConnected(); });
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .press(CDialogZT516Broadcast::IDC_REFRESH)
+                                       .look([&](vqxw::dialog &d) {
+                                           auto *list = d.Control<QTableWidget>(2807u);
+                                           for (int r = 0; r < list->rowCount(); ++r)
+                                               rows << list->item(r, 0)->text();
+                                       })
+                                       .press(vqxw::IDOK)};
+        dialog.DoModal();
+    }
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("61"), QStringLiteral("62")})) << device_test::boxes(boxes);
+
+    QString logger, interface;
+    {
+        CDialogZT516LRFinder dialog(*far, kRdeNear, [site] { return site->IsConnected(); }, [far] {
+            std::optional<int> state;
+            far->Lock();
+            for (const uint8_t *l : far_loggers(*far))
+                if (qFromLittleEndian<uint16_t>(l + ZT529_L_ADDRESS) == kRdeNear)
+                    state = qFromLittleEndian<int16_t>(l + ZT529_L_STATE);
+            far->Unlock();
+            return state;
+        });
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .look([&](vqxw::dialog &d) {
+                                           logger = d.Control<QLineEdit>(2355u)->text();
+                                           interface = d.Control<QLineEdit>(2356u)->text();
+                                       })
+                                       .press(vqxw::IDOK)};
+        dialog.DoModal();
+    }
+    const int channel = emulated_far([](radio_base_emu::base &b) { return int(b.channel); });
     EXPECT_EQ(interface, QString::number(channel));
     EXPECT_EQ(logger, interface);
     EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
