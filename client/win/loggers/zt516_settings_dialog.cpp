@@ -149,9 +149,14 @@ void CDialogZT516Settings::OnInitDialog()
 {
     setWindowTitle(RadioAddressTitle(m_deviceName, vqxw::IDS_RADIO_ADDRESS_TITLE, m_address,
                                      windowTitle()));
-    QFont bold = form_->id2328->font();
+    // The group's caption in bold, its counter and name as the rest of the dialog.
+    QFont normal = font();
+    QFont bold = normal;
+    normal.setBold(false); // set, so that it is not taken from the group
     bold.setBold(true);
     form_->id2328->setFont(bold);
+    form_->id2329->setFont(normal);
+    form_->id2330->setFont(normal);
     if (m_minutesMode)
         form_->id3089->setText(vqxw::load_string(vqxw::IDS_ZT516_PERIOD_MINUTES));
     {

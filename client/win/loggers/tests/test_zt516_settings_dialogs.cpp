@@ -381,16 +381,22 @@ TEST(Zt516SettingsDialog, TheNameKeepsWithinItsLimitsAndCountsWhatIsLeft)
         CDialogZT516Settings dialog;
         dialog.m_nameLimit = c.limit;
         QString kept, counter;
+        bool group_bold = false, counter_bold = true;
         vqxw::dialog_script script{vqxw::dialog_script::run()
                                        .fill(2330u, c.typed)
                                        .look([&](vqxw::dialog &d) {
                                            kept = d.Control<QPlainTextEdit>(2330u)->toPlainText();
                                            counter = d.Control<QLabel>(2329u)->text();
+                                           // Only the group's caption is bold.
+                                           group_bold = d.Control<QWidget>(2328u)->font().bold();
+                                           counter_bold = d.Control<QLabel>(2329u)->font().bold();
                                        })
                                        .press(vqxw::IDCANCEL)};
         EXPECT_EQ(dialog.DoModal(), vqxw::IDCANCEL);
         EXPECT_EQ(kept.size(), c.kept);
         EXPECT_EQ(counter, QStringLiteral("Liczba znaków możliwych do wpisania: %1").arg(c.left));
+        EXPECT_TRUE(group_bold);
+        EXPECT_FALSE(counter_bold);
     }
 }
 
