@@ -388,6 +388,11 @@ int vqxc_zt529_interface_info_serialize(pbuf_t *pb, int mode, void *record, int3
     return radio_interface_info(pb, mode, record, false, size);
 }
 
+int vqxc_zt529_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                      uint32_t *size) {
+    return radio_raw_field<vqxc_zt529_log_settings_t>(pb, mode, record, size);
+}
+
 void vqxc_radio_series_name(const char *site, const char *device, const char *logger_name,
                             const char *suffix, char *out, size_t size) {
     if (out == nullptr || size == 0) return;

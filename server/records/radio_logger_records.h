@@ -245,6 +245,14 @@ typedef struct vqxc_zt529_name_t {
     vqxc_zt529_name_block_t name;
 } vqxc_zt529_name_t;
 
+// ZT529 functions 33 and 4: a logger's log settings as a 10-byte raw block: 0 uint16 address,
+// 2 logging on, 3 logging period (min, 0 when off), 4 measurement period (min), 5/6/7 store dew
+// point / moisture content / enthalpy, 8-9 kept as read.
+#define VQXC_ZT529_LOG_SETTINGS_SIZE 10
+typedef struct vqxc_zt529_log_settings_t {
+    uint8_t bytes[VQXC_ZT529_LOG_SETTINGS_SIZE];
+} vqxc_zt529_log_settings_t;
+
 int vqxc_zt516_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                   uint32_t *size);
 int vqxc_zt516_settings_request_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
@@ -278,6 +286,8 @@ int vqxc_zt529_name_block_serialize(pbuf_t *pb, int mode, void *record, int32_t 
                                     uint32_t *size);
 int vqxc_zt529_name_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                               uint32_t *size);
+int vqxc_zt529_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                      uint32_t *size);
 
 // ZT516 function 25 / ZT529 function 20: the interface unit's identity, fields in wire order:
 // channel (u8), address (u16), the ZT516's transmit power code (u8, absent in the ZT529's),

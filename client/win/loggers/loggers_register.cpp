@@ -21,6 +21,9 @@
 #include "loggers/zt514_config_sheet.h"
 #include "loggers/view_zt514_status.h"
 #include "ui/doc_template.h"
+// The radio network's dialogs and the route's preceding-device dialog.
+#include "loggers/config_smesh_prev.h"
+#include "loggers/radio_dialog_support.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -106,4 +109,8 @@ VQXW_FOLDER_REGISTRATION(loggers)
         LoggersRegisterReceiverStatusViews(templates);
         LoggersRegisterVgbSingleView(templates);
     });
+    // The radio network's settings, log settings, broadcast search and finder dialogs, and the
+    // preceding-device dialog of the device configuration's radio receiver pages.
+    LoggersRegisterRadioSearchDialogs();
+    LoggersRegisterSmeshPrev();
 }

@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -670,6 +671,51 @@ QString CDeviceZT516::FormatRoute(const uint8_t *logger) const
         current = next;
     }
     return route;
+}
+
+// --- the input's scale -------------------------------------------------------------------
+
+namespace {
+
+bool zt516_scaled(const vqxc_zt516_settings_t &s, int32_t *lo, int32_t *hi)
+{
+    if (s.bytes[30] == 0 || s.bytes[21] == 0)
+        return false;
+    *lo = qFromLittleEndian<int32_t>(s.bytes + 12);
+    *hi = qFromLittleEndian<int32_t>(s.bytes + 16);
+    return true;
+}
+
+// Half away from zero, within the 64-bit range.
+int64_t zt516_round(double x)
+{
+    constexpr double kLimit = 9.0e18;
+    x = std::clamp(x, -kLimit, kLimit);
+    return static_cast<int64_t>(x < 0 ? x - 0.5 : x + 0.5);
+}
+
+} // namespace
+
+int32_t CDeviceZT516::ScaleInput(const vqxc_zt516_settings_t &settings, int raw)
+{
+    int32_t lo = 0, hi = 0;
+    if (!zt516_scaled(settings, &lo, &hi))
+        return raw;
+    const double x = (double(hi) - double(lo)) * (raw / 1000.0) + lo;
+    return static_cast<int32_t>(std::clamp<int64_t>(zt516_round(x), INT32_MIN, INT32_MAX));
+}
+
+int64_t CDeviceZT516::UnscaleInputWide(const vqxc_zt516_settings_t &settings, int32_t value)
+{
+    int32_t lo = 0, hi = 0;
+    if (!zt516_scaled(settings, &lo, &hi) || hi == lo)
+        return value;
+    return zt516_round((double(value) - lo) / (double(hi) - double(lo)) * 1000.0);
+}
+
+int16_t CDeviceZT516::UnscaleInput(const vqxc_zt516_settings_t &settings, int32_t value)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(UnscaleInputWide(settings, value) & 0xFFFF));
 }
 
 // --- registration ---------------------------------------------------------------------------

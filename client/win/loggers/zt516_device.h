@@ -206,6 +206,16 @@ public:
     // cached configuration.
     int CountConfiguredLoggers() const;
 
+    // The 0-10 V input of a logger: a raw reading 0..1000 as the user's value (hundredths of
+    // the input's unit) by the settings' scaling, and back. Without scaling (its switch or its
+    // valid flag clear) values pass unchanged (UnscaleInput: their low 16 bits), as they do
+    // when both ends of the scale are the same. Both round half away from zero once, so that a
+    // raw value scaled and unscaled again comes back whenever the scale spans at least 1000.
+    static int32_t ScaleInput(const vqxc_zt516_settings_t &settings, int raw);
+    static int16_t UnscaleInput(const vqxc_zt516_settings_t &settings, int32_t value);
+    // UnscaleInput before it is cut to 16 bits: what a range check looks at.
+    static int64_t UnscaleInputWide(const vqxc_zt516_settings_t &settings, int32_t value);
+
     // Under the device lock: the record (null when the device has none of this model).
     vqxc_zt516_data_t *Record() const;
 

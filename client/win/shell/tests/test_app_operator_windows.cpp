@@ -177,6 +177,11 @@
 #include "loggers/view_receiver_status.h"
 #include "loggers/view_vgb_single.h"
 #include "loggers/view_zt505_data.h"
+// The radio network's dialogs and the route's preceding-device dialog.
+#include "loggers/config_smesh_prev.h"
+#include "loggers/radio_broadcast_dialog.h"
+#include "loggers/radio_finder_dialog.h"
+#include "loggers/zt516_device.h"
 
 namespace {
 
@@ -533,6 +538,16 @@ protected:
             {"device/43", "type", "ZT505"},
             {"device/43", "path", "ble:"},
             {"device/43", "sn", "0050A101"},
+            // A radio network on a line that is not there, configured with two loggers (the
+            // first reached through the second): its dialogs open on the connected site.
+            {"device/38", "id", "38"},
+            {"device/38", "name", "Siec radiowa"},
+            {"device/38", "type", "ZT516"},
+            {"device/38", "path", "serial:/dev/vqx-none"},
+            {"device/38", "address0", "5"},
+            {"device/38", "prev0", "9"},
+            {"device/38", "address1", "9"},
+            {"device/38", "prev1", "0"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -3051,4 +3066,91 @@ TEST_F(AppOperatorWindows, TheReceiversStorageShipmentAndZt505CommandsOpenTheirS
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     for (QWidget *view : std::vector<QWidget *>{vqa[0], vgb[0], depot[0], single[0], terminals[0], zt505[0]})
         opwin_close_frame_of(view);
+}
+
+// The radio network's dialogs in the real program: its per-logger commands are in the device's
+// menu with their dialogs registered; on a line that is not there the configuration and the log
+// settings stop at the communication check, while the broadcast search and the finder open on
+// the connected site (their requests refused by the engine, each refusal shown). The route's
+// preceding-device dialog opens from the radio receiver page of the device list ("Edytuj" on
+// the served logger 1234): the interface first, never the logger itself.
+TEST_F(AppOperatorWindows, TheRadioNetworkOpensItsSearchFinderAndRouteDialogs)
+{
+    for (int command : {ZT516_CMD_SETTINGS, ZT516_CMD_LOG_SETTINGS, ZT516_CMD_FINDER})
+        EXPECT_NE(DeviceCommandId<CDeviceZT516>(QStringLiteral("Siec radiowa"), command), 0) << command;
+    const zt516_dialogs_t &dialogs = Zt516Dialogs();
+    ASSERT_TRUE(dialogs.settings && dialogs.log_settings && dialogs.broadcast && dialogs.finder);
+    auto *radio = dynamic_cast<CDeviceZT516 *>(FindDevice(Site(), 38, false));
+    ASSERT_NE(radio, nullptr);
+    {
+        vqxw::message_box_script boxes;
+        vqxw::dialog_script script;
+        EXPECT_EQ(dialogs.settings(*radio), 0);
+        EXPECT_EQ(dialogs.log_settings(*radio), 0);
+        EXPECT_TRUE(script.dialogs().empty());
+        EXPECT_EQ(boxes.boxes().size(), 2u);
+    }
+    {
+        vqxw::message_box_script boxes;
+        QString finder_interface;
+        bool refresh_enabled = false;
+        vqxw::dialog_script script{
+            run().press(CDialogZT516Broadcast::IDC_REFRESH)
+                .look([&](vqxw::dialog &d) {
+                    refresh_enabled = d.Control<QPushButton>(CDialogZT516Broadcast::IDC_REFRESH)->isEnabled();
+                    opwin_shot(d, "opwin_radio_broadcast.png");
+                })
+                .press(vqxw::IDOK),
+            run().look([&](vqxw::dialog &d) {
+                     finder_interface = d.Control<QLineEdit>(CDialogZT516Finder::IDC_INTERFACE_CHANNEL)->text();
+                     opwin_shot(d, "opwin_radio_finder.png");
+                 })
+                .press(vqxw::IDOK)};
+        EXPECT_EQ(dialogs.broadcast(*radio), 1);
+        EXPECT_EQ(dialogs.finder(*radio), 1);
+        ASSERT_EQ(script.dialogs().size(), 2u);
+        EXPECT_EQ(script.dialogs()[0].template_id, 683u);
+        EXPECT_EQ(script.dialogs()[1].template_id, 614u);
+        for (const auto &shown : script.dialogs()) EXPECT_FALSE(shown.unanswered);
+        // The search ended on the engine's refusal: the button is back.
+        EXPECT_TRUE(refresh_enabled);
+        EXPECT_EQ(finder_interface, QStringLiteral("?"));
+        EXPECT_FALSE(boxes.boxes().empty());
+    }
+    QStringList offered;
+    run basic;
+    basic.look(DeviceRow("Odbiornik")).look(opwin_click(CDialogConfigSiteDevices::IDC_EDIT)).press(vqxw::IDCANCEL);
+    run device;
+    device
+        .look([&](vqxw::dialog &d) {
+            auto &s = static_cast<vqxw::property_sheet &>(d);
+            const int at = s.FindPage(CDialogConfigDeviceZT516::IDD);
+            ASSERT_GE(at, 0);
+            ASSERT_TRUE(s.SetActivePage(at));
+            auto *page = dynamic_cast<CDialogConfigDeviceZT516 *>(s.GetPage(at));
+            ASSERT_NE(page, nullptr);
+            CReportCtrl *list = page->List();
+            int item = -1;
+            for (int i = 0; i < list->GetItemCount(); ++i)
+                if (list->GetItemData(i) == 1234) item = i;
+            ASSERT_GE(item, 0);
+            list->SelectItem(item, false);
+            page->Control<QAbstractButton>(1321u)->click();
+        })
+        .press(vqxw::IDCANCEL);
+    run relay;
+    relay
+        .look([&](vqxw::dialog &d) {
+            auto *combo = d.Control<QComboBox>(CConfigSmeshPrev::IDC_PRECEDING);
+            for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+            opwin_shot(d, "opwin_smesh_prev.png");
+        })
+        .press(vqxw::IDCANCEL);
+    const auto shown = Command(SITE_CMD_CONFIG_BASIC, {basic, device, relay});
+    // The relay dialog ran inside the device sheet, so it ended first.
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].template_id, CConfigSmeshPrev::IDD);
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_EQ(offered.front(), QStringLiteral("Interfejs DO-519"));
+    EXPECT_FALSE(offered.contains(QStringLiteral("Rejestrator nr 1234")));
 }
