@@ -1087,8 +1087,8 @@ constexpr unsigned IDS_VGBSD_RH_HIGH = 3849;
 // (end of the receivers' status trees, unit view, terminals and DEPOT status tree)
 // The radio network's settings, log settings, search and finder dialogs, and the route's
 // preceding-device dialog.
-constexpr unsigned IDS_RADIO_ADDRESS_TITLE = 652;
-constexpr unsigned IDS_ZT529_ADDRESS_TITLE = 3639;
+constexpr unsigned IDS_RADIO_ADDRESS_TITLE = IDS_ZT516_ADDRESS_TITLE; // the same text as IDS_ZT516_ADDRESS_TITLE
+constexpr unsigned IDS_ZT529_ADDRESS_TITLE = IDS_ZT516LR_ADDRESS_TITLE; // the same text as IDS_ZT516LR_ADDRESS_TITLE
 constexpr unsigned IDS_ZT516_NAME_LEFT = 2593;
 constexpr unsigned IDS_ZT516_T_THRESHOLDS = 3870;
 constexpr unsigned IDS_ZT516_IN_THRESHOLDS = 3871;
@@ -1098,19 +1098,17 @@ constexpr unsigned IDS_ZT516_BAD_PERIOD_MINUTES = 458;
 constexpr unsigned IDS_ZT516_BAD_PERIOD_SECONDS = 223;
 constexpr unsigned IDS_ZT516_REQ_READ_NAME = 2612;
 constexpr unsigned IDS_ZT516_REQ_WRITE_NAME = 2572;
-constexpr unsigned IDS_ZT516_REQ_WRITE_SETTINGS = 2551;
 constexpr unsigned IDS_ZT516_ASK_CLOCK_ERROR = 5190;
 constexpr unsigned IDS_ZT516_ASK_CLOCK_DIFFERS = 5182;
-constexpr unsigned IDS_ZT516_REQ_READ_CLOCK = 1114;
-constexpr unsigned IDS_ZT516_REQ_WRITE_LOG = 2556;
+constexpr unsigned IDS_ZT516_REQ_WRITE_LOG = IDS_ZT516_REQ_SIMULATOR; // the same text as IDS_ZT516_REQ_SIMULATOR
 constexpr unsigned IDS_RADIO_SEARCH_ADDRESS = 686;
 constexpr unsigned IDS_RADIO_SEARCH_LEVELS = 390;
 constexpr unsigned IDS_RADIO_REQ_SEARCH = 2724;
 constexpr unsigned IDS_RADIO_REQ_SEARCH_END = 2726;
 constexpr unsigned IDS_ZT516_REQ_FIND_CHANNEL = 2559;
 constexpr unsigned IDS_ZT529_REQ_FIND_CHANNEL = 3642;
-constexpr unsigned IDS_ZT516_REQ_CHANGE_CHANNEL = 2554;
-constexpr unsigned IDS_ZT529_REQ_CHANGE_CHANNEL = 3643;
+constexpr unsigned IDS_ZT516_REQ_CHANGE_CHANNEL = IDS_ZT516_REQ_CHANNEL; // the same text as IDS_ZT516_REQ_CHANNEL
+constexpr unsigned IDS_ZT529_REQ_CHANGE_CHANNEL = IDS_ZT516LR_REQ_CHANNEL; // the same text as IDS_ZT516LR_REQ_CHANNEL
 constexpr unsigned IDS_RADIO_CHANNEL_NOT_FOUND = 2558;
 constexpr unsigned IDS_SMESH_PREV_CONFIGURED = 5432;
 constexpr unsigned IDS_SMESH_PREV_INTERFACE = 215;

@@ -1103,8 +1103,6 @@ const string_row loggers_rows[] = {
     // (end of the receivers' status trees, unit view, terminals and DEPOT status tree)
     // The radio network's settings, log settings, search and finder dialogs, and the route's
     // preceding-device dialog.
-    {IDS_RADIO_ADDRESS_TITLE, u8"adres %d"},
-    {IDS_ZT529_ADDRESS_TITLE, u8"adres %d"},
     {IDS_ZT516_NAME_LEFT, u8"Liczba znaków możliwych do wpisania: %u"},
     {IDS_ZT516_T_THRESHOLDS, u8"Progi alarmu temperatury:"},
     {IDS_ZT516_IN_THRESHOLDS, u8"Progi alarmu wejścia 1:"},
@@ -1114,19 +1112,14 @@ const string_row loggers_rows[] = {
     {IDS_ZT516_BAD_PERIOD_SECONDS, u8"Wartość okresu wykonywania pomiarów powinna zawierać się w przedziale <30, 255> sekund"},
     {IDS_ZT516_REQ_READ_NAME, u8"Odczyt identyfikatora ..."},
     {IDS_ZT516_REQ_WRITE_NAME, u8"Zapis identyfikatora ..."},
-    {IDS_ZT516_REQ_WRITE_SETTINGS, u8"Zapis ustawień"},
     {IDS_ZT516_ASK_CLOCK_ERROR, u8"Rejestrator zgłasza błąd ustawień zegara.\nSynchronizacja zegara spowoduje ustawienie czasu w rejestratorze\nna podstawie aktualnego czasu z zegara tego komputera.\n\nCzy chcesz teraz ustawić czas w rejestratorze (adres %d)?"},
     {IDS_ZT516_ASK_CLOCK_DIFFERS, u8"Różnica czasu wskazań zegara w rejestratorze i komputerze przekracza 5 minut. Czy chcesz ustawić czas w rejestratorze na czas zgodny z czasem komputera ?"},
-    {IDS_ZT516_REQ_READ_CLOCK, u8"Odczyt czasu ..."},
-    {IDS_ZT516_REQ_WRITE_LOG, u8"Zapisywanie ustawień"},
     {IDS_RADIO_SEARCH_ADDRESS, u8"Adres"},
     {IDS_RADIO_SEARCH_LEVELS, u8"Rx mier./baza(dBm)"},
     {IDS_RADIO_REQ_SEARCH, u8"Wyszukiwanie urządzeń ..."},
     {IDS_RADIO_REQ_SEARCH_END, u8"Przywracanie opcji wyszukiwania w urządzeniach ..."},
     {IDS_ZT516_REQ_FIND_CHANNEL, u8"Wyszukiwanie kanału rejestratora"},
     {IDS_ZT529_REQ_FIND_CHANNEL, u8"Wyszukiwanie kanału rejestratora"},
-    {IDS_ZT516_REQ_CHANGE_CHANNEL, u8"Zmiana kanału"},
-    {IDS_ZT529_REQ_CHANGE_CHANNEL, u8"Zmiana kanału"},
     {IDS_RADIO_CHANNEL_NOT_FOUND, u8"Nie można znaleźć kanału pracy rejestratora."},
     {IDS_SMESH_PREV_CONFIGURED, u8"Adres konfigurowanego urządzenia: %d"},
     {IDS_SMESH_PREV_INTERFACE, u8"Interfejs DO-519"},

@@ -26,14 +26,14 @@
 
 namespace {
 
-using scripted_lr = device_test::scripted<CDeviceGeneric, device_test::script_mode::wire>;
+using scripted_zt529 = device_test::scripted<CDeviceGeneric, device_test::script_mode::wire>;
 
 // A long-range network of loggers (address, name, humidity) as the server publishes it, the
 // device over it and the network's view the dialogs take.
 struct zt529d_fixture {
     device_test::offline_site<> s{{1, "ZT529"}};
     vqxc_zt529_data_t data{};
-    scripted_lr device{s.library[1], &s.site};
+    scripted_zt529 device{s.library[1], &s.site};
     uint16_t selected = 0x0304;
     int clock_sets = 0;
     zt529_network_t network;
