@@ -22,6 +22,9 @@
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
+#include "loggers/view_zt522_service.h"
+#include "loggers/zt522_dialogs.h"
+#include "loggers/ztdm9_card_import.h"
 
 namespace {
 
@@ -72,4 +75,9 @@ VQXW_FOLDER_REGISTRATION(loggers)
     LoggersRegisterReceivers();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterReceiverViews(templates); });
+    // The ZT522 settings dialogs, its service view and the modules' memory-card import.
+    LoggersSetZT522Dialogs();
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { LoggersRegisterZT522ServiceView(templates); });
+    LoggersSetZTDM9CardImport();
 }
