@@ -38,6 +38,8 @@ CViewZT522Service::CViewZT522Service(CDocDevice &document) : CViewDeviceData(doc
 {
     viewParam = DEVICE_CMD_DATA;
     auto *top = new QVBoxLayout(this);
+    // The frame never squeezes the readings' lines into one another.
+    top->setSizeConstraint(QLayout::SetMinimumSize);
     auto *grid = new QGridLayout();
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(4);

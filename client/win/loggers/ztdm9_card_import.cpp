@@ -17,6 +17,7 @@
 #include "loggers/ztdm9_device.h"
 #include "site/progress_dialog.h"
 #include "site/progress_wait.h"
+#include "site/site_menu.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -376,6 +377,11 @@ bool Ztdm9ImportMemoryCard(CDeviceZTDM9 &device)
         return false;
     }
     file.seekg(choice.data_offset, std::ios::beg);
+    // A device let go by its site during the streaming stays alive until the streaming ends;
+    // it sends nothing more then.
+    if (device.Retired())
+        return false;
+    CSiteDeviceWaitHold hold(&device);
 
     struct import_run {
         CDeviceZTDM9 *device;
@@ -403,6 +409,8 @@ bool Ztdm9ImportMemoryCard(CDeviceZTDM9 &device)
             };
             ztdm9_card_sink_t sink;
             sink.send = [r](const char *bytes, uint32_t length) {
+                if (r->device->Retired())
+                    return false;
                 CDeviceRequest request;
                 request.function = ZTDM9_FN_CARD_IMPORT;
                 request.request_length = length;

@@ -2718,10 +2718,10 @@ TEST_F(AppOperatorWindows, TheZt522WindowsAndTheCardImportOpenFromTheirCommands)
         EXPECT_FALSE(view->Cell(2102)->State().Disabled());
         EXPECT_TRUE(view->Cell(2103)->State().Disabled()) << "no radio module";
         if (vqxc_test::picture_in_process()) {
-            opwin_frame_of(view)->show();
+            view->Frame()->show();
             vqxc_test::picture_grab_screen("opwin_zt522_service_view.png");
         }
-        opwin_close_frame_of(view);
+        view->Frame()->close();
         for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     }
 
