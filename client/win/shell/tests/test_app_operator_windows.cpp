@@ -165,7 +165,7 @@
 #include "opwin_zt522_peer.h"
 #include "device/device_factory.h"
 #include "controls/format.h"
-#include "../../loggers/tests/ztdm9_card_files.h"
+#include "ztdm9_card_files.h"
 
 namespace {
 
