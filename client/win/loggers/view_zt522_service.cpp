@@ -2,10 +2,13 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cstdlib>
 
+#include "controls/child_frame.h"
 #include "controls/format.h"
 #include "controls/value_cell.h"
 #include "device/device_generic.h"
@@ -72,6 +75,23 @@ QString CViewZT522Service::FormatTenths(int value, char separator)
     const unsigned magnitude = static_cast<unsigned>(std::abs(value));
     return QString::asprintf("%s%s%u%c%u %s", "", value < 0 ? "-" : "", magnitude / 10, separator,
                              magnitude % 10, "");
+}
+
+bool CViewZT522Service::InitView()
+{
+    // The frame never smaller than its readings with the bars around them: a frame fitted to
+    // the view alone would lay its tool bar over the last lines. The title stays the base's.
+    if (CChildFrame *frame = Frame(); frame != nullptr && frame->widget() != nullptr) {
+        QWidget *inner = frame->widget();
+        if (inner->layout() != nullptr)
+            inner->layout()->activate();
+        const QStyle *style = frame->style();
+        const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
+        const int title = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+        const QSize need = inner->minimumSizeHint();
+        frame->SetMinTrackSize(need.width() + 2 * border, need.height() + title + 2 * border);
+    }
+    return false;
 }
 
 bool CViewZT522Service::UpdateView(bool ok)

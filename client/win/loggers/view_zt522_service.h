@@ -36,6 +36,7 @@ public:
     static QString FormatTenths(int value, char separator);
 
 protected:
+    bool InitView() override;
     bool UpdateView(bool device_ok) override;
 
 private:

@@ -2718,7 +2718,11 @@ TEST_F(AppOperatorWindows, TheZt522WindowsAndTheCardImportOpenFromTheirCommands)
         EXPECT_FALSE(view->Cell(2102)->State().Disabled());
         EXPECT_TRUE(view->Cell(2103)->State().Disabled()) << "no radio module";
         if (vqxc_test::picture_in_process()) {
-            view->Frame()->show();
+            // Earlier tests leave the area's windows maximized: this one in its own size.
+            QWidget *frame = opwin_frame_of(view);
+            frame->showNormal();
+            frame->adjustSize();
+            for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
             vqxc_test::picture_grab_screen("opwin_zt522_service_view.png");
         }
         view->Frame()->close();
