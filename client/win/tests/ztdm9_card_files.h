@@ -30,7 +30,7 @@ struct copy {
     uint32_t f20 = 0;     // format 1 field 20, format 2 field 32
 };
 
-struct spec {
+struct layout {
     int format = 1;
     std::optional<copy> a = copy{}, b = copy{}; // none: a zeroed block
     std::optional<copy> extra_a = copy{}, extra_b = copy{};
@@ -114,7 +114,7 @@ inline std::string json_copy(const std::optional<copy> &c)
 }
 
 // Writes the file into dir under name; its path (empty when Python failed).
-inline QString write(const QTemporaryDir &dir, const QString &name, const spec &s)
+inline QString write(const QTemporaryDir &dir, const QString &name, const layout &s)
 {
     const QString path = dir.filePath(name);
     const std::string json = "{\"format\":" + std::to_string(s.format) + ",\"path\":\"" +

@@ -26,7 +26,7 @@
 namespace {
 
 using card_files::copy;
-using card_files::spec;
+using card_files::layout;
 
 // The header area of a written file.
 std::vector<uint8_t> cardt_area(const QString &path, int format)
@@ -74,9 +74,9 @@ template <class Model> struct cardt_bench {
     QString path, title, filter;
 };
 
-spec cardt_spec(int format, uint32_t used, const char *name = "PZT424")
+layout cardt_layout(int format, uint32_t used, const char *name = "PZT424")
 {
-    spec s;
+    layout s;
     s.format = format;
     for (std::optional<copy> *c : {&s.a, &s.b}) {
         (*c)->used = used;
@@ -121,7 +121,7 @@ TEST(Ztdm9CardHeader, TheCopyTaken)
     };
     for (const choice_case &c : cases) {
         SCOPED_TRACE(c.what);
-        spec s = cardt_spec(c.format, 4096);
+        layout s = cardt_layout(c.format, 4096);
         s.a->seq = c.seq_a, s.b->seq = c.seq_b;
         s.a->records = c.records_a, s.b->records = c.records_b;
         s.a->bad_crc = c.bad_a, s.b->bad_crc = c.bad_b;
@@ -167,37 +167,37 @@ TEST(Ztdm9CardImport, BrokenFilesAreRefusedBeforeAnythingIsSent)
     struct broken_case {
         const char *what;
         int format;
-        std::function<void(spec &)> change;
+        std::function<void(layout &)> change;
         unsigned message;
     };
     auto both = [](std::function<void(copy &)> f) {
-        return [f](spec &s) {
+        return [f](layout &s) {
             f(*s.a);
             f(*s.b);
         };
     };
     const std::vector<broken_case> cases = {
-        {"1023 bytes", 1, [](spec &s) { s.truncate_to = 1023; s.data = 0; }, vqxw::IDS_ZTDM9_CARD_BAD},
-        {"2047 bytes", 2, [](spec &s) { s.truncate_to = 2047; s.data = 0; }, vqxw::IDS_ZTDM9_CARD_BAD},
+        {"1023 bytes", 1, [](layout &s) { s.truncate_to = 1023; s.data = 0; }, vqxw::IDS_ZTDM9_CARD_BAD},
+        {"2047 bytes", 2, [](layout &s) { s.truncate_to = 2047; s.data = 0; }, vqxw::IDS_ZTDM9_CARD_BAD},
         {"capacity 0", 1, both([](copy &c) { c.capacity = 0; c.used = 0; }), vqxw::IDS_ZTDM9_CARD_BAD},
         {"capacity 0, format 2", 2, both([](copy &c) { c.capacity = 0; c.used = 0; }), vqxw::IDS_ZTDM9_CARD_BAD},
         {"used beyond capacity", 1, both([](copy &c) { c.capacity = 4096; c.used = 8192; }), vqxw::IDS_ZTDM9_CARD_BAD},
-        {"used beyond the file", 1, [](spec &s) { s.data = 4096; s.a->used = s.b->used = 8192; }, vqxw::IDS_ZTDM9_CARD_BAD},
-        {"used beyond the file, format 2", 2, [](spec &s) { s.data = 512; s.a->used = s.b->used = 1024; }, vqxw::IDS_ZTDM9_CARD_BAD},
+        {"used beyond the file", 1, [](layout &s) { s.data = 4096; s.a->used = s.b->used = 8192; }, vqxw::IDS_ZTDM9_CARD_BAD},
+        {"used beyond the file, format 2", 2, [](layout &s) { s.data = 512; s.a->used = s.b->used = 1024; }, vqxw::IDS_ZTDM9_CARD_BAD},
         {"name without its NUL", 1, both([](copy &c) { c.nul = false; }), vqxw::IDS_ZTDM9_CARD_BAD},
         {"name without its NUL, format 2", 2, both([](copy &c) { c.nul = false; }), vqxw::IDS_ZTDM9_CARD_BAD},
         {"bad CRC", 1, both([](copy &c) { c.bad_crc = true; }), vqxw::IDS_ZTDM9_CARD_BAD},
         {"bad CRC, format 2", 2, both([](copy &c) { c.bad_crc = true; }), vqxw::IDS_ZTDM9_CARD_BAD},
         {"version 2 in format 1", 1, both([](copy &c) { c.version = 2; }), vqxw::IDS_ZTDM9_CARD_BAD},
-        {"used not whole blocks", 1, [](spec &s) { s.data = 1000; s.a->used = s.b->used = 1000; }, vqxw::IDS_ZTDM9_CARD_BAD},
+        {"used not whole blocks", 1, [](layout &s) { s.data = 1000; s.a->used = s.b->used = 1000; }, vqxw::IDS_ZTDM9_CARD_BAD},
         {"field 20 not whole blocks", 1, both([](copy &c) { c.f20 = 100; }), vqxw::IDS_ZTDM9_CARD_BAD},
         {"field 32 not whole blocks", 2, both([](copy &c) { c.f20 = 100; }), vqxw::IDS_ZTDM9_CARD_BAD},
         {"main header of the wrong length", 2, both([](copy &c) { c.length = 486; }), vqxw::IDS_ZTDM9_CARD_BAD},
-        {"no extra block", 2, [](spec &s) { s.extra_a.reset(); s.extra_b->bad_crc = true; }, vqxw::IDS_ZTDM9_CARD_BAD},
+        {"no extra block", 2, [](layout &s) { s.extra_a.reset(); s.extra_b->bad_crc = true; }, vqxw::IDS_ZTDM9_CARD_BAD},
     };
     for (const broken_case &c : cases) {
         SCOPED_TRACE(c.what);
-        spec s = cardt_spec(c.format, 4096);
+        layout s = cardt_layout(c.format, 4096);
         c.change(s);
         auto run = [&](auto &b) {
             b.path = card_files::write(dir, QStringLiteral("broken.DAT"), s);
@@ -260,7 +260,7 @@ TEST(Ztdm9CardImport, StreamsTheDataAreaInPacketsWithFlushes)
     };
     for (const stream_case &c : cases) {
         SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.used));
-        spec s = cardt_spec(c.format, c.used, c.format == 1 ? "PZT424" : "PZT438");
+        layout s = cardt_layout(c.format, c.used, c.format == 1 ? "PZT424" : "PZT438");
         s.a->seq = 1, s.b->seq = 2; // copy B taken
         auto run = [&](auto &b) {
             b.path = card_files::write(dir, QStringLiteral("card.DAT"), s);
@@ -317,7 +317,7 @@ TEST(Ztdm9CardImport, AsksWhatTheCardHoldsAndAboutAnotherName)
     for (const ask_case &c : cases) {
         SCOPED_TRACE(c.what);
         cardt_bench<CDeviceZT424> b("ZT424");
-        spec s = cardt_spec(1, 512 * 1024, c.card_name);
+        layout s = cardt_layout(1, 512 * 1024, c.card_name);
         s.a->records = s.b->records = 321;
         b.path = card_files::write(dir, QStringLiteral("card.DAT"), s);
         ASSERT_FALSE(b.path.isEmpty());
@@ -366,7 +366,7 @@ TEST(Ztdm9CardImport, AFailedPacketFailsAndACancelFlushes)
     for (const end_case &c : cases) {
         SCOPED_TRACE(c.what);
         cardt_bench<CDeviceZT438> b("ZT438");
-        b.path = card_files::write(dir, QStringLiteral("card.DAT"), cardt_spec(2, 3 * 65536, "PZT438"));
+        b.path = card_files::write(dir, QStringLiteral("card.DAT"), cardt_layout(2, 3 * 65536, "PZT438"));
         ASSERT_FALSE(b.path.isEmpty());
         int calls = 0;
         b.device.replies[ZTDM9_FN_CARD_IMPORT] = [&](CDeviceRequest *) { return ++calls != c.fail_at; };

@@ -2760,7 +2760,7 @@ TEST_F(AppOperatorWindows, TheZt522WindowsAndTheCardImportOpenFromTheirCommands)
 
     // The module's card import: the card Python wrote, the question of what it holds.
     QTemporaryDir dir;
-    card_files::spec card;
+    card_files::layout card;
     card.format = 1;
     card.a->name = card.b->name = "Modul kart";
     card.a->used = card.b->used = card.data = 4096;
