@@ -191,6 +191,11 @@ QString device_choose_file(QWidget *parent, const QString &title, const QString 
 
 } // namespace
 
+QString DeviceChooseFile(QWidget *parent, const QString &title, const QString &filter)
+{
+    return device_choose_file(parent, title, filter);
+}
+
 QString DeviceStateText(const CDeviceState &state)
 {
     if (state.code == DEVICE_STATE_OK) {

@@ -185,6 +185,8 @@ QString DeviceWriteLogImage(const void *image, size_t size);
 using device_file_chooser_t = std::function<QString(QWidget *parent, const QString &title,
                                                     const QString &filter)>;
 void DeviceSetFileChooser(device_file_chooser_t chooser);
+// The file chosen through the chooser set (or the file dialog); empty when cancelled.
+QString DeviceChooseFile(QWidget *parent, const QString &title, const QString &filter);
 
 // How a file the user saved is opened (the shell's viewer of its kind: xdg-open through
 // QDesktopServices). Tests give their own; null: the shell.

@@ -36,6 +36,9 @@
 #include "loggers/view_depot_logger_status.h"
 #include "loggers/view_receiver_status.h"
 #include "loggers/view_vgb_single.h"
+#include "loggers/view_zt522_service.h"
+#include "loggers/zt522_dialogs.h"
+#include "loggers/ztdm9_card_import.h"
 
 namespace {
 
@@ -113,4 +116,9 @@ VQXW_FOLDER_REGISTRATION(loggers)
     // preceding-device dialog of the device configuration's radio receiver pages.
     LoggersRegisterRadioSearchDialogs();
     LoggersRegisterSmeshPrev();
+    // The ZT522 settings dialogs, its service view and the modules' memory-card import.
+    LoggersSetZT522Dialogs();
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { LoggersRegisterZT522ServiceView(templates); });
+    LoggersSetZTDM9CardImport();
 }

@@ -1120,6 +1120,32 @@ constexpr unsigned IDS_ZT529_NAME_USED = 3719;
 constexpr unsigned IDS_ZT529_ASK_CLOCK_DIFFERS = 5183;
 constexpr unsigned IDS_ZT529_BAD_MEASUREMENT = 3725;
 constexpr unsigned IDS_ZT529_BAD_LOG_PERIOD = 3726;
+// ---- The ZT522 settings dialogs (zt522_dialogs.h) and the modules' memory-card import ----
+constexpr unsigned IDS_ZT522_BAD_ALARM = 5255;
+constexpr unsigned IDS_ZT522_END_OF_LINE = 728;
+constexpr unsigned IDS_ZT522_NAME_PERCENT = 729;
+constexpr unsigned IDS_ZT522_NO_NAME = 2875;
+constexpr unsigned IDS_ZT522_Q_NAME = 2877;
+constexpr unsigned IDS_ZT522_BAD_PERIOD = 2878;
+constexpr unsigned IDS_ZT522_BAD_INTERVAL = 2901;
+constexpr unsigned IDS_ZT522_NAME_TOO_LONG = 64700;
+constexpr unsigned IDS_ZTDM9_CARD_CHOOSE = 647;
+constexpr unsigned IDS_ZTDM9_CARD_BAD = 648;
+constexpr unsigned IDS_ZTDM9_CARD_NO_MEMORY = 1187;
+constexpr unsigned IDS_ZT424_CARD_TITLE = 4274;
+constexpr unsigned IDS_ZT424_CARD_COPYING = 4275;
+constexpr unsigned IDS_ZT424_CARD_STORING = 4276;
+constexpr unsigned IDS_ZT424_CARD_FILTER = 4277;
+constexpr unsigned IDS_ZT424_CARD_CONFIRM = 4278;
+constexpr unsigned IDS_ZT424_CARD_OTHER_NAME = 4279;
+constexpr unsigned IDS_ZT424_CARD_PARTIAL = 4280;
+constexpr unsigned IDS_ZT438_CARD_TITLE = 4328;
+constexpr unsigned IDS_ZT438_CARD_COPYING = 4329;
+constexpr unsigned IDS_ZT438_CARD_STORING = 4330;
+constexpr unsigned IDS_ZT438_CARD_FILTER = 4331;
+constexpr unsigned IDS_ZT438_CARD_CONFIRM = 4332;
+constexpr unsigned IDS_ZT438_CARD_OTHER_NAME = 4333;
+constexpr unsigned IDS_ZT438_CARD_PARTIAL = 4334;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

@@ -20,11 +20,13 @@
 #include "device/view_device_data.h"
 #include "loggers/view_zt522_data.h"
 #include "loggers/zt522_device.h"
+#include "loggers/zt522_dialogs.h"
 #include "loggers/ztdm9_device.h"
 #include "site/site.h"
 #include "site/site_documents.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"
+#include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "device/tests/device_engine_fixture.h"
 #include "logger_engine_fixture.h"
@@ -149,4 +151,54 @@ TEST_F(ModulesEngine, Zt522ViewFillsAndASettingsWriteReachesTheLogger)
     // The logger's configuration block holds the period at byte 1.
     std::lock_guard<std::mutex> guard(peers_->logger->lock());
     EXPECT_EQ(peers_->logger->external[1], 30);
+}
+
+// The alarm thresholds and the channel descriptions typed in the logger's own dialogs reach the
+// emulated logger; the next record shows the descriptions.
+TEST_F(ModulesEngine, Zt522DialogsWritesReachTheLogger)
+{
+    ASSERT_TRUE(peers_->pty.ok()) << peers_->pty.error();
+    ASSERT_TRUE(peers_->logger && peers_->logger->ok());
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    auto *logger = working<CDeviceZT522>(6, [](CDeviceZT522 &d) {
+        zt522_data_t r;
+        return d.CopyRecord(&r) && r.serial == 12345;
+    });
+    ASSERT_NE(logger, nullptr);
+    LoggersSetZT522Dialogs();
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .check(CDialogZT522Alarms::IDC_TEMPERATURE[0], true)
+                                       .fill(CDialogZT522Alarms::IDC_LOW[0], QStringLiteral("-12,5"))
+                                       .fill(CDialogZT522Alarms::IDC_HIGH[0], QStringLiteral("30,25"))
+                                       .check(CDialogZT522Alarms::IDC_INPUT[0], true)
+                                       .press(vqxw::IDOK)};
+        vqxw::message_box_script boxes({vqxw::IDYES, vqxw::IDYES});
+        EXPECT_EQ(logger->ExecuteCommand(ZT522_CMD_ALARMS, 0, 0), 1);
+        EXPECT_EQ(script.left(), 0u);
+    }
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .fill(2202, QStringLiteral("Parownik"))
+                                       .press(vqxw::IDOK)};
+        vqxw::message_box_script boxes({vqxw::IDYES, vqxw::IDYES});
+        EXPECT_EQ(logger->ExecuteCommand(ZT522_CMD_DESCRIPTIONS, 0, 0), 1);
+    }
+    // The thresholds in the logger's configuration block (its settings take them into the
+    // measuring part at the next logging start): the enables at byte 5, channel 1's low and high
+    // at 10 and 12.
+    {
+        std::lock_guard<std::mutex> guard(peers_->logger->lock());
+        const auto &ext = peers_->logger->external;
+        EXPECT_EQ(ext[5] & 0x11, 0x11);
+        EXPECT_EQ(int16_t(ext[10] | (ext[11] << 8)), -125);
+        EXPECT_EQ(int16_t(ext[12] | (ext[13] << 8)), 302);
+    }
+    // The description comes back in the engine's next record.
+    zt522_data_t shown{};
+    EXPECT_TRUE(vqx_test::wait_until([&] {
+        return logger->CopyRecord(&shown) &&
+               std::strncmp(shown.descriptions.temperature[1], "Parownik", 8) == 0;
+    })) << std::string(shown.descriptions.temperature[1], 8);
 }

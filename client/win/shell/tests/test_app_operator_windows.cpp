@@ -182,6 +182,14 @@
 #include "loggers/radio_broadcast_dialog.h"
 #include "loggers/radio_finder_dialog.h"
 #include "loggers/zt516_device.h"
+#include "loggers/view_zt522_service.h"
+#include "loggers/zt522_dialogs.h"
+#include "loggers/ztdm9_card_import.h"
+#include "loggers/ztdm9_device.h"
+#include "opwin_zt522_peer.h"
+#include "device/device_factory.h"
+#include "controls/format.h"
+#include "ztdm9_card_files.h"
 
 namespace {
 
@@ -548,6 +556,15 @@ protected:
             {"device/38", "prev0", "9"},
             {"device/38", "address1", "9"},
             {"device/38", "prev1", "0"},
+            // A ZT522 logger on the test's emulator (a pty pair) and a ZT424 module nobody answers.
+            {"device/46", "id", "46"},
+            {"device/46", "name", "Drukarka serwisowa"},
+            {"device/46", "type", "ZT522"},
+            {"device/46", "path", opwin_zt522_path()},
+            {"device/47", "id", "47"},
+            {"device/47", "name", "Modul kart"},
+            {"device/47", "type", "ZT424"},
+            {"device/47", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -3153,4 +3170,90 @@ TEST_F(AppOperatorWindows, TheRadioNetworkOpensItsSearchFinderAndRouteDialogs)
     ASSERT_FALSE(offered.isEmpty());
     EXPECT_EQ(offered.front(), QStringLiteral("Interfejs DO-519"));
     EXPECT_FALSE(offered.contains(QStringLiteral("Rejestrator nr 1234")));
+// The ZT522 logger on its emulator, through its device menu: the service view with the
+// logger's readings, and its five settings dialogs (each cancelled: nothing written); the ZT424
+// module's memory-card import reached through its command, as far as its question of what the
+// card holds (answered No: nothing sent).
+TEST_F(AppOperatorWindows, TheZt522WindowsAndTheCardImportOpenFromTheirCommands)
+{
+    ASSERT_NE(opwin_zt522().logger, nullptr) << opwin_zt522().pty.error();
+    auto *logger = dynamic_cast<CDeviceZT522 *>(FindDevice(Site(), 46, false));
+    ASSERT_NE(logger, nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        zt522_data_t r;
+        return logger->GetState().code == DEVICE_STATE_OK && logger->CopyRecord(&r) && r.serial == 5220;
+    })) << start_->server.output();
+
+    const int service = DeviceCommandId<CDeviceZT522>(QStringLiteral("Drukarka serwisowa"), ZT522_CMD_SERVICE);
+    ASSERT_NE(service, 0);
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(App().MainFrame()->OnCommand(service));
+        const std::vector<CViewZT522Service *> views = app_engine_views<CViewZT522Service>(App());
+        ASSERT_EQ(views.size(), 1u);
+        CViewZT522Service *view = views[0];
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        const char separator = FormatDecimalSeparator();
+        EXPECT_EQ(view->Cell(2095)->State().Text(), std::string("12") + separator + "0 ");
+        EXPECT_EQ(view->Cell(2102)->State().Text(), std::string("12") + separator + "7 ");
+        EXPECT_FALSE(view->Cell(2102)->State().Disabled());
+        EXPECT_TRUE(view->Cell(2103)->State().Disabled()) << "no radio module";
+        if (vqxc_test::picture_in_process()) {
+            // Earlier tests leave the area's windows maximized: this one in its own size.
+            QWidget *frame = opwin_frame_of(view);
+            frame->showNormal();
+            frame->adjustSize();
+            for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+            vqxc_test::picture_grab_screen("opwin_zt522_service_view.png");
+        }
+        view->Frame()->close();
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    }
+
+    struct dialog_case {
+        int command;
+        const char *dialog;
+    };
+    const std::vector<dialog_case> dialogs = {
+        {ZT522_CMD_ALARMS, "CDialogZT522Alarms"},
+        {ZT522_CMD_DESCRIPTIONS, "CDialogZT522Desc"},
+        {ZT522_CMD_SETTINGS, "CDialogZT522Settings"},
+        {ZT522_CMD_NAME, "CDialogZT522Name"},
+        {ZT522_CMD_START, "CDialogZT522LogSettings"},
+    };
+    for (const dialog_case &c : dialogs) {
+        SCOPED_TRACE(c.dialog);
+        const int id = DeviceCommandId<CDeviceZT522>(QStringLiteral("Drukarka serwisowa"), c.command);
+        ASSERT_NE(id, 0);
+        QString caption;
+        vqxw::dialog_script script{run().look([&](vqxw::dialog &d) { caption = d.windowTitle(); }).press(vqxw::IDCANCEL)};
+        // The questions on the way (a logging that runs, the memory to erase, the clock): Yes,
+        // then No to the clock.
+        vqxw::message_box_script boxes({vqxw::IDYES, vqxw::IDYES, vqxw::IDNO});
+        App().MainFrame()->OnCommand(id);
+        std::string asked;
+        for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
+        ASSERT_EQ(script.dialogs().size(), 1u) << asked;
+        EXPECT_EQ(script.dialogs()[0].dialog, QString::fromLatin1(c.dialog));
+        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+        EXPECT_TRUE(caption.startsWith(QStringLiteral("Drukarka serwisowa - "))) << caption.toStdString();
+    }
+
+    // The module's card import: the card Python wrote, the question of what it holds.
+    QTemporaryDir dir;
+    card_files::layout card;
+    card.format = 1;
+    card.a->name = card.b->name = "Modul kart";
+    card.a->used = card.b->used = card.data = 4096;
+    const QString path = card_files::write(dir, QStringLiteral("karta.DAT"), card);
+    ASSERT_FALSE(path.isEmpty());
+    DeviceSetFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
+    const int import = DeviceCommandId<CDeviceZT424>(QStringLiteral("Modul kart"), kZt424Commands.card);
+    ASSERT_NE(import, 0);
+    vqxw::message_box_script boxes({vqxw::IDNO});
+    App().MainFrame()->OnCommand(import);
+    DeviceSetFileChooser(nullptr);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Import danych dla urządzenia o nazwie: Modul kart")))
+        << boxes.boxes()[0].text.toStdString();
 }
