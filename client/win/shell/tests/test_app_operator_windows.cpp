@@ -3170,6 +3170,8 @@ TEST_F(AppOperatorWindows, TheRadioNetworkOpensItsSearchFinderAndRouteDialogs)
     ASSERT_FALSE(offered.isEmpty());
     EXPECT_EQ(offered.front(), QStringLiteral("Interfejs DO-519"));
     EXPECT_FALSE(offered.contains(QStringLiteral("Rejestrator nr 1234")));
+}
+
 // The ZT522 logger on its emulator, through its device menu: the service view with the
 // logger's readings, and its five settings dialogs (each cancelled: nothing written); the ZT424
 // module's memory-card import reached through its command, as far as its question of what the
