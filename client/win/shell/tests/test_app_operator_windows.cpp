@@ -549,7 +549,7 @@ protected:
             // A radio network on a line that is not there, configured with two loggers (the
             // first reached through the second): its dialogs open on the connected site.
             {"device/38", "id", "38"},
-            {"device/38", "name", "Siec radiowa"},
+            {"device/38", "name", "Siec bez linii"},
             {"device/38", "type", "ZT516"},
             {"device/38", "path", "serial:/dev/vqx-none"},
             {"device/38", "address0", "5"},
@@ -3094,7 +3094,7 @@ TEST_F(AppOperatorWindows, TheReceiversStorageShipmentAndZt505CommandsOpenTheirS
 TEST_F(AppOperatorWindows, TheRadioNetworkOpensItsSearchFinderAndRouteDialogs)
 {
     for (int command : {ZT516_CMD_SETTINGS, ZT516_CMD_LOG_SETTINGS, ZT516_CMD_FINDER})
-        EXPECT_NE(DeviceCommandId<CDeviceZT516>(QStringLiteral("Siec radiowa"), command), 0) << command;
+        EXPECT_NE(DeviceCommandId<CDeviceZT516>(QStringLiteral("Siec bez linii"), command), 0) << command;
     const zt516_dialogs_t &dialogs = Zt516Dialogs();
     ASSERT_TRUE(dialogs.settings && dialogs.log_settings && dialogs.broadcast && dialogs.finder);
     auto *radio = dynamic_cast<CDeviceZT516 *>(FindDevice(Site(), 38, false));
