@@ -22,6 +22,9 @@
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
+// The ZT527 logger status tree and the Wi-Fi loggers' diagnostics views.
+#include "loggers/view_wifi_debug.h"
+#include "loggers/view_zt527_status.h"
 
 namespace {
 
@@ -72,4 +75,9 @@ VQXW_FOLDER_REGISTRATION(loggers)
     LoggersRegisterReceivers();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterReceiverViews(templates); });
+    // The ZT527 logger status tree and the Wi-Fi loggers' diagnostics views.
+    vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
+        Zt527RegisterStatusView(templates);
+        WifiRegisterDebugViews(templates);
+    });
 }
