@@ -21,39 +21,12 @@
 #include "loggers/zt527_device.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
-#include "logger_view_bench.h"
+#include "wifi_debug_support.h"
 #include "zt512_test_support.h"
 
 namespace {
 
 using namespace vqxw;
-
-template <class Device> struct wifidebugv_factory {
-    explicit wifidebugv_factory(int code) : code_(code)
-    {
-        DeviceFactoryRegister(code, &DeviceMake<device_test::scripted<Device>>);
-    }
-    ~wifidebugv_factory() { DeviceFactoryRegister(code_, &DeviceMake<Device>); }
-    int code_;
-};
-
-// The view of a model's device whose requests answer from a script.
-template <class View, class Device> struct wifidebugv_bench {
-    wifidebugv_bench(int code, const char *type, const char *view_class)
-        : factory(code), bench(type, view_class, 800, 500)
-    {
-        WifiRegisterDebugViews(bench.docs);
-        DeviceViewSetTemplate(*bench.template_,
-                              [](CDocDevice &doc) -> CViewDeviceData * { return new View(doc); },
-                              [this] { return &bench.area; });
-    }
-    device_test::scripted<Device> *device()
-    {
-        return dynamic_cast<device_test::scripted<Device> *>(FindDevice(bench.site.site, 1, false));
-    }
-    wifidebugv_factory<Device> factory;
-    logger_view_bench<View> bench;
-};
 
 std::vector<QString> wifidebugv_top(CReportCtrl *tree)
 {
@@ -70,7 +43,7 @@ void wifidebugv_set(char (&field)[VQXC_ZT512_DIAG_TEXT], const char *text)
 
 TEST(WifiDebugView, RefreshReadsAnalysesAndFillsTheTree)
 {
-    wifidebugv_bench<CViewZT512WifiDebug, CDeviceZT512> b(90, "ZT512", "CViewZT512WifiDebug");
+    wifi_debug_test::view_bench<CViewZT512WifiDebug, CDeviceZT512> b(90, "ZT512", "CViewZT512WifiDebug");
     zt512_test::record_spec spec{{zt512_test::logger(5, "Hala")}};
     spec.direct = true;
     zt512_test::publish(b.bench.site.library[1], spec);
@@ -133,7 +106,7 @@ TEST(WifiDebugView, RefreshReadsAnalysesAndFillsTheTree)
 
 TEST(WifiDebugView, NothingIsSentWithoutADirectLinkOrCommunication)
 {
-    wifidebugv_bench<CViewZT527WifiDebug, CDeviceZT527> b(97, "ZT527", "CViewZT527WifiDebug");
+    wifi_debug_test::view_bench<CViewZT527WifiDebug, CDeviceZT527> b(97, "ZT527", "CViewZT527WifiDebug");
     struct case_t {
         const char *what;
         bool direct;
@@ -172,7 +145,7 @@ TEST(WifiDebugView, NothingIsSentWithoutADirectLinkOrCommunication)
 TEST(WifiDebugView, LastConnectionLabelOfBothModels)
 {
     {
-        wifidebugv_bench<CViewZT512WifiDebug, CDeviceZT512> b(90, "ZT512", "CViewZT512WifiDebug");
+        wifi_debug_test::view_bench<CViewZT512WifiDebug, CDeviceZT512> b(90, "ZT512", "CViewZT512WifiDebug");
         CViewZT512WifiDebug *view = b.bench.open();
         ASSERT_NE(view, nullptr);
         struct case_t {
@@ -201,7 +174,7 @@ TEST(WifiDebugView, LastConnectionLabelOfBothModels)
         EXPECT_TRUE(view->Label()->font().bold());
     }
     {
-        wifidebugv_bench<CViewZT527WifiDebug, CDeviceZT527> b(97, "ZT527", "CViewZT527WifiDebug");
+        wifi_debug_test::view_bench<CViewZT527WifiDebug, CDeviceZT527> b(97, "ZT527", "CViewZT527WifiDebug");
         CViewZT527WifiDebug *view = b.bench.open();
         ASSERT_NE(view, nullptr);
         for (uint8_t error : {uint8_t{1}, uint8_t{0}}) {
