@@ -162,7 +162,7 @@
 #include "loggers/view_wifi_debug.h"
 #include "loggers/view_zt527_status.h"
 #include "loggers/zt527_device.h"
-#include "pty_pair.h"
+#include "opwin_direct_logger.h"
 
 namespace {
 
@@ -461,25 +461,12 @@ protected:
             {"device/18", "name", "Odbiornik VQA"},
             {"device/18", "type", "VQA"},
             {"device/18", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
-            // A ZT527 Wi-Fi logger on a direct line: the logger emulator (tests/peers/zt_logger)
-            // on one end of a pty pair, the engine on the other; both live to the program's end.
+            // A ZT527 Wi-Fi logger on a direct line (opwin_direct_logger.h): the engine on one end
+            // of a pty pair, the logger emulator put on the other by the test that wants it.
             {"device/33", "id", "33"},
             {"device/33", "name", "Rejestrator ZT527"},
             {"device/33", "type", "ZT527"},
-            {"device/33", "path", [] {
-                 static vqx_test::pty_pair pair;
-                 static std::unique_ptr<vqx_test::child_process> logger;
-                 if (!pair.ok()) return std::string("serial:/dev/vqx-none");
-                 logger = std::make_unique<vqx_test::child_process>(
-                     std::vector<std::string>{vqx_test::peer_program("zt_logger"), "--model", "527", "--serial",
-                                              vqx_test::pty_pair::target(pair.first()), "--logger", "33",
-                                              "--report-every", "300",
-                                              "--pages", "1"},
-                     true);
-                 if (!logger->ok() || !logger->wait_for_output("ready 33\n", 20000))
-                     return std::string("serial:/dev/vqx-none");
-                 return "serial:" + vqx_test::pty_pair::target(pair.second());
-             }()},
+            {"device/33", "path", opwin_direct_logger::path()},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -2707,6 +2694,7 @@ TEST_F(AppOperatorWindows, TheZt527StatusAndDiagnosticsCommandsOpenTheirViews)
     ASSERT_NE(diagnostics, 0);
     auto *device = dynamic_cast<CDeviceZT527 *>(FindDeviceByName(Site(), "Rejestrator ZT527"));
     ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(opwin_direct_logger::start(33));
     // The logger reports on the line.
     ASSERT_TRUE(app_engine_wait([&] { return device->IsLoggerReady(33); })) << [&] {
         device->Lock();
