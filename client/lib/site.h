@@ -184,12 +184,12 @@ class site {
     bool thread_running() const { return thread_running_ != 0; }
     int32_t connection_time() const { return connection_time_; }
     vqxs_version_t server_version() const { return version_; }
-    uint32_t config_revision() const { return config_revision_; }
+    uint32_t config_revision() const { return config_revision_.load(); }
     const cfg_node_t *server_config() const { return &config_; }
     const std::map<uint16_t, site_device_entry> &devices() const { return devices_; }
     vqxc_server_t *channel() { return &channel_; }
     std::mutex &site_lock() { return site_lock_; }
-    void set_config_revision(uint32_t r) { config_revision_ = r; }
+    void set_config_revision(uint32_t r) { config_revision_.store(r); }
     // The poll intervals (ms); tests shorten them with the fake clock instead.
     int64_t interval1_ms() const { return interval1_ms_; }
     int64_t interval2_ms() const { return interval2_ms_; }
@@ -215,7 +215,8 @@ class site {
     std::atomic<uint8_t> thread_running_{0};
     int32_t connection_time_ = -1;
     uint8_t local_server_ = 0;
-    uint32_t config_revision_ = 0;
+    // Set by the poll thread from the server's answers, read by the user-interface thread.
+    std::atomic<uint32_t> config_revision_{0};
     vqxs_version_t version_{};
     std::map<uint16_t, site_device_entry> devices_;
     std::unique_ptr<site_exchange> exchange_;

@@ -39,6 +39,9 @@
 #include "loggers/view_zt522_service.h"
 #include "loggers/zt522_dialogs.h"
 #include "loggers/ztdm9_card_import.h"
+// The ZT527 logger status tree and the Wi-Fi loggers' diagnostics views.
+#include "loggers/view_wifi_debug.h"
+#include "loggers/view_zt527_status.h"
 
 namespace {
 
@@ -121,4 +124,9 @@ VQXW_FOLDER_REGISTRATION(loggers)
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterZT522ServiceView(templates); });
     LoggersSetZTDM9CardImport();
+    // The ZT527 logger status tree and the Wi-Fi loggers' diagnostics views.
+    vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
+        Zt527RegisterStatusView(templates);
+        WifiRegisterDebugViews(templates);
+    });
 }

@@ -550,6 +550,48 @@ bool CViewZT512Data::eventFilter(QObject *watched, QEvent *event)
 
 // --- the ZT527 list ------------------------------------------------------------------------
 
+QString Zt527ChannelValueText(const vqxc_zt527_logger_t &l, uint8_t kind, uint16_t word,
+                              bool recorded)
+{
+    std::string value;
+    const auto shown = [&](int32_t v, uint8_t decimals, int group, int unit) {
+        CStaticTextDisplayState::FormatValue(value, v, decimals, group, unit, true);
+    };
+    // Readings and thresholds of the unsigned kinds are unsigned; the logging memory holds
+    // signed values, which only the illuminance and rain codes take as unsigned.
+    const int32_t u = recorded ? int32_t{static_cast<int16_t>(word)} : int32_t{word};
+    switch (kind) {
+    case 1: case 2: shown(static_cast<int16_t>(word), 1, 0, 1); break;
+    case 3: shown(u, 1, 2, 4); break;
+    case 4: shown(static_cast<int16_t>(word), 1, 1, 6); break;
+    case 5: shown(static_cast<int16_t>(word), 1, 1, 5); break;
+    case 6: {
+        const uint32_t mantissa = ((word >> 8) & 0x0F) * 16u + (word & 0x0F);
+        const uint32_t exponent = word >> 12;
+        shown(static_cast<int32_t>((mantissa << exponent) * 45u), 3, 6, 33);
+        break;
+    }
+    case 7: case 8: shown(u, 1, 6, 21); break;
+    case 9: shown(Zt527ScaleRain(l, word), 1, 3, 18); break;
+    case 10: shown(u, 1, 5, 24); break;
+    case 11: shown(u, 0, 6, 26); break;
+    case 12: {
+        if (recorded) {
+            shown(u, 0, 6, 27);
+            break;
+        }
+        const unsigned s = word;
+        const QString t = s == 0xFFFF ? QStringLiteral("> 18h 12m 14s")
+                          : s >= 3600 ? format_text(QStringLiteral("%uh %um %us"), s / 3600, s % 3600 / 60, s % 60)
+                          : s >= 60   ? format_text(QStringLiteral("%um %us"), s / 60, s % 60)
+                                      : format_text(QStringLiteral("%us"), s);
+        return t;
+    }
+    default: return QString();
+    }
+    return QString::fromStdString(value).trimmed();
+}
+
 QString Zt527ChannelValues(const vqxc_zt527_logger_t &l)
 {
     QStringList entries;
@@ -557,37 +599,8 @@ QString Zt527ChannelValues(const vqxc_zt527_logger_t &l)
         if (!Zt527InputUsed(l, i))
             continue;
         const uint8_t kind = l.block[ZT527_B_KIND + i];
-        const uint16_t word = Zt527Word(l, 128 + 2 * i);
-        std::string value;
-        const auto shown = [&](int32_t v, uint8_t decimals, int group, int unit) {
-            CStaticTextDisplayState::FormatValue(value, v, decimals, group, unit, true);
-        };
-        switch (kind) {
-        case 1: case 2: shown(static_cast<int16_t>(word), 1, 0, 1); break;
-        case 3: shown(word, 1, 2, 4); break;
-        case 4: shown(static_cast<int16_t>(word), 1, 1, 6); break;
-        case 5: shown(static_cast<int16_t>(word), 1, 1, 5); break;
-        case 6: {
-            const uint32_t mantissa = ((word >> 8) & 0x0F) * 16u + (word & 0x0F);
-            const uint32_t exponent = word >> 12;
-            shown(static_cast<int32_t>((mantissa << exponent) * 45u), 3, 6, 33);
-            break;
-        }
-        case 7: case 8: shown(word, 1, 6, 21); break;
-        case 9: shown(Zt527ScaleRain(l, word), 1, 3, 18); break;
-        case 10: shown(word, 1, 5, 24); break;
-        case 11: shown(word, 0, 6, 26); break;
-        default: {
-            const unsigned s = word;
-            QString t = s == 0xFFFF ? QStringLiteral("> 18h 12m 14s")
-                        : s >= 3600 ? format_text(QStringLiteral("%uh %um %us"), s / 3600, s % 3600 / 60, s % 60)
-                        : s >= 60   ? format_text(QStringLiteral("%um %us"), s / 60, s % 60)
-                                    : format_text(QStringLiteral("%us"), s);
-            value = t.toStdString();
-        }
-        }
         entries << Zt527ChannelName(l, i, false, false) + QStringLiteral(": ") +
-                       QString::fromStdString(value).trimmed();
+                       Zt527ChannelValueText(l, kind, Zt527Word(l, 128 + 2 * i), false);
     }
     return entries.join(QStringLiteral("  "));
 }

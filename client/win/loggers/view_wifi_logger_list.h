@@ -124,6 +124,11 @@ enum : int {
 // The values of a ZT527 logger's enabled inputs of a kind: "<input>: <value>" two blanks
 // apart, each value with its unit in the user's units.
 QString Zt527ChannelValues(const vqxc_zt527_logger_t &logger);
+// The text of one raw value of an input of a kind (1..12; others give ""), with its unit in the
+// user's units: a reading or a threshold, or (recorded) a value of the logging memory, where
+// the time kind is a plain number of seconds.
+QString Zt527ChannelValueText(const vqxc_zt527_logger_t &logger, uint8_t kind, uint16_t raw,
+                              bool recorded);
 
 // CViewZT527Data: the twin of the ZT512 list for a ZT527 system: six columns (the readings of
 // all inputs in one), the icons with the mains plug while a shown logger is on external power,

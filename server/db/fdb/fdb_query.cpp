@@ -244,43 +244,119 @@ int vqxdb_fdb_table_get_pack(vqxdb_t *db, vqxdb_table_t *table, uint32_t pack_id
     return select_records(c, nullptr, sql, kPackColumns, VQXDB_FDB_PACK_SIZE, decode_pack, out);
 }
 
+namespace {
+
+// The largest text a filter's value binds (its field and the pattern's escapes and wildcards).
+constexpr int kFilterValueMax = 1024;
+
+// One text parameter of a statement: a descriptor of one nullable VARYING holding the text.
+struct text_parameter {
+    explicit text_parameter(const std::string &text)
+        : da(static_cast<XSQLDA *>(calloc(1, XSQLDA_LENGTH(1)))), data(2 + text.size())
+    {
+        if (!da) return;
+        const auto length = static_cast<ISC_USHORT>(text.size());
+        memcpy(data.data(), &length, sizeof length);
+        memcpy(data.data() + 2, text.data(), text.size());
+        da->version = SQLDA_VERSION1;
+        da->sqln = da->sqld = 1;
+        XSQLVAR &v = da->sqlvar[0];
+        v.sqltype = VQXDB_FDB_VARYING + 1;
+        v.sqllen = static_cast<ISC_SHORT>(text.size());
+        v.sqldata = data.data();
+        v.sqlind = &not_null;
+    }
+    ~text_parameter() { free(da); }
+    text_parameter(const text_parameter &) = delete;
+    text_parameter &operator=(const text_parameter &) = delete;
+
+    XSQLDA *da;
+    std::vector<char> data;
+    ISC_SHORT not_null = 0;
+};
+
+// select_records with the statement's one parameter (a "?" of the text) bound to a text.
+template <typename Decode>
+int select_records_bound(vqxdb_fdb_t *c, const std::string &sql, const std::string &value,
+                         std::initializer_list<vqxdb_fdb_column_t> cols, size_t size, Decode decode,
+                         list_t *out) {
+    if (value.size() > static_cast<size_t>(kFilterValueMax)) return VQXDB_FDB_E_REFUSED;
+    text_parameter parameter(value);
+    if (!parameter.da) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    return list_in_txn(c, nullptr, out, [&](isc_tr_handle *tr) {
+        ISC_STATUS_ARRAY st;
+        vqxdb_fdb_sqlda_t d{};
+        int rc = vqxdb_fdb_sqlda_create(c, &d, static_cast<int>(cols.size()), st, tr, sql.c_str(), 0);
+        if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+        for (const vqxdb_fdb_column_t &col : cols)
+            if ((rc = vqxdb_fdb_sqlda_add_column(&d, col.type, col.length)) != 0) break;
+        if (rc == 0 && c->api->dsql_execute(st, tr, &d.stmt, 1, parameter.da) != 0) {
+            vqxdb_fdb_report_error(c, st);
+            vqxdb_fdb_mark_broken(c);
+            rc = VQXDB_FDB_E_BROKEN;
+        }
+        if (rc == 0) {
+            std::vector<uint8_t> rec(size);
+            ISC_STATUS f;
+            while ((f = c->api->dsql_fetch(st, &d.stmt, 1, d.da)) == 0) {
+                std::fill(rec.begin(), rec.end(), 0);
+                decode(d, rec.data());
+                if ((rc = append_copy(out, rec.data(), size)) != 0) break;
+            }
+            if (rc == 0 && (rc = vqxdb_fdb_fetch_end(c, f)) != 0) rc = vqxdb_fdb_fail(c, st, rc);
+        }
+        ISC_STATUS_ARRAY st2;
+        vqxdb_fdb_sqlda_free(c, &d, st2);
+        return rc;
+    });
+}
+
+} // namespace
+
 int vqxdb_fdb_pack_filter_select(vqxdb_fdb_t *c, const vqxdb_fdb_table_entry_t *packs, int32_t from,
                                  int32_t to, const vqxdb_info_pack_filter_t *filter, list_t *out) {
     const uint8_t *f = reinterpret_cast<const uint8_t *>(filter);
     std::string key = quoted(field_text(f, 0, sizeof filter->key).c_str());
     std::string value = field_text(f, sizeof filter->key, sizeof filter->value);
     uint32_t id = static_cast<uint32_t>(packs->id);
-    // Quoted key and value may each double in length: the statement is sized to hold both.
+    // The key is the caller's; the value (an operator's text: a cargo name, a device id) is
+    // bound as the statement's parameter, never part of its text.
     std::string sql;
+    std::string bound;
+    const std::string parameter =
+        "CAST(? AS VARCHAR(" + std::to_string(kFilterValueMax) + "))";
     switch (filter->mode) {
     case VQXDB_INFO_PACK_FILTER_DIFFERS:
         sql = sqlf(VQXDB_FDB_SQL_RECORD_MAX,
                    "SELECT t,pack_id,key_col,data_col FROM table%u WHERE key_col LIKE '%s%%' and "
-                   "data_col!='%s'",
-                   id, key.c_str(), quoted(value.c_str()).c_str());
+                   "data_col!=%s",
+                   id, key.c_str(), parameter.c_str());
+        bound = value;
         break;
     case VQXDB_INFO_PACK_FILTER_EQUALS:
         sql = sqlf(VQXDB_FDB_SQL_RECORD_MAX,
                    "SELECT t,pack_id,key_col,data_col FROM table%u WHERE key_col LIKE '%s%%' and "
-                   "data_col='%s'",
-                   id, key.c_str(), quoted(value.c_str()).c_str());
+                   "data_col=%s",
+                   id, key.c_str(), parameter.c_str());
+        bound = value;
         break;
     default:
     {
         // A blank matches any one character; letters match regardless of case; every other
         // character matches itself only (the pattern's own "%", "_" and the escape character
         // are escaped: an operator's text is no pattern).
-        std::string pattern;
+        bound = "%";
         for (char ch : value) {
-            if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
+            if (ch == '%' || ch == '_' || ch == '\\') bound += '\\';
             if (ch == ' ') ch = '_';
             if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-            pattern += ch;
+            bound += ch;
         }
+        bound += '%';
         sql = sqlf(VQXDB_FDB_SQL_RECORD_MAX,
                    "SELECT t,pack_id,key_col,data_col FROM table%u WHERE key_col LIKE '%s%%' and "
-                   "UPPER(data_col) LIKE '%%%s%%' ESCAPE '\\'",
-                   id, key.c_str(), quoted(pattern.c_str()).c_str());
+                   "UPPER(data_col) LIKE %s ESCAPE '\\'",
+                   id, key.c_str(), parameter.c_str());
         break;
     }
     }
@@ -296,7 +372,7 @@ int vqxdb_fdb_pack_filter_select(vqxdb_fdb_t *c, const vqxdb_fdb_table_entry_t *
         sql += " AND t<='" + t + "'";
     }
     sql += " ORDER BY t;";
-    return select_records(c, nullptr, sql, kPackColumns, VQXDB_FDB_PACK_SIZE, decode_pack, out);
+    return select_records_bound(c, sql, bound, kPackColumns, VQXDB_FDB_PACK_SIZE, decode_pack, out);
 }
 
 int vqxdb_fdb_table_get_info_pack_filtered(vqxdb_t *db, vqxdb_table_t *table, uint32_t id,

@@ -647,4 +647,46 @@ TEST_F(FdbQuery, RefusedQueryAnswersItsCodeAndEmptiesTheList) {
     EXPECT_EQ(db.broken, 0);
 }
 
+// A shipment's cargo name as the operator types it reaches the statement only as its bound
+// value: quotes, "%" and "_" in it match themselves, a text as long as the field works, and a
+// name that would end the statement's text finds nothing and leaves the file whole.
+TEST_F(FdbQuery, CargoNameFiltersMatchTheirTextLiterally) {
+    vqxdb_table_t *infos = table(VQXDB_TYPE_INFO_PACK, "cargo");
+    vqxdb_table_t *packs = table(VQXDB_TYPE_PACK, "cargo");
+    append(infos, {info_pack(1, 24, 1000, 2000), info_pack(2, 24, 1100, 2100),
+                   info_pack(3, 24, 1200, 2200), info_pack(4, 24, 1300, 2300),
+                   info_pack(5, 24, 1400, 2400)});
+    const std::string long_name(255, 'x');
+    append(packs, {pack(1000, 1, "cargo_name", "Jabłka 50% o'Neil"), pack(1100, 2, "cargo_name", "Jabłka 50 o'Neil"),
+                   pack(1200, 3, "cargo_name", "50%"), pack(1300, 4, "cargo_name", "o'Neil_1"),
+                   pack(1400, 5, "cargo_name", long_name.c_str())});
+    using V = std::vector<int32_t>;
+    struct {
+        const char *what;
+        std::string name;
+        uint8_t mode;
+        V ids;
+    } cases[] = {
+        {"quote and percent together", "50% o'n", 0, V{1}},
+        {"a quote alone", "'", 0, V{4, 2, 1}},
+        {"percent alone", "%", 0, V{3, 1}},
+        {"underscore", "l_", 0, V{4}},
+        {"the whole field", long_name, 0, V{5}},
+        {"equal with a percent", "50%", 2, V{3}},
+        {"equal with a quote", "o'Neil_1", 2, V{4}},
+        {"differs", "50%", 1, V{5, 4, 2, 1}},
+        {"a statement's end", "x'); DELETE FROM tables; --", 0, V{}},
+        {"a quoted or", "' OR '1'='1", 2, V{}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t truncated = 9;
+        EXPECT_EQ(info_pack_ids(infos, 0, 0, 0, {filter("cargo_name", c.name.c_str(), c.mode)}, &truncated), c.ids);
+    }
+    EXPECT_EQ(db.broken, 0);
+    // The catalogue is whole: the packs are still found.
+    uint8_t truncated = 0;
+    EXPECT_EQ(info_pack_ids(infos, 0, 0, 0, {}, &truncated).size(), 5u);
+}
+
 } // namespace

@@ -658,6 +658,8 @@ def main():
                    help="LOW,HIGH temperature alarm limits (0.1 degC) with the alarm switched on")
     p.add_argument("--report-every", type=int, default=0,
                    help="server contact interval, s (register 6 of a ZT512)")
+    p.add_argument("--contact-interval", type=int, default=0,
+                   help="ZT527: server contact interval, s (register 16; 0 leaves none)")
     p.add_argument("--module-version", type=int, default=481,
                    help="Wi-Fi module firmware on a serial line: 232, 400, 441, 475, 481 or 482")
     p.add_argument("--door", action="store_true",
@@ -678,6 +680,9 @@ def main():
     if args.report_every and args.model == "512":
         for logger in loggers:
             logger.registers[6] = args.report_every & 0xFFFF
+    if args.contact_interval and args.model == "527":
+        for logger in loggers:
+            logger.registers[16] = args.contact_interval & 0xFFFF
     if args.door and args.model == "512":
         for logger in loggers:
             logger.door_version(args.door_closed)

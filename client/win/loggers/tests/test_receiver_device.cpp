@@ -333,17 +333,18 @@ TEST(ReceiverDevice, DeleteUnitRequest)
 
 // The worker refreshes the selected unit's reports and builds the full table while the
 // user-interface thread selects units and builds the tables; a caller keeps the table it got
-// after the device is gone.
-TEST(ReceiverDevice, WorkerBesideTheUserInterface)
+// after the device is gone (the receiver of either family).
+template <class Device>
+void rcvt_worker_beside_ui(const char *model_name, const receiver_model_t &model, int first_command)
 {
-    device_test::offline_site<> s({{1, "VQA"}});
+    device_test::offline_site<> s({{1, model_name}});
     std::vector<rcvt_unit> units;
     for (uint32_t i = 1; i <= 5; ++i)
-        units.emplace_back(receiver_model_vqa, i, "", std::vector<uint8_t>{1, 3});
+        units.emplace_back(model, i, "", std::vector<uint8_t>{1, 3});
     rcvt_publish(s.library[1], units, 1);
     std::shared_ptr<const std::vector<site_command_row_t>> kept;
     {
-        auto device = std::make_unique<rcvt_device<CDeviceVQA>>(s.library[1], &s.site);
+        auto device = std::make_unique<rcvt_device<Device>>(s.library[1], &s.site);
         device->report_count = 3;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (int round = 0; round < 200; ++round) {
@@ -368,6 +369,16 @@ TEST(ReceiverDevice, WorkerBesideTheUserInterface)
         kept = device->CommandTable();
     }
     ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(kept->front().command, VQA_CMD_DATA);
+    EXPECT_EQ(kept->front().command, first_command);
     EXPECT_EQ(kept->back().command, SITE_COMMAND_TABLE_END);
+}
+
+TEST(ReceiverDevice, WorkerBesideTheUserInterface)
+{
+    rcvt_worker_beside_ui<CDeviceVQA>("VQA", receiver_model_vqa, VQA_CMD_DATA);
+}
+
+TEST(ReceiverDevice, VgbWorkerBesideTheUserInterface)
+{
+    rcvt_worker_beside_ui<CDeviceVGB>("VOYAGE-LOGGER-B", receiver_model_vgb, VGB_CMD_DATA);
 }

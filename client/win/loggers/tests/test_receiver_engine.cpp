@@ -3,6 +3,7 @@
 // voyage) reporting twelve logs to it: the device appears with its class, its unit list fills
 // from the engine's record, and the selected unit's reports come from the site cache (the info
 // packs of types 23 and 24 the engine stored) with at most ten in each popup of its commands.
+// The same on the engine loaded into the test program ("local_internal:").
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -186,4 +187,55 @@ TEST_F(ReceiverEngine, VgbUnitListAndReports)
     EXPECT_EQ(count(RECEIVER_CMD_REPORT_DATA), 10);
     EXPECT_EQ(count(VGB_CMD_REPORTS_POPUP), 1);
     EXPECT_EQ(count(VGB_CMD_PDF_POPUP), 1);
+}
+
+namespace {
+
+// The VQA receiver on the engine loaded into this process, unit 31 reporting to its port.
+class ReceiverEngineInProcess : public logger_engine_in_process<ReceiverEngineInProcess, rcve_peers> {
+public:
+    static vqxc_test::server_options options(const rcve_peers *peers)
+    {
+        return logger_engine_options({{"VQA", "Odbiornik", "udps:127.0.0.1/" + std::to_string(peers->port)}});
+    }
+
+protected:
+    ReceiverEngineInProcess() : logger_engine_in_process("receiver-inproc-", 1200, 600, {"CViewVQAData"})
+    {
+        LoggersRegisterReceiverViews(windows_.docs_, [this] { return &windows_.area_; });
+    }
+};
+
+} // namespace
+
+TEST_F(ReceiverEngineInProcess, UnitListFillsAndTheReportsComeFromTheCache)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    auto *device = working<CDeviceVQA>(5);
+    ASSERT_NE(device, nullptr);
+    std::string logs;
+    for (int i = 1; i <= 12; ++i)
+        logs += (i > 1 ? "," : "") + std::to_string(i) + ":3";
+    const std::string output = logger_engine_run(
+        {vqx_test::peer_program("voyage"), "--model", "vqa", "--udp", "127.0.0.1:" + std::to_string(peers_->port),
+         "--logger", "31", "--logs", logs, "--awake", "1.5", "--start",
+         std::to_string(uint32_t(time(nullptr)) - 3600)});
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        CDeviceReceiver::snapshot_t snap;
+        if (!device->Snapshot(&snap) || snap.units.size() != 1)
+            return false;
+        const receiver_unit u(device->Model(), snap.units[0].data());
+        return u.serial() == 31 && ReceiverUnitConnected(u, snap.state_ok);
+    })) << output;
+
+    device->ExecuteCommand(VQA_CMD_DATA, 0, 0);
+    auto *view = windows_.opened<CViewVQAData>("CViewVQAData");
+    ASSERT_NE(view, nullptr);
+    CReportCtrl &list = *view->List();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetItemText(0, 0), "VQ 31");
+    EXPECT_EQ(device->GetSelectedUnit(), 31u);
+    // The reports of the selected unit from the site cache of the engine in this process.
+    EXPECT_EQ(device->ReadUnitReports(31).size(), 12u);
 }

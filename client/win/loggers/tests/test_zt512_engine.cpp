@@ -1,7 +1,8 @@
 // The ZT512 panel against an engine child whose panel listens on a free loopback UDP port, and
 // the logger emulator (tests/peers/zt_logger) reporting to it: the device has the folder's
 // class, its logger list fills from the engine's record, and an order of the selected logger
-// (clearing its memory) reaches that logger at its next contact.
+// (clearing its memory) reaches that logger at its next contact. The same on the engine loaded
+// into the test program ("local_internal:").
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include "ui/message_box.h"
 #include "channels.h"
 #include "device_engine_fixture.h"
+#include "logger_engine_fixture.h"
 #include "peers.h"
 #include "test_paths.h"
 #include "vqx_test.h"
@@ -188,6 +190,65 @@ TEST_F(Zt512Engine, Zt527LoggerFillsItsList)
     EXPECT_FALSE(view->List()->GetItemText(row, ZT527_COL_NAME).empty());
     EXPECT_EQ(view->CountCell()->State().Text(), "Połączone urządzenia: 0 z 1");
     EXPECT_EQ(system->GetSelectedLogger(), 31);
+}
+
+// The panel on the engine loaded into this process, the emulator reporting to its port.
+class Zt512EngineInProcess : public logger_engine_in_process<Zt512EngineInProcess, zt512e_port> {
+public:
+    static vqxc_test::server_options options(const zt512e_port *peers)
+    {
+        return logger_engine_options({{"ZT512", "Panel", "udps:127.0.0.1/" + std::to_string(peers->port)}});
+    }
+
+protected:
+    Zt512EngineInProcess() : logger_engine_in_process("zt512-inproc-", 1000, 400, {"CViewZT512Data"})
+    {
+        DeviceViewSetTemplate(*windows_.docs_.find_template(QStringLiteral("CViewZT512Data")),
+                              [](CDocDevice &doc) -> CViewDeviceData * { return new CViewZT512Data(doc); },
+                              [this] { return &windows_.area_; });
+    }
+    std::string wake(const std::vector<std::string> &serials)
+    {
+        std::vector<std::string> argv = {vqx_test::peer_program("zt_logger"), "--udp",
+                                         "127.0.0.1:" + std::to_string(peers_->port), "--model", "512",
+                                         "--pages", "1", "--report-every", "300"};
+        for (const std::string &serial : serials) {
+            argv.push_back("--logger");
+            argv.push_back(serial);
+        }
+        return logger_engine_run(argv);
+    }
+};
+
+TEST_F(Zt512EngineInProcess, LoggersFillTheListAndTheSelectedOneTakesAnOrder)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    auto *panel = working<CDeviceZT512>(5);
+    ASSERT_NE(panel, nullptr);
+    const std::string first = wake({"41", "42"});
+    ASSERT_NE(first.find("report 42"), std::string::npos) << first;
+
+    panel->ExecuteCommand(ZT512_CMD_DATA, 0, 0);
+    auto *view = windows_.opened<CViewZT512Data>("CViewZT512Data");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        return view->List()->GetItemCount() == 2 && view->FindRow(42) >= 0 && panel->IsLoggerReady(42);
+    })) << view->List()->GetItemCount() << " rows, logger 42 ready " << panel->IsLoggerReady(42);
+    EXPECT_EQ(view->List()->GetItemText(view->FindRow(41), 0), "Logger 41");
+
+    view->List()->SelectItem(view->FindRow(42), false);
+    view->OnSelectionChanged();
+    ASSERT_EQ(panel->GetSelectedLogger(), 42);
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(panel->ExecuteCommand(ZT512_CMD_CLEAR_MEMORY, 0, 0), 1);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
+    }
+    const std::string next = wake({"41", "42"});
+    EXPECT_NE(next.find("rx 42 ; 2"), std::string::npos) << next;
+    EXPECT_EQ(next.find("rx 41 ; 2"), std::string::npos) << next;
 }
 
 } // namespace

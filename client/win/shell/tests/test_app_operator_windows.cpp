@@ -190,6 +190,11 @@
 #include "device/device_factory.h"
 #include "controls/format.h"
 #include "ztdm9_card_files.h"
+// The ZT527 logger status tree and the Wi-Fi diagnostics view.
+#include "loggers/view_wifi_debug.h"
+#include "loggers/view_zt527_status.h"
+#include "loggers/zt527_device.h"
+#include "opwin_direct_logger.h"
 
 namespace {
 
@@ -565,6 +570,12 @@ protected:
             {"device/47", "name", "Modul kart"},
             {"device/47", "type", "ZT424"},
             {"device/47", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
+            // A ZT527 Wi-Fi logger on a direct line (opwin_direct_logger.h): the engine on one end
+            // of a pty pair, the logger emulator put on the other by the test that wants it.
+            {"device/33", "id", "33"},
+            {"device/33", "name", "Rejestrator ZT527"},
+            {"device/33", "type", "ZT527"},
+            {"device/33", "path", opwin_direct_logger::path()},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -3258,4 +3269,61 @@ TEST_F(AppOperatorWindows, TheZt522WindowsAndTheCardImportOpenFromTheirCommands)
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Import danych dla urządzenia o nazwie: Modul kart")))
         << boxes.boxes()[0].text.toStdString();
+}
+// The ZT527 logger on its direct line: the status command opens the status tree with the
+// logger's group; its row selected, the diagnostics command is offered and opens the Wi-Fi
+// diagnostics view, whose refresh reads the module's network test through the engine.
+TEST_F(AppOperatorWindows, TheZt527StatusAndDiagnosticsCommandsOpenTheirViews)
+{
+    const int status = DeviceCommandId<CDeviceZT527>(QStringLiteral("Rejestrator ZT527"), ZT527_CMD_STATUS);
+    const int diagnostics = DeviceCommandId(QStringLiteral("Rejestrator ZT527"), ZT527_CMD_DIAGNOSTICS);
+    ASSERT_NE(status, 0);
+    ASSERT_NE(diagnostics, 0);
+    auto *device = dynamic_cast<CDeviceZT527 *>(FindDeviceByName(Site(), "Rejestrator ZT527"));
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(opwin_direct_logger::start(33));
+    // The logger reports on the line.
+    ASSERT_TRUE(app_engine_wait([&] { return device->IsLoggerReady(33); })) << [&] {
+        device->Lock();
+        const vqxc_zt527_logger_t *l = device->FindLogger(33);
+        const std::string what = "state " + std::to_string(device->GetState().code) + ", direct " +
+                                 std::to_string(device->IsDirectConnection()) + ", logger " +
+                                 (l != nullptr ? "link " + std::to_string(l->block[ZT527_B_STATE]) : std::string("none"));
+        device->Unlock();
+        return what;
+    }();
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(status));
+    const std::vector<CViewZT527Status *> trees = app_engine_views<CViewZT527Status>(App());
+    ASSERT_EQ(trees.size(), 1u);
+    CViewZT527Status *tree = trees[0];
+    ASSERT_TRUE(app_engine_wait([&] {
+        vqxw::send_message(tree, vqxw::WM_DATA_CHANGED);
+        return tree->FindGroup(33) != nullptr;
+    }));
+    // The operator picks the logger's row: the diagnostics are offered.
+    CDataReportCtrl *rc = tree->Report();
+    rc->SelectItems(0, 0, true, false, false, true);
+    tree->OnSelectionChanged();
+    EXPECT_EQ(device->GetSelectedLogger(), 33);
+    ASSERT_TRUE(device->IsCommandEnabled(ZT527_CMD_DIAGNOSTICS, 0));
+    ASSERT_TRUE(App().MainFrame()->OnCommand(diagnostics));
+    const std::vector<CViewZT527WifiDebug *> debugs = app_engine_views<CViewZT527WifiDebug>(App());
+    ASSERT_EQ(debugs.size(), 1u);
+    CViewZT527WifiDebug *debug = debugs[0];
+    vqxw::send_message(debug, vqxw::WM_DATA_CHANGED);
+    EXPECT_EQ(debug->Label()->text(), "Ostatnie połączenie: OK");
+    debug->RefreshButton()->click();
+    const QString analysis = debug->Edit()->toPlainText();
+    EXPECT_TRUE(analysis.startsWith(QStringLiteral("Czas: "))) << analysis.toStdString();
+    EXPECT_GT(debug->Tree()->GetItemCount(), 0);
+    if (vqxc_test::picture_in_process()) {
+        opwin_frame_of(tree)->showMaximized();
+        vqxc_test::picture_grab_screen("opwin_zt527_status_tree.png");
+        opwin_frame_of(debug)->showMaximized();
+        vqxc_test::picture_grab_screen("opwin_wifi_debug.png");
+    }
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    opwin_close_frame_of(debug);
+    opwin_close_frame_of(tree);
 }
