@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controls/report_ctrl.h"
+#include "controls/value_cell.h"
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt512_device.h"
 #include "loggers/zt527_device.h"

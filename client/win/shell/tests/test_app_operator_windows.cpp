@@ -3270,6 +3270,7 @@ TEST_F(AppOperatorWindows, TheZt522WindowsAndTheCardImportOpenFromTheirCommands)
     EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Import danych dla urządzenia o nazwie: Modul kart")))
         << boxes.boxes()[0].text.toStdString();
 }
+
 // The ZT527 logger on its direct line: the status command opens the status tree with the
 // logger's group; its row selected, the diagnostics command is offered and opens the Wi-Fi
 // diagnostics view, whose refresh reads the module's network test through the engine.
