@@ -22,6 +22,7 @@
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
+#include "loggers/logger_settings_sheet.h"
 
 namespace {
 
@@ -72,4 +73,6 @@ VQXW_FOLDER_REGISTRATION(loggers)
     LoggersRegisterReceivers();
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { LoggersRegisterReceiverViews(templates); });
+    // The logger settings sheet of the ZT512 panels.
+    zt512_settings_sheet.set(&Zt512RunSettingsSheet);
 }

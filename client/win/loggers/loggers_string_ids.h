@@ -664,6 +664,27 @@ constexpr unsigned IDS_RCV_REPORT_CAR = IDS_INFOPACK_CAR; // the logged-data fol
 constexpr unsigned IDS_RCV_REPORT_ROUTE = IDS_INFOPACK_ROUTE; // the logged-data folder's text
 constexpr unsigned IDS_RCV_REPORT_DEVICE = IDS_INFOPACK_DEVICE; // the logged-data folder's text
 
+// The logger settings sheet of the Wi-Fi logger panels and its pages.
+constexpr unsigned IDS_ZT512_CFG_SHEET = 645;
+constexpr unsigned IDS_ZT512_CFG_COLUMN = 3169;
+constexpr unsigned IDS_ZT512_CFG_NO_OPTION = 3170;
+constexpr unsigned IDS_ZT512_CFG_NONE_TICKED = 3168;
+constexpr unsigned IDS_ZT512_CFG_MEAS_PERIOD = 791;
+constexpr unsigned IDS_ZT512_CFG_REC_PERIOD = 792;
+constexpr unsigned IDS_ZT512_CFG_NAME_LONG = 793;
+constexpr unsigned IDS_ZT512_CFG_NAME_TAKEN = 801;
+constexpr unsigned IDS_ZT512_CFG_T_RANGE = 789;
+constexpr unsigned IDS_ZT512_CFG_RH_RANGE = 790;
+constexpr unsigned IDS_ZT512_CFG_DOOR_RANGE = 3116;
+constexpr unsigned IDS_ZT512_CFG_POSTPONE_RANGE = 2939;
+constexpr unsigned IDS_ZT512_CFG_DOOR_TIME = 3120;
+constexpr unsigned IDS_ZT512_CFG_DOOR_SIGNAL = 3114;
+constexpr unsigned IDS_ZT512_CFG_T_DELAY = 3122;
+constexpr unsigned IDS_ZT512_CFG_INTERVAL = 786;
+constexpr unsigned IDS_ZT512_CFG_SERVER_TIMEOUT = 787;
+constexpr unsigned IDS_ZT512_CFG_ROUTER_TIMEOUT = 61219;
+constexpr unsigned IDS_ZT512_CFG_DELAY_RANGE = 64000;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> loggers_strings();

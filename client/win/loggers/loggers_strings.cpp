@@ -681,6 +681,26 @@ const string_row loggers_rows[] = {
     {IDS_VGB_UPDATE, u8"Należy zaktualizować oprogramowanie Voyage-Logger-B."},
     {IDS_RCV_CLOCK, u8"Należy ustawić zegar w systemie Android."},
     {IDS_RCV_NO_SENSORS, u8"Brak komunikacji z czujnikami."},
+    // The logger settings sheet of the Wi-Fi logger panels and its pages.
+    {IDS_ZT512_CFG_SHEET, u8"Ustawienia"},
+    {IDS_ZT512_CFG_COLUMN, u8"Nazwa rejestratora"},
+    {IDS_ZT512_CFG_NO_OPTION, u8"Nie zaznaczono opcji zmiany ustawień dla pozostałych rejestratorów.\n\nNależy zaznaczyć przynajmniej jedną z opcji:\nRejestracja danych\nAlarmy\nPołączenie"},
+    {IDS_ZT512_CFG_NONE_TICKED, u8"Nie zaznaczono żadnego rejestratora"},
+    {IDS_ZT512_CFG_MEAS_PERIOD, u8"Odstęp pomiędzy pomiarami powienien zawierać się w przedziale od 1 do 255 minut"},
+    {IDS_ZT512_CFG_REC_PERIOD, u8"Interwał rejestracji powienien zawierać się w przedziale od 1 do 255 minut"},
+    {IDS_ZT512_CFG_NAME_LONG, u8"Nazwa nie może być dłuższa niż 31 znaków"},
+    {IDS_ZT512_CFG_NAME_TAKEN, u8"Podana nazwa jest już używana w innym rejestratorze."},
+    {IDS_ZT512_CFG_T_RANGE, u8"Progi temperatury powinny zawierać się w przedziale od -200 do 550 C"},
+    {IDS_ZT512_CFG_RH_RANGE, u8"Progi wilgotności powinny zawierać się w przedziale od 0 do 100 %"},
+    {IDS_ZT512_CFG_DOOR_RANGE, u8"Minimalny czas otwarcia drzwi powinien zawierać się w przedziale od 0 sekund do 12 godzin"},
+    {IDS_ZT512_CFG_POSTPONE_RANGE, u8"Minimalny czas trwania braku zasilania powinien zawierać się w przedziale od 1 do 255 minut"},
+    {IDS_ZT512_CFG_DOOR_TIME, u8"Minimalny czas otwarcia"},
+    {IDS_ZT512_CFG_DOOR_SIGNAL, u8"Sygnalizacja alarmu otwarcia drzwi"},
+    {IDS_ZT512_CFG_T_DELAY, u8"Opóźnienie alarmowania dla temperatury"},
+    {IDS_ZT512_CFG_INTERVAL, u8"Interwał komunikacji z VQX powinien zawierać się w zakresie od 1 do 60 minut"},
+    {IDS_ZT512_CFG_SERVER_TIMEOUT, u8"Timeout dla połączenia z serwerem powienien zawierać się z zakresie od 100 do 8000 milisekund"},
+    {IDS_ZT512_CFG_ROUTER_TIMEOUT, u8"Timeout dla połączenia z routerem powienien zawierać się z zakresie od 100 do 8000 milisekund"},
+    {IDS_ZT512_CFG_DELAY_RANGE, u8"Opóźnienie alarmowania powinno zawierać się w przedziale od 0 do 255 minut"},
 };
 
 } // namespace
