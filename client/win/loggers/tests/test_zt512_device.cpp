@@ -170,6 +170,8 @@ TEST(Zt512Device, PerLoggerCommandsEnabledByTheSelectedLogger)
 {
     device_test::offline_site<> s({{1, "ZT512"}});
     CDeviceZT512 device(s.library[1], &s.site);
+    // The folder's registration gives the settings sheet; without it the command is greyed.
+    zt512_settings_sheet.clear();
     const int commands[] = {6105, 6106, 6107, 6108, 6109, 6110, 6111, 6112, 6115, 6102, 6114};
     const auto base = [] { return logger(5); };
     const struct {
