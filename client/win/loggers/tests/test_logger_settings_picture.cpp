@@ -1,0 +1,82 @@
+// On a virtual X display: the ZT512 logger settings sheet on its loggers page, three loggers
+// listed with the current one ticked ("zt512_settings_picture.png" beside the test program):
+// the tick of the current logger's row is drawn, the other rows' boxes are empty, and the
+// names are written in the list.
+#include <gtest/gtest.h>
+
+#include <QWindow>
+
+#include <cstring>
+
+#include "controls/report_ctrl.h"
+#include "loggers/logger_settings_sheet.h"
+#include "loggers/zt512_device.h"
+#include "device_test_support.h"
+#include "logger_picture_support.h"
+#include "zt512_test_support.h"
+
+namespace {
+
+bool lsp_dark(QColor c) { return c.red() < 100 && c.green() < 100 && c.blue() < 100; }
+
+QRect lsp_global(QWidget *w, QRect r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }
+
+// A grab once two in a row agree.
+QImage lsp_settled(const char *png)
+{
+    QImage shot, previous;
+    vqxc_test::picture_serve([&] {
+        previous = shot;
+        shot = vqxc_test::picture_grab_screen(png);
+        return !shot.isNull() && shot == previous;
+    });
+    return shot;
+}
+
+using Zt512SettingsSheetPicture = logger_picture_test;
+
+TEST_F(Zt512SettingsSheetPicture, LoggersPageWithTheCurrentLoggerTicked)
+{
+    device_test::offline_site<> s({{1, "ZT512"}});
+    CDeviceZT512 device(s.library[1], &s.site);
+    zt512_test::record_spec spec{{zt512_test::logger(5, "Hala"), zt512_test::logger(6, "Magazyn"),
+                                  zt512_test::logger(7, "Biuro")}};
+    zt512_test::publish(s.library[1], spec);
+    zt512_settings_form_t form;
+    form.logger = zt512_test::logger(5, "Hala");
+    form.settings = Zt512ExtractSettings(form.logger, false);
+
+    CDialogZT512DevConfig sheet(device, form);
+    int ticked_dark = 0, empty_dark = -1, text_dark = 0;
+    QString title;
+    vqxw::dialog_script::run user;
+    user.look([&](vqxw::dialog &d) {
+            d.setWindowModality(Qt::NonModal);
+            d.move(30, 30);
+            d.show();
+            ASSERT_TRUE(vqxc_test::picture_serve([&] {
+                return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed();
+            }));
+            title = d.windowTitle();
+            CReportCtrl *list = sheet.DevicesPage()->List();
+            const QImage shot = lsp_settled("zt512_settings_picture.png");
+            ASSERT_FALSE(shot.isNull());
+            QWidget *port = list->viewport();
+            // The check part (2) and the text part (3) of the first two rows.
+            const QRect tick0 = lsp_global(port, list->GetSubItemRect(0, 0, 2));
+            const QRect tick1 = lsp_global(port, list->GetSubItemRect(1, 0, 2));
+            const QRect text0 = lsp_global(port, list->GetSubItemRect(0, 0, 3));
+            ticked_dark = vqxc_test::picture_count(shot, tick0, lsp_dark);
+            empty_dark = vqxc_test::picture_count(shot, tick1, lsp_dark);
+            text_dark = vqxc_test::picture_count(shot, text0, lsp_dark);
+            d.hide();
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    EXPECT_EQ(sheet.DoModal(), vqxw::IDCANCEL);
+    EXPECT_EQ(title, QStringLiteral("Hala - Ustawienia"));
+    EXPECT_GT(ticked_dark, empty_dark + 3); // the tick's strokes inside its box
+    EXPECT_GT(text_dark, 10);   // "Hala"
+}
+
+} // namespace
