@@ -158,6 +158,9 @@
 #include "loggers/receiver_device.h"
 #include "loggers/view_receiver_units.h"
 #include "loggers/view_depot_logger_data.h"
+#include "loggers/logger_settings_sheet.h"
+#include "loggers/zt512_family.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -456,6 +459,11 @@ protected:
             {"device/18", "name", "Odbiornik VQA"},
             {"device/18", "type", "VQA"},
             {"device/18", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
+            // A Wi-Fi logger panel an emulated logger reports to: its logger settings sheet.
+            {"device/30", "id", "30"},
+            {"device/30", "name", "Panel ustawien"},
+            {"device/30", "type", "ZT512"},
+            {"device/30", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -2670,4 +2678,62 @@ TEST_F(AppOperatorWindows, TheReceiversDataCommandOpensItsUnitList)
     }
     frame->close();
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+}
+
+// The settings command of a ZT512 panel, with a logger the emulator (tests/peers/zt_logger)
+// reported on the panel's loopback port selected: the program's menu command opens the logger
+// settings sheet on that logger with its five pages; Cancel closes it and nothing is written.
+TEST_F(AppOperatorWindows, TheWiFiPanelsSettingsCommandOpensTheLoggerSettingsSheet)
+{
+    CDeviceZT512 *panel = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(Site().Menu()->MenuLock());
+        for (const auto &item : Site().Menu()->Devices())
+            if (item->device != nullptr && item->device->GetName() == QStringLiteral("Panel ustawien"))
+                panel = dynamic_cast<CDeviceZT512 *>(item->device.get());
+    }
+    ASSERT_NE(panel, nullptr);
+    std::string path;
+    Site().Config().WithServerConfig([&](const cfg_node_t *config) { path = Zt512DevicePath(config, "Panel ustawien"); });
+    const std::string port = path.substr(path.rfind('/') + 1);
+    ASSERT_FALSE(port.empty()) << path;
+    vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--udp", "127.0.0.1:" + port, "--model",
+                                      "512", "--pages", "1", "--report-every", "300", "--logger", "41", "--logger",
+                                      "42"},
+                                     true);
+    ASSERT_TRUE(emulator.ok());
+    ASSERT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
+    ASSERT_TRUE(app_engine_wait([&] { return panel->IsLoggerReady(42); })) << start_->server.output();
+    panel->SetSelectedLogger(42);
+    const int id = DeviceCommandId<CDeviceZT512>(QStringLiteral("Panel ustawien"), ZT512_CMD_SETTINGS);
+    ASSERT_NE(id, 0);
+    QStringList tabs;
+    QString title;
+    std::vector<std::string> rows;
+    run user;
+    user.look([&](vqxw::dialog &d) {
+            auto &sheet = static_cast<vqxw::property_sheet &>(d);
+            title = d.windowTitle();
+            for (int i = 0; i < sheet.GetPageCount(); ++i) tabs << sheet.GetPage(i)->windowTitle();
+            if (auto *devices = dynamic_cast<CDialogZT512DevConfigDevices *>(sheet.GetPage(0)))
+                for (int i = 0; i < devices->List()->GetItemCount(); ++i) rows.push_back(devices->List()->GetItemText(i, 0));
+            if (vqxc_test::picture_in_process()) {
+                d.setWindowModality(Qt::NonModal);
+                d.show();
+                vqxc_test::picture_serve([&] { return d.isVisible(); });
+                vqxc_test::picture_grab_screen("opwin_zt512_settings_sheet.png");
+                d.hide();
+            }
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    ASSERT_EQ(script.dialogs().size(), 1u);
+    EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+    EXPECT_EQ(title, QStringLiteral("Logger 42 - Ustawienia"));
+    EXPECT_EQ(tabs, (QStringList{"Wybór rejestratorów", "Rejestracja danych", "Nazwa rejestratora", "Alarmy",
+                                 "Połączenie"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Logger 41", "Logger 42"}));
+    EXPECT_TRUE(boxes.boxes().empty());
 }
