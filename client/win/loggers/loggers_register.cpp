@@ -23,6 +23,7 @@
 #include "ui/strings.h"
 #include "ui/template_rows.h"
 #include "loggers/logger_settings_sheet.h"
+#include "loggers/wifi_config_sheet.h"
 
 namespace {
 
@@ -75,4 +76,6 @@ VQXW_FOLDER_REGISTRATION(loggers)
         [](vqxw::doc_template_registry &templates) { LoggersRegisterReceiverViews(templates); });
     // The logger settings sheet of the ZT512 panels.
     zt512_settings_sheet.set(&Zt512RunSettingsSheet);
+    // The Wi-Fi module's configuration sheet of the ZT512 panels.
+    zt512_wifi_config_sheet.set(&Zt512RunWifiConfigSheet);
 }

@@ -685,6 +685,18 @@ constexpr unsigned IDS_ZT512_CFG_SERVER_TIMEOUT = 787;
 constexpr unsigned IDS_ZT512_CFG_ROUTER_TIMEOUT = 61219;
 constexpr unsigned IDS_ZT512_CFG_DELAY_RANGE = 64000;
 
+// The Wi-Fi module's configuration sheet.
+constexpr unsigned IDS_WIFI_CFG_SHEET = 637;
+constexpr unsigned IDS_WIFI_CFG_NO_SSID = 700;
+constexpr unsigned IDS_WIFI_CFG_NO_CHANNEL = 698;
+constexpr unsigned IDS_WIFI_CFG_CHANNEL_AUTO = 5027;
+constexpr unsigned IDS_WIFI_CFG_WRITE_FAILED = 3554;
+constexpr unsigned IDS_WIFI_CFG_BAD_ADDRESS = 64001;
+constexpr unsigned IDS_WIFI_CFG_BAD_SERVER = 64002;
+constexpr unsigned IDS_WIFI_CFG_BAD_PORT = 64003;
+constexpr unsigned IDS_WIFI_CFG_RELAY_LONG = 64004;
+constexpr unsigned IDS_WIFI_CFG_TEXT_LONG = 64005;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> loggers_strings();

@@ -701,6 +701,17 @@ const string_row loggers_rows[] = {
     {IDS_ZT512_CFG_SERVER_TIMEOUT, u8"Timeout dla połączenia z serwerem powienien zawierać się z zakresie od 100 do 8000 milisekund"},
     {IDS_ZT512_CFG_ROUTER_TIMEOUT, u8"Timeout dla połączenia z routerem powienien zawierać się z zakresie od 100 do 8000 milisekund"},
     {IDS_ZT512_CFG_DELAY_RANGE, u8"Opóźnienie alarmowania powinno zawierać się w przedziale od 0 do 255 minut"},
+    // The Wi-Fi module's configuration sheet.
+    {IDS_WIFI_CFG_SHEET, u8"Konfiguracja modułu WIFI"},
+    {IDS_WIFI_CFG_NO_SSID, u8"Należy podać nazwę SSID"},
+    {IDS_WIFI_CFG_NO_CHANNEL, u8"Należy wybrać numer kanału"},
+    {IDS_WIFI_CFG_CHANNEL_AUTO, u8"automatycznie (wszystkie)"},
+    {IDS_WIFI_CFG_WRITE_FAILED, u8"Błąd w trakcie zapisu konfiguracji"},
+    {IDS_WIFI_CFG_BAD_ADDRESS, u8"Adres IP należy podać jako cztery liczby od 0 do 255 albo pozostawić pusty"},
+    {IDS_WIFI_CFG_BAD_SERVER, u8"Adres serwera powinien być nazwą (najwyżej 255 znaków) albo adresem IP z liczbami od 0 do 255"},
+    {IDS_WIFI_CFG_BAD_PORT, u8"Port serwera powinien zawierać się w przedziale od 1 do 65535"},
+    {IDS_WIFI_CFG_RELAY_LONG, u8"Numer konta może mieć najwyżej 5 znaków, a hasło najwyżej 23 znaki"},
+    {IDS_WIFI_CFG_TEXT_LONG, u8"Nazwa SSID może mieć najwyżej 63 znaki, a hasło najwyżej 64 znaki"},
 };
 
 } // namespace
