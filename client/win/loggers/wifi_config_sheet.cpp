@@ -54,8 +54,12 @@ QString wifi_block_text(const vqxc_zt512_wifi_t &w, size_t at, size_t size)
 void wifi_block_set_text(vqxc_zt512_wifi_t &w, size_t at, size_t size, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
+    // Cut on a character's boundary, never inside one.
+    size_t cut = std::min<size_t>(static_cast<size_t>(utf8.size()), size - 1);
+    while (cut > 0 && cut < static_cast<size_t>(utf8.size()) && (static_cast<uint8_t>(utf8[cut]) & 0xC0) == 0x80)
+        --cut;
     std::memset(w.block + at, 0, size);
-    std::memcpy(w.block + at, utf8.constData(), std::min<size_t>(static_cast<size_t>(utf8.size()), size - 1));
+    std::memcpy(w.block + at, utf8.constData(), cut);
 }
 
 namespace {

@@ -1,15 +1,18 @@
-// On a virtual X display: the ZT512 logger settings sheet on its loggers page, three loggers
-// listed with the current one ticked ("zt512_settings_picture.png" beside the test program):
-// the tick of the current logger's row is drawn, the other rows' boxes are empty, and the
-// names are written in the list.
+// On a virtual X display, the Wi-Fi panels' settings sheets (their PNGs beside the test
+// program): the ZT512 logger settings sheet on its loggers page, three loggers listed with the
+// current one ticked ("zt512_settings_picture.png": the tick of the current logger's row is
+// drawn, the other rows' boxes are empty, the names are written in the list), and the Wi-Fi
+// module's configuration sheet on its network page.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QWindow>
 
 #include <cstring>
 
 #include "controls/report_ctrl.h"
 #include "loggers/logger_settings_sheet.h"
+#include "loggers/wifi_config_sheet.h"
 #include "loggers/zt512_device.h"
 #include "device_test_support.h"
 #include "logger_picture_support.h"
@@ -77,6 +80,66 @@ TEST_F(Zt512SettingsSheetPicture, LoggersPageWithTheCurrentLoggerTicked)
     EXPECT_EQ(title, QStringLiteral("Hala - Ustawienia"));
     EXPECT_GT(ticked_dark, empty_dark + 3); // the tick's strokes inside its box
     EXPECT_GT(text_dark, 10);   // "Hala"
+}
+
+} // namespace
+
+namespace {
+
+// The Wi-Fi module's configuration sheet on its network page ("wifi_config_picture.png"): the
+// module's address written in its field, the relay password drawn masked (its bullets, none of
+// its letters' width), the MAC shown read-only.
+using WifiConfigSheetPicture = logger_picture_test;
+
+TEST_F(WifiConfigSheetPicture, NetworkPageWithTheMaskedRelayPassword)
+{
+    device_test::offline_site<> s({{1, "ZT512"}});
+    CDeviceZT512 device(s.library[1], &s.site);
+    zt512_test::record_spec spec{{zt512_test::logger(5, "Hala")}};
+    spec.direct = true;
+    zt512_test::publish(s.library[1], spec);
+    zt512_wifi_form_t form;
+    form.logger = zt512_test::logger(5, "Hala");
+    form.settings.relay_present = form.settings.relay_on = 1;
+    std::memcpy(form.settings.relay_account, "12345", 5);
+    std::memcpy(form.settings.relay_password, "sekret", 6);
+    wifi_block_set_u32(form.wifi, WIFI_IP, 0xC0A8010Au);
+    wifi_block_set_u32(form.wifi, WIFI_MASK, 0xFFFFFF00u);
+    wifi_block_set_text(form.wifi, WIFI_SERVER_NAME, 256, QStringLiteral("dane.zaklad.pl"));
+    wifi_block_set_u16(form.wifi, WIFI_SERVER_PORT, 5000);
+    wifi_block_set_text(form.wifi, WIFI_MAC, 20, QStringLiteral("00:1e:c0:12:34:56"));
+    form.wifi.block[WIFI_MAC_VALID] = 1;
+    wifi_block_set_u16(form.wifi, WIFI_VERSION, 481);
+
+    CDialogZT512Config sheet(device, form);
+    int ip_dark = 0, password_dark = 0;
+    QString password_shown;
+    vqxw::dialog_script::run user;
+    user.look([&](vqxw::dialog &d) {
+            d.setWindowModality(Qt::NonModal);
+            d.move(30, 30);
+            d.show();
+            ASSERT_TRUE(vqxc_test::picture_serve([&] {
+                return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed();
+            }));
+            vqxw::property_page *net = sheet.GetPage(0);
+            auto *ip = net->Control<QLineEdit>(CDialogZT512ConfigNet::IDC_IP);
+            auto *password = net->Control<QLineEdit>(CDialogZT512ConfigNet::IDC_RELAY_PASSWORD);
+            password_shown = password->displayText();
+            const QImage shot = lsp_settled("wifi_config_picture.png");
+            ASSERT_FALSE(shot.isNull());
+            ip_dark = vqxc_test::picture_count(shot, lsp_global(ip, ip->rect().adjusted(3, 3, -3, -3)), lsp_dark);
+            password_dark = vqxc_test::picture_count(shot, lsp_global(password, password->rect().adjusted(3, 3, -3, -3)),
+                                                     lsp_dark);
+            d.hide();
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    EXPECT_EQ(sheet.DoModal(), vqxw::IDCANCEL);
+    EXPECT_GT(ip_dark, 20);       // "192.168.1.10"
+    EXPECT_GT(password_dark, 10); // the bullets
+    EXPECT_FALSE(password_shown.contains(QStringLiteral("sekret")));
+    EXPECT_EQ(password_shown.size(), 6);
 }
 
 } // namespace

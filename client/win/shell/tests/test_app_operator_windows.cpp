@@ -159,6 +159,7 @@
 #include "loggers/view_receiver_units.h"
 #include "loggers/view_depot_logger_data.h"
 #include "loggers/logger_settings_sheet.h"
+#include "loggers/wifi_config_sheet.h"
 #include "loggers/zt512_family.h"
 #include "test_paths.h"
 
@@ -2735,5 +2736,51 @@ TEST_F(AppOperatorWindows, TheWiFiPanelsSettingsCommandOpensTheLoggerSettingsShe
     EXPECT_EQ(tabs, (QStringList{"Wybór rejestratorów", "Rejestracja danych", "Nazwa rejestratora", "Alarmy",
                                  "Połączenie"}));
     EXPECT_EQ(rows, (std::vector<std::string>{"Logger 41", "Logger 42"}));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The Wi-Fi module's configuration sheet the loggers folder registers: its command needs a
+// panel on a direct link with a working logger, which the engine child cannot reach here, so
+// the program's registered opener is driven on the panel "Panel ustawien" with a module block
+// as a read would give it; the sheet shows its three pages over the block and Cancel hands
+// nothing back.
+TEST_F(AppOperatorWindows, TheWiFiModuleConfigurationSheetIsRegisteredAndOpens)
+{
+    ASSERT_TRUE(zt512_wifi_config_sheet.available());
+    CDeviceGeneric *panel = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(Site().Menu()->MenuLock());
+        for (const auto &item : Site().Menu()->Devices())
+            if (item->device != nullptr && item->device->GetName() == QStringLiteral("Panel ustawien"))
+                panel = dynamic_cast<CDeviceGeneric *>(item->device.get());
+    }
+    ASSERT_NE(panel, nullptr);
+    zt512_wifi_form_t form;
+    form.logger.serial = 42;
+    wifi_block_set_u32(form.wifi, WIFI_IP, 0xC0A8010Au);
+    wifi_block_set_text(form.wifi, WIFI_SSID, 64, QStringLiteral("Zaklad"));
+    wifi_block_set_u16(form.wifi, WIFI_VERSION, 481);
+    QStringList tabs;
+    QString ip;
+    run user;
+    user.look([&](vqxw::dialog &d) {
+            auto &sheet = static_cast<vqxw::property_sheet &>(d);
+            for (int i = 0; i < sheet.GetPageCount(); ++i) tabs << sheet.GetPage(i)->windowTitle();
+            ip = sheet.GetPage(0)->Control<QLineEdit>(CDialogZT512ConfigNet::IDC_IP)->text();
+            if (vqxc_test::picture_in_process()) {
+                d.setWindowModality(Qt::NonModal);
+                d.show();
+                vqxc_test::picture_serve([&] { return d.isVisible(); });
+                vqxc_test::picture_grab_screen("opwin_zt512_wifi_config.png");
+                d.hide();
+            }
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    vqxw::message_box_script boxes;
+    EXPECT_FALSE(zt512_wifi_config_sheet(*panel, form));
+    ASSERT_EQ(script.dialogs().size(), 1u);
+    EXPECT_EQ(tabs, (QStringList{"Ustawienia sieciowe", "Punkt dostępu WIFI", "Informacje"}));
+    EXPECT_EQ(ip, QStringLiteral("192.168.1.10"));
     EXPECT_TRUE(boxes.boxes().empty());
 }
