@@ -187,3 +187,100 @@ void LoggerCommonTo(const logger_common_settings_t &c, vqxc_zt527_settings_t &s)
     s.block[Z527_RENAME] = c.rename;
     std::memcpy(s.block + Z527_NAME, c.name, sizeof c.name);
 }
+
+uint32_t LoggerIlluminanceDecode(uint16_t w)
+{
+    const uint32_t e = w >> 12;
+    const uint32_t m = (((w >> 8) & 0xFu) << 4) | (w & 0xFu);
+    return (m << e) * 45u;
+}
+
+uint16_t LoggerIlluminanceEncode(uint32_t a)
+{
+    uint16_t best = 0;
+    uint64_t best_diff = a;
+    for (uint32_t e = 0; e <= 14; ++e) {
+        const uint32_t base = static_cast<uint32_t>((static_cast<uint64_t>(a) >> e) / 45u);
+        for (uint32_t m : {base & 0xFFu, (base + 1) & 0xFFu}) {
+            const auto w = static_cast<uint16_t>(e << 12 | ((m >> 4) & 0xFu) << 8 | (m & 0xFu));
+            const uint32_t d = LoggerIlluminanceDecode(w);
+            if (d == a)
+                return w;
+            const uint64_t diff = d > a ? d - a : a - d;
+            if (diff < best_diff) {
+                best_diff = diff;
+                best = w;
+            }
+        }
+    }
+    return best;
+}
+
+QString Zt527ThresholdText(int kind, uint16_t stored, const std::function<uint32_t(uint32_t)> &rain_scale)
+{
+    const auto s = static_cast<int16_t>(stored);
+    switch (kind) {
+    case 1:
+    case 2:
+    case 4:
+    case 5: return LoggerFixedText(s, 1);
+    case 3:
+    case 7:
+    case 8:
+    case 10: return LoggerFixedText(stored, 1);
+    case 6: return LoggerFixedText(static_cast<int32_t>(LoggerIlluminanceDecode(stored)), 3);
+    case 9: return LoggerFixedText(static_cast<int32_t>(rain_scale ? rain_scale(stored) : stored), 1);
+    case 11:
+    case 12: return QString::number(stored);
+    default: return QString();
+    }
+}
+
+bool Zt527ThresholdRule(int kind, int rain_max, zt527_threshold_rule_t *rule)
+{
+    // The message ids of the kinds' ranges.
+    switch (kind) {
+    case 1: *rule = {-100, 260, 3444}; return true;
+    case 2: *rule = {-200, 550, 3445}; return true;
+    case 3: *rule = {0, 100, 3454}; return true;
+    case 4: *rule = {-3276.8, 3276.7, 3446}; return true;
+    case 5: *rule = {-3276.8, 3276.7, 3447}; return true;
+    case 6: *rule = {0.045, 188006, 3451}; return true;
+    case 7:
+    case 8: *rule = {0, 6553.5, 3448}; return true;
+    case 9: *rule = {0, rain_max / 10.0, 3452}; return true;
+    case 10: *rule = {0, 100, 3449}; return true;
+    case 11: *rule = {0, 359, 3450}; return true;
+    case 12: *rule = {0, 43200, 3453}; return true;
+    default: return false;
+    }
+}
+
+std::optional<uint16_t> Zt527ThresholdValue(int kind, const QString &text, int rain_max,
+                                            const std::function<uint32_t(uint32_t)> &rain_unscale)
+{
+    zt527_threshold_rule_t rule;
+    if (!Zt527ThresholdRule(kind, rain_max, &rule))
+        return std::nullopt;
+    std::optional<double> v;
+    if (kind == 12) {
+        const std::optional<int64_t> n = LoggerParseInteger(text);
+        if (n)
+            v = static_cast<double>(*n);
+    } else {
+        v = LoggerParseDecimal(text);
+    }
+    if (!v || *v < rule.low || *v > rule.high)
+        return std::nullopt;
+    switch (kind) {
+    case 6: return LoggerIlluminanceEncode(static_cast<uint32_t>(*v * 1000.0 + 1e-6));
+    case 9: {
+        // Shown as the scaled value in tenths: read back the same way, then un-scaled.
+        const auto tenths = static_cast<uint32_t>(LoggerScaleRound(*v, 10));
+        return static_cast<uint16_t>(rain_unscale ? rain_unscale(tenths) : tenths);
+    }
+    case 11: return static_cast<uint16_t>(static_cast<int64_t>(*v + (*v < 0 ? -0.05 : 0.05)));
+    case 12: return static_cast<uint16_t>(*v);
+    default: return static_cast<uint16_t>(LoggerScaleRound(*v, 10) & 0xFFFF);
+    }
+}

@@ -66,3 +66,25 @@ logger_common_settings_t LoggerCommonFrom(const vqxc_zt512_settings_t &s);
 void LoggerCommonTo(const logger_common_settings_t &c, vqxc_zt512_settings_t &s);
 logger_common_settings_t LoggerCommonFrom(const vqxc_zt527_settings_t &s);
 void LoggerCommonTo(const logger_common_settings_t &c, vqxc_zt527_settings_t &s);
+
+// The illuminance word of the ZT527's thresholds: M × 2^E × 45 thousandths of a lux, E the
+// word's top four bits, M its bits 8..11 (high half) and 0..3 (low half).
+uint32_t LoggerIlluminanceDecode(uint16_t word);
+// The word nearest to a value in thousandths of a lux (0 when none is nearer than 0).
+uint16_t LoggerIlluminanceEncode(uint32_t thousandths);
+
+// A ZT527 input threshold as the alarms page shows it (kind 1..12; other kinds empty).
+// rain_scale: the logger's rain scaling of the stored value (kind 9).
+QString Zt527ThresholdText(int kind, uint16_t stored, const std::function<uint32_t(uint32_t)> &rain_scale);
+// The accepted range of a kind's typed threshold and its message; rain_max: the largest rain
+// threshold in tenths of a millimetre. False for a kind without thresholds.
+struct zt527_threshold_rule_t {
+    double low = 0, high = 0;
+    unsigned message = 0;
+};
+bool Zt527ThresholdRule(int kind, int rain_max, zt527_threshold_rule_t *rule);
+// A typed threshold of the kind converted to its stored word; nullopt when it is no number or
+// outside the kind's range. rain_unscale: the stored value of a scaled rain value in tenths
+// (kind 9: shown as the scaled value / 10, read back × 10, rounded, then un-scaled).
+std::optional<uint16_t> Zt527ThresholdValue(int kind, const QString &text, int rain_max,
+                                            const std::function<uint32_t(uint32_t)> &rain_unscale);

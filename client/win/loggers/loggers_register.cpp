@@ -24,6 +24,7 @@
 #include "ui/template_rows.h"
 #include "loggers/logger_settings_sheet.h"
 #include "loggers/wifi_config_sheet.h"
+#include "loggers/zt527_settings_sheet.h"
 
 namespace {
 
@@ -78,4 +79,6 @@ VQXW_FOLDER_REGISTRATION(loggers)
     zt512_settings_sheet.set(&Zt512RunSettingsSheet);
     // The Wi-Fi module's configuration sheet of the ZT512 panels.
     zt512_wifi_config_sheet.set(&Zt512RunWifiConfigSheet);
+    // The logger settings sheet of the ZT527 systems.
+    zt527_settings_sheet.set(&Zt527RunSettingsSheet);
 }

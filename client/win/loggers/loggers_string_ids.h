@@ -697,6 +697,34 @@ constexpr unsigned IDS_WIFI_CFG_BAD_PORT = 64003;
 constexpr unsigned IDS_WIFI_CFG_RELAY_LONG = 64004;
 constexpr unsigned IDS_WIFI_CFG_TEXT_LONG = 64005;
 
+// The ZT527 logger settings sheet and its pages.
+constexpr unsigned IDS_ZT527_CFG_SHEET = 3392;
+constexpr unsigned IDS_ZT527_CFG_COLUMN = 3456;
+constexpr unsigned IDS_ZT527_CFG_NO_OPTION = 3457;
+constexpr unsigned IDS_ZT527_CFG_NONE_TICKED = 3458;
+constexpr unsigned IDS_ZT527_CFG_NO_INPUT = 3551;
+constexpr unsigned IDS_ZT527_CFG_T1_RANGE = 3444;
+constexpr unsigned IDS_ZT527_CFG_T2_RANGE = 3445;
+constexpr unsigned IDS_ZT527_CFG_RH_RANGE = 3454;
+constexpr unsigned IDS_ZT527_CFG_HPA_RANGE = 3446;
+constexpr unsigned IDS_ZT527_CFG_PA_RANGE = 3447;
+constexpr unsigned IDS_ZT527_CFG_LUX_RANGE = 3451;
+constexpr unsigned IDS_ZT527_CFG_SUN_RANGE = 3448;
+constexpr unsigned IDS_ZT527_CFG_RAIN_RANGE = 3452;
+constexpr unsigned IDS_ZT527_CFG_WIND_RANGE = 3449;
+constexpr unsigned IDS_ZT527_CFG_DIR_RANGE = 3450;
+constexpr unsigned IDS_ZT527_CFG_BINARY_RANGE = 3453;
+constexpr unsigned IDS_ZT527_CFG_POSTPONE_RANGE = 3455;
+constexpr unsigned IDS_ZT527_CFG_MEAS_PERIOD = 3459;
+constexpr unsigned IDS_ZT527_CFG_REC_PERIOD = 3460;
+constexpr unsigned IDS_ZT527_CFG_NAME_LONG = 3461;
+constexpr unsigned IDS_ZT527_CFG_NAME_TAKEN = 3462;
+constexpr unsigned IDS_ZT527_CFG_INTERVAL = 3442;
+constexpr unsigned IDS_ZT527_CFG_SERVER_TIMEOUT = 3443;
+constexpr unsigned IDS_ZT527_CFG_ROUTER_TIMEOUT = 61226;
+constexpr unsigned IDS_ZT527_CFG_REPORT_MINUTE = 64010;
+constexpr unsigned IDS_ZT527_CFG_REPORT_STANDARD = 64011;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> loggers_strings();
