@@ -1,8 +1,8 @@
 // On a virtual X display, the Wi-Fi panels' settings sheets (their PNGs beside the test
 // program): the ZT512 logger settings sheet on its loggers page, three loggers listed with the
 // current one ticked ("zt512_settings_picture.png": the tick of the current logger's row is
-// drawn, the other rows' boxes are empty, the names are written in the list), and the Wi-Fi
-// module's configuration sheet on its network page.
+// drawn, the other rows' boxes are empty, the names are written in the list), the Wi-Fi
+// module's configuration sheet on its network page and the ZT527 sheet on its alarms page.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -13,6 +13,7 @@
 #include "controls/report_ctrl.h"
 #include "loggers/logger_settings_sheet.h"
 #include "loggers/wifi_config_sheet.h"
+#include "loggers/zt527_settings_sheet.h"
 #include "loggers/zt512_device.h"
 #include "device_test_support.h"
 #include "logger_picture_support.h"
@@ -140,6 +141,67 @@ TEST_F(WifiConfigSheetPicture, NetworkPageWithTheMaskedRelayPassword)
     EXPECT_GT(password_dark, 10); // the bullets
     EXPECT_FALSE(password_shown.contains(QStringLiteral("sekret")));
     EXPECT_EQ(password_shown.size(), 6);
+}
+
+} // namespace
+
+namespace {
+
+// The ZT527 logger settings sheet on its alarms page ("zt527_alarms_picture.png"): each input's
+// row with its name, thresholds and unit; the binary input shows only its high field; the rows of
+// inputs without a kind are not drawn.
+using Zt527SettingsSheetPicture = logger_picture_test;
+
+TEST_F(Zt527SettingsSheetPicture, AlarmsPageByInputKinds)
+{
+    device_test::offline_site<> s({{1, "ZT527"}});
+    CDeviceZT527 device(s.library[1], &s.site);
+    vqxc_zt527_logger_t l{};
+    l.block[0] = 31;
+    l.block[ZT527_B_STATE] = 2;
+    const int kinds[] = {1, 3, 12, 0, 9};
+    for (int i = 0; i < 5; ++i) {
+        l.block[ZT527_B_KIND + i] = static_cast<uint8_t>(kinds[i]);
+        l.block[ZT527_B_CH_ON + i] = kinds[i] != 0 ? 1 : 0;
+    }
+    zt527_settings_form_t form;
+    form.logger = l;
+    form.settings = Zt527ExtractSettings(l, false);
+    CDialogZT527DevConfig sheet(device, form);
+    int binary_low_dark = -1, t_low_dark = 0, empty_row_dark = -1;
+    vqxw::dialog_script::run user;
+    user.look([&](vqxw::dialog &d) {
+            sheet.SetActivePage(sheet.FindPage(CDialogZT527DevConfigAlarm::IDD));
+            d.setWindowModality(Qt::NonModal);
+            d.move(30, 30);
+            d.show();
+            ASSERT_TRUE(vqxc_test::picture_serve([&] {
+                return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed();
+            }));
+            vqxw::property_page *alarms = sheet.GetActivePage();
+            const QImage shot = lsp_settled("zt527_alarms_picture.png");
+            ASSERT_FALSE(shot.isNull());
+            QWidget *t_low = alarms->Control(CDialogZT527DevConfigAlarm::LowId(0));
+            QWidget *binary_low = alarms->Control(CDialogZT527DevConfigAlarm::LowId(2));
+            QWidget *t_high = alarms->Control(CDialogZT527DevConfigAlarm::HighId(0));
+            QWidget *empty_box = alarms->Control(CDialogZT527DevConfigAlarm::BoxId(3));
+            t_low_dark = vqxc_test::picture_count(shot, lsp_global(t_low, t_low->rect()), lsp_dark);
+            // Where the binary input's low field would be, in the temperature row's column.
+            const QPoint at = t_low->mapTo(alarms, QPoint(0, 0));
+            const QPoint row = alarms->Control(CDialogZT527DevConfigAlarm::HighId(2))->mapTo(alarms, QPoint(0, 0));
+            const QRect hole(alarms->mapToGlobal(QPoint(at.x(), row.y())), t_low->size());
+            binary_low_dark = vqxc_test::picture_count(shot, hole, lsp_dark);
+            empty_row_dark = empty_box->isVisible() ? 1 : 0;
+            (void)t_high;
+            (void)binary_low;
+            d.hide();
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    EXPECT_EQ(sheet.DoModal(), vqxw::IDCANCEL);
+    EXPECT_GT(t_low_dark, 10); // "0.0" in its field, and its frame
+    EXPECT_LT(binary_low_dark, 5); // no field drawn there
+    EXPECT_EQ(empty_row_dark, 0);
 }
 
 } // namespace
