@@ -25,6 +25,7 @@
 #include "loggers/logger_settings_sheet.h"
 #include "loggers/wifi_config_sheet.h"
 #include "loggers/zt527_settings_sheet.h"
+#include "loggers/wifi_firmware_dialog.h"
 
 namespace {
 
@@ -81,4 +82,6 @@ VQXW_FOLDER_REGISTRATION(loggers)
     zt512_wifi_config_sheet.set(&Zt512RunWifiConfigSheet);
     // The logger settings sheet of the ZT527 systems.
     zt527_settings_sheet.set(&Zt527RunSettingsSheet);
+    // The Wi-Fi module's firmware update dialog of the ZT512 panels.
+    zt512_firmware_dialog.set(&Zt512RunFirmwareDialog);
 }

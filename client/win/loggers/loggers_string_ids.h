@@ -725,6 +725,10 @@ constexpr unsigned IDS_ZT527_CFG_ROUTER_TIMEOUT = 61226;
 constexpr unsigned IDS_ZT527_CFG_REPORT_MINUTE = 64010;
 constexpr unsigned IDS_ZT527_CFG_REPORT_STANDARD = 64011;
 
+// The Wi-Fi module's firmware update dialog.
+constexpr unsigned IDS_WIFI_FW_READ_ERROR = IDS_INFOPACK_READ_ERROR; // the logged-data folder's text
+constexpr unsigned IDS_WIFI_FW_RESTORE_ERROR = 64020;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> loggers_strings();

@@ -739,6 +739,8 @@ const string_row loggers_rows[] = {
     {IDS_ZT527_CFG_ROUTER_TIMEOUT, u8"Timeout dla połączenia z routerem powienien zawierać się z zakresie od 100 do 8000 milisekund"},
     {IDS_ZT527_CFG_REPORT_MINUTE, u8"Przy zasilaniu z zewnątrz (nie przez USB) wysyłanie zgłoszenia przez WiFi co 1 minutę niezależnie od ustawionego interwału komunikacji"},
     {IDS_ZT527_CFG_REPORT_STANDARD, u8"Standardowy interwał komunikacji niezależnie od rodzaju zasilania"},
+    // The Wi-Fi module's firmware update dialog.
+    {IDS_WIFI_FW_RESTORE_ERROR, u8"Błąd zapisu poprzednich ustawień WiFi"},
 };
 
 } // namespace

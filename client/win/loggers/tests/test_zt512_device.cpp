@@ -654,8 +654,9 @@ TEST(Zt512Device, WifiConfigurationReadsEditsAndWritesTheModule)
 
     // The firmware command: a current module says so, another opens the dialog.
     int dialogs = 0;
-    zt512_firmware_dialog.set([&](CDeviceGeneric &, int logger) {
+    zt512_firmware_dialog.set([&](CDeviceGeneric &, int logger, const vqxc_zt512_wifi_t &wifi) {
         EXPECT_EQ(logger, 5);
+        EXPECT_EQ(wifi.block[20], 'h'); // the block just read
         ++dialogs;
     });
     ASSERT_TRUE(device.IsCommandEnabled(ZT512_CMD_FIRMWARE, 0));
