@@ -1,19 +1,22 @@
 // The Wi-Fi module's windows of a ZT512 panel on a direct serial line against an engine child:
 // the emulated logger (tests/peers/zt_logger, its module answering in text mode) at the other
-// end of a pair of pseudo terminals. The configuration sheet opened by the panel's command
-// shows the module's block as the engine read it, and a new SSID typed in it reaches the
-// emulated module as its command.
+// end of a pair of pseudo terminals, its module on firmware 4.00. The configuration sheet opened
+// by the panel's command shows the module's block as the engine read it, and a new SSID typed in
+// it reaches the emulated module as its command; the firmware dialog starts the server's update,
+// after which the module reports 4.81 and the dialog shows it with the server's log.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "loggers/wifi_config_sheet.h"
+#include "loggers/wifi_firmware_dialog.h"
 #include "loggers/zt512_device.h"
 #include "ui/message_box.h"
 #include "device_engine_fixture.h"
@@ -33,6 +36,7 @@ struct wme_peers {
         logger = std::make_unique<vqx_test::child_process>(
             std::vector<std::string>{vqx_test::peer_program("zt_logger"), "--serial",
                                      vqx_test::pty_pair::target(pty.first()), "--logger", "51", "--report-every", "300",
+                                     "--module-version", "400",
                                      "--pages", "1"},
             true);
         ready = logger->ok() && logger->wait_for_output("ready 51\n", 20000);
@@ -65,6 +69,7 @@ protected:
     ~WifiModuleEngine() override
     {
         zt512_wifi_config_sheet.clear();
+        zt512_firmware_dialog.clear();
         release();
     }
     // The panel with its one logger ready on the direct link (null: not in time).
@@ -112,14 +117,42 @@ TEST_F(WifiModuleEngine, ConfigurationSheetShowsTheModuleAndSendsANewSsid)
         })
         .press(vqxw::IDOK);
     vqxw::dialog_script script{user};
-    vqxw::message_box_script boxes;
+    // The old module is told before the sheet; its update declined after it.
+    vqxw::message_box_script boxes({vqxw::IDOK, vqxw::IDNO});
     EXPECT_EQ(p->ExecuteCommand(ZT512_CMD_WIFI_CONFIG, 0, 0), 1);
-    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
+    EXPECT_EQ(boxes.boxes().size(), 2u) << device_test::boxes(boxes);
     ASSERT_EQ(script.dialogs().size(), 1u);
     EXPECT_EQ(script.dialogs()[0].result, vqxw::IDOK);
-    EXPECT_EQ(version, QStringLiteral("4.81"));
+    EXPECT_EQ(version, QStringLiteral("4.00"));
     EXPECT_FALSE(ssid_read.isEmpty());
     EXPECT_TRUE(peers_->logger->wait_for_output("Nowa", 20000)) << peers_->logger->output();
+}
+
+TEST_F(WifiModuleEngine, FirmwareDialogRunsTheServersUpdate)
+{
+    ASSERT_TRUE(peers_->ready) << peers_->pty.error();
+    CDeviceZT512 *p = panel();
+    ASSERT_NE(p, nullptr) << peers_->logger->output();
+    zt512_firmware_dialog.set(&Zt512RunFirmwareDialog);
+    ASSERT_TRUE(p->IsCommandEnabled(ZT512_CMD_FIRMWARE, 0));
+    QString before, after, log;
+    vqxw::dialog_script::run user;
+    user.look([&](vqxw::dialog &d) { before = d.Control<QLabel>(CDialogZT512Firmware::IDC_VERSION)->text(); })
+        .press(CDialogZT512Firmware::IDC_UPDATE)
+        .look([&](vqxw::dialog &d) {
+            after = d.Control<QLabel>(CDialogZT512Firmware::IDC_VERSION)->text();
+            log = d.Control<QPlainTextEdit>(CDialogZT512Firmware::IDC_LOG)->toPlainText();
+        })
+        .press(vqxw::IDOK);
+    vqxw::dialog_script script{user};
+    vqxw::message_box_script boxes({vqxw::IDYES});
+    EXPECT_EQ(p->ExecuteCommand(ZT512_CMD_FIRMWARE, 0, 0), 1);
+    ASSERT_EQ(script.dialogs().size(), 1u);
+    ASSERT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
+    EXPECT_EQ(before, QStringLiteral("4.00"));
+    EXPECT_EQ(after, QStringLiteral("4.81")) << server_->output();
+    EXPECT_FALSE(log.isEmpty());
+    EXPECT_TRUE(peers_->logger->wait_for_output("module ftp", 20000)) << peers_->logger->output();
 }
 
 } // namespace
