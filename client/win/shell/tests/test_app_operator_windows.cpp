@@ -161,6 +161,9 @@
 #include "loggers/logger_settings_sheet.h"
 #include "loggers/wifi_config_sheet.h"
 #include "loggers/zt512_family.h"
+#include "loggers/wifi_firmware_dialog.h"
+#include "loggers/zt527_device.h"
+#include "loggers/zt527_settings_sheet.h"
 #include "test_paths.h"
 
 namespace {
@@ -465,6 +468,11 @@ protected:
             {"device/30", "name", "Panel ustawien"},
             {"device/30", "type", "ZT512"},
             {"device/30", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
+            // A ZT527 system no logger reports to: its logger settings sheet's opener.
+            {"device/31", "id", "31"},
+            {"device/31", "name", "System ustawien"},
+            {"device/31", "type", "ZT527"},
+            {"device/31", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -2782,5 +2790,84 @@ TEST_F(AppOperatorWindows, TheWiFiModuleConfigurationSheetIsRegisteredAndOpens)
     ASSERT_EQ(script.dialogs().size(), 1u);
     EXPECT_EQ(tabs, (QStringList{"Ustawienia sieciowe", "Punkt dostępu WIFI", "Informacje"}));
     EXPECT_EQ(ip, QStringLiteral("192.168.1.10"));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The Wi-Fi module's firmware dialog and the ZT527 logger settings sheet the loggers folder
+// registers: their commands need a module on a direct link or a ZT527 logger in contact, which
+// the engine child cannot reach here, so the program's registered openers are driven on the
+// panel "Panel ustawien" (the dialog with an old module's block, closed at once) and on the ZT527
+// system "System ustawien" with a logger of a temperature and a rain input (the sheet's pages
+// by its inputs, cancelled).
+TEST_F(AppOperatorWindows, TheWiFiFirmwareDialogAndTheZt527SheetAreRegisteredAndOpen)
+{
+    ASSERT_TRUE(zt512_firmware_dialog.available());
+    ASSERT_TRUE(zt527_settings_sheet.available());
+    const auto device_named = [](const QString &name) -> CDeviceGeneric * {
+        std::lock_guard<std::recursive_mutex> hold(Site().Menu()->MenuLock());
+        for (const auto &item : Site().Menu()->Devices())
+            if (item->device != nullptr && item->device->GetName() == name)
+                return dynamic_cast<CDeviceGeneric *>(item->device.get());
+        return nullptr;
+    };
+    CDeviceGeneric *panel = device_named(QStringLiteral("Panel ustawien"));
+    ASSERT_NE(panel, nullptr);
+    vqxc_zt512_wifi_t block{};
+    wifi_block_set_u16(block, WIFI_VERSION, 400);
+    QString title, version;
+    run firmware;
+    firmware.look([&](vqxw::dialog &d) {
+            title = d.windowTitle();
+            version = d.Control<QLabel>(CDialogZT512Firmware::IDC_VERSION)->text();
+            if (vqxc_test::picture_in_process()) {
+                d.setWindowModality(Qt::NonModal);
+                d.show();
+                vqxc_test::picture_serve([&] { return d.isVisible(); });
+                vqxc_test::picture_grab_screen("opwin_zt512_wifi_firmware.png");
+                d.hide();
+            }
+        })
+        .press(vqxw::IDOK);
+    {
+        vqxw::dialog_script script{firmware};
+        vqxw::message_box_script boxes;
+        zt512_firmware_dialog(*panel, 42, block);
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    EXPECT_TRUE(title.endsWith(QStringLiteral(" - ZT-512: Aktualizacja firmware WiFi"))) << title.toStdString();
+    EXPECT_EQ(version, QStringLiteral("4.00"));
+
+    // The ZT527 sheet on a logger of a temperature and a rain input.
+    zt527_settings_form_t form;
+    form.logger.block[0] = 31;
+    form.logger.block[ZT527_B_KIND] = 1;
+    form.logger.block[ZT527_B_KIND + 1] = 9;
+    form.logger.block[ZT527_B_CH_ON] = form.logger.block[ZT527_B_CH_ON + 1] = 1;
+    form.settings = Zt527ExtractSettings(form.logger, false);
+    QStringList tabs;
+    run sheet;
+    sheet.look([&](vqxw::dialog &d) {
+            auto &s = static_cast<vqxw::property_sheet &>(d);
+            for (int i = 0; i < s.GetPageCount(); ++i) tabs << s.GetPage(i)->windowTitle();
+            if (vqxc_test::picture_in_process()) {
+                s.SetActivePage(s.FindPage(CDialogZT527DevConfigAlarm::IDD));
+                d.setWindowModality(Qt::NonModal);
+                d.show();
+                vqxc_test::picture_serve([&] { return d.isVisible(); });
+                vqxc_test::picture_grab_screen("opwin_zt527_settings_sheet.png");
+                d.hide();
+            }
+        })
+        .press(vqxw::IDCANCEL);
+    CDeviceGeneric *system = device_named(QStringLiteral("System ustawien"));
+    ASSERT_NE(dynamic_cast<CDeviceZT527 *>(system), nullptr);
+    vqxw::dialog_script script{sheet};
+    vqxw::message_box_script boxes;
+    EXPECT_FALSE(zt527_settings_sheet(*system, form));
+    ASSERT_EQ(script.dialogs().size(), 1u);
+    EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+    EXPECT_EQ(tabs, (QStringList{"Wejścia", "Rejestracja danych", "Nazwa rejestratora", "Alarmy", "Deszczomierz",
+                                 "Połączenie"}));
     EXPECT_TRUE(boxes.boxes().empty());
 }
