@@ -84,4 +84,7 @@ VQXW_FOLDER_REGISTRATION(loggers)
     zt527_settings_sheet.set(&Zt527RunSettingsSheet);
     // The Wi-Fi module's firmware update dialog of the ZT512 panels.
     zt512_firmware_dialog.set(&Zt512RunFirmwareDialog);
+    // The Wi-Fi module's configuration sheet and firmware dialog of the ZT527 systems.
+    zt527_wifi_config_sheet.set(&Zt527RunWifiConfigSheet);
+    zt527_firmware_dialog.set(&Zt527RunFirmwareDialog);
 }

@@ -729,6 +729,12 @@ constexpr unsigned IDS_ZT527_CFG_REPORT_STANDARD = 64011;
 constexpr unsigned IDS_WIFI_FW_READ_ERROR = IDS_INFOPACK_READ_ERROR; // the logged-data folder's text
 constexpr unsigned IDS_WIFI_FW_RESTORE_ERROR = 64020;
 
+// The ZT527's Wi-Fi module sheet and firmware dialog.
+constexpr unsigned IDS_WIFI_CFG_SHEET_527 = 3388;
+constexpr unsigned IDS_WIFI_CFG_WRITE_FAILED_527 = 3555;
+constexpr unsigned IDS_WIFI_CFG_GROUP_527 = 64030;
+constexpr unsigned IDS_WIFI_FW_CAPTION_527 = 64031;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> loggers_strings();

@@ -741,6 +741,11 @@ const string_row loggers_rows[] = {
     {IDS_ZT527_CFG_REPORT_STANDARD, u8"Standardowy interwał komunikacji niezależnie od rodzaju zasilania"},
     // The Wi-Fi module's firmware update dialog.
     {IDS_WIFI_FW_RESTORE_ERROR, u8"Błąd zapisu poprzednich ustawień WiFi"},
+    // The ZT527's Wi-Fi module sheet and firmware dialog.
+    {IDS_WIFI_CFG_SHEET_527, u8"Konfiguracja modułu WIFI"},
+    {IDS_WIFI_CFG_WRITE_FAILED_527, u8"Błąd w trakcie zapisu konfiguracji"},
+    {IDS_WIFI_CFG_GROUP_527, u8"Adres rejestratora ZT-527"},
+    {IDS_WIFI_FW_CAPTION_527, u8"ZT-527: Aktualizacja firmware WiFi"},
 };
 
 } // namespace

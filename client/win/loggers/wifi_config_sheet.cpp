@@ -75,14 +75,26 @@ void wcs_set_field(char *p, size_t size, const QString &text)
 
 } // namespace
 
+wifi_relay_fields_t WifiRelayFields(vqxc_zt512_settings_t &s)
+{
+    return {&s.relay_present, &s.relay_on, s.relay_account, s.relay_password};
+}
+
+wifi_relay_fields_t WifiRelayFields(vqxc_zt527_settings_t &s)
+{
+    return {s.block + 99, s.block + 100, reinterpret_cast<char *>(s.block + 101),
+            reinterpret_cast<char *>(s.block + 107)};
+}
+
 // ---- Network page -------------------------------------------------------------------------
 
-CDialogZT512ConfigNet::CDialogZT512ConfigNet(vqxc_zt512_wifi_t *block, vqxc_zt512_settings_t *settings,
-                                             QWidget *parent)
-    : vqxw::property_page(IDD, parent), form_(new Ui::CDialogZT512ConfigNet), block_(block),
-      settings_(settings)
+CDialogZT512ConfigNet::CDialogZT512ConfigNet(vqxc_zt512_wifi_t *block, wifi_relay_fields_t relay,
+                                             unsigned template_id, const QString &group_caption, QWidget *parent)
+    : vqxw::property_page(template_id, parent), form_(new Ui::CDialogZT512ConfigNet), block_(block), relay_(relay)
 {
     form_->setupUi(this);
+    if (!group_caption.isEmpty())
+        form_->id3261->setTitle(group_caption);
     connect(form_->id3305, &QCheckBox::toggled, this, [this] { Enable(); });
     connect(form_->id2920, &QCheckBox::toggled, this, [this] { Enable(); });
     connect(form_->id3310, &QPushButton::clicked, this, [this] {
@@ -104,11 +116,11 @@ void CDialogZT512ConfigNet::OnInitDialog()
     form_->id3306->setText(!host.isEmpty() ? host : vqxw::ipv4_text(wifi_block_u32(*block_, WIFI_SERVER_IP)));
     form_->id3266->setText(QString::number(wifi_block_u16(*block_, WIFI_SERVER_PORT)));
     form_->id3309->setText(block_->block[WIFI_MAC_VALID] != 0 ? wifi_block_text(*block_, WIFI_MAC, 20) : QString());
-    const bool relay = settings_->relay_present != 0 && settings_->relay_on != 0;
+    const bool relay = *relay_.present != 0 && *relay_.on != 0;
     form_->id2920->setChecked(relay);
     if (relay) {
-        form_->id3308->setText(wcs_field(settings_->relay_account, sizeof settings_->relay_account));
-        form_->id3307->setText(wcs_field(settings_->relay_password, sizeof settings_->relay_password));
+        form_->id3308->setText(wcs_field(relay_.account, 6));
+        form_->id3307->setText(wcs_field(relay_.password, 24));
     }
     Enable();
 }
@@ -126,7 +138,6 @@ void CDialogZT512ConfigNet::Enable()
 bool CDialogZT512ConfigNet::OnKillActive()
 {
     vqxc_zt512_wifi_t b = *block_;
-    vqxc_zt512_settings_t s = *settings_;
     if (!form_->id3305->isChecked()) {
         // Four octets each, or none; an octet above 255 is refused, never wrapped.
         const std::pair<vqxw::ipv4_edit *, size_t> fields[] = {
@@ -165,19 +176,19 @@ bool CDialogZT512ConfigNet::OnKillActive()
         if (account.toUtf8().size() > 5 || password.toUtf8().size() > 23)
             return LoggerPageRefuse(this, vqxw::IDS_WIFI_CFG_RELAY_LONG,
                                     account.toUtf8().size() > 5 ? form_->id3308 : form_->id3307);
-        wcs_set_field(s.relay_account, sizeof s.relay_account, account);
-        wcs_set_field(s.relay_password, sizeof s.relay_password, password);
-        s.relay_on = 1;
-        s.relay_present = 1;
+        *block_ = b;
+        wcs_set_field(relay_.account, 6, account);
+        wcs_set_field(relay_.password, 24, password);
+        *relay_.on = 1;
+        *relay_.present = 1;
     } else {
-        // Bytes 61..92 cleared, then "present" set: the logger takes it as relay off.
-        s.relay_present = s.relay_on = 0;
-        std::memset(s.relay_account, 0, sizeof s.relay_account);
-        std::memset(s.relay_password, 0, sizeof s.relay_password);
-        s.relay_present = 1;
+        *block_ = b;
+        // The 32 relay bytes cleared, then "present" set: the logger takes it as relay off.
+        *relay_.present = *relay_.on = 0;
+        std::memset(relay_.account, 0, 6);
+        std::memset(relay_.password, 0, 24);
+        *relay_.present = 1;
     }
-    *block_ = b;
-    *settings_ = s;
     return true;
 }
 
@@ -231,8 +242,8 @@ bool CDialogZT512ConfigWlan::OnKillActive()
 
 // ---- Information page ---------------------------------------------------------------------
 
-CDialogZT512ConfigInfo::CDialogZT512ConfigInfo(const vqxc_zt512_wifi_t *block, QWidget *parent)
-    : vqxw::property_page(IDD, parent), form_(new Ui::CDialogZT512ConfigInfo), block_(block)
+CDialogZT512ConfigInfo::CDialogZT512ConfigInfo(const vqxc_zt512_wifi_t *block, unsigned template_id, QWidget *parent)
+    : vqxw::property_page(template_id, parent), form_(new Ui::CDialogZT512ConfigInfo), block_(block)
 {
     form_->setupUi(this);
 }
@@ -251,7 +262,7 @@ CDialogZT512Config::CDialogZT512Config(CDeviceZT512 &device, const zt512_wifi_fo
     : vqxw::property_sheet(IDD, vqxw::load_string(vqxw::IDS_WIFI_CFG_SHEET), parent), device_(device),
       block_(form.wifi), settings_(form.settings), unedited_(form.settings), logger_(form.logger)
 {
-    net_ = new CDialogZT512ConfigNet(&block_, &settings_);
+    net_ = new CDialogZT512ConfigNet(&block_, WifiRelayFields(settings_));
     wlan_ = new CDialogZT512ConfigWlan(&block_);
     AddPage(net_);
     AddPage(wlan_);
@@ -305,6 +316,75 @@ bool Zt512RunWifiConfigSheet(CDeviceGeneric &device, zt512_wifi_form_t &form)
     if (panel == nullptr)
         return false;
     CDialogZT512Config sheet(*panel, form);
+    if (sheet.DoModal() != vqxw::IDOK)
+        return false;
+    sheet.TakeResult(form);
+    return true;
+}
+
+// ---- The ZT527's sheet --------------------------------------------------------------------
+
+CDialogZT527Config::CDialogZT527Config(CDeviceZT527 &device, const zt527_wifi_form_t &form, QWidget *parent)
+    : vqxw::property_sheet(IDD, vqxw::load_string(vqxw::IDS_WIFI_CFG_SHEET_527), parent), device_(device),
+      block_(form.wifi), settings_(form.settings), unedited_(form.settings), logger_(form.logger)
+{
+    net_ = new CDialogZT512ConfigNet(&block_, WifiRelayFields(settings_), IDD_NET,
+                                     vqxw::load_string(vqxw::IDS_WIFI_CFG_GROUP_527));
+    wlan_ = new CDialogZT512ConfigWlan(&block_);
+    AddPage(net_);
+    AddPage(wlan_);
+    AddPage(new CDialogZT512ConfigInfo(&block_, IDD_INFO));
+    SetApplyButton(true);
+    SetDisplayName(device.GetLoggerName(&logger_, Zt527Serial(logger_)));
+}
+
+CDialogZT527Config::~CDialogZT527Config() = default;
+
+void CDialogZT527Config::OnInitDialog()
+{
+    vqxw::property_sheet::OnInitDialog();
+    for (int i = 0; i < GetPageCount(); ++i) {
+        MakePage(i);
+        GetPage(i)->SetModified();
+    }
+}
+
+void CDialogZT527Config::OnApplyNow()
+{
+    if (!net_->OnKillActive() || !wlan_->OnKillActive())
+        return;
+    const auto failed = [this] {
+        vqxw::message_box(this, vqxw::load_string(vqxw::IDS_WIFI_CFG_WRITE_FAILED_527), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONERROR);
+    };
+    const int selected = device_.GetSelectedLogger();
+    if (!device_.CheckCommunication() || !device_.IsLoggerReady(selected))
+        return failed();
+    // The logger number is part of both copies.
+    settings_.block[134] = unedited_.block[134] = static_cast<uint8_t>(selected);
+    settings_.block[135] = unedited_.block[135] = static_cast<uint8_t>(selected >> 8);
+    vqxc_zt527_settings_t edited = settings_;
+    edited.block[131] = edited.block[132] = edited.block[133] = 0;
+    Zt527CompareSettings(unedited_, edited);
+    if ((edited.block[131] || edited.block[132] || edited.block[133]) &&
+        !device_.WriteSettingsRecord(ZT512_FN_SETTINGS, vqxc_zt527_settings_serialize, edited))
+        return failed();
+    if (!device_.WriteSettingsRecord(ZT512_FN_WIFI_WRITE, vqxc_zt512_wifi_serialize, block_))
+        return failed();
+}
+
+void CDialogZT527Config::TakeResult(zt527_wifi_form_t &form) const
+{
+    form.wifi = block_;
+    form.settings = settings_;
+}
+
+bool Zt527RunWifiConfigSheet(CDeviceGeneric &device, zt527_wifi_form_t &form)
+{
+    auto *system = dynamic_cast<CDeviceZT527 *>(&device);
+    if (system == nullptr)
+        return false;
+    CDialogZT527Config sheet(*system, form);
     if (sheet.DoModal() != vqxw::IDOK)
         return false;
     sheet.TakeResult(form);

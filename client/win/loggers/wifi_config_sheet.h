@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "loggers/zt512_device.h"
+#include "loggers/zt527_device.h"
 #include "ui/property_sheet.h"
 
 namespace Ui {
@@ -60,7 +61,19 @@ void wifi_block_set_text(vqxc_zt512_wifi_t &w, size_t at, size_t size, const QSt
 extern const char *const kWifiRelayHost;
 constexpr int kWifiRelayPort = 19522;
 
-// The network page.
+// The relay fields of the selected logger's settings the network page edits (the ZT512's
+// settings record or the ZT527's block): the data-present and connection-on flags, the account
+// (6 bytes) and the password (24 bytes), together the 32 bytes cleared when the relay is off.
+struct wifi_relay_fields_t {
+    uint8_t *present = nullptr;
+    uint8_t *on = nullptr;
+    char *account = nullptr;
+    char *password = nullptr;
+};
+wifi_relay_fields_t WifiRelayFields(vqxc_zt512_settings_t &s);
+wifi_relay_fields_t WifiRelayFields(vqxc_zt527_settings_t &s);
+
+// The network page (ZT512 form 777; the ZT527's 919 with its own group caption).
 class CDialogZT512ConfigNet : public vqxw::property_page {
     Q_OBJECT
 public:
@@ -78,8 +91,8 @@ public:
     static constexpr unsigned IDC_RELAY_PASSWORD = 3307;
     static constexpr unsigned IDC_RELAY_SERVER = 3310;
 
-    CDialogZT512ConfigNet(vqxc_zt512_wifi_t *block, vqxc_zt512_settings_t *settings,
-                          QWidget *parent = nullptr);
+    CDialogZT512ConfigNet(vqxc_zt512_wifi_t *block, wifi_relay_fields_t relay, unsigned template_id = IDD,
+                          const QString &group_caption = QString(), QWidget *parent = nullptr);
     ~CDialogZT512ConfigNet() override;
     // The checks and the values written back (the sheet's Apply runs it too).
     bool OnKillActive() override;
@@ -92,7 +105,7 @@ private:
 
     std::unique_ptr<Ui::CDialogZT512ConfigNet> form_;
     vqxc_zt512_wifi_t *block_;
-    vqxc_zt512_settings_t *settings_;
+    wifi_relay_fields_t relay_;
 };
 
 // The access-point page.
@@ -128,7 +141,8 @@ public:
     static constexpr unsigned IDD = 3173;
     static constexpr unsigned IDC_VERSION = 3673;
 
-    explicit CDialogZT512ConfigInfo(const vqxc_zt512_wifi_t *block, QWidget *parent = nullptr);
+    explicit CDialogZT512ConfigInfo(const vqxc_zt512_wifi_t *block, unsigned template_id = IDD,
+                                    QWidget *parent = nullptr);
     ~CDialogZT512ConfigInfo() override;
 
 protected:
@@ -168,3 +182,32 @@ private:
 
 // The slot's sheet: runs CDialogZT512Config on the form; true on OK.
 bool Zt512RunWifiConfigSheet(CDeviceGeneric &device, zt512_wifi_form_t &form);
+
+// The ZT527's sheet: the same pages (its network page form 919, its information page 3176)
+// over the ZT527's settings block (relay fields at 99..130, change flags at 131..133).
+class CDialogZT527Config : public vqxw::property_sheet {
+    Q_OBJECT
+public:
+    static constexpr unsigned IDD = 3388;
+    static constexpr unsigned IDD_NET = 919;
+    static constexpr unsigned IDD_INFO = 3176;
+
+    CDialogZT527Config(CDeviceZT527 &device, const zt527_wifi_form_t &form, QWidget *parent = nullptr);
+    ~CDialogZT527Config() override;
+    void TakeResult(zt527_wifi_form_t &form) const;
+
+protected:
+    void OnInitDialog() override;
+    void OnApplyNow() override;
+
+private:
+    CDeviceZT527 &device_;
+    vqxc_zt512_wifi_t block_;
+    vqxc_zt527_settings_t settings_;
+    vqxc_zt527_settings_t unedited_;
+    vqxc_zt527_logger_t logger_;
+    CDialogZT512ConfigNet *net_ = nullptr;
+    CDialogZT512ConfigWlan *wlan_ = nullptr;
+};
+
+bool Zt527RunWifiConfigSheet(CDeviceGeneric &device, zt527_wifi_form_t &form);

@@ -23,10 +23,11 @@ QString wfd_version(const vqxc_zt512_wifi_t &w)
 
 } // namespace
 
-CDialogZT512Firmware::CDialogZT512Firmware(CDeviceZT512 &device, int logger, const vqxc_zt512_wifi_t &wifi,
-                                           QWidget *parent)
-    : vqxw::dialog(IDD, parent), form_(new Ui::CDialogZT512Firmware), device_(device), logger_(logger),
-      wifi_(wifi)
+CDialogZT512Firmware::CDialogZT512Firmware(CDeviceGeneric &device, unsigned template_id, QString name,
+                                           std::function<bool(QWidget *, vqxc_zt512_fw_reply_t *)> start, int logger,
+                                           const vqxc_zt512_wifi_t &wifi, QWidget *parent)
+    : vqxw::dialog(template_id, parent), form_(new Ui::CDialogZT512Firmware), device_(device), name_(std::move(name)),
+      start_(std::move(start)), logger_(logger), wifi_(wifi)
 {
     form_->setupUi(this);
     caption_ = windowTitle();
@@ -39,12 +40,29 @@ CDialogZT512Firmware::CDialogZT512Firmware(CDeviceZT512 &device, int logger, con
     connect(form_->id3479, &QPushButton::clicked, this, [this] { OnUpdate(); });
 }
 
+CDialogZT512Firmware::CDialogZT512Firmware(CDeviceZT512 &device, int logger, const vqxc_zt512_wifi_t &wifi,
+                                           QWidget *parent)
+    : CDialogZT512Firmware(device, IDD, device.GetLoggerName(nullptr, logger),
+                           [&device](QWidget *p, vqxc_zt512_fw_reply_t *r) { return device.StartServerFirmwareUpdate(p, r); },
+                           logger, wifi, parent)
+{
+}
+
+CDialogZT512Firmware::CDialogZT512Firmware(CDeviceZT527 &device, int logger, const vqxc_zt512_wifi_t &wifi,
+                                           QWidget *parent)
+    : CDialogZT512Firmware(device, 3177, device.GetLoggerName(nullptr, logger),
+                           [&device](QWidget *p, vqxc_zt512_fw_reply_t *r) { return device.StartServerFirmwareUpdate(p, r); },
+                           logger, wifi, parent)
+{
+    caption_ = vqxw::load_string(vqxw::IDS_WIFI_FW_CAPTION_527);
+}
+
 CDialogZT512Firmware::~CDialogZT512Firmware() = default;
 
 void CDialogZT512Firmware::OnInitDialog()
 {
     vqxw::dialog::OnInitDialog();
-    setWindowTitle(device_.GetLoggerName(nullptr, logger_) + QStringLiteral(" - ") + caption_);
+    setWindowTitle(name_ + QStringLiteral(" - ") + caption_);
     form_->id2303->setText(QString::number(logger_));
     form_->id2306->setText(wfd_version(wifi_));
 }
@@ -52,7 +70,7 @@ void CDialogZT512Firmware::OnInitDialog()
 void CDialogZT512Firmware::OnUpdate()
 {
     auto reply = std::make_unique<vqxc_zt512_fw_reply_t>();
-    if (!device_.StartServerFirmwareUpdate(this, reply.get())) {
+    if (!start_(this, reply.get())) {
         vqxw::message_box(this, vqxw::load_string(vqxw::IDS_WIFI_FW_READ_ERROR), QString(), vqxw::MB_OK);
         return;
     }
@@ -77,6 +95,15 @@ void Zt512RunFirmwareDialog(CDeviceGeneric &device, int logger, const vqxc_zt512
     if (panel == nullptr)
         return;
     CDialogZT512Firmware dialog(*panel, logger, wifi);
+    dialog.DoModal();
+}
+
+void Zt527RunFirmwareDialog(CDeviceGeneric &device, int logger, const vqxc_zt512_wifi_t &wifi)
+{
+    auto *system = dynamic_cast<CDeviceZT527 *>(&device);
+    if (system == nullptr)
+        return;
+    CDialogZT512Firmware dialog(*system, logger, wifi);
     dialog.DoModal();
 }
 

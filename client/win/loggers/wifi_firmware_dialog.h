@@ -13,15 +13,18 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "loggers/zt512_device.h"
+#include "loggers/zt527_device.h"
 #include "ui/dialog.h"
 
 namespace Ui {
 class CDialogZT512Firmware;
 }
 
+// One class for both models: the ZT527's differs only in its form id and caption.
 class CDialogZT512Firmware : public vqxw::dialog {
     Q_OBJECT
 public:
@@ -33,6 +36,9 @@ public:
 
     CDialogZT512Firmware(CDeviceZT512 &device, int logger, const vqxc_zt512_wifi_t &wifi,
                          QWidget *parent = nullptr);
+    // The ZT527's (form 3177, its own caption).
+    CDialogZT512Firmware(CDeviceZT527 &device, int logger, const vqxc_zt512_wifi_t &wifi,
+                         QWidget *parent = nullptr);
     ~CDialogZT512Firmware() override;
 
     // "Aktualizuj firmware WiFi".
@@ -42,12 +48,19 @@ protected:
     void OnInitDialog() override;
 
 private:
+    CDialogZT512Firmware(CDeviceGeneric &device, unsigned template_id, QString name,
+                         std::function<bool(QWidget *, vqxc_zt512_fw_reply_t *)> start, int logger,
+                         const vqxc_zt512_wifi_t &wifi, QWidget *parent);
+
     std::unique_ptr<Ui::CDialogZT512Firmware> form_;
-    CDeviceZT512 &device_;
+    CDeviceGeneric &device_;
+    QString name_;
+    std::function<bool(QWidget *, vqxc_zt512_fw_reply_t *)> start_;
     int logger_;
     vqxc_zt512_wifi_t wifi_;
     QString caption_;
 };
 
-// The slot's dialog: runs CDialogZT512Firmware on the panel.
+// The slots' dialog: runs CDialogZT512Firmware on the panel (ZT512) or the system (ZT527).
 void Zt512RunFirmwareDialog(CDeviceGeneric &device, int logger, const vqxc_zt512_wifi_t &wifi);
+void Zt527RunFirmwareDialog(CDeviceGeneric &device, int logger, const vqxc_zt512_wifi_t &wifi);

@@ -7,10 +7,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -19,6 +21,8 @@
 #include "controls/ipv4_edit.h"
 #include "loggers/loggers_string_ids.h"
 #include "loggers/wifi_config_sheet.h"
+#include "loggers/wifi_firmware_dialog.h"
+#include "loggers/zt527_device.h"
 #include "loggers/zt512_device.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -308,6 +312,93 @@ TEST_F(WifiConfigSheet, ApplyWritesAtOnceAndTellsAFailure)
     ASSERT_FALSE(boxes.boxes().empty());
     EXPECT_EQ(boxes.boxes().back().text, vqxw::load_string(vqxw::IDS_WIFI_CFG_WRITE_FAILED));
     EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+}
+
+} // namespace
+
+namespace {
+
+// The ZT527 system on a direct link: its sheet over the ZT527's settings block (the relay
+// fields at 99..130, the change flags at 131..133, the logger number at 134) and its firmware
+// dialog with its own caption.
+TEST(Zt527WifiConfigSheet, RelayOffInTheBlockAndTheFirmwareDialog)
+{
+    zt527_wifi_config_sheet.set(&Zt527RunWifiConfigSheet);
+    zt527_firmware_dialog.set(&Zt527RunFirmwareDialog);
+    device_test::offline_site<> s({{1, "ZT527"}});
+    device_test::wire_scripted<CDeviceZT527> device(s.library[1], &s.site);
+    vqxc_zt527_logger_t l{};
+    l.block[0] = 31;
+    l.block[ZT527_B_STATE] = 2;
+    std::strcpy(reinterpret_cast<char *>(l.block + ZT527_B_NAME), "Stacja");
+    l.block[577] = l.block[578] = 1; // relay present and on
+    std::memcpy(l.block + 579, "54321", 5);
+    std::memcpy(l.block + 585, "********", 8);
+    vqxc_zt512_data_t data{};
+    list_init(&data.loggers, true);
+    auto *copy = static_cast<vqxc_zt527_logger_t *>(std::malloc(sizeof l));
+    *copy = l;
+    list_append(&data.loggers, copy);
+    data.revision = data.changes = 1;
+    data.direct = 1;
+    device_test::record(s.library[1], data, 0);
+    vqxc_zt512_data_free(&data);
+    device.SetSelectedLogger(31);
+    vqxc_zt512_wifi_t module{};
+    wifi_block_set_u16(module, WIFI_VERSION, 481);
+    wifi_block_set_text(module, WIFI_SSID, 64, QStringLiteral("Pole"));
+    wifi_block_set_u16(module, WIFI_SERVER_PORT, 5000);
+    device.replies[ZT512_FN_WIFI_READ] = device_test::reply(module);
+
+    QString title, group, account;
+    run user;
+    user.look([&](vqxw::dialog &d) {
+            title = d.windowTitle();
+            auto &sheet = static_cast<vqxw::property_sheet &>(d);
+            vqxw::property_page *net = sheet.GetPage(sheet.FindPage(CDialogZT527Config::IDD_NET));
+            ASSERT_NE(net, nullptr);
+            group = net->findChild<QGroupBox *>(QStringLiteral("id3261"))->title();
+            account = net->Control<QLineEdit>(CDialogZT512ConfigNet::IDC_ACCOUNT)->text();
+            net->Control<QCheckBox>(CDialogZT512ConfigNet::IDC_RELAY)->setChecked(false);
+            EXPECT_GE(sheet.FindPage(CDialogZT527Config::IDD_INFO), 0);
+        })
+        .press(vqxw::IDOK);
+    {
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(device.IsCommandEnabled(ZT527_CMD_WIFI_CONFIG, 0));
+        EXPECT_EQ(device.ExecuteCommand(ZT527_CMD_WIFI_CONFIG, 0, 0), 1);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
+    }
+    EXPECT_EQ(title, QStringLiteral("Stacja - Konfiguracja modułu WIFI"));
+    EXPECT_EQ(group, QStringLiteral("Adres rejestratora ZT-527"));
+    EXPECT_EQ(account, QStringLiteral("54321"));
+    ASSERT_EQ(device.functions(), (std::vector<int>{ZT512_FN_WIFI_READ, ZT512_FN_SETTINGS, ZT512_FN_WIFI_WRITE}));
+    const auto written = device.last(ZT512_FN_SETTINGS)->as<vqxc_zt527_settings_t>();
+    std::string relay(reinterpret_cast<const char *>(written.block + 99), 32);
+    EXPECT_EQ(relay, std::string("\x01", 1) + std::string(31, '\0')); // present kept, the rest cleared
+    EXPECT_EQ(written.block[131], 0);
+    EXPECT_EQ(written.block[133], 1);
+    EXPECT_EQ(written.block[134], 31);
+
+    // The firmware dialog of an old module, the update declined: the block read again.
+    wifi_block_set_u16(module, WIFI_VERSION, 400);
+    device.replies[ZT512_FN_WIFI_READ] = device_test::reply(module);
+    device.sent.clear();
+    QString fw_title;
+    run fw;
+    fw.look([&](vqxw::dialog &d) { fw_title = d.windowTitle(); })
+        .press(CDialogZT512Firmware::IDC_UPDATE)
+        .press(vqxw::IDOK);
+    vqxw::dialog_script script{fw};
+    vqxw::message_box_script boxes({vqxw::IDNO});
+    ASSERT_TRUE(device.IsCommandEnabled(ZT527_CMD_FIRMWARE, 0));
+    EXPECT_EQ(device.ExecuteCommand(ZT527_CMD_FIRMWARE, 0, 0), 1);
+    EXPECT_EQ(fw_title, QStringLiteral("Stacja - ZT-527: Aktualizacja firmware WiFi"));
+    EXPECT_EQ(script.dialogs().at(0).template_id, 3177u);
+    EXPECT_EQ(device.functions(), (std::vector<int>{ZT512_FN_WIFI_READ, ZT512_FN_WIFI_READ}));
+    zt527_wifi_config_sheet.clear();
+    zt527_firmware_dialog.clear();
 }
 
 } // namespace

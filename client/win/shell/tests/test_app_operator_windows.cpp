@@ -2803,6 +2803,8 @@ TEST_F(AppOperatorWindows, TheWiFiFirmwareDialogAndTheZt527SheetAreRegisteredAnd
 {
     ASSERT_TRUE(zt512_firmware_dialog.available());
     ASSERT_TRUE(zt527_settings_sheet.available());
+    ASSERT_TRUE(zt527_wifi_config_sheet.available());
+    ASSERT_TRUE(zt527_firmware_dialog.available());
     const auto device_named = [](const QString &name) -> CDeviceGeneric * {
         std::lock_guard<std::recursive_mutex> hold(Site().Menu()->MenuLock());
         for (const auto &item : Site().Menu()->Devices())
