@@ -2,9 +2,11 @@
 // program): the ZT512 logger settings sheet on its loggers page, three loggers listed with the
 // current one ticked ("zt512_settings_picture.png": the tick of the current logger's row is
 // drawn, the other rows' boxes are empty, the names are written in the list), the Wi-Fi
-// module's configuration sheet on its network page and the ZT527 sheet on its alarms page.
+// module's configuration sheet on its network page, the ZT527 sheet on its alarms page and the
+// module's firmware dialog.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QWindow>
 
@@ -13,6 +15,7 @@
 #include "controls/report_ctrl.h"
 #include "loggers/logger_settings_sheet.h"
 #include "loggers/wifi_config_sheet.h"
+#include "loggers/wifi_firmware_dialog.h"
 #include "loggers/zt527_settings_sheet.h"
 #include "loggers/zt512_device.h"
 #include "device_test_support.h"
@@ -43,9 +46,9 @@ TEST_F(Zt512SettingsSheetPicture, LoggersPageWithTheCurrentLoggerTicked)
 {
     device_test::offline_site<> s({{1, "ZT512"}});
     CDeviceZT512 device(s.library[1], &s.site);
-    zt512_test::record_spec spec{{zt512_test::logger(5, "Hala"), zt512_test::logger(6, "Magazyn"),
+    zt512_test::record_spec panel{{zt512_test::logger(5, "Hala"), zt512_test::logger(6, "Magazyn"),
                                   zt512_test::logger(7, "Biuro")}};
-    zt512_test::publish(s.library[1], spec);
+    zt512_test::publish(s.library[1], panel);
     zt512_settings_form_t form;
     form.logger = zt512_test::logger(5, "Hala");
     form.settings = Zt512ExtractSettings(form.logger, false);
@@ -96,9 +99,9 @@ TEST_F(WifiConfigSheetPicture, NetworkPageWithTheMaskedRelayPassword)
 {
     device_test::offline_site<> s({{1, "ZT512"}});
     CDeviceZT512 device(s.library[1], &s.site);
-    zt512_test::record_spec spec{{zt512_test::logger(5, "Hala")}};
-    spec.direct = true;
-    zt512_test::publish(s.library[1], spec);
+    zt512_test::record_spec panel{{zt512_test::logger(5, "Hala")}};
+    panel.direct = true;
+    zt512_test::publish(s.library[1], panel);
     zt512_wifi_form_t form;
     form.logger = zt512_test::logger(5, "Hala");
     form.settings.relay_present = form.settings.relay_on = 1;
@@ -202,6 +205,51 @@ TEST_F(Zt527SettingsSheetPicture, AlarmsPageByInputKinds)
     EXPECT_GT(t_low_dark, 10); // "0.0" in its field, and its frame
     EXPECT_LT(binary_low_dark, 5); // no field drawn there
     EXPECT_EQ(empty_row_dark, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The Wi-Fi module's firmware dialog ("wifi_firmware_picture.png"): the logger's number and the
+// module's version written in bold beside their labels, the log field empty, both buttons.
+using WifiFirmwareDialogPicture = logger_picture_test;
+
+TEST_F(WifiFirmwareDialogPicture, NumberAndVersionBesideTheirLabels)
+{
+    device_test::offline_site<> s({{1, "ZT512"}});
+    CDeviceZT512 device(s.library[1], &s.site);
+    zt512_test::record_spec panel{{zt512_test::logger(5, "Hala")}};
+    panel.direct = true;
+    zt512_test::publish(s.library[1], panel);
+    vqxc_zt512_wifi_t block{};
+    wifi_block_set_u16(block, WIFI_VERSION, 400);
+    CDialogZT512Firmware dialog(device, 5, block);
+    int version_dark = 0, log_dark = -1;
+    QString version;
+    vqxw::dialog_script::run user;
+    user.look([&](vqxw::dialog &d) {
+            d.setWindowModality(Qt::NonModal);
+            d.move(30, 30);
+            d.show();
+            ASSERT_TRUE(vqxc_test::picture_serve([&] {
+                return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed();
+            }));
+            auto *label = d.Control<QLabel>(CDialogZT512Firmware::IDC_VERSION);
+            QWidget *log = d.Control(CDialogZT512Firmware::IDC_LOG);
+            version = label->text();
+            const QImage shot = lsp_settled("wifi_firmware_picture.png");
+            ASSERT_FALSE(shot.isNull());
+            version_dark = vqxc_test::picture_count(shot, lsp_global(label, label->rect()), lsp_dark);
+            log_dark = vqxc_test::picture_count(shot, lsp_global(log, log->rect().adjusted(4, 4, -4, -4)), lsp_dark);
+            d.hide();
+        })
+        .press(vqxw::IDOK);
+    vqxw::dialog_script script{user};
+    dialog.DoModal();
+    EXPECT_EQ(version, QStringLiteral("4.00"));
+    EXPECT_GT(version_dark, 10); // "4.00" in bold
+    EXPECT_EQ(log_dark, 0);      // no log yet
 }
 
 } // namespace

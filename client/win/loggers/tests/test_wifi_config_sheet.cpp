@@ -79,9 +79,9 @@ protected:
         l.relay_on = 1;
         std::memcpy(l.relay_account, "12345", 5);
         std::memcpy(l.relay_password, "********", 8);
-        zt512_test::record_spec spec{{l}};
-        spec.direct = true;
-        zt512_test::publish(site_.library[1], spec);
+        zt512_test::record_spec panel{{l}};
+        panel.direct = true;
+        zt512_test::publish(site_.library[1], panel);
         device_.SetSelectedLogger(5);
         wifi_block_set_u32(module_, WIFI_IP, 0xC0A8010Au);
         wifi_block_set_u32(module_, WIFI_MASK, 0xFFFFFF00u);

@@ -38,9 +38,9 @@ TEST(WifiFirmwareDialog, UpdateReReadAndRestore)
     zt512_firmware_dialog.set(&Zt512RunFirmwareDialog);
     device_test::offline_site<> s({{1, "ZT512"}});
     device_test::wire_scripted<CDeviceZT512> device(s.library[1], &s.site);
-    zt512_test::record_spec spec{{zt512_test::logger(5, "Hala")}};
-    spec.direct = true;
-    zt512_test::publish(s.library[1], spec);
+    zt512_test::record_spec panel{{zt512_test::logger(5, "Hala")}};
+    panel.direct = true;
+    zt512_test::publish(s.library[1], panel);
     device.SetSelectedLogger(5);
     const vqxc_zt512_wifi_t before = wfdt_block(400, "Zaklad");
     const std::string fail = "fail";
