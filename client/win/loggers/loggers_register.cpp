@@ -42,6 +42,10 @@
 // The ZT527 logger status tree and the Wi-Fi loggers' diagnostics views.
 #include "loggers/view_wifi_debug.h"
 #include "loggers/view_zt527_status.h"
+#include "loggers/logger_settings_sheet.h"
+#include "loggers/wifi_config_sheet.h"
+#include "loggers/zt527_settings_sheet.h"
+#include "loggers/wifi_firmware_dialog.h"
 
 namespace {
 
@@ -129,4 +133,15 @@ VQXW_FOLDER_REGISTRATION(loggers)
         Zt527RegisterStatusView(templates);
         WifiRegisterDebugViews(templates);
     });
+    // The logger settings sheet of the ZT512 panels.
+    zt512_settings_sheet.set(&Zt512RunSettingsSheet);
+    // The Wi-Fi module's configuration sheet of the ZT512 panels.
+    zt512_wifi_config_sheet.set(&Zt512RunWifiConfigSheet);
+    // The logger settings sheet of the ZT527 systems.
+    zt527_settings_sheet.set(&Zt527RunSettingsSheet);
+    // The Wi-Fi module's firmware update dialog of the ZT512 panels.
+    zt512_firmware_dialog.set(&Zt512RunFirmwareDialog);
+    // The Wi-Fi module's configuration sheet and firmware dialog of the ZT527 systems.
+    zt527_wifi_config_sheet.set(&Zt527RunWifiConfigSheet);
+    zt527_firmware_dialog.set(&Zt527RunFirmwareDialog);
 }

@@ -1294,6 +1294,76 @@ constexpr unsigned IDS_WIFIDBG_SEC_7 = 64157;
 constexpr unsigned IDS_WIFIDBG_SEC_8 = 64158;
 constexpr unsigned IDS_WIFIDBG_SEC_9 = 64159;
 constexpr unsigned IDS_WIFIDBG_SEC_OTHER = 64160;
+// The logger settings sheet of the Wi-Fi logger panels and its pages.
+constexpr unsigned IDS_ZT512_CFG_SHEET = 645;
+constexpr unsigned IDS_ZT512_CFG_COLUMN = 3169;
+constexpr unsigned IDS_ZT512_CFG_NO_OPTION = 3170;
+constexpr unsigned IDS_ZT512_CFG_NONE_TICKED = 3168;
+constexpr unsigned IDS_ZT512_CFG_MEAS_PERIOD = 791;
+constexpr unsigned IDS_ZT512_CFG_REC_PERIOD = 792;
+constexpr unsigned IDS_ZT512_CFG_NAME_LONG = 793;
+constexpr unsigned IDS_ZT512_CFG_NAME_TAKEN = 801;
+constexpr unsigned IDS_ZT512_CFG_T_RANGE = 789;
+constexpr unsigned IDS_ZT512_CFG_RH_RANGE = 790;
+constexpr unsigned IDS_ZT512_CFG_DOOR_RANGE = 3116;
+constexpr unsigned IDS_ZT512_CFG_POSTPONE_RANGE = 2939;
+constexpr unsigned IDS_ZT512_CFG_DOOR_TIME = 3120;
+constexpr unsigned IDS_ZT512_CFG_DOOR_SIGNAL = 3114;
+constexpr unsigned IDS_ZT512_CFG_T_DELAY = 3122;
+constexpr unsigned IDS_ZT512_CFG_INTERVAL = 786;
+constexpr unsigned IDS_ZT512_CFG_SERVER_TIMEOUT = 787;
+constexpr unsigned IDS_ZT512_CFG_ROUTER_TIMEOUT = 61219;
+constexpr unsigned IDS_ZT512_CFG_DELAY_RANGE = 64000;
+
+// The Wi-Fi module's configuration sheet.
+constexpr unsigned IDS_WIFI_CFG_SHEET = 637;
+constexpr unsigned IDS_WIFI_CFG_NO_SSID = 700;
+constexpr unsigned IDS_WIFI_CFG_NO_CHANNEL = 698;
+constexpr unsigned IDS_WIFI_CFG_CHANNEL_AUTO = 5027;
+constexpr unsigned IDS_WIFI_CFG_WRITE_FAILED = 3554;
+constexpr unsigned IDS_WIFI_CFG_BAD_ADDRESS = 64001;
+constexpr unsigned IDS_WIFI_CFG_BAD_SERVER = 64002;
+constexpr unsigned IDS_WIFI_CFG_BAD_PORT = 64003;
+constexpr unsigned IDS_WIFI_CFG_RELAY_LONG = 64004;
+constexpr unsigned IDS_WIFI_CFG_TEXT_LONG = 64005;
+
+// The ZT527 logger settings sheet and its pages.
+constexpr unsigned IDS_ZT527_CFG_SHEET = 3392;
+constexpr unsigned IDS_ZT527_CFG_COLUMN = 3456;
+constexpr unsigned IDS_ZT527_CFG_NO_OPTION = 3457;
+constexpr unsigned IDS_ZT527_CFG_NONE_TICKED = 3458;
+constexpr unsigned IDS_ZT527_CFG_NO_INPUT = 3551;
+constexpr unsigned IDS_ZT527_CFG_T1_RANGE = 3444;
+constexpr unsigned IDS_ZT527_CFG_T2_RANGE = 3445;
+constexpr unsigned IDS_ZT527_CFG_RH_RANGE = 3454;
+constexpr unsigned IDS_ZT527_CFG_HPA_RANGE = 3446;
+constexpr unsigned IDS_ZT527_CFG_PA_RANGE = 3447;
+constexpr unsigned IDS_ZT527_CFG_LUX_RANGE = 3451;
+constexpr unsigned IDS_ZT527_CFG_SUN_RANGE = 3448;
+constexpr unsigned IDS_ZT527_CFG_RAIN_RANGE = 3452;
+constexpr unsigned IDS_ZT527_CFG_WIND_RANGE = 3449;
+constexpr unsigned IDS_ZT527_CFG_DIR_RANGE = 3450;
+constexpr unsigned IDS_ZT527_CFG_BINARY_RANGE = 3453;
+constexpr unsigned IDS_ZT527_CFG_POSTPONE_RANGE = 3455;
+constexpr unsigned IDS_ZT527_CFG_MEAS_PERIOD = 3459;
+constexpr unsigned IDS_ZT527_CFG_REC_PERIOD = 3460;
+constexpr unsigned IDS_ZT527_CFG_NAME_LONG = 3461;
+constexpr unsigned IDS_ZT527_CFG_NAME_TAKEN = 3462;
+constexpr unsigned IDS_ZT527_CFG_INTERVAL = 3442;
+constexpr unsigned IDS_ZT527_CFG_SERVER_TIMEOUT = 3443;
+constexpr unsigned IDS_ZT527_CFG_ROUTER_TIMEOUT = 61226;
+constexpr unsigned IDS_ZT527_CFG_REPORT_MINUTE = 64010;
+constexpr unsigned IDS_ZT527_CFG_REPORT_STANDARD = 64011;
+
+// The Wi-Fi module's firmware update dialog.
+constexpr unsigned IDS_WIFI_FW_READ_ERROR = IDS_INFOPACK_READ_ERROR; // the logged-data folder's text
+constexpr unsigned IDS_WIFI_FW_RESTORE_ERROR = 64020;
+
+// The ZT527's Wi-Fi module sheet and firmware dialog.
+constexpr unsigned IDS_WIFI_CFG_SHEET_527 = 3388;
+constexpr unsigned IDS_WIFI_CFG_WRITE_FAILED_527 = 3555;
+constexpr unsigned IDS_WIFI_CFG_GROUP_527 = 64030;
+constexpr unsigned IDS_WIFI_FW_CAPTION_527 = 64031;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

@@ -25,7 +25,8 @@ vqxw::slot<bool(CDeviceGeneric &, zt512_settings_form_t &)> zt512_settings_sheet
     "zt512_settings_sheet"};
 vqxw::slot<bool(CDeviceGeneric &, zt512_wifi_form_t &)> zt512_wifi_config_sheet{
     "zt512_wifi_config_sheet"};
-vqxw::slot<void(CDeviceGeneric &, int)> zt512_firmware_dialog{"zt512_firmware_dialog"};
+vqxw::slot<void(CDeviceGeneric &, int, const vqxc_zt512_wifi_t &)> zt512_firmware_dialog{
+    "zt512_firmware_dialog"};
 
 int Zt512WifiVersion(const vqxc_zt512_wifi_t &wifi)
 {
@@ -732,7 +733,7 @@ bool CDeviceZT512::UpdateWifiFirmware()
                     MB_OK | MB_ICONINFORMATION);
         return true;
     }
-    zt512_firmware_dialog(*this, selected_.load());
+    zt512_firmware_dialog(*this, selected_.load(), wifi);
     return true;
 }
 

@@ -151,9 +151,10 @@ struct zt512_wifi_form_t {
     vqxc_zt512_logger_t logger{};
 };
 extern vqxw::slot<bool(CDeviceGeneric &device, zt512_wifi_form_t &form)> zt512_wifi_config_sheet;
-// The Wi-Fi module's firmware dialog on the device and the selected logger (it starts the
-// server's update through StartServerFirmwareUpdate).
-extern vqxw::slot<void(CDeviceGeneric &device, int logger)> zt512_firmware_dialog;
+// The Wi-Fi module's firmware dialog on the device, the selected logger and the module's block
+// as just read (it starts the server's update through StartServerFirmwareUpdate).
+extern vqxw::slot<void(CDeviceGeneric &device, int logger, const vqxc_zt512_wifi_t &wifi)>
+    zt512_firmware_dialog;
 // The module's firmware version in the block (hundredths: 481 is 4.81).
 int Zt512WifiVersion(const vqxc_zt512_wifi_t &wifi);
 

@@ -12,6 +12,7 @@
 #include "device/device_factory.h"
 #include "device/device_string_ids.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/zt512_device.h"
 #include "records/radio_logger_records.h"
 #include "site/site.h"
 #include "site/site_menu.h"
@@ -21,6 +22,8 @@
 
 vqxw::slot<bool(CDeviceGeneric &, zt527_settings_form_t &)> zt527_settings_sheet{
     "zt527_settings_sheet"};
+vqxw::slot<bool(CDeviceGeneric &, zt527_wifi_form_t &)> zt527_wifi_config_sheet{"zt527_wifi_config_sheet"};
+vqxw::slot<void(CDeviceGeneric &, int, const vqxc_zt512_wifi_t &)> zt527_firmware_dialog{"zt527_firmware_dialog"};
 
 namespace {
 
@@ -524,9 +527,11 @@ bool CDeviceZT527::IsCommandEnabled(int command, int argument) const
     case ZT527_CMD_DIAGNOSTICS:
         return Zt512ViewTemplate(site_, "CViewZT527WifiDebug") != nullptr && IsLoggerReady(s) &&
                IsDirectConnection();
-    // The module's configuration and firmware wait for their dialogs.
+    // The module's configuration sheet and firmware dialog come from their folder.
     case ZT527_CMD_WIFI_CONFIG:
-    case ZT527_CMD_FIRMWARE: return false;
+        return IsLoggerReady(s) && IsDirectConnection() && zt527_wifi_config_sheet.available();
+    case ZT527_CMD_FIRMWARE:
+        return IsLoggerReady(s) && IsDirectConnection() && zt527_firmware_dialog.available();
     case ZT527_CMD_SETTINGS: return IsLoggerReady(s) && zt527_settings_sheet.available();
     case ZT527_CMD_SIGNAL:
     case ZT527_CMD_READ_AFTER_FAILURE: return IsLoggerReady(s);
@@ -606,10 +611,72 @@ int CDeviceZT527::ExecuteCommand(int command, int variant, int argument)
         QThread::msleep(1000);
         return site_->Config().ResendServerConfig() ? 1 : 0;
     }
-    case ZT527_CMD_WIFI_CONFIG:
-    case ZT527_CMD_FIRMWARE: return 0;
+    case ZT527_CMD_WIFI_CONFIG: return EditWifiConfig(s) ? 1 : 0;
+    case ZT527_CMD_FIRMWARE: return UpdateWifiFirmware() ? 1 : 0;
     default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
     }
+}
+
+bool CDeviceZT527::EditWifiConfig(int number)
+{
+    if (!zt527_wifi_config_sheet.available() || !CheckCommunication() ||
+        !(IsLoggerReady(number) || IsDirectConnection()))
+        return false;
+    zt527_wifi_form_t form;
+    if (!ReadSettingsRecord(ZT512_FN_WIFI_READ, vqxc_zt512_wifi_serialize, &form.wifi))
+        return false;
+    const int version = Zt512WifiVersion(form.wifi);
+    const int want = ZT512_WIFI_FIRMWARE;
+    if (version != want)
+        message_box(nullptr,
+                    format_string(IDS_ZT512_WIFI_VERSION_OLD, version / 100, version % 100,
+                                  want / 100, want % 100),
+                    QString(), MB_OK | MB_ICONERROR);
+    vqxc_zt527_settings_t unedited{};
+    if (!LoadLoggerSettings(number, &unedited, &form.logger))
+        return false;
+    form.settings = unedited;
+    if (!zt527_wifi_config_sheet(*this, form))
+        return true;
+    Zt527CompareSettings(unedited, form.settings);
+    const uint8_t *flags = form.settings.block + 131;
+    if ((flags[0] || flags[1] || flags[2]) &&
+        !WriteSettingsRecord(ZT512_FN_SETTINGS, vqxc_zt527_settings_serialize, form.settings))
+        return false;
+    if (!WriteSettingsRecord(ZT512_FN_WIFI_WRITE, vqxc_zt512_wifi_serialize, form.wifi))
+        return false;
+    if (version != want &&
+        message_box(nullptr, format_string(IDS_ZT512_WIFI_ASK_UPDATE, want / 100, want % 100),
+                    QString(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        return UpdateWifiFirmware();
+    return true;
+}
+
+bool CDeviceZT527::UpdateWifiFirmware()
+{
+    vqxc_zt512_wifi_t wifi{};
+    if (!ReadSettingsRecord(ZT512_FN_WIFI_READ, vqxc_zt512_wifi_serialize, &wifi))
+        return false;
+    if (Zt512WifiVersion(wifi) == ZT512_WIFI_FIRMWARE) {
+        message_box(nullptr, load_string(IDS_ZT512_WIFI_CURRENT), QString(),
+                    MB_OK | MB_ICONINFORMATION);
+        return true;
+    }
+    zt527_firmware_dialog(*this, selected_.load(), wifi);
+    return true;
+}
+
+bool CDeviceZT527::StartServerFirmwareUpdate(QWidget *parent, vqxc_zt512_fw_reply_t *reply)
+{
+    if (!CheckCommunication() || !IsDirectConnection())
+        return false;
+    if (message_box(parent, load_string(IDS_ZT512_WIFI_ASK_SERVER_UPDATE), QString(),
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return true;
+    return RequestRecords(false, IDS_DEVICE_REQ_WRITE_SETTINGS,
+                          DeviceRequestOut<vqxc_zt512_fw_reply_t>(ZT512_FN_FIRMWARE,
+                                                                  vqxc_zt512_fw_reply_serialize),
+                          nullptr, 0, reply, sizeof *reply, parent) == 1;
 }
 
 bool CDeviceZT527::LoadLoggerSettings(int number, vqxc_zt527_settings_t *settings,

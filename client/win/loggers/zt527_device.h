@@ -132,6 +132,18 @@ struct zt527_settings_form_t {
 };
 extern vqxw::slot<bool(CDeviceGeneric &device, zt527_settings_form_t &form)> zt527_settings_sheet;
 
+// The Wi-Fi module's configuration sheet of a ZT527 system: the module's block and the selected
+// logger's settings to edit (in place), the logger's block for the title. True: OK.
+struct zt527_wifi_form_t {
+    vqxc_zt512_wifi_t wifi{};
+    vqxc_zt527_settings_t settings{};
+    vqxc_zt527_logger_t logger{};
+};
+extern vqxw::slot<bool(CDeviceGeneric &device, zt527_wifi_form_t &form)> zt527_wifi_config_sheet;
+// The Wi-Fi module's firmware dialog of a ZT527 system (as the ZT512's).
+extern vqxw::slot<void(CDeviceGeneric &device, int logger, const vqxc_zt512_wifi_t &wifi)>
+    zt527_firmware_dialog;
+
 class CDeviceZT527 : public CDeviceZt512Family {
 public:
     CDeviceZT527(vqxc::device *device, CSite *site);
@@ -153,6 +165,11 @@ public:
                             vqxc_zt527_logger_t *copy);
     bool EditLoggerSettings(int number);
     int OpenLoggerData(int kind, int variant);
+    // The Wi-Fi module's configuration sheet, its firmware dialog and the server's update, as
+    // the ZT512's (CDeviceZT512) with the ZT527's settings block.
+    bool EditWifiConfig(int number);
+    bool UpdateWifiFirmware();
+    bool StartServerFirmwareUpdate(QWidget *parent, vqxc_zt512_fw_reply_t *reply);
 
 private:
     // Under the lock: a test of the numbered logger's block (false: none).

@@ -170,6 +170,10 @@ TEST(Zt512Device, PerLoggerCommandsEnabledByTheSelectedLogger)
 {
     device_test::offline_site<> s({{1, "ZT512"}});
     CDeviceZT512 device(s.library[1], &s.site);
+    // The folder's registration gives the sheets; without them their commands are greyed.
+    zt512_settings_sheet.clear();
+    zt512_wifi_config_sheet.clear();
+    zt512_firmware_dialog.clear();
     const int commands[] = {6105, 6106, 6107, 6108, 6109, 6110, 6111, 6112, 6115, 6102, 6114};
     const auto base = [] { return logger(5); };
     const struct {
@@ -582,6 +586,9 @@ TEST(Zt512Device, WifiConfigurationReadsEditsAndWritesTheModule)
     module.block[427] = 0x01;
     module.block[20] = 'h';
     device.replies[ZT512_FN_WIFI_READ] = device_test::reply(module);
+    // The folder's registration gives the sheet and the firmware dialog.
+    zt512_wifi_config_sheet.clear();
+    zt512_firmware_dialog.clear();
 
     // Without its sheet the command is greyed and does nothing.
     EXPECT_FALSE(device.IsCommandEnabled(ZT512_CMD_WIFI_CONFIG, 0));
@@ -647,8 +654,9 @@ TEST(Zt512Device, WifiConfigurationReadsEditsAndWritesTheModule)
 
     // The firmware command: a current module says so, another opens the dialog.
     int dialogs = 0;
-    zt512_firmware_dialog.set([&](CDeviceGeneric &, int logger) {
+    zt512_firmware_dialog.set([&](CDeviceGeneric &, int logger, const vqxc_zt512_wifi_t &wifi) {
         EXPECT_EQ(logger, 5);
+        EXPECT_EQ(wifi.block[20], 'h'); // the block just read
         ++dialogs;
     });
     ASSERT_TRUE(device.IsCommandEnabled(ZT512_CMD_FIRMWARE, 0));

@@ -7,11 +7,16 @@
 
 #include <sys/socket.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
+
 #include <string>
 #include <vector>
 
 #include "controls/report_ctrl.h"
 #include "controls/value_cell.h"
+
+#include "loggers/logger_settings_sheet.h"
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt512_device.h"
 #include "loggers/zt527_device.h"
@@ -254,3 +259,53 @@ TEST_F(Zt512EngineInProcess, LoggersFillTheListAndTheSelectedOneTakesAnOrder)
 
 } // namespace
 
+
+namespace {
+
+// The settings sheet on the selected logger: a new name typed and OK; the engine sends it to
+// the logger at its next contact, and the record the engine publishes after it carries it.
+TEST_F(Zt512Engine, SettingsSheetWriteReachesTheEmulatedLogger)
+{
+    ASSERT_NE(peers_->port, 0);
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    auto *panel = dynamic_cast<CDeviceZT512 *>(FindDevice(*site, 1, false));
+    ASSERT_NE(panel, nullptr);
+    const std::string first = zt512e_wake({"21", "22"});
+    ASSERT_NE(first.find("report 22"), std::string::npos) << first;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return panel->IsLoggerReady(22); })) << server_->output();
+    panel->SetSelectedLogger(22);
+    zt512_settings_sheet.set(&Zt512RunSettingsSheet);
+    ASSERT_TRUE(panel->IsCommandEnabled(ZT512_CMD_SETTINGS, 0));
+    vqxw::dialog_script::run user;
+    user.look([](vqxw::dialog &d) {
+            auto &sheet = static_cast<vqxw::property_sheet &>(d);
+            vqxw::property_page *name = sheet.GetPage(sheet.FindPage(839));
+            ASSERT_NE(name, nullptr);
+            name->Control<QCheckBox>(CDialogZT512DevConfigUserData::IDC_RENAME)->setChecked(true);
+            name->Control<QLineEdit>(CDialogZT512DevConfigUserData::IDC_NAME)->setText("Hala");
+            // The emulated logger reports no periods and timeouts: the user gives them.
+            vqxw::property_page *log = sheet.GetPage(sheet.FindPage(827));
+            log->Control<QLineEdit>(CDialogZT512DevConfigLog::IDC_MEAS_PERIOD)->setText("1");
+            log->Control<QLineEdit>(CDialogZT512DevConfigLog::IDC_REC_PERIOD)->setText("10");
+            vqxw::property_page *link = sheet.GetPage(sheet.FindPage(829));
+            link->Control<QLineEdit>(CDialogZT512DevConfigAdvanced::IDC_INTERVAL)->setText("5");
+            link->Control<QLineEdit>(CDialogZT512DevConfigAdvanced::IDC_SERVER_TIMEOUT)->setText("2000");
+            link->Control<QLineEdit>(CDialogZT512DevConfigAdvanced::IDC_ROUTER_TIMEOUT)->setText("1000");
+        })
+        .press(vqxw::IDOK);
+    {
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(panel->ExecuteCommand(ZT512_CMD_SETTINGS, 0, 0), 1);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDOK);
+    }
+    zt512_settings_sheet.clear();
+    const std::string next = zt512e_wake({"21", "22"});
+    EXPECT_NE(next.find("rx 22 : name Hala"), std::string::npos) << next;
+    EXPECT_EQ(next.find("rx 21 : name"), std::string::npos) << next;
+}
+
+} // namespace

@@ -195,6 +195,13 @@
 #include "loggers/view_zt527_status.h"
 #include "loggers/zt527_device.h"
 #include "opwin_direct_logger.h"
+#include "loggers/logger_settings_sheet.h"
+#include "loggers/wifi_config_sheet.h"
+#include "loggers/zt512_family.h"
+#include "loggers/wifi_firmware_dialog.h"
+#include "loggers/zt527_device.h"
+#include "loggers/zt527_settings_sheet.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -576,6 +583,16 @@ protected:
             {"device/33", "name", "Rejestrator ZT527"},
             {"device/33", "type", "ZT527"},
             {"device/33", "path", opwin_direct_logger::path()},
+            // A Wi-Fi logger panel an emulated logger reports to: its logger settings sheet.
+            {"device/30", "id", "30"},
+            {"device/30", "name", "Panel ustawien"},
+            {"device/30", "type", "ZT512"},
+            {"device/30", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
+            // A ZT527 system no logger reports to: its logger settings sheet's opener.
+            {"device/31", "id", "31"},
+            {"device/31", "name", "System ustawien"},
+            {"device/31", "type", "ZT527"},
+            {"device/31", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -3327,4 +3344,189 @@ TEST_F(AppOperatorWindows, TheZt527StatusAndDiagnosticsCommandsOpenTheirViews)
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     opwin_close_frame_of(debug);
     opwin_close_frame_of(tree);
+}
+
+// The settings command of a ZT512 panel, with a logger the emulator (tests/peers/zt_logger)
+// reported on the panel's loopback port selected: the program's menu command opens the logger
+// settings sheet on that logger with its five pages; Cancel closes it and nothing is written.
+TEST_F(AppOperatorWindows, TheWiFiPanelsSettingsCommandOpensTheLoggerSettingsSheet)
+{
+    CDeviceZT512 *panel = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(Site().Menu()->MenuLock());
+        for (const auto &item : Site().Menu()->Devices())
+            if (item->device != nullptr && item->device->GetName() == QStringLiteral("Panel ustawien"))
+                panel = dynamic_cast<CDeviceZT512 *>(item->device.get());
+    }
+    ASSERT_NE(panel, nullptr);
+    std::string path;
+    Site().Config().WithServerConfig([&](const cfg_node_t *config) { path = Zt512DevicePath(config, "Panel ustawien"); });
+    const std::string port = path.substr(path.rfind('/') + 1);
+    ASSERT_FALSE(port.empty()) << path;
+    vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--udp", "127.0.0.1:" + port, "--model",
+                                      "512", "--pages", "1", "--report-every", "300", "--logger", "41", "--logger",
+                                      "42"},
+                                     true);
+    ASSERT_TRUE(emulator.ok());
+    ASSERT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
+    ASSERT_TRUE(app_engine_wait([&] { return panel->IsLoggerReady(42); })) << start_->server.output();
+    panel->SetSelectedLogger(42);
+    const int id = DeviceCommandId<CDeviceZT512>(QStringLiteral("Panel ustawien"), ZT512_CMD_SETTINGS);
+    ASSERT_NE(id, 0);
+    QStringList tabs;
+    QString title;
+    std::vector<std::string> rows;
+    run user;
+    user.look([&](vqxw::dialog &d) {
+            auto &sheet = static_cast<vqxw::property_sheet &>(d);
+            title = d.windowTitle();
+            for (int i = 0; i < sheet.GetPageCount(); ++i) tabs << sheet.GetPage(i)->windowTitle();
+            if (auto *devices = dynamic_cast<CDialogZT512DevConfigDevices *>(sheet.GetPage(0)))
+                for (int i = 0; i < devices->List()->GetItemCount(); ++i) rows.push_back(devices->List()->GetItemText(i, 0));
+            if (vqxc_test::picture_in_process()) {
+                d.setWindowModality(Qt::NonModal);
+                d.show();
+                vqxc_test::picture_serve([&] { return d.isVisible(); });
+                vqxc_test::picture_grab_screen("opwin_zt512_settings_sheet.png");
+                d.hide();
+            }
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    ASSERT_EQ(script.dialogs().size(), 1u);
+    EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+    EXPECT_EQ(title, QStringLiteral("Logger 42 - Ustawienia"));
+    EXPECT_EQ(tabs, (QStringList{"Wybór rejestratorów", "Rejestracja danych", "Nazwa rejestratora", "Alarmy",
+                                 "Połączenie"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Logger 41", "Logger 42"}));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The Wi-Fi module's configuration sheet the loggers folder registers: its command needs a
+// panel on a direct link with a working logger, which the engine child cannot reach here, so
+// the program's registered opener is driven on the panel "Panel ustawien" with a module block
+// as a read would give it; the sheet shows its three pages over the block and Cancel hands
+// nothing back.
+TEST_F(AppOperatorWindows, TheWiFiModuleConfigurationSheetIsRegisteredAndOpens)
+{
+    ASSERT_TRUE(zt512_wifi_config_sheet.available());
+    CDeviceGeneric *panel = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(Site().Menu()->MenuLock());
+        for (const auto &item : Site().Menu()->Devices())
+            if (item->device != nullptr && item->device->GetName() == QStringLiteral("Panel ustawien"))
+                panel = dynamic_cast<CDeviceGeneric *>(item->device.get());
+    }
+    ASSERT_NE(panel, nullptr);
+    zt512_wifi_form_t form;
+    form.logger.serial = 42;
+    wifi_block_set_u32(form.wifi, WIFI_IP, 0xC0A8010Au);
+    wifi_block_set_text(form.wifi, WIFI_SSID, 64, QStringLiteral("Zaklad"));
+    wifi_block_set_u16(form.wifi, WIFI_VERSION, 481);
+    QStringList tabs;
+    QString ip;
+    run user;
+    user.look([&](vqxw::dialog &d) {
+            auto &sheet = static_cast<vqxw::property_sheet &>(d);
+            for (int i = 0; i < sheet.GetPageCount(); ++i) tabs << sheet.GetPage(i)->windowTitle();
+            ip = sheet.GetPage(0)->Control<QLineEdit>(CDialogZT512ConfigNet::IDC_IP)->text();
+            if (vqxc_test::picture_in_process()) {
+                d.setWindowModality(Qt::NonModal);
+                d.show();
+                vqxc_test::picture_serve([&] { return d.isVisible(); });
+                vqxc_test::picture_grab_screen("opwin_zt512_wifi_config.png");
+                d.hide();
+            }
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    vqxw::message_box_script boxes;
+    EXPECT_FALSE(zt512_wifi_config_sheet(*panel, form));
+    ASSERT_EQ(script.dialogs().size(), 1u);
+    EXPECT_EQ(tabs, (QStringList{"Ustawienia sieciowe", "Punkt dostępu WIFI", "Informacje"}));
+    EXPECT_EQ(ip, QStringLiteral("192.168.1.10"));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The Wi-Fi module's firmware dialog and the ZT527 logger settings sheet the loggers folder
+// registers: their commands need a module on a direct link or a ZT527 logger in contact, which
+// the engine child cannot reach here, so the program's registered openers are driven on the
+// panel "Panel ustawien" (the dialog with an old module's block, closed at once) and on the ZT527
+// system "System ustawien" with a logger of a temperature and a rain input (the sheet's pages
+// by its inputs, cancelled).
+TEST_F(AppOperatorWindows, TheWiFiFirmwareDialogAndTheZt527SheetAreRegisteredAndOpen)
+{
+    ASSERT_TRUE(zt512_firmware_dialog.available());
+    ASSERT_TRUE(zt527_settings_sheet.available());
+    ASSERT_TRUE(zt527_wifi_config_sheet.available());
+    ASSERT_TRUE(zt527_firmware_dialog.available());
+    const auto device_named = [](const QString &name) -> CDeviceGeneric * {
+        std::lock_guard<std::recursive_mutex> hold(Site().Menu()->MenuLock());
+        for (const auto &item : Site().Menu()->Devices())
+            if (item->device != nullptr && item->device->GetName() == name)
+                return dynamic_cast<CDeviceGeneric *>(item->device.get());
+        return nullptr;
+    };
+    CDeviceGeneric *panel = device_named(QStringLiteral("Panel ustawien"));
+    ASSERT_NE(panel, nullptr);
+    vqxc_zt512_wifi_t block{};
+    wifi_block_set_u16(block, WIFI_VERSION, 400);
+    QString title, version;
+    run firmware;
+    firmware.look([&](vqxw::dialog &d) {
+            title = d.windowTitle();
+            version = d.Control<QLabel>(CDialogZT512Firmware::IDC_VERSION)->text();
+            if (vqxc_test::picture_in_process()) {
+                d.setWindowModality(Qt::NonModal);
+                d.show();
+                vqxc_test::picture_serve([&] { return d.isVisible(); });
+                vqxc_test::picture_grab_screen("opwin_zt512_wifi_firmware.png");
+                d.hide();
+            }
+        })
+        .press(vqxw::IDOK);
+    {
+        vqxw::dialog_script script{firmware};
+        vqxw::message_box_script boxes;
+        zt512_firmware_dialog(*panel, 42, block);
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    EXPECT_TRUE(title.endsWith(QStringLiteral(" - ZT-512: Aktualizacja firmware WiFi"))) << title.toStdString();
+    EXPECT_EQ(version, QStringLiteral("4.00"));
+
+    // The ZT527 sheet on a logger of a temperature and a rain input.
+    zt527_settings_form_t form;
+    form.logger.block[0] = 31;
+    form.logger.block[ZT527_B_KIND] = 1;
+    form.logger.block[ZT527_B_KIND + 1] = 9;
+    form.logger.block[ZT527_B_CH_ON] = form.logger.block[ZT527_B_CH_ON + 1] = 1;
+    form.settings = Zt527ExtractSettings(form.logger, false);
+    QStringList tabs;
+    run sheet;
+    sheet.look([&](vqxw::dialog &d) {
+            auto &s = static_cast<vqxw::property_sheet &>(d);
+            for (int i = 0; i < s.GetPageCount(); ++i) tabs << s.GetPage(i)->windowTitle();
+            if (vqxc_test::picture_in_process()) {
+                s.SetActivePage(s.FindPage(CDialogZT527DevConfigAlarm::IDD));
+                d.setWindowModality(Qt::NonModal);
+                d.show();
+                vqxc_test::picture_serve([&] { return d.isVisible(); });
+                vqxc_test::picture_grab_screen("opwin_zt527_settings_sheet.png");
+                d.hide();
+            }
+        })
+        .press(vqxw::IDCANCEL);
+    CDeviceGeneric *system = device_named(QStringLiteral("System ustawien"));
+    ASSERT_NE(dynamic_cast<CDeviceZT527 *>(system), nullptr);
+    vqxw::dialog_script script{sheet};
+    vqxw::message_box_script boxes;
+    EXPECT_FALSE(zt527_settings_sheet(*system, form));
+    ASSERT_EQ(script.dialogs().size(), 1u);
+    EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+    EXPECT_EQ(tabs, (QStringList{"Wejścia", "Rejestracja danych", "Nazwa rejestratora", "Alarmy", "Deszczomierz",
+                                 "Połączenie"}));
+    EXPECT_TRUE(boxes.boxes().empty());
 }
