@@ -21,6 +21,7 @@
 #include "ui/message_box.h"
 #include "device_engine_fixture.h"
 #include "device_test_support.h"
+#include "peers.h"
 #include "pty_pair.h"
 #include "test_paths.h"
 #include "vqx_test.h"
