@@ -11,6 +11,7 @@
 #include "loggers/zt516_log_settings_dialog.h"
 #include "loggers/zt516_settings_dialog.h"
 #include "loggers/zt516lr_device.h"
+#include "loggers/zt529_dialogs.h"
 #include "records/radio_logger_records.h"
 #include "ui/ddx.h"
 #include "ui/strings.h"
@@ -103,9 +104,40 @@ void LoggersRegisterRadioSearchDialogs()
             kZt516FinderModel);
     };
     Zt516SetDialogs(std::move(dialogs));
-    // The long-range network's broadcast search.
+    // The long-range network's name and log settings of the selected logger, its broadcast
+    // search and its finder.
+    const auto network = [](CDeviceZT516LR &device) {
+        zt529_network_t n;
+        n.device = &device;
+        n.selected = [&device] { return device.GetSelectedAddress(); };
+        n.loggers = [&device] {
+            std::vector<const uint8_t *> out;
+            if (vqxc_zt529_data_t *record = device.Record())
+                for (list_node_t *node = list_first(&record->loggers); node != nullptr;
+                     node = list_node_next(&record->loggers, node))
+                    out.push_back(static_cast<const vqxc_zt529_logger_t *>(list_node_data(&record->loggers, node))->bytes);
+            return out;
+        };
+        n.set_clock = [&device] { return device.SetLoggerClock(false); };
+        return n;
+    };
     zt516lr_dialogs_t lr = Zt516LRDialogs();
+    lr.settings = [network](CDeviceZT516LR &device) { return Zt529RunName(network(device)); };
+    lr.log_settings = [network](CDeviceZT516LR &device) { return Zt529RunLogSettings(network(device)); };
     lr.broadcast = [](CDeviceZT516LR &device) { return RadioRunBroadcast(device, kZt529SearchModel); };
+    lr.finder = [](CDeviceZT516LR &device) {
+        return RadioRunFinder(
+            device, device.GetSelectedAddress(),
+            [&device]() -> std::optional<int> {
+                device.Lock();
+                const uint8_t *l = device.FindLogger(0);
+                const std::optional<int> state =
+                    l != nullptr ? std::optional<int>(Zt516LRI16(l, ZT529_L_STATE)) : std::nullopt;
+                device.Unlock();
+                return state;
+            },
+            kZt529FinderModel);
+    };
     Zt516LRSetDialogs(std::move(lr));
 }
 

@@ -156,6 +156,12 @@ TEST(CargoLoggerDevice, TerminalTexts)
     never.put32(VQXC_CARGO_U_LAST_CONTACT, 0);
     EXPECT_TRUE(CargoContactAge(kCargoNow, never.terminal()).isEmpty());
 
+    // The decimal comma for the remarks below, the client's own choice back at the end (the
+    // suites after this one format with it).
+    struct separator_back {
+        char saved = GetClientConfig()->m_decSeparatorOption;
+        ~separator_back() { GetClientConfig()->SetDecimalSeparator(saved); }
+    } separator;
     GetClientConfig()->SetDecimalSeparator(',');
     const struct {
         const char *what;

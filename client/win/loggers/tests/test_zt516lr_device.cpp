@@ -15,6 +15,8 @@
 #include "device/device_factory.h"
 #include "device/device_generic.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/radio_dialog_support.h"
+#include "loggers/zt516_dialog_support.h"
 #include "loggers/zt516lr_device.h"
 #include "ui/message_box.h"
 #include "zt516lr_test_support.h"
@@ -422,6 +424,33 @@ TEST(Zt516LRDevice, RemarksInOrder)
         EXPECT_EQ(device.FormatLoggerRemarks(l, &text), r.count) << r.what;
         EXPECT_EQ(text, QString::fromUtf8(r.text)) << r.what;
     }
+}
+
+// The folder's registration gives the long-range network every dialog its commands open, as it
+// does the ZT516's (the twins share the dialogs' code).
+TEST(Zt516LRDevice, TheFolderSetsEveryDialogOfTheCommands)
+{
+    const zt516lr_dialogs_t before = Zt516LRDialogs();
+    const zt516_dialogs_t before516 = Zt516Dialogs();
+    Zt516LRSetDialogs({});
+    LoggersRegisterZT516Dialogs();
+    LoggersRegisterRadioSearchDialogs();
+    const zt516lr_dialogs_t &d = Zt516LRDialogs();
+    const struct {
+        const char *what;
+        bool set;
+    } rows[] = {{"finder", bool(d.finder)},
+                {"minute counter", bool(d.clock_counter)},
+                {"simulator", bool(d.simulator)},
+                {"channel change", bool(d.noise)},
+                {"settings", bool(d.settings)},
+                {"log settings", bool(d.log_settings)},
+                {"interface information", bool(d.interface_info)},
+                {"interface channel", bool(d.interface_channel)},
+                {"broadcast search", bool(d.broadcast)}};
+    for (const auto &r : rows) EXPECT_TRUE(r.set) << r.what;
+    Zt516LRSetDialogs(before);
+    Zt516SetDialogs(before516);
 }
 
 } // namespace
