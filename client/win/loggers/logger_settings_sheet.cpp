@@ -485,27 +485,10 @@ void CDialogZT512DevConfig::OnInitDialog()
 
 void CDialogZT512DevConfig::TakeResult(zt512_settings_form_t &form) const
 {
-    vqxc_zt512_settings_t s = settings_;
-    LoggerCommonTo(common_, s);
-    form.settings = s;
-    form.chosen.clear();
-    form.apply_logging = form.apply_alarms = form.apply_connection = false;
-    if (devices_ != nullptr) {
-        form.chosen = devices_->Chosen();
-        form.apply_logging = devices_->ApplyLogging();
-        form.apply_alarms = devices_->ApplyAlarms();
-        form.apply_connection = devices_->ApplyConnection();
-    }
+    LoggerSheetResult(settings_, common_, devices_, form);
 }
 
 bool Zt512RunSettingsSheet(CDeviceGeneric &device, zt512_settings_form_t &form)
 {
-    auto *panel = dynamic_cast<CDeviceZT512 *>(&device);
-    if (panel == nullptr)
-        return false;
-    CDialogZT512DevConfig sheet(*panel, form);
-    if (sheet.DoModal() != vqxw::IDOK)
-        return false;
-    sheet.TakeResult(form);
-    return true;
+    return LoggerRunSheet<CDeviceZT512, CDialogZT512DevConfig>(device, form);
 }

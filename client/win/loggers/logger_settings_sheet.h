@@ -25,6 +25,7 @@
 
 #include "loggers/logger_settings_checks.h"
 #include "loggers/zt512_device.h"
+#include "ui/message_box.h"
 #include "ui/property_sheet.h"
 
 class CReportCtrl;
@@ -88,6 +89,40 @@ private:
     std::vector<uint16_t> chosen_;
     bool logging_ = false, alarms_ = false, connection_ = false;
 };
+
+// A sheet's result after IDOK: the edited settings with the shared fields put back, and the
+// loggers page's choice with its apply options (none of them when the sheet had no such page).
+template <class Settings, class Form>
+void LoggerSheetResult(const Settings &settings, const logger_common_settings_t &common,
+                       const CDialogZT512DevConfigDevices *devices, Form &form)
+{
+    Settings s = settings;
+    LoggerCommonTo(common, s);
+    form.settings = s;
+    form.chosen.clear();
+    form.apply_logging = form.apply_alarms = form.apply_connection = false;
+    if (devices != nullptr) {
+        form.chosen = devices->Chosen();
+        form.apply_logging = devices->ApplyLogging();
+        form.apply_alarms = devices->ApplyAlarms();
+        form.apply_connection = devices->ApplyConnection();
+    }
+}
+
+// A settings slot's sheet: runs Sheet for a device of class Device on the form; true on OK
+// (false for another kind of device).
+template <class Device, class Sheet, class Form>
+bool LoggerRunSheet(CDeviceGeneric &device, Form &form)
+{
+    auto *own = dynamic_cast<Device *>(&device);
+    if (own == nullptr)
+        return false;
+    Sheet sheet(*own, form);
+    if (sheet.DoModal() != vqxw::IDOK)
+        return false;
+    sheet.TakeResult(form);
+    return true;
+}
 
 // The logging page: logging on and its period, the measurement period, the derived values
 // stored (shown only for a logger that measures humidity).

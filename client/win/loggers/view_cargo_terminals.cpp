@@ -125,18 +125,16 @@ void CViewCargoLoggerPL::RemoveVanishedRows()
     CDeviceCargoLogger *device = Cargo();
     CDeviceCargoLogger::snapshot_t snap;
     device->Snapshot(&snap);
-    for (int i = 0; i < list_->GetItemCount();) {
-        const uint32_t serial = uint32_t(list_->GetItemData(i));
-        const bool kept = std::any_of(snap.terminals.begin(), snap.terminals.end(),
-                                      [&](const cargo_terminal_t &t) { return t.serial == serial; });
-        if (kept) {
-            ++i;
-            continue;
-        }
-        list_->DeleteItem(i);
-        if (device->GetSelectedTerminal() == serial)
-            device->SelectTerminal(0, false);
-    }
+    LoggerListDropRows(
+        list_,
+        [&](uint32_t serial) {
+            return std::any_of(snap.terminals.begin(), snap.terminals.end(),
+                               [&](const cargo_terminal_t &t) { return t.serial == serial; });
+        },
+        [&](uint32_t serial) {
+            if (device->GetSelectedTerminal() == serial)
+                device->SelectTerminal(0, false);
+        });
     OnSelectionChanged();
 }
 
@@ -160,17 +158,7 @@ void CViewCargoLoggerPL::FillTerminalRows()
         const QString name = device->GetTerminalName(&t, t.serial);
         const std::string utf8 = name.toStdString();
         const int image = kCargoTerminalImageBase + device->GetTerminalImage(&t);
-        if (item >= 0) {
-            list_->SetItemImage(item, 0, image);
-            list_->SetItemText(item, 0, utf8);
-        } else {
-            int at = 0;
-            while (at < list_->GetItemCount() &&
-                   string_compare_natural(list_->GetItemText(at, 0).c_str(), utf8.c_str(), nullptr) <= 0)
-                ++at;
-            item = list_->InsertItem(at, utf8.c_str(), image);
-            list_->SetItemData(item, t.serial);
-        }
+        item = LoggerListShowRow(list_, item, t.serial, utf8, image);
         list_->SetItemColor(item, 0, -1, -1);
         if (!state_ok) {
             SetCell(item, 1, QString(), -1, LOGGER_LIST_GREY);

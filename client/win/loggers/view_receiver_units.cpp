@@ -46,6 +46,37 @@ QImage rcv_list_image(QColor fill, bool mark)
 
 } // namespace
 
+void LoggerListDropRows(CReportCtrl *list, const std::function<bool(uint32_t serial)> &keep,
+                        const std::function<void(uint32_t serial)> &dropped)
+{
+    for (int i = 0; i < list->GetItemCount();) {
+        const uint32_t serial = uint32_t(list->GetItemData(i));
+        if (keep(serial)) {
+            ++i;
+            continue;
+        }
+        list->DeleteItem(i);
+        dropped(serial);
+    }
+}
+
+int LoggerListShowRow(CReportCtrl *list, int item, uint32_t serial, const std::string &name,
+                      int image)
+{
+    if (item >= 0) {
+        list->SetItemImage(item, 0, image);
+        list->SetItemText(item, 0, name);
+        return item;
+    }
+    int at = 0;
+    while (at < list->GetItemCount() &&
+           string_compare_natural(list->GetItemText(at, 0).c_str(), name.c_str(), nullptr) <= 0)
+        ++at;
+    item = list->InsertItem(at, name.c_str(), image);
+    list->SetItemData(item, serial);
+    return item;
+}
+
 void ReceiverAddUnitImages(vqxw::image_list &images)
 {
     images.add(rcv_list_image(QColor(170, 170, 170), false));
@@ -150,24 +181,20 @@ void CViewReceiverUnits::PruneRows()
     CDeviceReceiver *device = Receiver();
     CDeviceReceiver::snapshot_t snap;
     device->Snapshot(&snap);
-    for (int i = 0; i < list_->GetItemCount();) {
-        const uint32_t serial = uint32_t(list_->GetItemData(i));
-        bool keep = false;
-        for (const std::vector<uint8_t> &b : snap.units) {
-            const receiver_unit u(device->Model(), b.data());
-            if (u.serial() == serial) {
-                keep = filter_.isEmpty() || ReceiverUnitName(u).toUpper().contains(filter_);
-                break;
+    LoggerListDropRows(
+        list_,
+        [&](uint32_t serial) {
+            for (const std::vector<uint8_t> &b : snap.units) {
+                const receiver_unit u(device->Model(), b.data());
+                if (u.serial() == serial)
+                    return filter_.isEmpty() || ReceiverUnitName(u).toUpper().contains(filter_);
             }
-        }
-        if (keep) {
-            ++i;
-            continue;
-        }
-        list_->DeleteItem(i);
-        if (device->GetSelectedUnit() == serial)
-            device->SelectUnit(0, true);
-    }
+            return false;
+        },
+        [&](uint32_t serial) {
+            if (device->GetSelectedUnit() == serial)
+                device->SelectUnit(0, true);
+        });
     OnSelectionChanged();
 }
 
@@ -196,17 +223,7 @@ void CViewReceiverUnits::UpdateRows()
         const bool connected = ReceiverUnitConnected(u, snap.state_ok);
         const int image = ReceiverUnitImage(u, snap.state_ok);
         const std::string utf8 = name.toStdString();
-        if (item >= 0) {
-            list_->SetItemImage(item, 0, image);
-            list_->SetItemText(item, 0, utf8);
-        } else {
-            int at = 0;
-            while (at < list_->GetItemCount() &&
-                   string_compare_natural(list_->GetItemText(at, 0).c_str(), utf8.c_str(), nullptr) <= 0)
-                ++at;
-            item = list_->InsertItem(at, utf8.c_str(), image);
-            list_->SetItemData(item, u.serial());
-        }
+        item = LoggerListShowRow(list_, item, u.serial(), utf8, image);
         const int grey = connected ? -1 : RECEIVER_LIST_GREY;
         list_->SetItemColor(item, 0, -1, grey);
         if (snap.state_ok && ReceiverUnsupportedFirmware(u, true)) {

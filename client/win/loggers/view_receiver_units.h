@@ -14,11 +14,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "loggers/view_logger_list.h"
 
 class CDeviceReceiver;
+class CReportCtrl;
 namespace vqxw {
 class image_list;
 class doc_template_registry;
@@ -70,6 +73,15 @@ class CViewVGBData : public CViewReceiverUnits {
 public:
     explicit CViewVGBData(CDocDevice &document);
 };
+
+// What the unit lists share with the other lists of one row per serial (the CARGO-LOGGER's
+// terminals): the rows whose serial keep refuses deleted, dropped(serial) told after each;
+void LoggerListDropRows(CReportCtrl *list, const std::function<bool(uint32_t serial)> &keep,
+                        const std::function<void(uint32_t serial)> &dropped);
+// and the row of a serial (item; -1: none yet) given its name and image, a new one put before
+// the first row whose name comes later in natural order; the row.
+int LoggerListShowRow(CReportCtrl *list, int item, uint32_t serial, const std::string &name,
+                      int image);
 
 // The three state images of a unit (not connected, connected, connected with problems).
 void ReceiverAddUnitImages(vqxw::image_list &images);

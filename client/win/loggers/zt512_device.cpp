@@ -689,6 +689,56 @@ int CDeviceZT512::ExecuteCommand(int command, int variant, int argument)
     }
 }
 
+void Zt512WarnWifiVersion(int version)
+{
+    const int want = ZT512_WIFI_FIRMWARE;
+    if (version != want)
+        message_box(nullptr,
+                    format_string(IDS_ZT512_WIFI_VERSION_OLD, version / 100, version % 100,
+                                  want / 100, want % 100),
+                    QString(), MB_OK | MB_ICONERROR);
+}
+
+bool Zt512AskWifiUpdate(int version)
+{
+    const int want = ZT512_WIFI_FIRMWARE;
+    return version != want &&
+           message_box(nullptr, format_string(IDS_ZT512_WIFI_ASK_UPDATE, want / 100, want % 100),
+                       QString(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool Zt512OpenWifiFirmware(
+    CDeviceZt512Family &device,
+    const vqxw::slot<void(CDeviceGeneric &device, int logger, const vqxc_zt512_wifi_t &wifi)>
+        &dialog)
+{
+    vqxc_zt512_wifi_t wifi{};
+    if (!device.ReadSettingsRecord(ZT512_FN_WIFI_READ, vqxc_zt512_wifi_serialize, &wifi))
+        return false;
+    if (Zt512WifiVersion(wifi) == ZT512_WIFI_FIRMWARE) {
+        message_box(nullptr, load_string(IDS_ZT512_WIFI_CURRENT), QString(),
+                    MB_OK | MB_ICONINFORMATION);
+        return true;
+    }
+    dialog(device, device.GetSelectedLogger(), wifi);
+    return true;
+}
+
+bool Zt512StartServerFirmwareUpdate(CDeviceZt512Family &device, QWidget *parent,
+                                    vqxc_zt512_fw_reply_t *reply)
+{
+    if (!device.CheckCommunication() || !device.IsDirectConnection())
+        return false;
+    if (message_box(parent, load_string(IDS_ZT512_WIFI_ASK_SERVER_UPDATE), QString(),
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return true;
+    return device.RequestRecords(
+               false, IDS_DEVICE_REQ_WRITE_SETTINGS,
+               DeviceRequestOut<vqxc_zt512_fw_reply_t>(ZT512_FN_FIRMWARE,
+                                                       vqxc_zt512_fw_reply_serialize),
+               nullptr, 0, reply, sizeof *reply, parent) == 1;
+}
+
 bool CDeviceZT512::EditWifiConfig(int number)
 {
     if (!zt512_wifi_config_sheet.available() || !CheckCommunication() ||
@@ -698,12 +748,7 @@ bool CDeviceZT512::EditWifiConfig(int number)
     if (!ReadSettingsRecord(ZT512_FN_WIFI_READ, vqxc_zt512_wifi_serialize, &form.wifi))
         return false;
     const int version = Zt512WifiVersion(form.wifi);
-    const int want = ZT512_WIFI_FIRMWARE;
-    if (version != want)
-        message_box(nullptr,
-                    format_string(IDS_ZT512_WIFI_VERSION_OLD, version / 100, version % 100,
-                                  want / 100, want % 100),
-                    QString(), MB_OK | MB_ICONERROR);
+    Zt512WarnWifiVersion(version);
     vqxc_zt512_settings_t unedited{};
     if (!LoadLoggerSettings(number, &unedited, &form.logger))
         return false;
@@ -716,38 +761,19 @@ bool CDeviceZT512::EditWifiConfig(int number)
         return false;
     if (!WriteSettingsRecord(ZT512_FN_WIFI_WRITE, vqxc_zt512_wifi_serialize, form.wifi))
         return false;
-    if (version != want &&
-        message_box(nullptr, format_string(IDS_ZT512_WIFI_ASK_UPDATE, want / 100, want % 100),
-                    QString(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+    if (Zt512AskWifiUpdate(version))
         return UpdateWifiFirmware();
     return true;
 }
 
 bool CDeviceZT512::UpdateWifiFirmware()
 {
-    vqxc_zt512_wifi_t wifi{};
-    if (!ReadSettingsRecord(ZT512_FN_WIFI_READ, vqxc_zt512_wifi_serialize, &wifi))
-        return false;
-    if (Zt512WifiVersion(wifi) == ZT512_WIFI_FIRMWARE) {
-        message_box(nullptr, load_string(IDS_ZT512_WIFI_CURRENT), QString(),
-                    MB_OK | MB_ICONINFORMATION);
-        return true;
-    }
-    zt512_firmware_dialog(*this, selected_.load(), wifi);
-    return true;
+    return Zt512OpenWifiFirmware(*this, zt512_firmware_dialog);
 }
 
 bool CDeviceZT512::StartServerFirmwareUpdate(QWidget *parent, vqxc_zt512_fw_reply_t *reply)
 {
-    if (!CheckCommunication() || !IsDirectConnection())
-        return false;
-    if (message_box(parent, load_string(IDS_ZT512_WIFI_ASK_SERVER_UPDATE), QString(),
-                    MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return true;
-    return RequestRecords(false, IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestOut<vqxc_zt512_fw_reply_t>(ZT512_FN_FIRMWARE,
-                                                                  vqxc_zt512_fw_reply_serialize),
-                          nullptr, 0, reply, sizeof *reply, parent) == 1;
+    return Zt512StartServerFirmwareUpdate(*this, parent, reply);
 }
 
 bool CDeviceZT512::DeleteLogger(int number)

@@ -158,6 +158,22 @@ extern vqxw::slot<void(CDeviceGeneric &device, int logger, const vqxc_zt512_wifi
 // The module's firmware version in the block (hundredths: 481 is 4.81).
 int Zt512WifiVersion(const vqxc_zt512_wifi_t &wifi);
 
+// What the two models of the family share around their Wi-Fi module, public calls of the device:
+// the warning that the module's firmware is not the one this client knows (none when it is),
+void Zt512WarnWifiVersion(int version);
+// after the settings were written, whether the user wants an old firmware updated,
+bool Zt512AskWifiUpdate(int version);
+// the module's block read and the firmware dialog opened on it for the selected logger, or the
+// word that the module has the current firmware (false: the block was not read),
+bool Zt512OpenWifiFirmware(
+    CDeviceZt512Family &device,
+    const vqxw::slot<void(CDeviceGeneric &device, int logger, const vqxc_zt512_wifi_t &wifi)>
+        &dialog);
+// and the server's update asked for on a direct link (false: no communication or link, or the
+// request failed; true without a request when the user says No).
+bool Zt512StartServerFirmwareUpdate(CDeviceZt512Family &device, QWidget *parent,
+                                    vqxc_zt512_fw_reply_t *reply);
+
 class CDeviceZT512 : public CDeviceZt512Family {
 public:
     CDeviceZT512(vqxc::device *device, CSite *site);

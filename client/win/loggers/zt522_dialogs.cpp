@@ -521,26 +521,27 @@ void CDialogZT522LogSettings::OnOK()
 
 // ---- the openers ----
 
+namespace {
+
+// Shows the dialog on a copy of the record, titled after the device; OK hands the copy back.
+template <class Dialog, class Record>
+bool zt522d_edit_record(CDeviceZT522 &device, Record &record)
+{
+    Dialog d;
+    d.m_prefix = device.GetName();
+    d.m_record = record;
+    if (d.DoModal() != vqxw::IDOK)
+        return false;
+    record = d.m_record;
+    return true;
+}
+
+} // namespace
+
 void LoggersSetZT522Dialogs()
 {
-    zt522_alarms_dialog.set([](CDeviceZT522 &device, zt522_alarms_rec_t &record) {
-        CDialogZT522Alarms d;
-        d.m_prefix = device.GetName();
-        d.m_record = record;
-        if (d.DoModal() != vqxw::IDOK)
-            return false;
-        record = d.m_record;
-        return true;
-    });
-    zt522_descriptions_dialog.set([](CDeviceZT522 &device, zt522_desc_t &record) {
-        CDialogZT522Desc d;
-        d.m_prefix = device.GetName();
-        d.m_record = record;
-        if (d.DoModal() != vqxw::IDOK)
-            return false;
-        record = d.m_record;
-        return true;
-    });
+    zt522_alarms_dialog.set(zt522d_edit_record<CDialogZT522Alarms, zt522_alarms_rec_t>);
+    zt522_descriptions_dialog.set(zt522d_edit_record<CDialogZT522Desc, zt522_desc_t>);
     zt522_name_dialog.set([](CDeviceZT522 &device, zt522_name_form_t &form) {
         CDialogZT522Name d;
         d.m_prefix = device.GetName();
@@ -553,24 +554,7 @@ void LoggersSetZT522Dialogs()
         form.name = d.m_name;
         return true;
     });
-    zt522_settings_dialog.set([](CDeviceZT522 &device, zt522_settings_rec_t &record) {
-        CDialogZT522Settings d;
-        d.m_prefix = device.GetName();
-        d.m_record = record;
-        if (d.DoModal() != vqxw::IDOK)
-            return false;
-        record = d.m_record;
-        return true;
-    });
-    zt522_log_settings_dialog.set([](CDeviceZT522 &device, zt522_log_settings_t &record) {
-        CDialogZT522LogSettings d;
-        d.m_prefix = device.GetName();
-        d.m_record = record;
-        if (d.DoModal() != vqxw::IDOK)
-            return false;
-        record = d.m_record;
-        return true;
-    });
+    zt522_settings_dialog.set(zt522d_edit_record<CDialogZT522Settings, zt522_settings_rec_t>);
+    zt522_log_settings_dialog.set(
+        zt522d_edit_record<CDialogZT522LogSettings, zt522_log_settings_t>);
 }
-
-#include "moc_zt522_dialogs.cpp"

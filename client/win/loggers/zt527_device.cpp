@@ -626,12 +626,7 @@ bool CDeviceZT527::EditWifiConfig(int number)
     if (!ReadSettingsRecord(ZT512_FN_WIFI_READ, vqxc_zt512_wifi_serialize, &form.wifi))
         return false;
     const int version = Zt512WifiVersion(form.wifi);
-    const int want = ZT512_WIFI_FIRMWARE;
-    if (version != want)
-        message_box(nullptr,
-                    format_string(IDS_ZT512_WIFI_VERSION_OLD, version / 100, version % 100,
-                                  want / 100, want % 100),
-                    QString(), MB_OK | MB_ICONERROR);
+    Zt512WarnWifiVersion(version);
     vqxc_zt527_settings_t unedited{};
     if (!LoadLoggerSettings(number, &unedited, &form.logger))
         return false;
@@ -645,38 +640,19 @@ bool CDeviceZT527::EditWifiConfig(int number)
         return false;
     if (!WriteSettingsRecord(ZT512_FN_WIFI_WRITE, vqxc_zt512_wifi_serialize, form.wifi))
         return false;
-    if (version != want &&
-        message_box(nullptr, format_string(IDS_ZT512_WIFI_ASK_UPDATE, want / 100, want % 100),
-                    QString(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+    if (Zt512AskWifiUpdate(version))
         return UpdateWifiFirmware();
     return true;
 }
 
 bool CDeviceZT527::UpdateWifiFirmware()
 {
-    vqxc_zt512_wifi_t wifi{};
-    if (!ReadSettingsRecord(ZT512_FN_WIFI_READ, vqxc_zt512_wifi_serialize, &wifi))
-        return false;
-    if (Zt512WifiVersion(wifi) == ZT512_WIFI_FIRMWARE) {
-        message_box(nullptr, load_string(IDS_ZT512_WIFI_CURRENT), QString(),
-                    MB_OK | MB_ICONINFORMATION);
-        return true;
-    }
-    zt527_firmware_dialog(*this, selected_.load(), wifi);
-    return true;
+    return Zt512OpenWifiFirmware(*this, zt527_firmware_dialog);
 }
 
 bool CDeviceZT527::StartServerFirmwareUpdate(QWidget *parent, vqxc_zt512_fw_reply_t *reply)
 {
-    if (!CheckCommunication() || !IsDirectConnection())
-        return false;
-    if (message_box(parent, load_string(IDS_ZT512_WIFI_ASK_SERVER_UPDATE), QString(),
-                    MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return true;
-    return RequestRecords(false, IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestOut<vqxc_zt512_fw_reply_t>(ZT512_FN_FIRMWARE,
-                                                                  vqxc_zt512_fw_reply_serialize),
-                          nullptr, 0, reply, sizeof *reply, parent) == 1;
+    return Zt512StartServerFirmwareUpdate(*this, parent, reply);
 }
 
 bool CDeviceZT527::LoadLoggerSettings(int number, vqxc_zt527_settings_t *settings,

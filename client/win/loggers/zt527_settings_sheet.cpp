@@ -331,27 +331,10 @@ void CDialogZT527DevConfig::OnInitDialog()
 
 void CDialogZT527DevConfig::TakeResult(zt527_settings_form_t &form) const
 {
-    vqxc_zt527_settings_t s = settings_;
-    LoggerCommonTo(common_, s);
-    form.settings = s;
-    form.chosen.clear();
-    form.apply_logging = form.apply_alarms = form.apply_connection = false;
-    if (devices_ != nullptr) {
-        form.chosen = devices_->Chosen();
-        form.apply_logging = devices_->ApplyLogging();
-        form.apply_alarms = devices_->ApplyAlarms();
-        form.apply_connection = devices_->ApplyConnection();
-    }
+    LoggerSheetResult(settings_, common_, devices_, form);
 }
 
 bool Zt527RunSettingsSheet(CDeviceGeneric &device, zt527_settings_form_t &form)
 {
-    auto *system = dynamic_cast<CDeviceZT527 *>(&device);
-    if (system == nullptr)
-        return false;
-    CDialogZT527DevConfig sheet(*system, form);
-    if (sheet.DoModal() != vqxw::IDOK)
-        return false;
-    sheet.TakeResult(form);
-    return true;
+    return LoggerRunSheet<CDeviceZT527, CDialogZT527DevConfig>(device, form);
 }

@@ -161,6 +161,31 @@ uint16_t Ztdm9CardU16(const uint8_t *b, size_t size, size_t at)
     return static_cast<uint16_t>((b[at] << 8) | b[at + 1]);
 }
 
+namespace {
+
+// The fields the two header layouts share, in the same order from at on (8 in the first
+// layout, 20 in the second): false when one of the four sizes is not whole sectors (the three
+// counts are set by then).
+bool ztdm9c_header_fields(const uint8_t *b, size_t at, ztdm9_card_header_t &h)
+{
+    constexpr size_t n = ZTDM9_CARD_BLOCK;
+    h.capacity = Ztdm9CardU32(b, n, at);
+    h.records = Ztdm9CardU32(b, n, at + 4);
+    h.used = Ztdm9CardU32(b, n, at + 8);
+    if (!ztdm9c_sector_multiple(h.capacity) || !ztdm9c_sector_multiple(h.used) ||
+        !ztdm9c_sector_multiple(Ztdm9CardU32(b, n, at + 12)) ||
+        !ztdm9c_sector_multiple(Ztdm9CardU32(b, n, at + 16)))
+        return false;
+    h.first_time = Ztdm9CardU32(b, n, at + 26);
+    h.first_extra = Ztdm9CardU16(b, n, at + 30);
+    h.last_time = Ztdm9CardU32(b, n, at + 33);
+    h.last_extra = Ztdm9CardU16(b, n, at + 37);
+    h.serial = Ztdm9CardU32(b, n, at + 40);
+    return true;
+}
+
+} // namespace
+
 ztdm9_card_header_t Ztdm9CheckCardHeader1(const uint8_t *b, uint64_t file_size)
 {
     constexpr size_t n = ZTDM9_CARD_BLOCK;
@@ -168,18 +193,8 @@ ztdm9_card_header_t Ztdm9CheckCardHeader1(const uint8_t *b, uint64_t file_size)
     if (!ztdm9c_magic(b, 0) || Ztdm9CardU32(b, n, 4) != 1 ||
         Ztdm9CardU32(b, n, 508) != vqx::crc32(508, b))
         return h;
-    h.capacity = Ztdm9CardU32(b, n, 8);
-    h.records = Ztdm9CardU32(b, n, 12);
-    h.used = Ztdm9CardU32(b, n, 16);
-    if (!ztdm9c_sector_multiple(h.capacity) || !ztdm9c_sector_multiple(h.used) ||
-        !ztdm9c_sector_multiple(Ztdm9CardU32(b, n, 20)) ||
-        !ztdm9c_sector_multiple(Ztdm9CardU32(b, n, 24)))
+    if (!ztdm9c_header_fields(b, 8, h))
         return h;
-    h.first_time = Ztdm9CardU32(b, n, 34);
-    h.first_extra = Ztdm9CardU16(b, n, 38);
-    h.last_time = Ztdm9CardU32(b, n, 41);
-    h.last_extra = Ztdm9CardU16(b, n, 45);
-    h.serial = Ztdm9CardU32(b, n, 48);
     h.sequence = Ztdm9CardU32(b, n, 504);
     if (!ztdm9c_name(b, 68, 436, &h.name) || !ztdm9c_sizes_ok(h, Ztdm9CardHeaderArea(1), file_size))
         return h;
@@ -201,18 +216,8 @@ ztdm9_card_header_t Ztdm9CheckCardHeader2(const uint8_t *b, uint64_t file_size)
     if (!Ztdm9CheckCardBlock(b, ZTDM9_CARD_MAIN2_LENGTH))
         return h;
     h.sequence = Ztdm9CardU32(b, n, 16);
-    h.capacity = Ztdm9CardU32(b, n, 20);
-    h.records = Ztdm9CardU32(b, n, 24);
-    h.used = Ztdm9CardU32(b, n, 28);
-    if (!ztdm9c_sector_multiple(h.capacity) || !ztdm9c_sector_multiple(h.used) ||
-        !ztdm9c_sector_multiple(Ztdm9CardU32(b, n, 32)) ||
-        !ztdm9c_sector_multiple(Ztdm9CardU32(b, n, 36)))
+    if (!ztdm9c_header_fields(b, 20, h))
         return h;
-    h.first_time = Ztdm9CardU32(b, n, 46);
-    h.first_extra = Ztdm9CardU16(b, n, 50);
-    h.last_time = Ztdm9CardU32(b, n, 53);
-    h.last_extra = Ztdm9CardU16(b, n, 57);
-    h.serial = Ztdm9CardU32(b, n, 60);
     if (!ztdm9c_name(b, 80, 407, &h.name) || !ztdm9c_sizes_ok(h, Ztdm9CardHeaderArea(2), file_size))
         return h;
     h.valid = true;

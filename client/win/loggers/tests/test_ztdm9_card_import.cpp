@@ -74,6 +74,19 @@ template <class Model> struct cardt_bench {
     QString path, title, filter;
 };
 
+// Runs run(bench) on a fresh bench of the model that writes cards of the format (1: ZT424,
+// else ZT438).
+template <class Run> void cardt_on_bench(int format, Run &&run)
+{
+    if (format == 1) {
+        cardt_bench<CDeviceZT424> b("ZT424");
+        run(b);
+    } else {
+        cardt_bench<CDeviceZT438> b("ZT438");
+        run(b);
+    }
+}
+
 layout cardt_layout(int format, uint32_t used, const char *name = "PZT424")
 {
     layout s;
@@ -209,13 +222,7 @@ TEST(Ztdm9CardImport, BrokenFilesAreRefusedBeforeAnythingIsSent)
             EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(c.message));
             EXPECT_EQ(boxes.boxes()[0].type & 0xF0, vqxw::MB_ICONERROR);
         };
-        if (c.format == 1) {
-            cardt_bench<CDeviceZT424> b("ZT424");
-            run(b);
-        } else {
-            cardt_bench<CDeviceZT438> b("ZT438");
-            run(b);
-        }
+        cardt_on_bench(c.format, run);
     }
     // A file that is not there, and the chooser cancelled.
     cardt_bench<CDeviceZT424> b("ZT424");
@@ -287,13 +294,7 @@ TEST(Ztdm9CardImport, StreamsTheDataAreaInPacketsWithFlushes)
                 EXPECT_EQ(b.device.sent[0].request.substr(487), cardt_file_bytes(b.path, 1024 + 512, 180));
             }
         };
-        if (c.format == 1) {
-            cardt_bench<CDeviceZT424> b("ZT424");
-            run(b);
-        } else {
-            cardt_bench<CDeviceZT438> b("ZT438");
-            run(b);
-        }
+        cardt_on_bench(c.format, run);
     }
 }
 
