@@ -33,12 +33,6 @@ QString dst_text(const vqxc_depot_data_t &r, int at, int size)
         ++n;
     return QString::fromUtf8(reinterpret_cast<const char *>(r.block + at), n);
 }
-QString dst_one_line(QString text)
-{
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.remove(QLatin1Char('\r'));
-    return text;
-}
 bool dst_has_comm_time(const vqxc_depot_data_t &r)
 {
     return r.block[VQXC_DEPOT_REPORT + VQXC_DEPOT_R_VALID] != 0;
@@ -155,7 +149,7 @@ void CViewDepotLoggerStatus::Refresh()
     if (d.IsUnsupported(&r)) {
         QString remarks;
         d.GetDepotRemarks(&r, &remarks, false);
-        SetValueF(remarks_row_, QStringLiteral("%s"), dst_one_line(remarks));
+        SetValueF(remarks_row_, QStringLiteral("%s"), status_tree_one_line(remarks));
         Report()->SetItemState(remarks_row_, red_, CDataReportCtrl::kValueBack);
     } else if (dst_has_comm_time(r)) {
         Fill(r, false);
@@ -230,7 +224,7 @@ void CViewDepotLoggerStatus::Fill(const vqxc_depot_data_t &r, bool build)
         tim(time_row, dst_u32(r, VQXC_DEPOT_REPORT + VQXC_DEPOT_R_TIME));
         QString remarks;
         d.GetDepotRemarks(&r, &remarks, true);
-        remarks = dst_one_line(remarks);
+        remarks = status_tree_one_line(remarks);
         text(remarks_row_, remarks);
         red(remarks_row_, !remarks.isEmpty());
     }

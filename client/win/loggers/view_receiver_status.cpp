@@ -57,13 +57,6 @@ const receiver_status_texts_t kRstVgb = {
 
 bool rst_vgb(const receiver_model_t &m) { return m.cmd_single != 0; }
 
-QString rst_one_line(QString text)
-{
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.remove(QLatin1Char('\r'));
-    return text;
-}
-
 // The channels a unit's rows are made for: the VQA's with their enabled byte, the VOYAGE-
 // LOGGER-B's with a kind, of a valid configuration.
 bool rst_channel(const receiver_unit &u, int c)
@@ -161,11 +154,7 @@ bool CViewReceiverStatus::InitView()
     Report()->SetImageList(icons_.get(), nullptr, nullptr);
     on_ = vqxw::load_string(Texts().on);
     off_ = vqxw::load_string(Texts().off);
-    Report()->SetParent([this](CReportModel::notification &n) -> intptr_t {
-        if (n.code == RCN_ITEMCHANGED)
-            OnReportSelection();
-        return 0;
-    });
+    status_tree_on_selection(Report(), [this] { OnReportSelection(); });
     return false;
 }
 
@@ -196,13 +185,7 @@ void CViewReceiverStatus::ClearTree()
 
 report_tree_node *CViewReceiverStatus::FindGroup(uint32_t serial) const
 {
-    if (Report() == nullptr)
-        return nullptr;
-    for (report_tree_node *g = Report()->GetNextTreeItem(RCTI_ROOT, 4); g != nullptr;
-         g = g->nextSibling)
-        if (uint32_t(Report()->GetItemData(g->item)) == serial)
-            return g;
-    return nullptr;
+    return status_tree_find_group(Report(), [&](intptr_t d) { return uint32_t(d) == serial; });
 }
 
 std::vector<uint8_t> CViewReceiverStatus::ShapeOf(const receiver_unit &u) const
@@ -320,7 +303,7 @@ void CViewReceiverStatus::FillUnitGroup(report_tree_node *group, const receiver_
     QString remarks;
     bool alarm = false, warning = false;
     ReceiverUnitRemarks(u, state_ok, &remarks, &alarm, &warning);
-    remarks = rst_one_line(remarks);
+    remarks = status_tree_one_line(remarks);
     const bool unsupported = ReceiverUnsupportedFirmware(u, state_ok);
     // The build makes the rows; the values follow only with data (an unsupported firmware
     // gets its remark alone).

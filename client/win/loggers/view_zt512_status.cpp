@@ -7,6 +7,7 @@
 #include "device/device_document.h"
 #include "device/view_helpers.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/status_tree_rows.h"
 #include "loggers/zt512_device.h"
 #include "ui/doc_template.h"
 #include "ui/draw_surface.h"
@@ -23,72 +24,13 @@ constexpr int kZt512StatusRateFirmware = 10001;
 // The loggers of the record in list order.
 template <class F> void zt512st_each(const vqxc_zt512_data_t *data, F &&f)
 {
-    if (data == nullptr)
-        return;
-    list_node_t *it = list_first(&data->loggers);
-    for (uint32_t n = 0; n < list_count(&data->loggers) && it != nullptr; ++n) {
-        const auto *logger = static_cast<const vqxc_zt512_logger_t *>(list_next(&data->loggers, &it));
-        if (logger != nullptr && !f(*logger))
-            return;
-    }
-}
-
-// The rows below one parent, made in order on the build and met again in the same order on a
-// refill (first child, then next siblings).
-struct zt512st_rows {
-    CDataReportCtrl *report;
-    report_tree_node *parent;
-    bool build;
-    report_tree_node *last = nullptr;
-
-    report_tree_node *advance()
-    {
-        if (parent == nullptr)
-            return nullptr;
-        last = last != nullptr ? last->nextSibling : parent->firstChild;
-        return last;
-    }
-    report_tree_node *item(unsigned id)
-    {
-        if (!build)
-            return advance();
-        last = report->AddItem(id, parent, false);
-        return last;
-    }
-    report_tree_node *item_text(const QString &text)
-    {
-        if (!build)
-            return advance();
-        last = report->AddItemText(text, parent, false);
-        return last;
-    }
-    report_tree_node *group(unsigned id)
-    {
-        if (!build)
-            return advance();
-        last = report->AddGroup(id, parent, false);
-        return last;
-    }
-};
-
-QString zt512st_one_line(QString text)
-{
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.remove(QLatin1Char('\r'));
-    return text;
+    status_tree_each<vqxc_zt512_logger_t>(data != nullptr ? &data->loggers : nullptr, f);
 }
 
 QString zt512st_version(const vqxc_zt512_logger_t &l)
 {
-    const QString text =
-        l.fw_beta != 0
-            ? format_text(QStringLiteral("%u.%u.%u-b%u / %04u-%02u-%02u"), unsigned{l.fw_major},
-                          unsigned{l.fw_minor}, unsigned{l.fw_build}, unsigned{l.fw_beta},
-                          unsigned{l.fw_year}, unsigned{l.fw_month}, unsigned{l.fw_day})
-            : format_text(QStringLiteral("%u.%u.%u / %04u-%02u-%02u"), unsigned{l.fw_major},
-                          unsigned{l.fw_minor}, unsigned{l.fw_build}, unsigned{l.fw_year},
-                          unsigned{l.fw_month}, unsigned{l.fw_day});
-    return text.left(29);
+    return status_tree_fw_version(l.fw_major, l.fw_minor, l.fw_build, l.fw_beta, l.fw_year,
+                                  l.fw_month, l.fw_day);
 }
 
 } // namespace
@@ -124,11 +66,7 @@ bool CViewZT512Status::InitView()
     off_a_ = load_string(IDS_ZT512ST_OFF_A);
     on_e_ = load_string(IDS_ZT512ST_ON_E);
     off_e_ = load_string(IDS_ZT512ST_OFF_E);
-    Report()->SetParent([this](CReportModel::notification &n) -> intptr_t {
-        if (n.code == RCN_ITEMCHANGED)
-            OnSelectionChanged();
-        return 0;
-    });
+    status_tree_on_selection(Report(), [this] { OnSelectionChanged(); });
     return false;
 }
 
@@ -159,13 +97,7 @@ void CViewZT512Status::ClearTree()
 
 report_tree_node *CViewZT512Status::FindGroup(int serial) const
 {
-    if (Report() == nullptr)
-        return nullptr;
-    for (report_tree_node *g = Report()->GetNextTreeItem(RCTI_ROOT, 4); g != nullptr;
-         g = g->nextSibling)
-        if (Report()->GetItemData(g->item) == serial)
-            return g;
-    return nullptr;
+    return status_tree_find_group(Report(), [&](intptr_t d) { return d == serial; });
 }
 
 void CViewZT512Status::Build()
@@ -275,7 +207,7 @@ void CViewZT512Status::FillGroup(report_tree_node *group, const vqxc_zt512_logge
         if (on)
             rc->SetItemState(row, red_, CDataReportCtrl::kValueBack);
     };
-    const auto flag = [&](zt512st_rows &rows, unsigned id, uint8_t value) {
+    const auto flag = [&](status_tree_rows &rows, unsigned id, uint8_t value) {
         SetValueNumber(rows.item(id), value, nullptr);
     };
     const char *degrees = "\xC2\xB0"
@@ -285,7 +217,7 @@ void CViewZT512Status::FillGroup(report_tree_node *group, const vqxc_zt512_logge
         rc->SetName(group, device->GetLoggerName(&l, 0));
         SetItemImage(group, device->GetLoggerIconIndex(&l));
     }
-    zt512st_rows top{rc, group, build};
+    status_tree_rows top{rc, group, build};
     SetValueNumber(top.item(IDS_ZT512ST_SERIAL), l.serial, nullptr);
     report_tree_node *row = top.item(IDS_ZT512ST_TEMPERATURE);
     SetValueFormatted(row, l.temperature, 1, degrees);
@@ -304,15 +236,15 @@ void CViewZT512Status::FillGroup(report_tree_node *group, const vqxc_zt512_logge
     SetValueTime(top.item(IDS_ZT512ST_TIME), l.time);
     QString problems;
     device->GetLoggerProblems(&l, &problems);
-    problems = zt512st_one_line(problems);
+    problems = status_tree_one_line(problems);
     row = top.item(IDS_ZT512ST_REMARKS);
     text(row, problems);
     red(row, !problems.isEmpty());
 
     report_tree_node *settings = top.group(IDS_ZT512ST_SETTINGS);
-    zt512st_rows sg{rc, settings, build};
+    status_tree_rows sg{rc, settings, build};
     {
-        zt512st_rows rows{rc, sg.group(IDS_ZT512ST_G_REC), build};
+        status_tree_rows rows{rc, sg.group(IDS_ZT512ST_G_REC), build};
         text(rows.item(IDS_ZT512ST_REC_ON), on_a(l.rec_on));
         SetValueFormatted(rows.item(IDS_ZT512ST_REC_PERIOD), l.rec_period, 0, "min");
         SetValueFormatted(rows.item(IDS_ZT512ST_MEAS_PERIOD), l.meas_period, 0, "min");
@@ -323,7 +255,7 @@ void CViewZT512Status::FillGroup(report_tree_node *group, const vqxc_zt512_logge
         }
     }
     {
-        zt512st_rows rows{rc, sg.group(IDS_ZT512ST_G_ALARMS), build};
+        status_tree_rows rows{rc, sg.group(IDS_ZT512ST_G_ALARMS), build};
         text(rows.item(IDS_ZT512ST_T_ALARM), on_a(l.t_alarm_on));
         SetValueFormatted(rows.item(IDS_ZT512ST_T_HI), l.t_hi, 1, degrees);
         SetValueFormatted(rows.item(IDS_ZT512ST_T_LO), l.t_lo, 1, degrees);
@@ -342,7 +274,7 @@ void CViewZT512Status::FillGroup(report_tree_node *group, const vqxc_zt512_logge
         SetValueNumber(rows.item(IDS_ZT512ST_POWER_DELAY), l.power_alarm_delay, "min");
     }
     {
-        zt512st_rows rows{rc, sg.group(IDS_ZT512ST_G_CONNECTION), build};
+        status_tree_rows rows{rc, sg.group(IDS_ZT512ST_G_CONNECTION), build};
         SetValueFormatted(rows.item(IDS_ZT512ST_INTERVAL), l.server_interval, 0, "s");
         SetValueFormatted(rows.item(IDS_ZT512ST_SERVER_TIMEOUT), l.server_timeout * 10, 0, "ms");
         SetValueFormatted(rows.item(IDS_ZT512ST_ROUTER_TIMEOUT), l.router_timeout * 100, 0, "ms");
@@ -351,9 +283,9 @@ void CViewZT512Status::FillGroup(report_tree_node *group, const vqxc_zt512_logge
     }
 
     report_tree_node *advanced = top.group(IDS_ZT512ST_ADVANCED);
-    zt512st_rows ag{rc, advanced, build};
+    status_tree_rows ag{rc, advanced, build};
     {
-        zt512st_rows rows{rc, ag.group(IDS_ZT512ST_G_MEMORY), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT512ST_G_MEMORY), build};
         SetValueNumber(rows.item(IDS_ZT512ST_PAGE_ADDRESS), l.page_address, nullptr);
         SetValueNumber(rows.item(IDS_ZT512ST_PAGE_RECORD), l.page_record, nullptr);
         row = rows.item(IDS_ZT512ST_LAST_REC);
@@ -393,7 +325,7 @@ void CViewZT512Status::FillGroup(report_tree_node *group, const vqxc_zt512_logge
         }
     }
     {
-        zt512st_rows rows{rc, ag.group(IDS_ZT512ST_G_STATUS1), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT512ST_G_STATUS1), build};
         flag(rows, IDS_ZT512ST_S1_THERMO, l.st_thermohygrometer);
         flag(rows, IDS_ZT512ST_S1_BAUD, l.st_baud);
         flag(rows, IDS_ZT512ST_S1_WAKE_BUTTON, l.st_wake_button);
@@ -410,7 +342,7 @@ void CViewZT512Status::FillGroup(report_tree_node *group, const vqxc_zt512_logge
         flag(rows, IDS_ZT512ST_S1_DOOR, l.st_door_sensor);
     }
     {
-        zt512st_rows rows{rc, ag.group(IDS_ZT512ST_G_STATUS2), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT512ST_G_STATUS2), build};
         flag(rows, IDS_ZT512ST_S2_START, l.start_rej);
         flag(rows, IDS_ZT512ST_S2_ERASED, l.mem_erased);
         flag(rows, IDS_ZT512ST_S2_OVERWRITE, l.overwrite);
@@ -434,7 +366,7 @@ void CViewZT512Status::FillGroup(report_tree_node *group, const vqxc_zt512_logge
         flag(rows, IDS_ZT512ST_S2_DOOR_OPEN, l.door_open);
     }
     {
-        zt512st_rows rows{rc, ag.group(IDS_ZT512ST_G_ERRORS), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT512ST_G_ERRORS), build};
         flag(rows, IDS_ZT512ST_E_FLASH0, l.err_flash0);
         flag(rows, IDS_ZT512ST_E_FLASH1, l.err_flash1);
         flag(rows, IDS_ZT512ST_E_T_MEAS, l.err_t_meas);
@@ -447,7 +379,7 @@ void CViewZT512Status::FillGroup(report_tree_node *group, const vqxc_zt512_logge
         flag(rows, IDS_ZT512ST_E_LATCH_LOW_REC, l.latch_low_rec_voltage);
     }
     {
-        zt512st_rows rows{rc, ag.group(IDS_ZT512ST_G_DIAG), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT512ST_G_DIAG), build};
         text(rows.item(IDS_ZT512ST_VERSION), zt512st_version(l));
         SetValueNumber(rows.item(IDS_ZT512ST_SERIAL), l.serial, nullptr);
         const bool rssi = static_cast<int32_t>(l.rssi_time) > 0;

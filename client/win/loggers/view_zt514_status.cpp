@@ -8,6 +8,7 @@
 #include "device/view_helpers.h"
 #include "device/zt416_device.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/status_tree_rows.h"
 #include "loggers/zt512_device.h"
 #include "loggers/zt514_device.h"
 #include "loggers/zt514_settings.h"
@@ -80,74 +81,17 @@ uint32_t zt514st_le32(const uint8_t *p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-QString zt514st_one_line(QString text)
-{
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.remove(QLatin1Char('\r'));
-    return text;
-}
-
 QString zt514st_version(const vqxc_zt514_logger_t &l)
 {
-    const QString text =
-        l.fw_beta != 0
-            ? format_text(QStringLiteral("%u.%u.%u-b%u / %04u-%02u-%02u"), unsigned{l.fw_major},
-                          unsigned{l.fw_minor}, unsigned{l.fw_build}, unsigned{l.fw_beta},
-                          unsigned{l.fw_year}, unsigned{l.fw_month}, unsigned{l.fw_day})
-            : format_text(QStringLiteral("%u.%u.%u / %04u-%02u-%02u"), unsigned{l.fw_major},
-                          unsigned{l.fw_minor}, unsigned{l.fw_build}, unsigned{l.fw_year},
-                          unsigned{l.fw_month}, unsigned{l.fw_day});
-    return text.left(29);
+    return status_tree_fw_version(l.fw_major, l.fw_minor, l.fw_build, l.fw_beta, l.fw_year,
+                                  l.fw_month, l.fw_day);
 }
 
 // The loggers of the record in list order.
 template <class F> void zt514st_each(const vqxc_zt514_data_t *data, F &&f)
 {
-    if (data == nullptr)
-        return;
-    list_node_t *it = list_first(&data->loggers);
-    for (uint32_t n = 0; n < list_count(&data->loggers) && it != nullptr; ++n) {
-        const auto *logger =
-            static_cast<const vqxc_zt514_logger_t *>(list_next(&data->loggers, &it));
-        if (logger != nullptr && !f(*logger))
-            return;
-    }
+    status_tree_each<vqxc_zt514_logger_t>(data != nullptr ? &data->loggers : nullptr, f);
 }
-
-// The rows below one parent, made in order on the build and met again in the same order on a
-// refill (first child, then next siblings).
-struct zt514st_rows {
-    CDataReportCtrl *report;
-    report_tree_node *parent;
-    bool build;
-    report_tree_node *last = nullptr;
-
-    report_tree_node *advance()
-    {
-        if (parent == nullptr)
-            return nullptr;
-        last = last != nullptr ? last->nextSibling : parent->firstChild;
-        return last;
-    }
-    report_tree_node *item(unsigned id)
-    {
-        if (!build)
-            return advance();
-        return last = report->AddItem(id, parent, false);
-    }
-    report_tree_node *item_text(const QString &text)
-    {
-        if (!build)
-            return advance();
-        return last = report->AddItemText(text, parent, false);
-    }
-    report_tree_node *group(unsigned id)
-    {
-        if (!build)
-            return advance();
-        return last = report->AddGroup(id, parent, false);
-    }
-};
 
 } // namespace
 
@@ -184,11 +128,7 @@ bool CViewZT514Status::InitView()
     off_b_ = load_string(IDS_ZT514ST_OFF_B);
     not_sent_ = load_string(IDS_ZT514ST_NOT_SENT);
     ok_ = load_string(IDS_ZT514ST_OK);
-    Report()->SetParent([this](CReportModel::notification &n) -> intptr_t {
-        if (n.code == RCN_ITEMCHANGED)
-            OnSelectionChanged();
-        return 0;
-    });
+    status_tree_on_selection(Report(), [this] { OnSelectionChanged(); });
     return false;
 }
 
@@ -241,13 +181,7 @@ void CViewZT514Status::ClearTree()
 
 report_tree_node *CViewZT514Status::FindGroup(int serial) const
 {
-    if (Report() == nullptr)
-        return nullptr;
-    for (report_tree_node *g = Report()->GetNextTreeItem(RCTI_ROOT, 4); g != nullptr;
-         g = g->nextSibling)
-        if (Report()->GetItemData(g->item) == serial)
-            return g;
-    return nullptr;
+    return status_tree_find_group(Report(), [&](intptr_t d) { return d == serial; });
 }
 
 void CViewZT514Status::BuildTree()
@@ -374,7 +308,7 @@ void CViewZT514Status::FillLoggerValues(report_tree_node *group, const vqxc_zt51
     };
     const auto on_a = [&](uint8_t flag) { return flag != 0 ? on_a_ : off_a_; };
     const auto on_b = [&](uint8_t flag) { return flag != 0 ? on_b_ : off_b_; };
-    const auto flag = [&](zt514st_rows &rows, unsigned id, uint8_t value) {
+    const auto flag = [&](status_tree_rows &rows, unsigned id, uint8_t value) {
         number(rows.item(id), value);
     };
     const bool sms_old = device->IsFirmwareAtMost(&l, ZT514_FW_SMS_TEST);
@@ -399,7 +333,7 @@ void CViewZT514Status::FillLoggerValues(report_tree_node *group, const vqxc_zt51
         }
     }
 
-    zt514st_rows top{rc, group, build};
+    status_tree_rows top{rc, group, build};
     number(top.item(IDS_ZT514ST_SERIAL), l.serial);
     for (int i : listed) {
         report_tree_node *row = top.item_text(input_name(i));
@@ -413,7 +347,7 @@ void CViewZT514Status::FillLoggerValues(report_tree_node *group, const vqxc_zt51
     {
         QString problems;
         device->GetLoggerProblems(&l, &problems);
-        problems = zt514st_one_line(problems);
+        problems = status_tree_one_line(problems);
         report_tree_node *row = top.item(IDS_ZT514ST_REMARKS);
         if (write || unsupported) {
             SetValueF(row, QStringLiteral("%s"), problems);
@@ -423,14 +357,14 @@ void CViewZT514Status::FillLoggerValues(report_tree_node *group, const vqxc_zt51
     {
         QString notes;
         device->GetLoggerNotes(&l, &notes);
-        text(top.item(IDS_ZT514ST_NOTES), zt514st_one_line(notes));
+        text(top.item(IDS_ZT514ST_NOTES), status_tree_one_line(notes));
     }
     if (unsupported && !build)
         return;
 
-    zt514st_rows sg{rc, top.group(IDS_ZT514ST_SETTINGS), build};
+    status_tree_rows sg{rc, top.group(IDS_ZT514ST_SETTINGS), build};
     {
-        zt514st_rows rows{rc, sg.group(IDS_ZT514ST_G_LOGGING), build};
+        status_tree_rows rows{rc, sg.group(IDS_ZT514ST_G_LOGGING), build};
         text(rows.item(IDS_ZT514ST_LOGGING), on_a(l.switches1[13]));
         fixed(rows.item(IDS_ZT514ST_LOG_PERIOD), l.logging[0], 0, "min");
         fixed(rows.item(IDS_ZT514ST_MEAS_PERIOD), l.logging[1], 0, "min");
@@ -441,7 +375,7 @@ void CViewZT514Status::FillLoggerValues(report_tree_node *group, const vqxc_zt51
         }
     }
     {
-        zt514st_rows rows{rc, sg.group(IDS_ZT514ST_G_ALARMS), build};
+        status_tree_rows rows{rc, sg.group(IDS_ZT514ST_G_ALARMS), build};
         for (int i : listed)
             text(rows.item_text(input_caption(i, IDS_ZT514ST_SIGNALLING)), on_a(l.switches1[i]));
         for (int i : listed) {
@@ -461,11 +395,11 @@ void CViewZT514Status::FillLoggerValues(report_tree_node *group, const vqxc_zt51
         }
     }
     if (Zt514HasRainGauge(l)) {
-        zt514st_rows rows{rc, sg.group(IDS_ZT514ST_G_RAIN), build};
+        status_tree_rows rows{rc, sg.group(IDS_ZT514ST_G_RAIN), build};
         number(rows.item(IDS_ZT514ST_RAIN_FACTOR), l.switches2[3]);
     }
     {
-        zt514st_rows rows{rc, sg.group(IDS_ZT514ST_G_GSM), build};
+        status_tree_rows rows{rc, sg.group(IDS_ZT514ST_G_GSM), build};
         text(rows.item(IDS_ZT514ST_PHONE),
              l.phone_valid != 0 ? zt514st_field(l.phone, sizeof l.phone) : QString());
         text(rows.item(IDS_ZT514ST_PIN), zt514st_secret(l.pin, sizeof l.pin));
@@ -478,7 +412,7 @@ void CViewZT514Status::FillLoggerValues(report_tree_node *group, const vqxc_zt51
             text(rows.item(ids[k]), zt514st_field(l.numbers[k], sizeof l.numbers[k]));
     }
     {
-        zt514st_rows rows{rc, sg.group(IDS_ZT514ST_G_SERVER), build};
+        status_tree_rows rows{rc, sg.group(IDS_ZT514ST_G_SERVER), build};
         text(rows.item(IDS_ZT514ST_ADDRESS), zt514st_field(l.texts[3], sizeof l.texts[3]));
         text(rows.item(IDS_ZT514ST_PORT), zt514st_field(l.texts[4], sizeof l.texts[4]));
         text(rows.item(IDS_ZT514ST_AUTH), on_a(l.switches1[14]));
@@ -489,14 +423,14 @@ void CViewZT514Status::FillLoggerValues(report_tree_node *group, const vqxc_zt51
              present ? zt514st_secret(l.proxy_password, sizeof l.proxy_password) : QString());
     }
     {
-        zt514st_rows rows{rc, sg.group(IDS_ZT514ST_G_CONNECTION), build};
+        status_tree_rows rows{rc, sg.group(IDS_ZT514ST_G_CONNECTION), build};
         fixed(rows.item(IDS_ZT514ST_INTERVAL), l.interval / 60, 0, "min");
         text(rows.item(IDS_ZT514ST_ENERGY), on_b(l.switches1[15]));
     }
 
-    zt514st_rows ag{rc, top.group(IDS_ZT514ST_ADVANCED), build};
+    status_tree_rows ag{rc, top.group(IDS_ZT514ST_ADVANCED), build};
     {
-        zt514st_rows rows{rc, ag.group(IDS_ZT514ST_G_MEMORY), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT514ST_G_MEMORY), build};
         number(rows.item(IDS_ZT514ST_PAGE_ADDRESS), l.page_address);
         number(rows.item(IDS_ZT514ST_PAGE_RECORD), l.page_record);
         const uint32_t last = zt514st_le32(l.logging + kZt514StLastTime);
@@ -534,14 +468,14 @@ void CViewZT514Status::FillLoggerValues(report_tree_node *group, const vqxc_zt51
         }
     }
     {
-        zt514st_rows rows{rc, ag.group(IDS_ZT514ST_G_HARDWARE), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT514ST_G_HARDWARE), build};
         for (int i : listed)
             text(rows.item_text(format_text(QStringLiteral("%s %d"), load_string(IDS_ZT514ST_INPUT),
                                             i + 1)),
                  input_name(i));
     }
     if (!sms_old) {
-        zt514st_rows rows{rc, ag.group(IDS_ZT514ST_G_SMS_TEST), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT514ST_G_SMS_TEST), build};
         const bool valid = l.sms_test[8] != 0;
         report_tree_node *row = rows.item(IDS_ZT514ST_TEST_TIME);
         if (valid)
@@ -554,7 +488,7 @@ void CViewZT514Status::FillLoggerValues(report_tree_node *group, const vqxc_zt51
                  !valid ? QStringLiteral("-") : l.sms_test[4 + k] != 0 ? ok_ : not_sent_);
     }
     if (!sms_old) {
-        zt514st_rows rows{rc, ag.group(IDS_ZT514ST_G_CODES), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT514ST_G_CODES), build};
         const bool valid = zt514st_le32(l.operator_ + 164) != 0;
         report_tree_node *row = rows.item(IDS_ZT514ST_CODE_TIME);
         if (valid)
@@ -569,7 +503,7 @@ void CViewZT514Status::FillLoggerValues(report_tree_node *group, const vqxc_zt51
                    : QStringLiteral("-"));
     }
     {
-        zt514st_rows rows{rc, ag.group(IDS_ZT514ST_G_ALARM_STATES), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT514ST_G_ALARM_STATES), build};
         for (int i : listed) {
             text(rows.item_text(input_caption(i, IDS_ZT514ST_HIGH)), on_b(l.alarm_hi[i]));
             text(rows.item_text(input_caption(i, IDS_ZT514ST_LOW)), on_b(l.alarm_lo[i]));
@@ -578,7 +512,7 @@ void CViewZT514Status::FillLoggerValues(report_tree_node *group, const vqxc_zt51
         }
     }
     {
-        zt514st_rows rows{rc, ag.group(IDS_ZT514ST_G_STATUS1), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT514ST_G_STATUS1), build};
         flag(rows, IDS_ZT514ST_S_EXT_SUPPLY, l.status[0]);
         flag(rows, IDS_ZT514ST_S_USB, l.status[1]);
         flag(rows, status_old ? IDS_ZT514ST_S_CHARGING : IDS_ZT514ST_S_SIM_OK, l.status[2]);
@@ -595,7 +529,7 @@ void CViewZT514Status::FillLoggerValues(report_tree_node *group, const vqxc_zt51
         flag(rows, IDS_ZT514ST_S_OVERWRITE, l.activity[3]);
     }
     {
-        zt514st_rows rows{rc, ag.group(IDS_ZT514ST_G_STATUS2), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT514ST_G_STATUS2), build};
         for (int i : listed)
             number(rows.item_text(input_caption(i, IDS_ZT514ST_MEAS_ERROR)), l.err_meas[i]);
         flag(rows, IDS_ZT514ST_W_BUTTON, l.wake[0]);
@@ -613,7 +547,7 @@ void CViewZT514Status::FillLoggerValues(report_tree_node *group, const vqxc_zt51
         // The record's error bytes: flash 0 and 1, logging ended, clock, IIC, GSM voltage and
         // latched, logging voltage and latched, internal battery, flash 2 and 3, latched
         // internal battery, SIM PIN.
-        zt514st_rows rows{rc, ag.group(IDS_ZT514ST_G_ERRORS), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT514ST_G_ERRORS), build};
         flag(rows, IDS_ZT514ST_E_PIN, l.errors[13]);
         flag(rows, IDS_ZT514ST_E_FLASH0, l.errors[0]);
         flag(rows, IDS_ZT514ST_E_FLASH1, l.errors[1]);
@@ -630,7 +564,7 @@ void CViewZT514Status::FillLoggerValues(report_tree_node *group, const vqxc_zt51
         flag(rows, IDS_ZT514ST_E_BACKUP_PAST, l.errors[12]);
     }
     {
-        zt514st_rows rows{rc, ag.group(IDS_ZT514ST_G_DIAG), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT514ST_G_DIAG), build};
         text(rows.item(IDS_ZT514ST_VERSION), zt514st_version(l));
         number(rows.item(IDS_ZT514ST_SERIAL), l.serial);
         number(rows.item(IDS_ZT514ST_COMMANDS), static_cast<int>(l.commands_sent));

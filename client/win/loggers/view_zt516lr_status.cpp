@@ -8,6 +8,7 @@
 #include "device/device_document.h"
 #include "device/view_helpers.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/status_tree_rows.h"
 #include "loggers/view_zt516_data.h"
 #include "loggers/zt516lr_device.h"
 #include "ui/doc_template.h"
@@ -31,48 +32,6 @@ template <class F> void zt516lrst_each(const vqxc_zt529_data_t *data, F &&f)
             return;
 }
 
-// The rows below one parent, made in order on the build and met again in the same order on a
-// refill (first child, then next siblings).
-struct zt516lrst_rows {
-    CDataReportCtrl *report;
-    report_tree_node *parent;
-    bool build;
-    report_tree_node *last = nullptr;
-
-    report_tree_node *advance()
-    {
-        if (parent == nullptr)
-            return nullptr;
-        last = last != nullptr ? last->nextSibling : parent->firstChild;
-        return last;
-    }
-    report_tree_node *item(unsigned id)
-    {
-        if (!build)
-            return advance();
-        return last = report->AddItem(id, parent, false);
-    }
-    report_tree_node *item_text(const QString &text)
-    {
-        if (!build)
-            return advance();
-        return last = report->AddItemText(text, parent, false);
-    }
-    report_tree_node *group(unsigned id)
-    {
-        if (!build)
-            return advance();
-        return last = report->AddGroup(id, parent, false);
-    }
-};
-
-QString zt516lrst_one_line(QString text)
-{
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.remove(QLatin1Char('\r'));
-    return text;
-}
-
 } // namespace
 
 CViewZT516LRStatus::CViewZT516LRStatus(CDocDevice &document) : CViewDeviceDataReport(document)
@@ -92,11 +51,7 @@ bool CViewZT516LRStatus::InitView()
     Report()->SetImageList(&Zt516RowImages(false), nullptr, &Zt516RowImages(true));
     on_ = load_string(IDS_ZT516LRST_ON);
     off_ = load_string(IDS_ZT516LRST_OFF);
-    Report()->SetParent([this](CReportModel::notification &n) -> intptr_t {
-        if (n.code == RCN_ITEMCHANGED)
-            OnSelectionChanged();
-        return 0;
-    });
+    status_tree_on_selection(Report(), [this] { OnSelectionChanged(); });
     return false;
 }
 
@@ -128,13 +83,7 @@ void CViewZT516LRStatus::ClearTree()
 
 report_tree_node *CViewZT516LRStatus::FindGroup(int address) const
 {
-    if (Report() == nullptr)
-        return nullptr;
-    for (report_tree_node *g = Report()->GetNextTreeItem(RCTI_ROOT, 4); g != nullptr;
-         g = g->nextSibling)
-        if (Report()->GetItemData(g->item) == address)
-            return g;
-    return nullptr;
+    return status_tree_find_group(Report(), [&](intptr_t d) { return d == address; });
 }
 
 void CViewZT516LRStatus::Build()
@@ -265,7 +214,7 @@ void CViewZT516LRStatus::FillLogger(report_tree_node *group, const uint8_t *l, b
         rc->SetName(group, title);
     }
 
-    zt516lrst_rows top{rc, group, build};
+    status_tree_rows top{rc, group, build};
     text(top.item(IDS_ZT516LRST_ADDRESS), device->FormatRoute(l));
     report_tree_node *row = top.item(IDS_ZT516LRST_TEMPERATURE);
     if (values) {
@@ -286,12 +235,12 @@ void CViewZT516LRStatus::FillLogger(report_tree_node *group, const uint8_t *l, b
     if (values || unsupported) {
         QString remarks;
         device->FormatLoggerRemarks(l, &remarks);
-        remarks = zt516lrst_one_line(remarks);
+        remarks = status_tree_one_line(remarks);
         text(row, remarks);
         alert(row, !remarks.isEmpty());
     }
 
-    zt516lrst_rows settings{rc, top.group(IDS_ZT516LRST_SETTINGS), build};
+    status_tree_rows settings{rc, top.group(IDS_ZT516LRST_SETTINGS), build};
     const auto minutes = [&](report_tree_node *r, int value) {
         if (values)
             SetValueNumber(r, value, "min");
@@ -313,9 +262,9 @@ void CViewZT516LRStatus::FillLogger(report_tree_node *group, const uint8_t *l, b
         switch_row(settings.item(IDS_ZT516LRST_STORE_ENTHALPY), l[ZT516LR_L_STORE_ENTHALPY]);
     }
 
-    zt516lrst_rows advanced{rc, top.group(IDS_ZT516LRST_ADVANCED), build};
+    status_tree_rows advanced{rc, top.group(IDS_ZT516LRST_ADVANCED), build};
     {
-        zt516lrst_rows rows{rc, advanced.group(IDS_ZT516LRST_G_MEMORY), build};
+        status_tree_rows rows{rc, advanced.group(IDS_ZT516LRST_G_MEMORY), build};
         row = rows.item(IDS_ZT516LRST_MEMORY_USE);
         if (values)
             SetValueFormatted(row, Zt516LRI16(l, ZT529_L_MEMORY), 1, "%");
@@ -365,7 +314,7 @@ void CViewZT516LRStatus::FillLogger(report_tree_node *group, const uint8_t *l, b
         }
     }
     {
-        zt516lrst_rows rows{rc, advanced.group(IDS_ZT516LRST_G_INFO), build};
+        status_tree_rows rows{rc, advanced.group(IDS_ZT516LRST_G_INFO), build};
         row = rows.item(IDS_ZT516LRST_TYPE);
         if (values) {
             if (l[ZT529_L_TYPE] == 1)
@@ -394,7 +343,7 @@ void CViewZT516LRStatus::FillLogger(report_tree_node *group, const uint8_t *l, b
         number(rows.item(IDS_ZT516LRST_WOR), l[ZT516LR_L_WOR]);
     }
     {
-        zt516lrst_rows rows{rc, advanced.group(IDS_ZT516LRST_G_ERRORS), build};
+        status_tree_rows rows{rc, advanced.group(IDS_ZT516LRST_G_ERRORS), build};
         const struct {
             unsigned id;
             int offset;

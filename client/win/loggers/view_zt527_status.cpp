@@ -8,6 +8,7 @@
 #include "device/device_document.h"
 #include "device/view_helpers.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/status_tree_rows.h"
 #include "loggers/view_wifi_logger_list.h"
 #include "loggers/zt512_device.h"
 #include "loggers/zt527_device.h"
@@ -68,63 +69,13 @@ uint32_t zt527st_u32(const vqxc_zt527_logger_t &l, int at)
            uint32_t{l.block[at + 3]} << 24;
 }
 
-// The rows below one parent, made in order on the build and met again in the same order on a
-// refill (first child, then next siblings).
-struct zt527st_rows {
-    CDataReportCtrl *report;
-    report_tree_node *parent;
-    bool build;
-    report_tree_node *last = nullptr;
-
-    report_tree_node *advance()
-    {
-        if (parent == nullptr)
-            return nullptr;
-        last = last != nullptr ? last->nextSibling : parent->firstChild;
-        return last;
-    }
-    report_tree_node *item(unsigned id)
-    {
-        if (!build)
-            return advance();
-        last = report->AddItem(id, parent, false);
-        return last;
-    }
-    report_tree_node *item_text(const QString &text)
-    {
-        if (!build)
-            return advance();
-        last = report->AddItemText(text, parent, false);
-        return last;
-    }
-    report_tree_node *group(unsigned id)
-    {
-        if (!build)
-            return advance();
-        last = report->AddGroup(id, parent, false);
-        return last;
-    }
-};
-
-QString zt527st_one_line(QString text)
-{
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.remove(QLatin1Char('\r'));
-    return text;
-}
-
 QString zt527st_version(const vqxc_zt527_logger_t &l)
 {
     const unsigned major = l.block[ZT527ST_FW], minor = l.block[ZT527ST_FW + 1],
                    build = l.block[ZT527ST_FW + 2], beta = l.block[ZT527ST_FW + 3],
                    year = zt527st_w(l, ZT527ST_FW + 4), month = l.block[ZT527ST_FW + 6],
                    day = l.block[ZT527ST_FW + 7];
-    const QString text =
-        beta != 0 ? format_text(QStringLiteral("%u.%u.%u-b%u / %04u-%02u-%02u"), major, minor, build,
-                                beta, year, month, day)
-                  : format_text(QStringLiteral("%u.%u.%u / %04u-%02u-%02u"), major, minor, build, year,
-                                month, day);
-    return text.left(29);
+    return status_tree_fw_version(major, minor, build, beta, year, month, day);
 }
 
 // The inputs that have rows: enabled and of a kind.
@@ -220,11 +171,7 @@ bool CViewZT527Status::InitView()
     off_a_ = load_string(IDS_ZT527ST_OFF_A);
     on_e_ = load_string(IDS_ZT527ST_ON_E);
     off_e_ = load_string(IDS_ZT527ST_OFF_E);
-    Report()->SetParent([this](CReportModel::notification &n) -> intptr_t {
-        if (n.code == RCN_ITEMCHANGED)
-            OnSelectionChanged();
-        return 0;
-    });
+    status_tree_on_selection(Report(), [this] { OnSelectionChanged(); });
     return false;
 }
 
@@ -270,13 +217,7 @@ void CViewZT527Status::ClearTree()
 
 report_tree_node *CViewZT527Status::FindGroup(int serial) const
 {
-    if (Report() == nullptr)
-        return nullptr;
-    for (report_tree_node *g = Report()->GetNextTreeItem(RCTI_ROOT, 4); g != nullptr;
-         g = g->nextSibling)
-        if (Report()->GetItemData(g->item) == serial)
-            return g;
-    return nullptr;
+    return status_tree_find_group(Report(), [&](intptr_t d) { return d == serial; });
 }
 
 void CViewZT527Status::Build()
@@ -414,7 +355,9 @@ void CViewZT527Status::FillGroup(report_tree_node *group, const vqxc_zt527_logge
         if (write && on)
             rc->SetItemState(row, red_, CDataReportCtrl::kValueBack);
     };
-    const auto flag = [&](zt527st_rows &rows, unsigned id, int at) { number(rows.item(id), b(at)); };
+    const auto flag = [&](status_tree_rows &rows, unsigned id, int at) {
+        number(rows.item(id), b(at));
+    };
     const auto label = [&](int i) { return Zt527ChannelName(l, i, false, false); };
     const auto value = [&](int i, uint16_t raw, bool recorded) {
         return Zt527ChannelValueText(l, l.block[ZT527_B_KIND + i], raw, recorded);
@@ -424,13 +367,13 @@ void CViewZT527Status::FillGroup(report_tree_node *group, const vqxc_zt527_logge
     };
 
     SetItemImage(group, Zt527LoggerIconIndex(&l, ok));
-    zt527st_rows top{rc, group, build};
+    status_tree_rows top{rc, group, build};
     report_tree_node *row = top.item(IDS_ZT527ST_SERIAL);
     number(row, Zt527Serial(l));
     if (unsupported) {
         QString problems;
         Zt527LoggerProblems(&l, ok, &problems);
-        SetValueF(row, QStringLiteral("%s"), zt527st_one_line(problems));
+        SetValueF(row, QStringLiteral("%s"), status_tree_one_line(problems));
         rc->SetItemState(row, red_, CDataReportCtrl::kValueBack);
     }
     if (write && !build) {
@@ -453,16 +396,16 @@ void CViewZT527Status::FillGroup(report_tree_node *group, const vqxc_zt527_logge
     time(top.item(IDS_ZT527ST_TIME), zt527st_u32(l, ZT527ST_TIME));
     QString problems, notices;
     Zt527LoggerProblems(&l, ok, &problems);
-    problems = zt527st_one_line(problems);
+    problems = status_tree_one_line(problems);
     row = top.item(IDS_ZT527ST_REMARKS);
     text(row, problems);
     red(row, !problems.isEmpty());
     Zt527LoggerActivity(&l, ok, device->IsDirectConnection(), &notices);
-    text(top.item(IDS_ZT527ST_NOTICES), zt527st_one_line(notices));
+    text(top.item(IDS_ZT527ST_NOTICES), status_tree_one_line(notices));
 
-    zt527st_rows sg{rc, top.group(IDS_ZT527ST_SETTINGS), build};
+    status_tree_rows sg{rc, top.group(IDS_ZT527ST_SETTINGS), build};
     {
-        zt527st_rows rows{rc, sg.group(IDS_ZT527ST_G_REC), build};
+        status_tree_rows rows{rc, sg.group(IDS_ZT527ST_G_REC), build};
         text(rows.item(IDS_ZT527ST_REC_ON), on_a(ZT527ST_REC_ON));
         fixed(rows.item(IDS_ZT527ST_REC_PERIOD), b(ZT527ST_REC_PERIOD), 0, "min");
         fixed(rows.item(IDS_ZT527ST_MEAS_PERIOD), b(ZT527ST_MEAS_PERIOD), 0, "min");
@@ -473,7 +416,7 @@ void CViewZT527Status::FillGroup(report_tree_node *group, const vqxc_zt527_logge
         }
     }
     {
-        zt527st_rows rows{rc, sg.group(IDS_ZT527ST_G_ALARMS), build};
+        status_tree_rows rows{rc, sg.group(IDS_ZT527ST_G_ALARMS), build};
         for (int i : present)
             text(rows.item_text(pair(i, IDS_ZT527ST_ALARM_ON)), on_a(ZT527ST_CH_ALARM_ON + i));
         for (int i : present) {
@@ -485,11 +428,11 @@ void CViewZT527Status::FillGroup(report_tree_node *group, const vqxc_zt527_logge
         number(rows.item(IDS_ZT527ST_POWER_DELAY), b(ZT527ST_POWER_DELAY));
     }
     if (Zt527HasRainChannel(l)) {
-        zt527st_rows rows{rc, sg.group(IDS_ZT527ST_G_RAIN), build};
+        status_tree_rows rows{rc, sg.group(IDS_ZT527ST_G_RAIN), build};
         number(rows.item(IDS_ZT527ST_RAIN_DOUBLE), b(ZT527_B_RAIN_DOUBLE));
     }
     {
-        zt527st_rows rows{rc, sg.group(IDS_ZT527ST_G_CONNECTION), build};
+        status_tree_rows rows{rc, sg.group(IDS_ZT527ST_G_CONNECTION), build};
         fixed(rows.item(IDS_ZT527ST_INTERVAL), w(ZT527_B_INTERVAL), 0, "s");
         fixed(rows.item(IDS_ZT527ST_SERVER_TIMEOUT), w(ZT527ST_SERVER_TIMEOUT) * 10, 0, "ms");
         fixed(rows.item(IDS_ZT527ST_ROUTER_TIMEOUT), b(ZT527ST_ROUTER_TIMEOUT) * 100, 0, "ms");
@@ -497,9 +440,9 @@ void CViewZT527Status::FillGroup(report_tree_node *group, const vqxc_zt527_logge
         text(rows.item(IDS_ZT527ST_AUTH), on_a(ZT527ST_AUTH));
     }
 
-    zt527st_rows ag{rc, top.group(IDS_ZT527ST_ADVANCED), build};
+    status_tree_rows ag{rc, top.group(IDS_ZT527ST_ADVANCED), build};
     {
-        zt527st_rows rows{rc, ag.group(IDS_ZT527ST_G_MEMORY), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT527ST_G_MEMORY), build};
         number(rows.item(IDS_ZT527ST_PAGE_ADDRESS), w(ZT527ST_PAGE_ADDRESS));
         number(rows.item(IDS_ZT527ST_PAGE_RECORD), w(ZT527ST_PAGE_RECORD));
         row = rows.item(IDS_ZT527ST_LAST_REC);
@@ -538,7 +481,7 @@ void CViewZT527Status::FillGroup(report_tree_node *group, const vqxc_zt527_logge
         }
     }
     {
-        zt527st_rows rows{rc, ag.group(IDS_ZT527ST_G_HARDWARE), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT527ST_G_HARDWARE), build};
         for (int i = 0; i < ZT527_INPUTS; ++i) {
             if (l.block[ZT527_B_KIND + i] == 0)
                 continue;
@@ -548,7 +491,7 @@ void CViewZT527Status::FillGroup(report_tree_node *group, const vqxc_zt527_logge
         }
     }
     {
-        zt527st_rows rows{rc, ag.group(IDS_ZT527ST_G_STATUS1), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT527ST_G_STATUS1), build};
         flag(rows, IDS_ZT527ST_S1_BAUD, 25);
         flag(rows, IDS_ZT527ST_S1_WAKE_BUTTON, 26);
         flag(rows, IDS_ZT527ST_S1_WAKE_USB, 27);
@@ -565,7 +508,7 @@ void CViewZT527Status::FillGroup(report_tree_node *group, const vqxc_zt527_logge
         flag(rows, IDS_ZT527ST_S1_BIN2, 37);
     }
     {
-        zt527st_rows rows{rc, ag.group(IDS_ZT527ST_G_STATUS2), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT527ST_G_STATUS2), build};
         flag(rows, IDS_ZT527ST_S2_START, 39);
         flag(rows, IDS_ZT527ST_S2_ERASED, ZT527_B_MEM_ERASED);
         flag(rows, IDS_ZT527ST_S2_OVERWRITE, 41);
@@ -576,7 +519,7 @@ void CViewZT527Status::FillGroup(report_tree_node *group, const vqxc_zt527_logge
             number(rows.item_text(pair(i, IDS_ZT527ST_S2_MEAS_ERROR)), b(ZT527_B_CH_ERR + i));
     }
     {
-        zt527st_rows rows{rc, ag.group(IDS_ZT527ST_G_ERRORS), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT527ST_G_ERRORS), build};
         flag(rows, IDS_ZT527ST_E_FLASH0, 53);
         flag(rows, IDS_ZT527ST_E_FLASH1, 54);
         flag(rows, IDS_ZT527ST_E_FLASH2, 55);
@@ -589,7 +532,7 @@ void CViewZT527Status::FillGroup(report_tree_node *group, const vqxc_zt527_logge
         flag(rows, IDS_ZT527ST_E_LATCH_LOW_REC, 62);
     }
     {
-        zt527st_rows rows{rc, ag.group(IDS_ZT527ST_G_DIAG), build};
+        status_tree_rows rows{rc, ag.group(IDS_ZT527ST_G_DIAG), build};
         text(rows.item(IDS_ZT527ST_VERSION), zt527st_version(l));
         number(rows.item(IDS_ZT527ST_SERIAL), Zt527Serial(l));
         const bool rssi = static_cast<int32_t>(zt527st_u32(l, ZT527ST_RSSI_TIME)) > 0;
