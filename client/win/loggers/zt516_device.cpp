@@ -18,6 +18,7 @@
 #include "device/device_factory.h"
 #include "device/device_string_ids.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/radio_network_common.h"
 #include "site/site.h"
 #include "site/site_config.h"
 #include "site/site_menu.h"
@@ -27,27 +28,15 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
-int16_t Zt516I16(const uint8_t *logger, int offset)
-{
-    return qFromLittleEndian<int16_t>(logger + offset);
-}
-uint16_t Zt516U16(const uint8_t *logger, int offset)
-{
-    return qFromLittleEndian<uint16_t>(logger + offset);
-}
-int32_t Zt516I32(const uint8_t *logger, int offset)
-{
-    return qFromLittleEndian<int32_t>(logger + offset);
-}
+int16_t Zt516I16(const uint8_t *logger, int offset) { return RadioLoggerI16(logger, offset); }
+uint16_t Zt516U16(const uint8_t *logger, int offset) { return RadioLoggerU16(logger, offset); }
+int32_t Zt516I32(const uint8_t *logger, int offset) { return RadioLoggerI32(logger, offset); }
 QString Zt516Name(const uint8_t *logger)
 {
-    const char *name = reinterpret_cast<const char *>(logger + ZT516_L_NAME);
-    return QString::fromUtf8(name, static_cast<qsizetype>(strnlen(name, ZT516_L_NAME_SIZE)));
+    return RadioLoggerName(logger, ZT516_L_NAME, ZT516_L_NAME_SIZE);
 }
 
 namespace {
-
-
 
 zt516_dialogs_t &zt516_dialogs()
 {
@@ -124,36 +113,6 @@ device_alarm_entry_t zt516_alarm(int address)
     return e;
 }
 
-// A record coded by its codec as the engine reads it: its total length, then its fields.
-template <class T> QByteArray zt516_coded(CDeviceCodec codec, T record)
-{
-    pbuf_t pb;
-    pbuf_init(&pb);
-    uint32_t total = 4;
-    QByteArray out;
-    if (codec(nullptr, PBUF_MODE_SIZE, &record, 1, &total) == 0 && pbuf_put_u32(&pb, total) == 0 &&
-        codec(&pb, PBUF_MODE_ENCODE, &record, 1, nullptr) == 0)
-        out = QByteArray(reinterpret_cast<const char *>(pb.data), static_cast<qsizetype>(pb.length));
-    pbuf_free(&pb);
-    return out;
-}
-
-// The device section of that name in a configuration tree (null: none).
-const cfg_node_t *zt516_device_node(const cfg_node_t *tree, const char *name)
-{
-    cfg_iter_t it;
-    if (!cfg_children_begin(tree, "device", &it))
-        return nullptr;
-    const cfg_node_t *devices = cfg_find_node(tree, nullptr, "device");
-    while (const char *child = cfg_iter_next(&it)) {
-        const cfg_node_t *node = cfg_find_node(tree, devices, child);
-        const char *n = node != nullptr ? cfg_get_value(tree, node, "name") : nullptr;
-        if (n != nullptr && std::strcmp(n, name) == 0)
-            return node;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void Zt516SetDialogs(zt516_dialogs_t dialogs) { zt516_dialogs() = std::move(dialogs); }
@@ -187,41 +146,14 @@ void CDeviceZT516::LoadLoggersFromConfig()
     const std::string name = device_->name();
     std::vector<std::pair<int, int>> loggers; // address, parent
     site_->Config().WithServerConfig([&](const cfg_node_t *tree) {
-        const cfg_node_t *node = zt516_device_node(tree, name.c_str());
-        if (node == nullptr)
-            return;
-        cfg_iter_t it;
-        if (!cfg_node_values_begin(tree, node, &it))
-            return;
-        while (const char *key = cfg_iter_next_key(&it)) {
-            if (std::strncmp(key, "address", 7) != 0)
-                continue;
-            const int address = cfg_get_int(tree, node, key, 0);
-            if (address == 0)
-                continue;
-            char prev[64];
-            std::snprintf(prev, sizeof prev, "prev%s", key + 7);
-            loggers.emplace_back(address, cfg_get_int(tree, node, prev, 0));
-        }
+        loggers = RadioConfiguredLoggers(tree, name.c_str(), [](int address) { return address != 0; });
     });
     if (loggers.empty())
         return;
     Lock();
-    if (vqxc_zt516_data_t *data = Record()) {
-        data->loggers.owns = 1;
-        for (const auto &[address, parent] : loggers) {
-            auto *entry = static_cast<uint8_t *>(std::calloc(1, VQXC_ZT516_LOGGER_SIZE));
-            if (entry == nullptr)
-                break;
-            qToLittleEndian<int16_t>(2, entry + ZT516_L_STATE);
-            qToLittleEndian<uint16_t>(static_cast<uint16_t>(address), entry + ZT516_L_ADDRESS);
-            qToLittleEndian<uint16_t>(static_cast<uint16_t>(parent), entry + ZT516_L_PARENT);
-            if (list_append(&data->loggers, entry) == nullptr) {
-                std::free(entry);
-                break;
-            }
-        }
-    }
+    if (vqxc_zt516_data_t *data = Record())
+        RadioAppendConfiguredLoggers(&data->loggers, VQXC_ZT516_LOGGER_SIZE, loggers, ZT516_L_STATE,
+                                     ZT516_L_ADDRESS, ZT516_L_PARENT);
     Unlock();
 }
 
@@ -549,7 +481,7 @@ bool CDeviceZT516::ReadLoggerMemory(int *size, QByteArray *image)
                                                      : DEVICE_LOG_READ_DIRECT;
     };
     memory.function = ZT516_FN_MEMORY;
-    memory.request = zt516_coded(vqxc_zt516_memory_request_serialize,
+    memory.request = RadioCodedRecord(vqxc_zt516_memory_request_serialize,
                                  vqxc_zt516_memory_request_t{GetSelectedAddress(), 0, 0xFFFFFFFFu, 0});
     memory.empty_ends = true;
     return ReadLogMemoryImage(memory, size, image);
@@ -561,7 +493,7 @@ bool CDeviceZT516::ReadPowerLossMemory()
         return false;
     QByteArray reply, image;
     if (RequestBytes(false, vqxw::IDS_DEVICE_REQ_READ_LOG, ZT516_FN_WHOLE_MEMORY,
-                     zt516_coded(vqxc_radio_address_serialize,
+                     RadioCodedRecord(vqxc_radio_address_serialize,
                                  vqxc_radio_address_t{GetSelectedAddress()}),
                      &reply) != 1 ||
         !TakeLogImage(ZT516_FN_WHOLE_MEMORY, reply, &image))
@@ -658,19 +590,8 @@ int CDeviceZT516::FormatLoggerRemarks(const uint8_t *l, QString *text) const
 
 QString CDeviceZT516::FormatRoute(const uint8_t *logger) const
 {
-    if (logger == nullptr)
-        return QStringLiteral("???");
-    QString route = QString::number(Zt516U16(logger, ZT516_L_ADDRESS));
-    const uint8_t *current = logger;
-    for (int steps = 0; steps < 17; ++steps) {
-        const uint16_t parent = Zt516U16(current, ZT516_L_PARENT);
-        const uint8_t *next = parent != 0 ? FindLogger(parent) : nullptr;
-        if (next == nullptr)
-            break;
-        route += QLatin1Char('<') + QString::number(parent);
-        current = next;
-    }
-    return route;
+    return RadioFormatRoute(logger, ZT516_L_ADDRESS, ZT516_L_PARENT, 17,
+                            [this](uint16_t parent) { return FindLogger(parent); });
 }
 
 // --- the input's scale -------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "device/device_factory.h"
 #include "device/device_string_ids.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/radio_network_common.h"
 #include "site/site.h"
 #include "site/site_config.h"
 #include "site/site_menu.h"
@@ -23,22 +24,12 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
-int16_t Zt516LRI16(const uint8_t *logger, int offset)
-{
-    return qFromLittleEndian<int16_t>(logger + offset);
-}
-uint16_t Zt516LRU16(const uint8_t *logger, int offset)
-{
-    return qFromLittleEndian<uint16_t>(logger + offset);
-}
-int32_t Zt516LRI32(const uint8_t *logger, int offset)
-{
-    return qFromLittleEndian<int32_t>(logger + offset);
-}
+int16_t Zt516LRI16(const uint8_t *logger, int offset) { return RadioLoggerI16(logger, offset); }
+uint16_t Zt516LRU16(const uint8_t *logger, int offset) { return RadioLoggerU16(logger, offset); }
+int32_t Zt516LRI32(const uint8_t *logger, int offset) { return RadioLoggerI32(logger, offset); }
 QString Zt516LRName(const uint8_t *logger)
 {
-    const char *name = reinterpret_cast<const char *>(logger + ZT529_L_NAME);
-    return QString::fromUtf8(name, static_cast<qsizetype>(strnlen(name, ZT529_L_NAME_SIZE)));
+    return RadioLoggerName(logger, ZT529_L_NAME, ZT529_L_NAME_SIZE);
 }
 
 namespace {
@@ -118,36 +109,6 @@ void zt516lr_entry_text(device_alarm_entry_t &e, const QString &text)
     e.text[n] = '\0';
 }
 
-// A record coded by its codec as the engine reads it: its total length, then its fields.
-template <class T> QByteArray zt516lr_coded(CDeviceCodec codec, T record)
-{
-    pbuf_t pb;
-    pbuf_init(&pb);
-    uint32_t total = 4;
-    QByteArray out;
-    if (codec(nullptr, PBUF_MODE_SIZE, &record, 1, &total) == 0 && pbuf_put_u32(&pb, total) == 0 &&
-        codec(&pb, PBUF_MODE_ENCODE, &record, 1, nullptr) == 0)
-        out = QByteArray(reinterpret_cast<const char *>(pb.data), static_cast<qsizetype>(pb.length));
-    pbuf_free(&pb);
-    return out;
-}
-
-// The device section of that name in a configuration tree (null: none).
-const cfg_node_t *zt516lr_device_node(const cfg_node_t *tree, const char *name)
-{
-    cfg_iter_t it;
-    if (!cfg_children_begin(tree, "device", &it))
-        return nullptr;
-    const cfg_node_t *devices = cfg_find_node(tree, nullptr, "device");
-    while (const char *child = cfg_iter_next(&it)) {
-        const cfg_node_t *node = cfg_find_node(tree, devices, child);
-        const char *n = node != nullptr ? cfg_get_value(tree, node, "name") : nullptr;
-        if (n != nullptr && std::strcmp(n, name) == 0)
-            return node;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void Zt516LRSetDialogs(zt516lr_dialogs_t dialogs) { zt516lr_dialogs() = std::move(dialogs); }
@@ -181,41 +142,15 @@ void CDeviceZT516LR::LoadLoggersFromConfig()
     const std::string name = device_->name();
     std::vector<std::pair<int, int>> loggers; // address, parent
     site_->Config().WithServerConfig([&](const cfg_node_t *tree) {
-        const cfg_node_t *node = zt516lr_device_node(tree, name.c_str());
-        if (node == nullptr)
-            return;
-        cfg_iter_t it;
-        if (!cfg_node_values_begin(tree, node, &it))
-            return;
-        while (const char *key = cfg_iter_next_key(&it)) {
-            if (std::strncmp(key, "address", 7) != 0)
-                continue;
-            const int address = cfg_get_int(tree, node, key, 0);
-            if (address <= 0 || address > 0xFFFF)
-                continue;
-            char prev[64];
-            std::snprintf(prev, sizeof prev, "prev%s", key + 7);
-            loggers.emplace_back(address, cfg_get_int(tree, node, prev, 0));
-        }
+        loggers = RadioConfiguredLoggers(tree, name.c_str(),
+                                         [](int address) { return address > 0 && address <= 0xFFFF; });
     });
     if (loggers.empty())
         return;
     Lock();
-    if (vqxc_zt529_data_t *data = Record(); data != nullptr && data->data_revision == 0) {
-        data->loggers.owns = 1;
-        for (const auto &[address, parent] : loggers) {
-            auto *entry = static_cast<uint8_t *>(std::calloc(1, VQXC_ZT529_LOGGER_SIZE));
-            if (entry == nullptr)
-                break;
-            qToLittleEndian<int16_t>(2, entry + ZT529_L_STATE);
-            qToLittleEndian<uint16_t>(static_cast<uint16_t>(address), entry + ZT529_L_ADDRESS);
-            qToLittleEndian<uint16_t>(static_cast<uint16_t>(parent), entry + ZT529_L_PARENT);
-            if (list_append(&data->loggers, entry) == nullptr) {
-                std::free(entry);
-                break;
-            }
-        }
-    }
+    if (vqxc_zt529_data_t *data = Record(); data != nullptr && data->data_revision == 0)
+        RadioAppendConfiguredLoggers(&data->loggers, VQXC_ZT529_LOGGER_SIZE, loggers, ZT529_L_STATE,
+                                     ZT529_L_ADDRESS, ZT529_L_PARENT);
     Unlock();
 }
 
@@ -366,19 +301,8 @@ std::string CDeviceZT516LR::SeriesName(const uint8_t *logger)
 
 QString CDeviceZT516LR::FormatRoute(const uint8_t *logger) const
 {
-    if (logger == nullptr)
-        return QStringLiteral("???");
-    QString route = QString::number(Zt516LRU16(logger, ZT529_L_ADDRESS));
-    const uint8_t *current = logger;
-    for (int steps = 0; steps < kZt516LRRouteSteps; ++steps) {
-        const uint16_t parent = Zt516LRU16(current, ZT529_L_PARENT);
-        const uint8_t *next = parent != 0 ? FindListed(parent) : nullptr;
-        if (next == nullptr)
-            break;
-        route += QLatin1Char('<') + QString::number(parent);
-        current = next;
-    }
-    return route;
+    return RadioFormatRoute(logger, ZT529_L_ADDRESS, ZT529_L_PARENT, kZt516LRRouteSteps,
+                            [this](uint16_t parent) { return FindListed(parent); });
 }
 
 bool CDeviceZT516LR::IsRouteBroken(const uint8_t *logger) const
@@ -653,7 +577,7 @@ bool CDeviceZT516LR::ReadLoggerMemory(int *size, QByteArray *image)
                                                      : DEVICE_LOG_READ_DIRECT;
     };
     memory.function = ZT516LR_FN_MEMORY;
-    memory.request = zt516lr_coded(vqxc_zt529_memory_request_serialize,
+    memory.request = RadioCodedRecord(vqxc_zt529_memory_request_serialize,
                                    vqxc_zt529_memory_request_t{address, 0, 0xFFFFFFFFu});
     memory.empty_ends = true;
     return ReadLogMemoryImage(memory, size, image);
@@ -671,7 +595,7 @@ bool CDeviceZT516LR::ReadPowerLossMemory()
         return false;
     QByteArray reply, image;
     if (RequestBytes(false, vqxw::IDS_DEVICE_REQ_READ_LOG, ZT516LR_FN_POWER_LOSS_MEMORY,
-                     zt516lr_coded(vqxc_radio_address_serialize, vqxc_radio_address_t{address}),
+                     RadioCodedRecord(vqxc_radio_address_serialize, vqxc_radio_address_t{address}),
                      &reply) != 1 ||
         !TakeLogImage(ZT516LR_FN_POWER_LOSS_MEMORY, reply, &image))
         return false;
