@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/sys/time.h"
+
 #include "device/device_factory.h"
 #include "device/device_generic.h"
 #include "loggers/loggers_string_ids.h"
-#include "records/radio_logger_records.h"
+#include "ui/message_box.h"
 #include "ui/strings.h"
 
 int16_t RadioLoggerI16(const uint8_t *logger, int offset)
@@ -119,6 +121,58 @@ bool RadioProgressLine(uint16_t progress, bool *shown, QString *text)
         return true;
     }
     return false;
+}
+
+bool RadioSendAddress(CDeviceGeneric &device, int function, unsigned title, uint16_t address)
+{
+    vqxc_radio_address_t request{address};
+    return device.RequestRecords(false, title,
+                                 DeviceRequestIn<vqxc_radio_address_t>(function,
+                                                                       vqxc_radio_address_serialize),
+                                 &request, sizeof request, nullptr, 0) == 1;
+}
+
+bool RadioAskAndSendAddress(CDeviceGeneric &device, unsigned question, int function,
+                            unsigned title, uint16_t address)
+{
+    if (vqxw::message_box(nullptr, vqxw::format_string(question, int(address)), QString(),
+                          vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
+        return false;
+    return RadioSendAddress(device, function, title, address);
+}
+
+bool RadioReadInterfaceSettings(CDeviceGeneric &device, int function, CDeviceCodec codec,
+                                vqxc_radio_interface_settings_t *settings, QWidget *parent)
+{
+    return device.RequestRecords(false, vqxw::IDS_ZT516_REQ_READ_INTERFACE,
+                                 DeviceRequestOut<vqxc_radio_interface_settings_t>(function, codec),
+                                 nullptr, 0, settings, sizeof *settings, parent) == 1;
+}
+
+bool RadioPollNow(CDeviceGeneric &device, int function)
+{
+    return device.RequestRecords(false, vqxw::IDS_ZT516_REQ_REFRESH_LIST,
+                                 device_request_row_t{function, 0, nullptr, 0, nullptr}, nullptr,
+                                 0, nullptr, 0) == 1;
+}
+
+bool RadioSetClock(CDeviceGeneric &device, int function, uint16_t address, int32_t logger_clock,
+                   const std::function<bool()> &memory_empty, bool ask, unsigned clock_back,
+                   unsigned ask_id)
+{
+    if (static_cast<int64_t>(sys_time_now()) < logger_clock && !memory_empty()) {
+        vqxw::message_box(nullptr, vqxw::load_string(clock_back), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONERROR);
+        return false;
+    }
+    if (ask && vqxw::message_box(nullptr, vqxw::format_string(ask_id, int(address)), QString(),
+                                 vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
+        return false;
+    vqxc_zt516_set_time_t request{address, -1, 0};
+    return device.RequestRecords(false, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
+                                 DeviceRequestIn<vqxc_zt516_set_time_t>(function,
+                                                                        vqxc_zt516_set_time_serialize),
+                                 &request, sizeof request, nullptr, 0) == 1;
 }
 
 QString RadioSelectionText(unsigned selected_id, int address, int state)

@@ -9,17 +9,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "common/cfg.h"
 #include "common/list.h"
 #include "common/pbuf.h"
+#include "device/device_generic.h"
 #include "device/device_request.h"
+#include "records/radio_logger_records.h"
 
-class CDeviceGeneric;
 class CSite;
-struct CDeviceState;
+class QWidget;
 
 // Readers of a logger block's fields (little-endian).
 int16_t RadioLoggerI16(const uint8_t *logger, int offset);
@@ -86,6 +88,43 @@ unsigned RadioSignalText(int16_t at_logger, int16_t at_base, int weak_below, boo
 // VQXC_RADIO_PROGRESS_NONE: none) its percentage, after its end once the 100 %; true with *text
 // when there is a line to show. shown: whether the last call showed a running read.
 bool RadioProgressLine(uint16_t progress, bool *shown, QString *text);
+
+// A network's current-data record of type T held by the device (null: none or another size).
+template <class T> T *RadioRecord(vqxc::device *device)
+{
+    if (device == nullptr || device->record() == nullptr || device->record_size() != sizeof(T))
+        return nullptr;
+    return static_cast<T *>(device->record());
+}
+
+// The blocks of a record's logger list (items of type Logger) in order, while f answers true.
+template <class Logger, class Data, class F> void RadioEachLogger(const Data *data, F f)
+{
+    if (data == nullptr)
+        return;
+    for (list_node_t *n = list_first(&data->loggers); n != nullptr;
+         n = list_node_next(&data->loggers, n))
+        if (!f(static_cast<const Logger *>(list_node_data(&data->loggers, n))->bytes))
+            return;
+}
+
+// Device requests of a network, each true when the request succeeded.
+// A function whose request is one radio address.
+bool RadioSendAddress(CDeviceGeneric &device, int function, unsigned title, uint16_t address);
+// The question (with the address) first; no: false, nothing sent.
+bool RadioAskAndSendAddress(CDeviceGeneric &device, unsigned question, int function,
+                            unsigned title, uint16_t address);
+// The interface's settings, read by the function and its codec.
+bool RadioReadInterfaceSettings(CDeviceGeneric &device, int function, CDeviceCodec codec,
+                                vqxc_radio_interface_settings_t *settings, QWidget *parent);
+// A function with no request nor reply (the server polls the network at once).
+bool RadioPollNow(CDeviceGeneric &device, int function);
+// The server's time as the logger's clock (function, set-time record for the address). A logger
+// clock ahead of the server's with data in its memory (memory_empty: false) is refused with the
+// message clock_back; ask: the question ask_id first.
+bool RadioSetClock(CDeviceGeneric &device, int function, uint16_t address, int32_t logger_clock,
+                   const std::function<bool()> &memory_empty, bool ask, unsigned clock_back,
+                   unsigned ask_id);
 
 // The selection line of a network's data view for a selected address (not 0): the text of
 // selected_id with the address, and the remark of the logger's state (3 unsupported firmware,

@@ -90,12 +90,7 @@ const std::function<int(CDeviceZT516LR &)> *zt516lr_opener(int command)
 // The list's entries in order.
 template <class F> void zt516lr_each(const vqxc_zt529_data_t *data, F f)
 {
-    if (data == nullptr)
-        return;
-    for (list_node_t *n = list_first(&data->loggers); n != nullptr;
-         n = list_node_next(&data->loggers, n))
-        if (!f(static_cast<const vqxc_zt529_logger_t *>(list_node_data(&data->loggers, n))->bytes))
-            return;
+    RadioEachLogger<vqxc_zt529_logger_t>(data, f);
 }
 
 // A text into an alarm entry's 64 bytes, its zero included, cut on a character boundary.
@@ -129,10 +124,7 @@ CDeviceZT516LR::~CDeviceZT516LR() = default;
 
 vqxc_zt529_data_t *CDeviceZT516LR::Record() const
 {
-    if (device_ == nullptr || device_->record() == nullptr ||
-        device_->record_size() != sizeof(vqxc_zt529_data_t))
-        return nullptr;
-    return static_cast<vqxc_zt529_data_t *>(device_->record());
+    return RadioRecord<vqxc_zt529_data_t>(device_);
 }
 
 void CDeviceZT516LR::LoadLoggersFromConfig()
@@ -473,27 +465,19 @@ int CDeviceZT516LR::ExecuteCommand(int command, int variant, int argument)
 
 bool CDeviceZT516LR::SendAddress(int function, unsigned title, uint16_t address)
 {
-    vqxc_radio_address_t request{address};
-    return RequestRecords(false, title,
-                          DeviceRequestIn<vqxc_radio_address_t>(function,
-                                                                vqxc_radio_address_serialize),
-                          &request, sizeof request, nullptr, 0) == 1;
+    return RadioSendAddress(*this, function, title, address);
 }
 
 bool CDeviceZT516LR::ReadInterfaceSettings(vqxc_radio_interface_settings_t *settings,
                                            QWidget *parent)
 {
-    return RequestRecords(false, vqxw::IDS_ZT516_REQ_READ_INTERFACE,
-                          DeviceRequestOut<vqxc_radio_interface_settings_t>(
-                              ZT516LR_FN_INTERFACE, vqxc_zt529_interface_settings_serialize),
-                          nullptr, 0, settings, sizeof *settings, parent) == 1;
+    return RadioReadInterfaceSettings(*this, ZT516LR_FN_INTERFACE, vqxc_zt529_interface_settings_serialize,
+                                      settings, parent);
 }
 
 bool CDeviceZT516LR::RefreshLoggerList()
 {
-    return RequestRecords(false, vqxw::IDS_ZT516_REQ_REFRESH_LIST,
-                          device_request_row_t{ZT516LR_FN_POLL_NOW, 0, nullptr, 0, nullptr},
-                          nullptr, 0, nullptr, 0) == 1;
+    return RadioPollNow(*this, ZT516LR_FN_POLL_NOW);
 }
 
 bool CDeviceZT516LR::RefreshSelectedLogger()
@@ -516,10 +500,7 @@ bool CDeviceZT516LR::ConfirmAndSend(unsigned question, int function, unsigned ti
     Unlock();
     if (!listed)
         return false;
-    if (vqxw::message_box(nullptr, vqxw::format_string(question, int(address)), QString(),
-                          vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
-        return false;
-    return SendAddress(function, title, address);
+    return RadioAskAndSendAddress(*this, question, function, title, address);
 }
 
 bool CDeviceZT516LR::EraseLoggerMemory()
@@ -546,20 +527,9 @@ bool CDeviceZT516LR::SetLoggerClock(bool ask)
     if (!found)
         return false;
     const uint16_t address = GetSelectedAddress();
-    if (static_cast<int64_t>(sys_time_now()) < clock && !IsLoggerMemoryEmpty()) {
-        vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_ZT516LR_CLOCK_BACK), QString(),
-                          vqxw::MB_OK | vqxw::MB_ICONERROR);
-        return false;
-    }
-    if (ask && vqxw::message_box(nullptr,
-                                 vqxw::format_string(vqxw::IDS_ZT516LR_ASK_SET_CLOCK, int(address)),
-                                 QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
-        return false;
-    vqxc_zt516_set_time_t request{address, -1, 0};
-    return RequestRecords(false, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                          DeviceRequestIn<vqxc_zt516_set_time_t>(ZT516LR_FN_SET_TIME,
-                                                                 vqxc_zt516_set_time_serialize),
-                          &request, sizeof request, nullptr, 0) == 1;
+    return RadioSetClock(*this, ZT516LR_FN_SET_TIME, address, clock,
+                         [this] { return IsLoggerMemoryEmpty(); }, ask, vqxw::IDS_ZT516LR_CLOCK_BACK,
+                         vqxw::IDS_ZT516LR_ASK_SET_CLOCK);
 }
 
 bool CDeviceZT516LR::ReadLoggerMemory(int *size, QByteArray *image)
