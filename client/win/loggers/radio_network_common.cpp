@@ -12,6 +12,9 @@
 #include "device/device_factory.h"
 #include "device/device_generic.h"
 #include "loggers/loggers_string_ids.h"
+#include "site/site.h"
+#include "site/site_config.h"
+#include "srvcfg/site_config_tree.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
@@ -75,6 +78,27 @@ std::vector<std::pair<int, int>> RadioConfiguredLoggers(const cfg_node_t *tree, 
     return loggers;
 }
 
+std::vector<std::pair<int, int>> RadioConfiguredLoggers(CSite &site, const char *name,
+                                                        bool (*accept)(int address))
+{
+    std::vector<std::pair<int, int>> loggers;
+    site.Config().WithServerConfig(
+        [&](const cfg_node_t *tree) { loggers = RadioConfiguredLoggers(tree, name, accept); });
+    return loggers;
+}
+
+int RadioCountConfigured(CSite &site, const char *name,
+                         int (CSiteConfig::*count)(const char *receiver) const)
+{
+    int n = 0;
+    site.Config().WithServerConfig([&](const cfg_node_t *tree) {
+        CSiteConfig config;
+        if (cfg_copy(config.Tree(), tree) == 0)
+            n = (config.*count)(name);
+    });
+    return n;
+}
+
 void RadioAppendConfiguredLoggers(list_t *list, size_t entry_size,
                                   const std::vector<std::pair<int, int>> &loggers,
                                   int state_offset, int address_offset, int parent_offset)
@@ -121,6 +145,14 @@ bool RadioProgressLine(uint16_t progress, bool *shown, QString *text)
         return true;
     }
     return false;
+}
+
+const device_alarm_entry_t *RadioFindAlarm(const device_alarm_entry_t *table, int id, int param)
+{
+    for (const device_alarm_entry_t *e = table; e->id != DEVICE_ALARM_END; ++e)
+        if (e->id == id && e->param == param)
+            return e;
+    return nullptr;
 }
 
 bool RadioSendAddress(CDeviceGeneric &device, int function, unsigned title, uint16_t address)

@@ -21,6 +21,7 @@
 #include "records/radio_logger_records.h"
 
 class CSite;
+class CSiteConfig;
 class QWidget;
 
 // Readers of a logger block's fields (little-endian).
@@ -37,6 +38,13 @@ const cfg_node_t *RadioDeviceNode(const cfg_node_t *tree, const char *name);
 // parent, 0 without one), in the section's order.
 std::vector<std::pair<int, int>> RadioConfiguredLoggers(const cfg_node_t *tree, const char *name,
                                                         bool (*accept)(int address));
+// The same from the site's cached server configuration (none: empty).
+std::vector<std::pair<int, int>> RadioConfiguredLoggers(CSite &site, const char *name,
+                                                        bool (*accept)(int address));
+// The number of sensors count finds for the named device in the site's cached server
+// configuration (0 without one).
+int RadioCountConfigured(CSite &site, const char *name,
+                         int (CSiteConfig::*count)(const char *receiver) const);
 // The loggers as "configured, not heard" entries (state 2) of entry_size zeroed bytes at the end
 // of a list, which owns them from then on; the first failed allocation ends the appending.
 void RadioAppendConfiguredLoggers(list_t *list, size_t entry_size,
@@ -107,6 +115,10 @@ template <class Logger, class Data, class F> void RadioEachLogger(const Data *da
         if (!f(static_cast<const Logger *>(list_node_data(&data->loggers, n))->bytes))
             return;
 }
+
+// The entry of an alarm table (ended by DEVICE_ALARM_END) with that id and parameter (null:
+// none).
+const device_alarm_entry_t *RadioFindAlarm(const device_alarm_entry_t *table, int id, int param);
 
 // Device requests of a network, each true when the request succeeded.
 // A function whose request is one radio address.

@@ -136,10 +136,8 @@ void CDeviceZT516::LoadLoggersFromConfig()
     if (site_ == nullptr || device_ == nullptr)
         return;
     const std::string name = device_->name();
-    std::vector<std::pair<int, int>> loggers; // address, parent
-    site_->Config().WithServerConfig([&](const cfg_node_t *tree) {
-        loggers = RadioConfiguredLoggers(tree, name.c_str(), [](int address) { return address != 0; });
-    });
+    const std::vector<std::pair<int, int>> loggers = // address, parent
+        RadioConfiguredLoggers(*site_, name.c_str(), [](int address) { return address != 0; });
     if (loggers.empty())
         return;
     Lock();
@@ -153,14 +151,8 @@ int CDeviceZT516::CountConfiguredLoggers() const
 {
     if (site_ == nullptr || device_ == nullptr)
         return 0;
-    int count = 0;
     const std::string name = device_->name();
-    site_->Config().WithServerConfig([&](const cfg_node_t *tree) {
-        CSiteConfig config;
-        if (cfg_copy(config.Tree(), tree) == 0)
-            count = config.CountZT516Sensors(name.c_str());
-    });
-    return count;
+    return RadioCountConfigured(*site_, name.c_str(), &CSiteConfig::CountZT516Sensors);
 }
 
 // --- alarms ---------------------------------------------------------------------------------
@@ -202,9 +194,8 @@ const device_alarm_entry_t *CDeviceZT516::GetAlarmDescriptor(int index, int para
     const device_alarm_entry_t *table = GetAlarmTable();
     if (param > 0) {
         const int wanted = key != nullptr ? *static_cast<const int *>(key) : 0;
-        for (const device_alarm_entry_t *e = table; e->id != DEVICE_ALARM_END; ++e)
-            if (e->id == param && e->param == wanted)
-                return e;
+        if (const device_alarm_entry_t *e = RadioFindAlarm(table, param, wanted))
+            return e;
         // Remembered once: the table grows by the loggers asked about, not by the asks.
         if (std::find(remembered_.begin(), remembered_.end(), param) == remembered_.end())
             remembered_.push_back(param);

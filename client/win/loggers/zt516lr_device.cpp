@@ -132,11 +132,9 @@ void CDeviceZT516LR::LoadLoggersFromConfig()
     if (site_ == nullptr || device_ == nullptr)
         return;
     const std::string name = device_->name();
-    std::vector<std::pair<int, int>> loggers; // address, parent
-    site_->Config().WithServerConfig([&](const cfg_node_t *tree) {
-        loggers = RadioConfiguredLoggers(tree, name.c_str(),
-                                         [](int address) { return address > 0 && address <= 0xFFFF; });
-    });
+    const std::vector<std::pair<int, int>> loggers = // address, parent
+        RadioConfiguredLoggers(*site_, name.c_str(),
+                               [](int address) { return address > 0 && address <= 0xFFFF; });
     if (loggers.empty())
         return;
     Lock();
@@ -150,14 +148,8 @@ int CDeviceZT516LR::CountConfiguredLoggers() const
 {
     if (site_ == nullptr || device_ == nullptr)
         return 0;
-    int count = 0;
     const std::string name = device_->name();
-    site_->Config().WithServerConfig([&](const cfg_node_t *tree) {
-        CSiteConfig config;
-        if (cfg_copy(config.Tree(), tree) == 0)
-            count = config.CountZT529Sensors(name.c_str());
-    });
-    return count;
+    return RadioCountConfigured(*site_, name.c_str(), &CSiteConfig::CountZT529Sensors);
 }
 
 // --- alarms ---------------------------------------------------------------------------------
@@ -213,9 +205,8 @@ const device_alarm_entry_t *CDeviceZT516LR::GetAlarmDescriptor(int index, int pa
     const device_alarm_entry_t *table = GetAlarmTable();
     if (param > 0) {
         const int wanted = key != nullptr ? *static_cast<const int *>(key) : 0;
-        for (const device_alarm_entry_t *e = table; e->id != DEVICE_ALARM_END; ++e)
-            if (e->id == param && e->param == wanted)
-                return e;
+        if (const device_alarm_entry_t *e = RadioFindAlarm(table, param, wanted))
+            return e;
         // Remembered once: the arrays grow by the loggers asked about, not by the asks.
         const std::pair<int16_t, uint32_t> pair{static_cast<int16_t>(param),
                                                 static_cast<uint32_t>(wanted)};
