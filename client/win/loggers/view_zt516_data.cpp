@@ -20,6 +20,7 @@
 #include "device/device_factory.h"
 #include "device/view_helpers.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/radio_network_common.h"
 #include "loggers/zt516_device.h"
 #include "site/site.h"
 #include "ui/dialog.h"
@@ -46,16 +47,7 @@ QString Zt516Decimal(int64_t value, int decimals, char separator)
 
 unsigned Zt516SignalText(int16_t a, int16_t b, bool *warning)
 {
-    *warning = false;
-    if (a < -70 || b < -70) {
-        *warning = true;
-        return vqxw::IDS_ZT516_SIGNAL_VERY_WEAK;
-    }
-    if (a < -60 || b < -60)
-        return vqxw::IDS_ZT516_SIGNAL_ENOUGH;
-    if (a < -50 || b < -50)
-        return vqxw::IDS_ZT516_SIGNAL_GOOD;
-    return vqxw::IDS_ZT516_SIGNAL_VERY_GOOD;
+    return RadioSignalText(a, b, -70, warning);
 }
 
 // --- the refresh worker ---------------------------------------------------------------------
@@ -340,17 +332,11 @@ bool CViewZT516Data::UpdateView(bool device_ok)
         saved_revision_ = revision;
         saved_reading_ = reading;
     }
-    if (progress != VQXC_RADIO_PROGRESS_NONE) {
-        progress_shown_ = true;
-        ShowProgress(vqxw::format_string(vqxw::IDS_ZT516_AUTO_READ, unsigned(progress / 10)));
-        return true;
-    }
-    if (progress_shown_) {
-        progress_shown_ = false;
-        ShowProgress(vqxw::format_string(vqxw::IDS_ZT516_AUTO_READ, 100u));
-        return true;
-    }
-    return false;
+    QString line;
+    if (!RadioProgressLine(progress, &progress_shown_, &line))
+        return false;
+    ShowProgress(line);
+    return true;
 }
 
 void CViewZT516Data::ShowProgress(const QString &text)
@@ -518,57 +504,33 @@ void CViewZT516Data::UpdateSelectionText()
         selection_->setText(vqxw::load_string(vqxw::IDS_ZT516_NONE_SELECTED));
         return;
     }
-    QString text = vqxw::format_string(vqxw::IDS_ZT516_SELECTED, selected);
     zt516_->Lock();
     const uint8_t *l = zt516_->FindSelectedLogger();
     const int state = l != nullptr ? Zt516I16(l, ZT516_L_STATE) : 0;
     zt516_->Unlock();
-    if (state == 3)
-        text += QStringLiteral(". ") + vqxw::load_string(vqxw::IDS_ZT516_BAD_FIRMWARE);
-    else if (state == 4)
-        text += QStringLiteral(". ") + vqxw::load_string(vqxw::IDS_ZT516_RELAY_NO_POWER);
-    selection_->setText(text);
+    selection_->setText(RadioSelectionText(vqxw::IDS_ZT516_SELECTED, selected, state));
 }
 
 void CViewZT516Data::UpdateFooter()
 {
     const CDeviceState state = zt516_->GetState();
-    if (state.code != DEVICE_STATE_OK) {
-        footer_->setText(vqxw::load_string(state.code == 5 ? vqxw::IDS_ZT516_NO_INTERFACE
-                                                           : vqxw::IDS_ZT516_NO_COMMUNICATION));
-        refresh_all_->setEnabled(false);
-        return;
+    int seconds = 0;
+    uint32_t period = 0;
+    int reading = 0, awaited = 0;
+    if (state.code == DEVICE_STATE_OK) {
+        zt516_->Lock();
+        if (const vqxc_zt516_data_t *data = zt516_->Record()) {
+            seconds = data->next_check_s;
+            period = data->check_period_s;
+            reading = data->reading_address;
+            awaited = data->awaited_id;
+        }
+        zt516_->Unlock();
     }
-    zt516_->Lock();
-    const vqxc_zt516_data_t *data = zt516_->Record();
-    int seconds = data != nullptr ? data->next_check_s : 0;
-    const uint32_t period = data != nullptr ? data->check_period_s : 0;
-    const int reading = data != nullptr ? data->reading_address : 0;
-    const int awaited = data != nullptr ? data->awaited_id : 0;
-    zt516_->Unlock();
-    QString addition;
-    if (awaited != 0 && Site() != nullptr)
-        if (CDeviceGeneric *other = FindDevice(*Site(), awaited, false);
-            other != nullptr && other != zt516_)
-            addition = vqxw::format_string(vqxw::IDS_ZT516_WAITING_FOR, other->GetName());
-    if (seconds >= 0 && static_cast<uint32_t>(seconds) >= period)
-        seconds = 1;
-    const auto with_addition = [&](QString text) {
-        if (!addition.isEmpty())
-            text += QStringLiteral(". ") + addition;
-        return text;
-    };
-    if (seconds >= 2) {
-        footer_->setText(reading != 0
-                             ? with_addition(vqxw::format_string(vqxw::IDS_ZT516_READING_LOGGER, reading))
-                             : vqxw::format_string(vqxw::IDS_ZT516_NEXT_CHECK, seconds));
-        refresh_all_->setEnabled(true);
-    } else {
-        footer_->setText(with_addition(
-            reading != 0 ? vqxw::format_string(vqxw::IDS_ZT516_READING_LOGGER, reading)
-                         : vqxw::load_string(vqxw::IDS_ZT516_READING_ALL)));
-        refresh_all_->setEnabled(false);
-    }
+    const radio_footer_t footer =
+        RadioFooter(state, seconds, period, reading, awaited, Site(), zt516_);
+    footer_->setText(footer.text);
+    refresh_all_->setEnabled(footer.refresh_all);
 }
 
 void CViewZT516Data::OnItemClick(int item, bool double_click)

@@ -19,6 +19,7 @@
 #include "device/device_factory.h"
 #include "device/view_helpers.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/radio_network_common.h"
 #include "loggers/view_zt516_data.h"
 #include "loggers/zt516lr_device.h"
 #include "site/site.h"
@@ -29,16 +30,7 @@
 
 unsigned Zt516LRSignalText(int16_t a, int16_t b, bool *warning)
 {
-    *warning = false;
-    if (a < -79 || b < -79) {
-        *warning = true;
-        return vqxw::IDS_ZT516_SIGNAL_VERY_WEAK;
-    }
-    if (a < -69 || b < -69)
-        return vqxw::IDS_ZT516_SIGNAL_ENOUGH;
-    if (a < -59 || b < -59)
-        return vqxw::IDS_ZT516_SIGNAL_GOOD;
-    return vqxw::IDS_ZT516_SIGNAL_VERY_GOOD;
+    return RadioSignalText(a, b, -79, warning);
 }
 
 CViewZT516LRData::CViewZT516LRData(CDocDevice &document) : CViewDeviceData(document, 932)
@@ -213,17 +205,11 @@ bool CViewZT516LRData::UpdateView(bool device_ok)
         saved_reading_ = reading;
         SyncSelection();
     }
-    if (progress != VQXC_RADIO_PROGRESS_NONE) {
-        progress_shown_ = true;
-        ShowProgress(vqxw::format_string(vqxw::IDS_ZT516_AUTO_READ, unsigned(progress / 10)));
-        return true;
-    }
-    if (progress_shown_) {
-        progress_shown_ = false;
-        ShowProgress(vqxw::format_string(vqxw::IDS_ZT516_AUTO_READ, 100u));
-        return true;
-    }
-    return false;
+    QString line;
+    if (!RadioProgressLine(progress, &progress_shown_, &line))
+        return false;
+    ShowProgress(line);
+    return true;
 }
 
 void CViewZT516LRData::ShowProgress(const QString &text)
@@ -362,57 +348,33 @@ void CViewZT516LRData::UpdateSelectionText()
         selection_->setText(vqxw::load_string(vqxw::IDS_ZT516LR_NONE_SELECTED));
         return;
     }
-    QString text = vqxw::format_string(vqxw::IDS_ZT516LR_SELECTED, selected);
     device_lr_->Lock();
     const uint8_t *l = device_lr_->FindLogger(0);
     const int state = l != nullptr ? Zt516LRI16(l, ZT529_L_STATE) : 0;
     device_lr_->Unlock();
-    if (state == 3)
-        text += QStringLiteral(". ") + vqxw::load_string(vqxw::IDS_ZT516_BAD_FIRMWARE);
-    else if (state == 4)
-        text += QStringLiteral(". ") + vqxw::load_string(vqxw::IDS_ZT516_RELAY_NO_POWER);
-    selection_->setText(text);
+    selection_->setText(RadioSelectionText(vqxw::IDS_ZT516LR_SELECTED, selected, state));
 }
 
 void CViewZT516LRData::UpdateFooter()
 {
     const CDeviceState state = device_lr_->GetState();
-    if (state.code != DEVICE_STATE_OK) {
-        footer_->setText(vqxw::load_string(state.code == 5 ? vqxw::IDS_ZT516_NO_INTERFACE
-                                                           : vqxw::IDS_ZT516_NO_COMMUNICATION));
-        refresh_all_->setEnabled(false);
-        return;
+    int seconds = 0;
+    uint32_t period = 0;
+    int reading = 0, awaited = 0;
+    if (state.code == DEVICE_STATE_OK) {
+        device_lr_->Lock();
+        if (const vqxc_zt529_data_t *data = device_lr_->Record()) {
+            seconds = data->next_check_s;
+            period = data->check_period_s;
+            reading = data->reading_address;
+            awaited = data->awaited_id;
+        }
+        device_lr_->Unlock();
     }
-    device_lr_->Lock();
-    const vqxc_zt529_data_t *data = device_lr_->Record();
-    int seconds = data != nullptr ? data->next_check_s : 0;
-    const uint32_t period = data != nullptr ? data->check_period_s : 0;
-    const int reading = data != nullptr ? data->reading_address : 0;
-    const int awaited = data != nullptr ? data->awaited_id : 0;
-    device_lr_->Unlock();
-    QString addition;
-    if (awaited != 0 && Site() != nullptr)
-        if (CDeviceGeneric *other = FindDevice(*Site(), awaited, false);
-            other != nullptr && other != device_lr_)
-            addition = vqxw::format_string(vqxw::IDS_ZT516_WAITING_FOR, other->GetName());
-    if (seconds >= 0 && static_cast<uint32_t>(seconds) >= period)
-        seconds = 1;
-    const auto with_addition = [&](QString text) {
-        if (!addition.isEmpty())
-            text += QStringLiteral(". ") + addition;
-        return text;
-    };
-    const QString reading_text =
-        with_addition(vqxw::format_string(vqxw::IDS_ZT516_READING_LOGGER, reading));
-    if (seconds >= 2) {
-        footer_->setText(reading != 0 ? reading_text
-                                      : vqxw::format_string(vqxw::IDS_ZT516_NEXT_CHECK, seconds));
-        refresh_all_->setEnabled(true);
-    } else {
-        footer_->setText(reading != 0 ? reading_text
-                                      : with_addition(vqxw::load_string(vqxw::IDS_ZT516_READING_ALL)));
-        refresh_all_->setEnabled(false);
-    }
+    const radio_footer_t footer =
+        RadioFooter(state, seconds, period, reading, awaited, Site(), device_lr_);
+    footer_->setText(footer.text);
+    refresh_all_->setEnabled(footer.refresh_all);
 }
 
 void CViewZT516LRData::OnItemClick(int item, int column)

@@ -18,6 +18,7 @@
 #include "device/device_factory.h"
 #include "device/device_string_ids.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/radio_network_common.h"
 #include "site/site.h"
 #include "site/site_config.h"
 #include "site/site_menu.h"
@@ -27,27 +28,15 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
-int16_t Zt516I16(const uint8_t *logger, int offset)
-{
-    return qFromLittleEndian<int16_t>(logger + offset);
-}
-uint16_t Zt516U16(const uint8_t *logger, int offset)
-{
-    return qFromLittleEndian<uint16_t>(logger + offset);
-}
-int32_t Zt516I32(const uint8_t *logger, int offset)
-{
-    return qFromLittleEndian<int32_t>(logger + offset);
-}
+int16_t Zt516I16(const uint8_t *logger, int offset) { return RadioLoggerI16(logger, offset); }
+uint16_t Zt516U16(const uint8_t *logger, int offset) { return RadioLoggerU16(logger, offset); }
+int32_t Zt516I32(const uint8_t *logger, int offset) { return RadioLoggerI32(logger, offset); }
 QString Zt516Name(const uint8_t *logger)
 {
-    const char *name = reinterpret_cast<const char *>(logger + ZT516_L_NAME);
-    return QString::fromUtf8(name, static_cast<qsizetype>(strnlen(name, ZT516_L_NAME_SIZE)));
+    return RadioLoggerName(logger, ZT516_L_NAME, ZT516_L_NAME_SIZE);
 }
 
 namespace {
-
-
 
 zt516_dialogs_t &zt516_dialogs()
 {
@@ -106,12 +95,7 @@ const std::function<int(CDeviceZT516 &)> *zt516_opener(int command)
 // The list's entries in order.
 template <class F> void zt516_each(const vqxc_zt516_data_t *data, F f)
 {
-    if (data == nullptr)
-        return;
-    for (list_node_t *n = list_first(&data->loggers); n != nullptr;
-         n = list_node_next(&data->loggers, n))
-        if (!f(static_cast<const vqxc_zt516_logger_t *>(list_node_data(&data->loggers, n))->bytes))
-            return;
+    RadioEachLogger<vqxc_zt516_logger_t>(data, f);
 }
 
 device_alarm_entry_t zt516_alarm(int address)
@@ -122,36 +106,6 @@ device_alarm_entry_t zt516_alarm(int address)
     e.param = 0;
     e.argument = address;
     return e;
-}
-
-// A record coded by its codec as the engine reads it: its total length, then its fields.
-template <class T> QByteArray zt516_coded(CDeviceCodec codec, T record)
-{
-    pbuf_t pb;
-    pbuf_init(&pb);
-    uint32_t total = 4;
-    QByteArray out;
-    if (codec(nullptr, PBUF_MODE_SIZE, &record, 1, &total) == 0 && pbuf_put_u32(&pb, total) == 0 &&
-        codec(&pb, PBUF_MODE_ENCODE, &record, 1, nullptr) == 0)
-        out = QByteArray(reinterpret_cast<const char *>(pb.data), static_cast<qsizetype>(pb.length));
-    pbuf_free(&pb);
-    return out;
-}
-
-// The device section of that name in a configuration tree (null: none).
-const cfg_node_t *zt516_device_node(const cfg_node_t *tree, const char *name)
-{
-    cfg_iter_t it;
-    if (!cfg_children_begin(tree, "device", &it))
-        return nullptr;
-    const cfg_node_t *devices = cfg_find_node(tree, nullptr, "device");
-    while (const char *child = cfg_iter_next(&it)) {
-        const cfg_node_t *node = cfg_find_node(tree, devices, child);
-        const char *n = node != nullptr ? cfg_get_value(tree, node, "name") : nullptr;
-        if (n != nullptr && std::strcmp(n, name) == 0)
-            return node;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -174,10 +128,7 @@ CDeviceZT516::~CDeviceZT516() = default;
 
 vqxc_zt516_data_t *CDeviceZT516::Record() const
 {
-    if (device_ == nullptr || device_->record() == nullptr ||
-        device_->record_size() != sizeof(vqxc_zt516_data_t))
-        return nullptr;
-    return static_cast<vqxc_zt516_data_t *>(device_->record());
+    return RadioRecord<vqxc_zt516_data_t>(device_);
 }
 
 void CDeviceZT516::LoadLoggersFromConfig()
@@ -185,43 +136,14 @@ void CDeviceZT516::LoadLoggersFromConfig()
     if (site_ == nullptr || device_ == nullptr)
         return;
     const std::string name = device_->name();
-    std::vector<std::pair<int, int>> loggers; // address, parent
-    site_->Config().WithServerConfig([&](const cfg_node_t *tree) {
-        const cfg_node_t *node = zt516_device_node(tree, name.c_str());
-        if (node == nullptr)
-            return;
-        cfg_iter_t it;
-        if (!cfg_node_values_begin(tree, node, &it))
-            return;
-        while (const char *key = cfg_iter_next_key(&it)) {
-            if (std::strncmp(key, "address", 7) != 0)
-                continue;
-            const int address = cfg_get_int(tree, node, key, 0);
-            if (address == 0)
-                continue;
-            char prev[64];
-            std::snprintf(prev, sizeof prev, "prev%s", key + 7);
-            loggers.emplace_back(address, cfg_get_int(tree, node, prev, 0));
-        }
-    });
+    const std::vector<std::pair<int, int>> loggers = // address, parent
+        RadioConfiguredLoggers(*site_, name.c_str(), [](int address) { return address != 0; });
     if (loggers.empty())
         return;
     Lock();
-    if (vqxc_zt516_data_t *data = Record()) {
-        data->loggers.owns = 1;
-        for (const auto &[address, parent] : loggers) {
-            auto *entry = static_cast<uint8_t *>(std::calloc(1, VQXC_ZT516_LOGGER_SIZE));
-            if (entry == nullptr)
-                break;
-            qToLittleEndian<int16_t>(2, entry + ZT516_L_STATE);
-            qToLittleEndian<uint16_t>(static_cast<uint16_t>(address), entry + ZT516_L_ADDRESS);
-            qToLittleEndian<uint16_t>(static_cast<uint16_t>(parent), entry + ZT516_L_PARENT);
-            if (list_append(&data->loggers, entry) == nullptr) {
-                std::free(entry);
-                break;
-            }
-        }
-    }
+    if (vqxc_zt516_data_t *data = Record())
+        RadioAppendConfiguredLoggers(&data->loggers, VQXC_ZT516_LOGGER_SIZE, loggers, ZT516_L_STATE,
+                                     ZT516_L_ADDRESS, ZT516_L_PARENT);
     Unlock();
 }
 
@@ -229,14 +151,8 @@ int CDeviceZT516::CountConfiguredLoggers() const
 {
     if (site_ == nullptr || device_ == nullptr)
         return 0;
-    int count = 0;
     const std::string name = device_->name();
-    site_->Config().WithServerConfig([&](const cfg_node_t *tree) {
-        CSiteConfig config;
-        if (cfg_copy(config.Tree(), tree) == 0)
-            count = config.CountZT516Sensors(name.c_str());
-    });
-    return count;
+    return RadioCountConfigured(*site_, name.c_str(), &CSiteConfig::CountZT516Sensors);
 }
 
 // --- alarms ---------------------------------------------------------------------------------
@@ -278,9 +194,8 @@ const device_alarm_entry_t *CDeviceZT516::GetAlarmDescriptor(int index, int para
     const device_alarm_entry_t *table = GetAlarmTable();
     if (param > 0) {
         const int wanted = key != nullptr ? *static_cast<const int *>(key) : 0;
-        for (const device_alarm_entry_t *e = table; e->id != DEVICE_ALARM_END; ++e)
-            if (e->id == param && e->param == wanted)
-                return e;
+        if (const device_alarm_entry_t *e = RadioFindAlarm(table, param, wanted))
+            return e;
         // Remembered once: the table grows by the loggers asked about, not by the asks.
         if (std::find(remembered_.begin(), remembered_.end(), param) == remembered_.end())
             remembered_.push_back(param);
@@ -445,11 +360,7 @@ int CDeviceZT516::ExecuteCommand(int command, int variant, int argument)
 
 bool CDeviceZT516::SendAddress(int function, unsigned title, uint16_t address)
 {
-    vqxc_radio_address_t request{address};
-    return RequestRecords(false, title,
-                          DeviceRequestIn<vqxc_radio_address_t>(function,
-                                                                vqxc_radio_address_serialize),
-                          &request, sizeof request, nullptr, 0) == 1;
+    return RadioSendAddress(*this, function, title, address);
 }
 
 bool CDeviceZT516::SelectLogger(uint16_t address, bool force, bool notify)
@@ -471,17 +382,13 @@ bool CDeviceZT516::SelectLogger(uint16_t address, bool force, bool notify)
 bool CDeviceZT516::ReadInterfaceSettings(vqxc_radio_interface_settings_t *settings,
                                          QWidget *parent)
 {
-    return RequestRecords(false, vqxw::IDS_ZT516_REQ_READ_INTERFACE,
-                          DeviceRequestOut<vqxc_radio_interface_settings_t>(
-                              ZT516_FN_INTERFACE, vqxc_zt516_interface_settings_serialize),
-                          nullptr, 0, settings, sizeof *settings, parent) == 1;
+    return RadioReadInterfaceSettings(*this, ZT516_FN_INTERFACE, vqxc_zt516_interface_settings_serialize,
+                                      settings, parent);
 }
 
 bool CDeviceZT516::RefreshLoggerList()
 {
-    return RequestRecords(false, vqxw::IDS_ZT516_REQ_REFRESH_LIST,
-                          device_request_row_t{ZT516_FN_POLL_NOW, 0, nullptr, 0, nullptr}, nullptr,
-                          0, nullptr, 0) == 1;
+    return RadioPollNow(*this, ZT516_FN_POLL_NOW);
 }
 
 bool CDeviceZT516::RefreshSelectedLogger()
@@ -496,10 +403,7 @@ bool CDeviceZT516::ConfirmAndSend(unsigned question, int function, unsigned titl
     if (!CheckCommunication())
         return false;
     const uint16_t address = GetSelectedAddress();
-    if (vqxw::message_box(nullptr, vqxw::format_string(question, int(address)), QString(),
-                          vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
-        return false;
-    return SendAddress(function, title, address);
+    return RadioAskAndSendAddress(*this, question, function, title, address);
 }
 
 bool CDeviceZT516::EraseLoggerMemory()
@@ -525,19 +429,9 @@ bool CDeviceZT516::SetLoggerClock(bool ask)
     if (!found)
         return false;
     const uint16_t address = GetSelectedAddress();
-    if (static_cast<int64_t>(sys_time_now()) < clock && !IsLoggerMemoryEmpty()) {
-        vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_ZT516_CLOCK_BACK), QString(),
-                          vqxw::MB_OK | vqxw::MB_ICONERROR);
-        return false;
-    }
-    if (ask && vqxw::message_box(nullptr, vqxw::format_string(vqxw::IDS_ZT516_ASK_SET_CLOCK, int(address)),
-                                 QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
-        return false;
-    vqxc_zt516_set_time_t request{address, -1, 0};
-    return RequestRecords(false, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                          DeviceRequestIn<vqxc_zt516_set_time_t>(ZT516_FN_SET_TIME,
-                                                                 vqxc_zt516_set_time_serialize),
-                          &request, sizeof request, nullptr, 0) == 1;
+    return RadioSetClock(*this, ZT516_FN_SET_TIME, address, clock,
+                         [this] { return IsLoggerMemoryEmpty(); }, ask, vqxw::IDS_ZT516_CLOCK_BACK,
+                         vqxw::IDS_ZT516_ASK_SET_CLOCK);
 }
 
 bool CDeviceZT516::ReadLoggerMemory(int *size, QByteArray *image)
@@ -549,7 +443,7 @@ bool CDeviceZT516::ReadLoggerMemory(int *size, QByteArray *image)
                                                      : DEVICE_LOG_READ_DIRECT;
     };
     memory.function = ZT516_FN_MEMORY;
-    memory.request = zt516_coded(vqxc_zt516_memory_request_serialize,
+    memory.request = RadioCodedRecord(vqxc_zt516_memory_request_serialize,
                                  vqxc_zt516_memory_request_t{GetSelectedAddress(), 0, 0xFFFFFFFFu, 0});
     memory.empty_ends = true;
     return ReadLogMemoryImage(memory, size, image);
@@ -561,7 +455,7 @@ bool CDeviceZT516::ReadPowerLossMemory()
         return false;
     QByteArray reply, image;
     if (RequestBytes(false, vqxw::IDS_DEVICE_REQ_READ_LOG, ZT516_FN_WHOLE_MEMORY,
-                     zt516_coded(vqxc_radio_address_serialize,
+                     RadioCodedRecord(vqxc_radio_address_serialize,
                                  vqxc_radio_address_t{GetSelectedAddress()}),
                      &reply) != 1 ||
         !TakeLogImage(ZT516_FN_WHOLE_MEMORY, reply, &image))
@@ -658,19 +552,8 @@ int CDeviceZT516::FormatLoggerRemarks(const uint8_t *l, QString *text) const
 
 QString CDeviceZT516::FormatRoute(const uint8_t *logger) const
 {
-    if (logger == nullptr)
-        return QStringLiteral("???");
-    QString route = QString::number(Zt516U16(logger, ZT516_L_ADDRESS));
-    const uint8_t *current = logger;
-    for (int steps = 0; steps < 17; ++steps) {
-        const uint16_t parent = Zt516U16(current, ZT516_L_PARENT);
-        const uint8_t *next = parent != 0 ? FindLogger(parent) : nullptr;
-        if (next == nullptr)
-            break;
-        route += QLatin1Char('<') + QString::number(parent);
-        current = next;
-    }
-    return route;
+    return RadioFormatRoute(logger, ZT516_L_ADDRESS, ZT516_L_PARENT, 17,
+                            [this](uint16_t parent) { return FindLogger(parent); });
 }
 
 // --- the input's scale -------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "device/device_factory.h"
 #include "device/device_string_ids.h"
 #include "loggers/loggers_string_ids.h"
+#include "loggers/radio_network_common.h"
 #include "site/site.h"
 #include "site/site_config.h"
 #include "site/site_menu.h"
@@ -23,22 +24,12 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
-int16_t Zt516LRI16(const uint8_t *logger, int offset)
-{
-    return qFromLittleEndian<int16_t>(logger + offset);
-}
-uint16_t Zt516LRU16(const uint8_t *logger, int offset)
-{
-    return qFromLittleEndian<uint16_t>(logger + offset);
-}
-int32_t Zt516LRI32(const uint8_t *logger, int offset)
-{
-    return qFromLittleEndian<int32_t>(logger + offset);
-}
+int16_t Zt516LRI16(const uint8_t *logger, int offset) { return RadioLoggerI16(logger, offset); }
+uint16_t Zt516LRU16(const uint8_t *logger, int offset) { return RadioLoggerU16(logger, offset); }
+int32_t Zt516LRI32(const uint8_t *logger, int offset) { return RadioLoggerI32(logger, offset); }
 QString Zt516LRName(const uint8_t *logger)
 {
-    const char *name = reinterpret_cast<const char *>(logger + ZT529_L_NAME);
-    return QString::fromUtf8(name, static_cast<qsizetype>(strnlen(name, ZT529_L_NAME_SIZE)));
+    return RadioLoggerName(logger, ZT529_L_NAME, ZT529_L_NAME_SIZE);
 }
 
 namespace {
@@ -99,12 +90,7 @@ const std::function<int(CDeviceZT516LR &)> *zt516lr_opener(int command)
 // The list's entries in order.
 template <class F> void zt516lr_each(const vqxc_zt529_data_t *data, F f)
 {
-    if (data == nullptr)
-        return;
-    for (list_node_t *n = list_first(&data->loggers); n != nullptr;
-         n = list_node_next(&data->loggers, n))
-        if (!f(static_cast<const vqxc_zt529_logger_t *>(list_node_data(&data->loggers, n))->bytes))
-            return;
+    RadioEachLogger<vqxc_zt529_logger_t>(data, f);
 }
 
 // A text into an alarm entry's 64 bytes, its zero included, cut on a character boundary.
@@ -116,36 +102,6 @@ void zt516lr_entry_text(device_alarm_entry_t &e, const QString &text)
         --n;
     std::memcpy(e.text, utf8.constData(), static_cast<size_t>(n));
     e.text[n] = '\0';
-}
-
-// A record coded by its codec as the engine reads it: its total length, then its fields.
-template <class T> QByteArray zt516lr_coded(CDeviceCodec codec, T record)
-{
-    pbuf_t pb;
-    pbuf_init(&pb);
-    uint32_t total = 4;
-    QByteArray out;
-    if (codec(nullptr, PBUF_MODE_SIZE, &record, 1, &total) == 0 && pbuf_put_u32(&pb, total) == 0 &&
-        codec(&pb, PBUF_MODE_ENCODE, &record, 1, nullptr) == 0)
-        out = QByteArray(reinterpret_cast<const char *>(pb.data), static_cast<qsizetype>(pb.length));
-    pbuf_free(&pb);
-    return out;
-}
-
-// The device section of that name in a configuration tree (null: none).
-const cfg_node_t *zt516lr_device_node(const cfg_node_t *tree, const char *name)
-{
-    cfg_iter_t it;
-    if (!cfg_children_begin(tree, "device", &it))
-        return nullptr;
-    const cfg_node_t *devices = cfg_find_node(tree, nullptr, "device");
-    while (const char *child = cfg_iter_next(&it)) {
-        const cfg_node_t *node = cfg_find_node(tree, devices, child);
-        const char *n = node != nullptr ? cfg_get_value(tree, node, "name") : nullptr;
-        if (n != nullptr && std::strcmp(n, name) == 0)
-            return node;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -168,10 +124,7 @@ CDeviceZT516LR::~CDeviceZT516LR() = default;
 
 vqxc_zt529_data_t *CDeviceZT516LR::Record() const
 {
-    if (device_ == nullptr || device_->record() == nullptr ||
-        device_->record_size() != sizeof(vqxc_zt529_data_t))
-        return nullptr;
-    return static_cast<vqxc_zt529_data_t *>(device_->record());
+    return RadioRecord<vqxc_zt529_data_t>(device_);
 }
 
 void CDeviceZT516LR::LoadLoggersFromConfig()
@@ -179,43 +132,15 @@ void CDeviceZT516LR::LoadLoggersFromConfig()
     if (site_ == nullptr || device_ == nullptr)
         return;
     const std::string name = device_->name();
-    std::vector<std::pair<int, int>> loggers; // address, parent
-    site_->Config().WithServerConfig([&](const cfg_node_t *tree) {
-        const cfg_node_t *node = zt516lr_device_node(tree, name.c_str());
-        if (node == nullptr)
-            return;
-        cfg_iter_t it;
-        if (!cfg_node_values_begin(tree, node, &it))
-            return;
-        while (const char *key = cfg_iter_next_key(&it)) {
-            if (std::strncmp(key, "address", 7) != 0)
-                continue;
-            const int address = cfg_get_int(tree, node, key, 0);
-            if (address <= 0 || address > 0xFFFF)
-                continue;
-            char prev[64];
-            std::snprintf(prev, sizeof prev, "prev%s", key + 7);
-            loggers.emplace_back(address, cfg_get_int(tree, node, prev, 0));
-        }
-    });
+    const std::vector<std::pair<int, int>> loggers = // address, parent
+        RadioConfiguredLoggers(*site_, name.c_str(),
+                               [](int address) { return address > 0 && address <= 0xFFFF; });
     if (loggers.empty())
         return;
     Lock();
-    if (vqxc_zt529_data_t *data = Record(); data != nullptr && data->data_revision == 0) {
-        data->loggers.owns = 1;
-        for (const auto &[address, parent] : loggers) {
-            auto *entry = static_cast<uint8_t *>(std::calloc(1, VQXC_ZT529_LOGGER_SIZE));
-            if (entry == nullptr)
-                break;
-            qToLittleEndian<int16_t>(2, entry + ZT529_L_STATE);
-            qToLittleEndian<uint16_t>(static_cast<uint16_t>(address), entry + ZT529_L_ADDRESS);
-            qToLittleEndian<uint16_t>(static_cast<uint16_t>(parent), entry + ZT529_L_PARENT);
-            if (list_append(&data->loggers, entry) == nullptr) {
-                std::free(entry);
-                break;
-            }
-        }
-    }
+    if (vqxc_zt529_data_t *data = Record(); data != nullptr && data->data_revision == 0)
+        RadioAppendConfiguredLoggers(&data->loggers, VQXC_ZT529_LOGGER_SIZE, loggers, ZT529_L_STATE,
+                                     ZT529_L_ADDRESS, ZT529_L_PARENT);
     Unlock();
 }
 
@@ -223,14 +148,8 @@ int CDeviceZT516LR::CountConfiguredLoggers() const
 {
     if (site_ == nullptr || device_ == nullptr)
         return 0;
-    int count = 0;
     const std::string name = device_->name();
-    site_->Config().WithServerConfig([&](const cfg_node_t *tree) {
-        CSiteConfig config;
-        if (cfg_copy(config.Tree(), tree) == 0)
-            count = config.CountZT529Sensors(name.c_str());
-    });
-    return count;
+    return RadioCountConfigured(*site_, name.c_str(), &CSiteConfig::CountZT529Sensors);
 }
 
 // --- alarms ---------------------------------------------------------------------------------
@@ -286,9 +205,8 @@ const device_alarm_entry_t *CDeviceZT516LR::GetAlarmDescriptor(int index, int pa
     const device_alarm_entry_t *table = GetAlarmTable();
     if (param > 0) {
         const int wanted = key != nullptr ? *static_cast<const int *>(key) : 0;
-        for (const device_alarm_entry_t *e = table; e->id != DEVICE_ALARM_END; ++e)
-            if (e->id == param && e->param == wanted)
-                return e;
+        if (const device_alarm_entry_t *e = RadioFindAlarm(table, param, wanted))
+            return e;
         // Remembered once: the arrays grow by the loggers asked about, not by the asks.
         const std::pair<int16_t, uint32_t> pair{static_cast<int16_t>(param),
                                                 static_cast<uint32_t>(wanted)};
@@ -366,19 +284,8 @@ std::string CDeviceZT516LR::SeriesName(const uint8_t *logger)
 
 QString CDeviceZT516LR::FormatRoute(const uint8_t *logger) const
 {
-    if (logger == nullptr)
-        return QStringLiteral("???");
-    QString route = QString::number(Zt516LRU16(logger, ZT529_L_ADDRESS));
-    const uint8_t *current = logger;
-    for (int steps = 0; steps < kZt516LRRouteSteps; ++steps) {
-        const uint16_t parent = Zt516LRU16(current, ZT529_L_PARENT);
-        const uint8_t *next = parent != 0 ? FindListed(parent) : nullptr;
-        if (next == nullptr)
-            break;
-        route += QLatin1Char('<') + QString::number(parent);
-        current = next;
-    }
-    return route;
+    return RadioFormatRoute(logger, ZT529_L_ADDRESS, ZT529_L_PARENT, kZt516LRRouteSteps,
+                            [this](uint16_t parent) { return FindListed(parent); });
 }
 
 bool CDeviceZT516LR::IsRouteBroken(const uint8_t *logger) const
@@ -549,27 +456,19 @@ int CDeviceZT516LR::ExecuteCommand(int command, int variant, int argument)
 
 bool CDeviceZT516LR::SendAddress(int function, unsigned title, uint16_t address)
 {
-    vqxc_radio_address_t request{address};
-    return RequestRecords(false, title,
-                          DeviceRequestIn<vqxc_radio_address_t>(function,
-                                                                vqxc_radio_address_serialize),
-                          &request, sizeof request, nullptr, 0) == 1;
+    return RadioSendAddress(*this, function, title, address);
 }
 
 bool CDeviceZT516LR::ReadInterfaceSettings(vqxc_radio_interface_settings_t *settings,
                                            QWidget *parent)
 {
-    return RequestRecords(false, vqxw::IDS_ZT516_REQ_READ_INTERFACE,
-                          DeviceRequestOut<vqxc_radio_interface_settings_t>(
-                              ZT516LR_FN_INTERFACE, vqxc_zt529_interface_settings_serialize),
-                          nullptr, 0, settings, sizeof *settings, parent) == 1;
+    return RadioReadInterfaceSettings(*this, ZT516LR_FN_INTERFACE, vqxc_zt529_interface_settings_serialize,
+                                      settings, parent);
 }
 
 bool CDeviceZT516LR::RefreshLoggerList()
 {
-    return RequestRecords(false, vqxw::IDS_ZT516_REQ_REFRESH_LIST,
-                          device_request_row_t{ZT516LR_FN_POLL_NOW, 0, nullptr, 0, nullptr},
-                          nullptr, 0, nullptr, 0) == 1;
+    return RadioPollNow(*this, ZT516LR_FN_POLL_NOW);
 }
 
 bool CDeviceZT516LR::RefreshSelectedLogger()
@@ -592,10 +491,7 @@ bool CDeviceZT516LR::ConfirmAndSend(unsigned question, int function, unsigned ti
     Unlock();
     if (!listed)
         return false;
-    if (vqxw::message_box(nullptr, vqxw::format_string(question, int(address)), QString(),
-                          vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
-        return false;
-    return SendAddress(function, title, address);
+    return RadioAskAndSendAddress(*this, question, function, title, address);
 }
 
 bool CDeviceZT516LR::EraseLoggerMemory()
@@ -622,20 +518,9 @@ bool CDeviceZT516LR::SetLoggerClock(bool ask)
     if (!found)
         return false;
     const uint16_t address = GetSelectedAddress();
-    if (static_cast<int64_t>(sys_time_now()) < clock && !IsLoggerMemoryEmpty()) {
-        vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_ZT516LR_CLOCK_BACK), QString(),
-                          vqxw::MB_OK | vqxw::MB_ICONERROR);
-        return false;
-    }
-    if (ask && vqxw::message_box(nullptr,
-                                 vqxw::format_string(vqxw::IDS_ZT516LR_ASK_SET_CLOCK, int(address)),
-                                 QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
-        return false;
-    vqxc_zt516_set_time_t request{address, -1, 0};
-    return RequestRecords(false, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                          DeviceRequestIn<vqxc_zt516_set_time_t>(ZT516LR_FN_SET_TIME,
-                                                                 vqxc_zt516_set_time_serialize),
-                          &request, sizeof request, nullptr, 0) == 1;
+    return RadioSetClock(*this, ZT516LR_FN_SET_TIME, address, clock,
+                         [this] { return IsLoggerMemoryEmpty(); }, ask, vqxw::IDS_ZT516LR_CLOCK_BACK,
+                         vqxw::IDS_ZT516LR_ASK_SET_CLOCK);
 }
 
 bool CDeviceZT516LR::ReadLoggerMemory(int *size, QByteArray *image)
@@ -653,7 +538,7 @@ bool CDeviceZT516LR::ReadLoggerMemory(int *size, QByteArray *image)
                                                      : DEVICE_LOG_READ_DIRECT;
     };
     memory.function = ZT516LR_FN_MEMORY;
-    memory.request = zt516lr_coded(vqxc_zt529_memory_request_serialize,
+    memory.request = RadioCodedRecord(vqxc_zt529_memory_request_serialize,
                                    vqxc_zt529_memory_request_t{address, 0, 0xFFFFFFFFu});
     memory.empty_ends = true;
     return ReadLogMemoryImage(memory, size, image);
@@ -671,7 +556,7 @@ bool CDeviceZT516LR::ReadPowerLossMemory()
         return false;
     QByteArray reply, image;
     if (RequestBytes(false, vqxw::IDS_DEVICE_REQ_READ_LOG, ZT516LR_FN_POWER_LOSS_MEMORY,
-                     zt516lr_coded(vqxc_radio_address_serialize, vqxc_radio_address_t{address}),
+                     RadioCodedRecord(vqxc_radio_address_serialize, vqxc_radio_address_t{address}),
                      &reply) != 1 ||
         !TakeLogImage(ZT516LR_FN_POWER_LOSS_MEMORY, reply, &image))
         return false;
