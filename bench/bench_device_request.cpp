@@ -37,6 +37,7 @@
 
 #include "bench_client_site.h"
 #include "bench_engine.h"
+#include "bench_view_refresh.h"
 #include "client/inprocess.h"
 #include "common/cfg.h"
 #include "device/device_document.h"
@@ -63,18 +64,7 @@ namespace {
 void devreq_app() { vqx_bench::client_app(); }
 using devreq_host = vqx_bench::client_site_host;
 
-class devreq_menu_host : public CSiteMenuHost {
-public:
-    int AllocateCommandId() override { return next_ <= 45999 ? next_++ : 0; }
-    void ReleaseCommandId(int) override {}
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-
-private:
-    int next_ = 40000;
-};
+using devreq_menu_host = vqx_bench::factory_menu_host;
 
 // One way of reaching the engine: a site of its own, with its device objects.
 struct devreq_way {

@@ -33,6 +33,7 @@
 #include "ui/message.h"
 #include "ui/registration.h"
 #include "bench_qt_app.h"
+#include "bench_temp_cache.h"
 
 namespace {
 
@@ -58,20 +59,9 @@ static void BM_graph_pane_live(benchmark::State &state)
     pane_bench_app();
     // The program's registrations first (they set the sites' answers, which the bench replaces).
     vqxw::run_registrations();
-    std::string folder = (std::filesystem::temp_directory_path() / "vqxpaneXXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    vqxdb_global_init();
+    std::string folder;
     vqxdb_t cache;
-    vqxdb_init(&cache);
-    vqxdb_open_options_t options;
-    vqxdb_open_options_init(&options);
-    if (vqxdb_open(&cache, ("fdb:" + folder + "/cache.fdb").c_str(), 0, &options, 0) != 0) {
-        state.SkipWithError("no data file");
-        return;
-    }
+    if (!vqx_bench::open_temp_cache(state, "vqxpaneXXXXXX", &folder, &cache)) return;
     {
         vqxdb_lock(&cache, true);
         vqxdb_table_t *t = nullptr;

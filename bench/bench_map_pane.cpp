@@ -48,6 +48,7 @@
 #include "ui/message_box.h"
 #include "ui/registration.h"
 #include "bench_qt_app.h"
+#include "bench_temp_cache.h"
 
 namespace {
 
@@ -131,6 +132,15 @@ struct map_pane_fleet {
     }
 };
 
+// The last 24 hours of every vehicle, written into the cache before a benchmark starts.
+void map_pane_history(map_pane_fleet &fleet, vqxdb_t *cache)
+{
+    const int32_t now = static_cast<int32_t>(std::time(nullptr));
+    vqxdb_lock(cache, true);
+    for (int i = 0; i < kMapPaneHistory; ++i) fleet.append(now - 86400 + i * kMapPaneHistoryStep, true);
+    vqxdb_unlock(cache);
+}
+
 } // namespace
 
 static void BM_map_pane_live(benchmark::State &state)
@@ -138,27 +148,11 @@ static void BM_map_pane_live(benchmark::State &state)
     vqx_bench::offscreen_app();
     // The program's registrations first (they set the sites' answers, which the bench replaces).
     vqxw::run_registrations();
-    std::string folder = (std::filesystem::temp_directory_path() / "vqxmappaneXXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    vqxdb_global_init();
+    std::string folder;
     vqxdb_t cache;
-    vqxdb_init(&cache);
-    vqxdb_open_options_t options;
-    vqxdb_open_options_init(&options);
-    if (vqxdb_open(&cache, ("fdb:" + folder + "/cache.fdb").c_str(), 0, &options, 0) != 0) {
-        state.SkipWithError("no data file");
-        return;
-    }
+    if (!vqx_bench::open_temp_cache(state, "vqxmappaneXXXXXX", &folder, &cache)) return;
     map_pane_fleet fleet(&cache);
-    {
-        const int32_t now = static_cast<int32_t>(std::time(nullptr));
-        vqxdb_lock(&cache, true);
-        for (int i = 0; i < kMapPaneHistory; ++i) fleet.append(now - 86400 + i * kMapPaneHistoryStep, true);
-        vqxdb_unlock(&cache);
-    }
+    map_pane_history(fleet, &cache);
 
     vqxw::doc_template_registry docs;
     logdata_host_t host;
@@ -305,27 +299,11 @@ public:
 static void BM_map_pane_floor(benchmark::State &state)
 {
     vqx_bench::offscreen_app();
-    std::string folder = (std::filesystem::temp_directory_path() / "vqxmapfloorXXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    vqxdb_global_init();
+    std::string folder;
     vqxdb_t cache;
-    vqxdb_init(&cache);
-    vqxdb_open_options_t options;
-    vqxdb_open_options_init(&options);
-    if (vqxdb_open(&cache, ("fdb:" + folder + "/cache.fdb").c_str(), 0, &options, 0) != 0) {
-        state.SkipWithError("no data file");
-        return;
-    }
+    if (!vqx_bench::open_temp_cache(state, "vqxmapfloorXXXXXX", &folder, &cache)) return;
     map_pane_fleet fleet(&cache);
-    {
-        const int32_t now = static_cast<int32_t>(std::time(nullptr));
-        vqxdb_lock(&cache, true);
-        for (int i = 0; i < kMapPaneHistory; ++i) fleet.append(now - 86400 + i * kMapPaneHistoryStep, true);
-        vqxdb_unlock(&cache);
-    }
+    map_pane_history(fleet, &cache);
     QMdiArea area;
     area.resize(1600, 1000);
     area.show();

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "bench_client_site.h"
+#include "bench_view_refresh.h"
 #include "client/device.h"
 #include "client/site_exchange.h"
 #include "common/convert.h"
@@ -63,19 +64,6 @@ namespace {
 constexpr int kStatusLoggers = 16;
 constexpr int kStatusWidth = 700;
 constexpr int kStatusHeight = 600;
-
-class status_bench_ids : public CSiteMenuHost {
-public:
-    int AllocateCommandId() override { return next_ <= 45999 ? next_++ : 0; }
-    void ReleaseCommandId(int) override {}
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-
-private:
-    int next_ = 40000;
-};
 
 // One row of the tree: its name, value and value colour (red or not), and its rows below.
 struct status_row {
@@ -268,16 +256,10 @@ struct status_bench_world {
         tree.viewport()->repaint();
     }
 
-    struct app_first {
-        app_first()
-        {
-            vqx_bench::client_app();
-            vqxw::run_registrations();
-        }
-    } app_;
+    vqx_bench::registered_client_app app_;
     QWidget window;
     CSite site;
-    status_bench_ids ids;
+    vqx_bench::factory_menu_host ids;
     CSiteMenuParts parts{ids};
     vqxc::device *library = nullptr;
     static inline std::vector<CSite *> sites;
@@ -299,13 +281,6 @@ status_bench_world &status_world()
 {
     static status_bench_world *world = new status_bench_world;
     return *world;
-}
-
-double status_thread_cpu_ms()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 void BM_StatusTreeRefresh(benchmark::State &state)
@@ -360,11 +335,11 @@ void BM_StatusTreeMedians(benchmark::State &state)
             for (int i = 0; i < kPasses; ++i) {
                 s ^= 1;
                 w.change(s);
-                const double c0 = status_thread_cpu_ms();
+                const double c0 = vqx_bench::thread_cpu_ms();
                 const auto t0 = clock::now();
                 w.refresh();
                 wall += std::chrono::duration<double, std::milli>(clock::now() - t0).count();
-                used += status_thread_cpu_ms() - c0;
+                used += vqx_bench::thread_cpu_ms() - c0;
             }
             ours.push_back(wall / kPasses);
             cpu.push_back(used / kPasses);
@@ -374,11 +349,7 @@ void BM_StatusTreeMedians(benchmark::State &state)
             peer.push_back(std::chrono::duration<double, std::milli>(clock::now() - t0).count() / kPasses);
         }
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    const double m_ours = median(ours), m_peer = median(peer), m_cpu = median(cpu);
+    const double m_ours = vqx_bench::median(ours), m_peer = vqx_bench::median(peer), m_cpu = vqx_bench::median(cpu);
     state.counters["tree_ms"] = m_ours;
     state.counters["plain_ms"] = m_peer;
     state.counters["ratio"] = m_peer / m_ours;

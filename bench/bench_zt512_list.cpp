@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "bench_client_site.h"
+#include "bench_view_refresh.h"
 #include "client/device.h"
 #include "client/site_exchange.h"
 #include "common/convert.h"
@@ -69,20 +70,6 @@ namespace {
 constexpr int kZt512Loggers = 500;
 constexpr int kZt512Width = 1100;
 constexpr int kZt512Height = 400;
-
-// The site list's side: command ids from 40000 upwards, the devices by the factory.
-class zt512_bench_ids : public CSiteMenuHost {
-public:
-    int AllocateCommandId() override { return next_ <= 45999 ? next_++ : 0; }
-    void ReleaseCommandId(int) override {}
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-
-private:
-    int next_ = 40000;
-};
 
 // The cells of one state of the list: text and colour indexes, rows by columns.
 struct zt512_cell {
@@ -308,17 +295,10 @@ struct zt512_bench_world {
         int shown = 0;
     };
 
-    // The application and the folders' registrations before any widget.
-    struct app_first {
-        app_first()
-        {
-            vqx_bench::client_app();
-            vqxw::run_registrations();
-        }
-    } app_;
+    vqx_bench::registered_client_app app_;
     QWidget window;
     CSite site;
-    zt512_bench_ids ids;
+    vqx_bench::factory_menu_host ids;
     CSiteMenuParts parts{ids};
     vqxc::device *library = nullptr;
     static inline std::vector<CSite *> sites;
@@ -342,13 +322,6 @@ zt512_bench_world &zt512_world()
 {
     static zt512_bench_world *world = new zt512_bench_world;
     return *world;
-}
-
-double zt512_thread_cpu_ms()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 void BM_Zt512ListRefresh(benchmark::State &state)
@@ -419,11 +392,11 @@ void BM_Zt512ListMedians(benchmark::State &state)
             for (int i = 0; i < kPasses; ++i) {
                 s ^= 1;
                 w.change(s);
-                const double c0 = zt512_thread_cpu_ms();
+                const double c0 = vqx_bench::thread_cpu_ms();
                 const auto t0 = clock::now();
                 w.refresh();
                 wall += std::chrono::duration<double, std::milli>(clock::now() - t0).count();
-                used += zt512_thread_cpu_ms() - c0;
+                used += vqx_bench::thread_cpu_ms() - c0;
             }
             ours.push_back(wall / kPasses);
             cpu.push_back(used / kPasses);
@@ -437,11 +410,7 @@ void BM_Zt512ListMedians(benchmark::State &state)
             floor.push_back(std::chrono::duration<double, std::milli>(clock::now() - t0).count() / kPasses);
         }
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    const double m_ours = median(ours), m_peer = median(peer), m_floor = median(floor), m_cpu = median(cpu);
+    const double m_ours = vqx_bench::median(ours), m_peer = vqx_bench::median(peer), m_floor = vqx_bench::median(floor), m_cpu = vqx_bench::median(cpu);
     state.counters["list_ms"] = m_ours;
     state.counters["table_ms"] = m_peer;
     state.counters["floor_ms"] = m_floor;

@@ -19,44 +19,19 @@
 #include "common/pbuf.h"
 #include "fuzz.h"
 #include "loggers/zt516lr_device.h"
+#include "radio_network_record.h"
 #include "records/radio_logger_records.h"
-
-namespace {
-
-size_t fuzz_zt516lr_entries(const device_alarm_entry_t *table)
-{
-    size_t n = 0;
-    while (table[n].id != DEVICE_ALARM_END) ++n;
-    return n;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 65536) return 0;
     vqxc::device library(nullptr, nullptr, nullptr, "x", 1, "Daleki", "ZT529");
     CDeviceZT516LR device(&library, nullptr);
-    size_t at = 0;
-    for (int round = 0; round < 4 && at + 2 <= size; ++round) {
-        const size_t length = std::min<size_t>(size - at - 2, data[at] | size_t(data[at + 1]) << 8);
-        at += 2;
-        pbuf_t pb;
-        pbuf_init(&pb);
-        FUZZ_CHECK(pbuf_put_u32(&pb, uint32_t(length + 4)) == 0);
-        if (length > 0) FUZZ_CHECK(pbuf_put_bytes(&pb, data + at, uint32_t(length)) == 0);
-        at += length;
-        pbuf_rewind(&pb);
-        (void)library.update(VQXC_ZT529_RECORD_VERSION, 0, 0, &pb);
-        pbuf_free(&pb);
-
+    radio_network_records(data, size, library, VQXC_ZT529_RECORD_VERSION, [&](size_t at) {
         device.Lock();
         const vqxc_zt529_data_t *record = device.Record();
         FUZZ_CHECK(record != nullptr);
-        std::vector<const uint8_t *> loggers;
-        for (list_node_t *n = list_first(&record->loggers); n != nullptr;
-             n = list_node_next(&record->loggers, n))
-            loggers.push_back(static_cast<const vqxc_zt529_logger_t *>(
-                                  list_node_data(&record->loggers, n))->bytes);
+        const std::vector<const uint8_t *> loggers =
+            radio_network_loggers<vqxc_zt529_logger_t>(&record->loggers);
         for (const uint8_t *l : loggers) {
             QString remarks;
             const int count = device.FormatLoggerRemarks(l, &remarks);
@@ -71,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         device.Unlock();
 
         const device_alarm_entry_t *table = device.GetAlarmTable();
-        const size_t entries = fuzz_zt516lr_entries(table);
+        const size_t entries = radio_network_alarm_entries(table);
         FUZZ_CHECK(entries >= loggers.size());
         for (size_t i = 0; i < entries; ++i)
             FUZZ_CHECK(std::memchr(table[i].text, 0, sizeof table[i].text) != nullptr);
@@ -87,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             (void)device.IsCommandEnabled(command, 0);
         (void)device.GetSelectedAddress();
         (void)device.SelectLogger(uint16_t(at));
-        FUZZ_CHECK(fuzz_zt516lr_entries(device.GetAlarmTable()) <= loggers.size() + 8);
-    }
+        FUZZ_CHECK(radio_network_alarm_entries(device.GetAlarmTable()) <= loggers.size() + 8);
+    });
     return 0;
 }
