@@ -17,12 +17,12 @@
 #include "device/device_generic.h"
 #include "device/device_string_ids.h"
 #include "device/tests/device_test_support.h"
-#include "zt514_record_support.h"
 #include "loggers/loggers_string_ids.h"
 #include "loggers/zt514_device.h"
 #include "records/zt514_record.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+#include "zt514_record_support.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include "controls/client_config.h"
 #include "srvcfg/srvcfg_string_ids.h"
 #include "device/tests/device_test_support.h"
-#include "zt514_record_support.h"
 #include "loggers/loggers_string_ids.h"
 #include "loggers/zt514_alarm_page.h"
 #include "loggers/zt514_config_sheet.h"
@@ -34,6 +33,7 @@
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+#include "zt514_record_support.h"
 
 namespace {
 
