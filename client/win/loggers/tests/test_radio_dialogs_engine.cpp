@@ -55,6 +55,19 @@ std::vector<uint8_t> rde_read_all_lr(int16_t t, uint16_t rh)
     return radio_engine::read_all_lr(t, rh);
 }
 
+// The broadcast search run once, the addresses it lists read into rows, then closed.
+vqxw::dialog_script::run rde_search_rows(QStringList &rows)
+{
+    return vqxw::dialog_script::run()
+        .press(CDialogZT516Broadcast::IDC_REFRESH)
+        .look([&rows](vqxw::dialog &d) {
+            auto *list = d.Control<QTableWidget>(2807u);
+            for (int r = 0; r < list->rowCount(); ++r)
+                rows << list->item(r, 0)->text();
+        })
+        .press(vqxw::IDOK);
+}
+
 // The ZT516 network's base station and, in far, the long-range network's.
 struct rde_peers : radio_engine::station {
     rde_peers()
@@ -228,14 +241,7 @@ TEST_F(RadioDialogsEngine, SearchListsTheLoggersAndTheFinderTheirChannel)
     vqxw::message_box_script boxes;
     QStringList rows;
     {
-        vqxw::dialog_script script{vqxw::dialog_script::run()
-                                       .press(CDialogZT516Broadcast::IDC_REFRESH)
-                                       .look([&](vqxw::dialog &d) {
-                                           auto *list = d.Control<QTableWidget>(2807u);
-                                           for (int r = 0; r < list->rowCount(); ++r)
-                                               rows << list->item(r, 0)->text();
-                                       })
-                                       .press(vqxw::IDOK)};
+        vqxw::dialog_script script{rde_search_rows(rows)};
         EXPECT_EQ(radio->ExecuteCommand(ZT516_CMD_BROADCAST, 0, 0), 1);
         ASSERT_EQ(script.dialogs().size(), 1u);
     }
@@ -287,14 +293,7 @@ TEST_F(RadioDialogsEngine, LongRangeNameSearchAndFinderReachTheNetwork)
     QStringList rows;
     {
         CDialogZT516LRBroadcast dialog(*far, [site] { return site->IsConnected(); });
-        vqxw::dialog_script script{vqxw::dialog_script::run()
-                                       .press(CDialogZT516Broadcast::IDC_REFRESH)
-                                       .look([&](vqxw::dialog &d) {
-                                           auto *list = d.Control<QTableWidget>(2807u);
-                                           for (int r = 0; r < list->rowCount(); ++r)
-                                               rows << list->item(r, 0)->text();
-                                       })
-                                       .press(vqxw::IDOK)};
+        vqxw::dialog_script script{rde_search_rows(rows)};
         dialog.DoModal();
     }
     EXPECT_EQ(rows, (QStringList{QStringLiteral("61"), QStringLiteral("62")})) << device_test::boxes(boxes);
