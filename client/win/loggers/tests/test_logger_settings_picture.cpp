@@ -40,6 +40,18 @@ QImage lsp_settled(const char *png)
     return shot;
 }
 
+// An offline ZT512 on a direct link to its module, which lists logger 5 "Hala".
+struct lsp_direct_panel {
+    lsp_direct_panel() : s({{1, "ZT512"}}), device(s.library[1], &s.site)
+    {
+        zt512_test::record_spec panel{{zt512_test::logger(5, "Hala")}};
+        panel.direct = true;
+        zt512_test::publish(s.library[1], panel);
+    }
+    device_test::offline_site<> s;
+    CDeviceZT512 device;
+};
+
 using Zt512SettingsSheetPicture = logger_picture_test;
 
 TEST_F(Zt512SettingsSheetPicture, LoggersPageWithTheCurrentLoggerTicked)
@@ -97,11 +109,8 @@ using WifiConfigSheetPicture = logger_picture_test;
 
 TEST_F(WifiConfigSheetPicture, NetworkPageWithTheMaskedRelayPassword)
 {
-    device_test::offline_site<> s({{1, "ZT512"}});
-    CDeviceZT512 device(s.library[1], &s.site);
-    zt512_test::record_spec panel{{zt512_test::logger(5, "Hala")}};
-    panel.direct = true;
-    zt512_test::publish(s.library[1], panel);
+    lsp_direct_panel p;
+    CDeviceZT512 &device = p.device;
     zt512_wifi_form_t form;
     form.logger = zt512_test::logger(5, "Hala");
     form.settings.relay_present = form.settings.relay_on = 1;
@@ -217,11 +226,8 @@ using WifiFirmwareDialogPicture = logger_picture_test;
 
 TEST_F(WifiFirmwareDialogPicture, NumberAndVersionBesideTheirLabels)
 {
-    device_test::offline_site<> s({{1, "ZT512"}});
-    CDeviceZT512 device(s.library[1], &s.site);
-    zt512_test::record_spec panel{{zt512_test::logger(5, "Hala")}};
-    panel.direct = true;
-    zt512_test::publish(s.library[1], panel);
+    lsp_direct_panel p;
+    CDeviceZT512 &device = p.device;
     vqxc_zt512_wifi_t block{};
     wifi_block_set_u16(block, WIFI_VERSION, 400);
     CDialogZT512Firmware dialog(device, 5, block);

@@ -33,6 +33,7 @@
 #include "../../device/tests/device_engine_fixture.h"
 #include "pty_pair.h"
 #include "radio_base_emu.h"
+#include "radio_engine_fixture.h"
 #include "vqx_test.h"
 
 namespace {
@@ -42,12 +43,7 @@ constexpr uint16_t kRdeSecond = 44; // temperature only
 
 std::vector<uint8_t> rde_read_all(int16_t t, uint16_t rh)
 {
-    std::vector<uint8_t> p(36, 0);
-    p[0] = 1;   // a temperature node
-    p[1] = 105; // firmware 1.05
-    p[4] = uint8_t(t), p[5] = uint8_t(uint16_t(t) >> 8);
-    p[6] = uint8_t(rh), p[7] = uint8_t(rh >> 8);
-    return p;
+    return radio_engine::read_all(t, rh, 105); // firmware 1.05
 }
 
 constexpr uint16_t kRdeFar = 61;
@@ -56,39 +52,38 @@ constexpr uint16_t kRdeNear = 62;
 // A READ_ALL payload of a long-range node with humidity.
 std::vector<uint8_t> rde_read_all_lr(int16_t t, uint16_t rh)
 {
-    std::vector<uint8_t> p(30, 0);
-    p[4] = uint8_t(t), p[5] = uint8_t(uint16_t(t) >> 8);
-    p[6] = uint8_t(rh), p[7] = uint8_t(rh >> 8);
-    p[18] = 0x10; // values with humidity
-    return p;
+    return radio_engine::read_all_lr(t, rh);
 }
 
-struct rde_peers {
+// The broadcast search run once, the addresses it lists read into rows, then closed.
+vqxw::dialog_script::run rde_search_rows(QStringList &rows)
+{
+    return vqxw::dialog_script::run()
+        .press(CDialogZT516Broadcast::IDC_REFRESH)
+        .look([&rows](vqxw::dialog &d) {
+            auto *list = d.Control<QTableWidget>(2807u);
+            for (int r = 0; r < list->rowCount(); ++r)
+                rows << list->item(r, 0)->text();
+        })
+        .press(vqxw::IDOK);
+}
+
+// The ZT516 network's base station and, in far, the long-range network's.
+struct rde_peers : radio_engine::station {
     rde_peers()
     {
-        far.long_range = true;
-        far.nodes[kRdeFar].read_all = rde_read_all_lr(185, 612);
-        std::memcpy(far.nodes[kRdeFar].block.data() + 12, "Komora", 6);
-        far.nodes[kRdeNear].read_all = rde_read_all_lr(-20, 300);
-        far_server = std::make_unique<radio_base_emu::server>(far);
-        far_ok = far_pair.ok() &&
-                 far_server->start_rtu(vqx_test::pty_pair::target(far_pair.first()), 115200, 'E') == 0;
+        far.base.long_range = true;
+        far.base.nodes[kRdeFar].read_all = rde_read_all_lr(185, 612);
+        std::memcpy(far.base.nodes[kRdeFar].block.data() + 12, "Komora", 6);
+        far.base.nodes[kRdeNear].read_all = rde_read_all_lr(-20, 300);
+        far.start(115200);
         base.long_range = false;
         base.nodes[kRdeFirst].flags = 0x20; // a humidity sensor
         base.nodes[kRdeFirst].read_all = rde_read_all(198, 512);
         base.nodes[kRdeSecond].read_all = rde_read_all(41, 0);
-        server = std::make_unique<radio_base_emu::server>(base);
-        ok = pair.ok() &&
-             server->start_rtu(vqx_test::pty_pair::target(pair.first()), 19200, 'E') == 0;
+        start(19200);
     }
-    vqx_test::pty_pair pair;
-    radio_base_emu::base base;
-    std::unique_ptr<radio_base_emu::server> server;
-    bool ok = false;
-    vqx_test::pty_pair far_pair;
-    radio_base_emu::base far;
-    std::unique_ptr<radio_base_emu::server> far_server;
-    bool far_ok = false;
+    radio_engine::station far;
 };
 
 class RadioDialogsEngine : public device_engine_suite<RadioDialogsEngine, rde_peers, device_engine_doc_ids> {
@@ -110,7 +105,7 @@ public:
                   {"device/2", "type", "ZT529"},
                   {"device/2", "name", "Daleki"},
                   {"device/2", "id", "6"},
-                  {"device/2", "path", "serial:" + vqx_test::pty_pair::target(peers_->far_pair.second())},
+                  {"device/2", "path", "serial:" + vqx_test::pty_pair::target(peers_->far.pair.second())},
                   {"device/2", "address1", "61"},
                   {"device/2", "address2", "62"},
                   {"device/2", "check_period", "1"},
@@ -132,12 +127,7 @@ protected:
     CDeviceZT516 *network()
     {
         return working<CDeviceZT516>(5, [](CDeviceZT516 &d) {
-            d.Lock();
-            const uint8_t *a = d.FindLogger(kRdeFirst), *b = d.FindLogger(kRdeSecond);
-            const bool ready = a != nullptr && b != nullptr && Zt516I16(a, ZT516_L_STATE) == 1 &&
-                               Zt516I16(b, ZT516_L_STATE) == 1;
-            d.Unlock();
-            return ready;
+            return radio_engine::zt516_both_answer(d, kRdeFirst, kRdeSecond);
         });
     }
     const zt516_dialogs_t before_;
@@ -174,8 +164,8 @@ protected:
     }
     template <class F> auto emulated_far(F f)
     {
-        std::lock_guard<std::mutex> hold(peers_->far.m);
-        return f(peers_->far);
+        std::lock_guard<std::mutex> hold(peers_->far.base.m);
+        return f(peers_->far.base);
     }
 };
 
@@ -251,14 +241,7 @@ TEST_F(RadioDialogsEngine, SearchListsTheLoggersAndTheFinderTheirChannel)
     vqxw::message_box_script boxes;
     QStringList rows;
     {
-        vqxw::dialog_script script{vqxw::dialog_script::run()
-                                       .press(CDialogZT516Broadcast::IDC_REFRESH)
-                                       .look([&](vqxw::dialog &d) {
-                                           auto *list = d.Control<QTableWidget>(2807u);
-                                           for (int r = 0; r < list->rowCount(); ++r)
-                                               rows << list->item(r, 0)->text();
-                                       })
-                                       .press(vqxw::IDOK)};
+        vqxw::dialog_script script{rde_search_rows(rows)};
         EXPECT_EQ(radio->ExecuteCommand(ZT516_CMD_BROADCAST, 0, 0), 1);
         ASSERT_EQ(script.dialogs().size(), 1u);
     }
@@ -281,7 +264,7 @@ TEST_F(RadioDialogsEngine, SearchListsTheLoggersAndTheFinderTheirChannel)
 
 TEST_F(RadioDialogsEngine, LongRangeNameSearchAndFinderReachTheNetwork)
 {
-    ASSERT_TRUE(peers_->far_ok);
+    ASSERT_TRUE(peers_->far.ok);
     CSite *site = connect();
     ASSERT_TRUE(site->IsConnected());
     auto *far = working<CDeviceGeneric>(6, [](CDeviceGeneric &d) {
@@ -310,14 +293,7 @@ TEST_F(RadioDialogsEngine, LongRangeNameSearchAndFinderReachTheNetwork)
     QStringList rows;
     {
         CDialogZT516LRBroadcast dialog(*far, [site] { return site->IsConnected(); });
-        vqxw::dialog_script script{vqxw::dialog_script::run()
-                                       .press(CDialogZT516Broadcast::IDC_REFRESH)
-                                       .look([&](vqxw::dialog &d) {
-                                           auto *list = d.Control<QTableWidget>(2807u);
-                                           for (int r = 0; r < list->rowCount(); ++r)
-                                               rows << list->item(r, 0)->text();
-                                       })
-                                       .press(vqxw::IDOK)};
+        vqxw::dialog_script script{rde_search_rows(rows)};
         dialog.DoModal();
     }
     EXPECT_EQ(rows, (QStringList{QStringLiteral("61"), QStringLiteral("62")})) << device_test::boxes(boxes);

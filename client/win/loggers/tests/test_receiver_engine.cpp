@@ -30,6 +30,7 @@
 #include "ui/message.h"
 #include "device/tests/device_engine_fixture.h"
 #include "logger_engine_fixture.h"
+#include "receiver_engine_support.h"
 #include "peers.h"
 #include "site_engine_fixture.h"
 #include "test_paths.h"
@@ -38,18 +39,22 @@
 
 namespace {
 
-struct rcve_peers {
-    uint16_t port = vqx_test::free_loopback_port(SOCK_DGRAM);
-    uint16_t vgb_port = vqx_test::free_loopback_port(SOCK_DGRAM);
-};
+// The logs 1 to 12, each of kind 3, as the emulator takes them.
+std::string twelve_logs()
+{
+    std::string logs;
+    for (int i = 1; i <= 12; ++i)
+        logs += (i > 1 ? "," : "") + std::to_string(i) + ":3";
+    return logs;
+}
+
+struct rcve_peers : receiver_engine::ports {};
 
 class ReceiverEngine : public logger_engine_suite<ReceiverEngine, rcve_peers> {
 public:
     static vqxc_test::server_options options()
     {
-        return logger_engine_options(
-            {{"VQA", "Odbiornik", "udps:127.0.0.1/" + std::to_string(peers_->port)},
-             {"VOYAGE-LOGGER-B", "Naczepy", "udps:127.0.0.1/" + std::to_string(peers_->vgb_port)}});
+        return receiver_engine::options(*peers_);
     }
 
 protected:
@@ -61,14 +66,7 @@ protected:
     // emulator's output.
     static std::string run_unit(bool vgb = false)
     {
-        std::string logs;
-        for (int i = 1; i <= 12; ++i)
-            logs += (i > 1 ? "," : "") + std::to_string(i) + ":3";
-        return logger_engine_run(
-            {vqx_test::peer_program("voyage"), "--model", vgb ? "vgb" : "vqa", "--udp",
-             "127.0.0.1:" + std::to_string(vgb ? peers_->vgb_port : peers_->port), "--logger",
-             "31", "--logs", logs,
-             "--awake", "1.5", "--start", std::to_string(uint32_t(time(nullptr)) - 3600)});
+        return receiver_engine::run_unit(*peers_, vgb, twelve_logs());
     }
     // How many rows of the command table run the command.
     template <class Table> static std::ptrdiff_t command_rows(const Table &table, int command)
@@ -196,7 +194,7 @@ class ReceiverEngineInProcess : public logger_engine_in_process<ReceiverEngineIn
 public:
     static vqxc_test::server_options options(const rcve_peers *peers)
     {
-        return logger_engine_options({{"VQA", "Odbiornik", "udps:127.0.0.1/" + std::to_string(peers->port)}});
+        return logger_engine_options({{"VQA", "Odbiornik", "udps:127.0.0.1/" + std::to_string(peers->vqa)}});
     }
 
 protected:
@@ -214,13 +212,7 @@ TEST_F(ReceiverEngineInProcess, UnitListFillsAndTheReportsComeFromTheCache)
     ASSERT_TRUE(site->IsConnected());
     auto *device = working<CDeviceVQA>(5);
     ASSERT_NE(device, nullptr);
-    std::string logs;
-    for (int i = 1; i <= 12; ++i)
-        logs += (i > 1 ? "," : "") + std::to_string(i) + ":3";
-    const std::string output = logger_engine_run(
-        {vqx_test::peer_program("voyage"), "--model", "vqa", "--udp", "127.0.0.1:" + std::to_string(peers_->port),
-         "--logger", "31", "--logs", logs, "--awake", "1.5", "--start",
-         std::to_string(uint32_t(time(nullptr)) - 3600)});
+    const std::string output = receiver_engine::run_unit(*peers_, false, twelve_logs());
     ASSERT_TRUE(vqx_test::wait_until([&] {
         CDeviceReceiver::snapshot_t snap;
         if (!device->Snapshot(&snap) || snap.units.size() != 1)

@@ -26,6 +26,7 @@
 #include "ui/strings.h"
 #include "device/tests/device_engine_fixture.h"
 #include "logger_engine_fixture.h"
+#include "receiver_engine_support.h"
 #include "peers.h"
 #include "site_engine_fixture.h"
 #include "status_tree_test_support.h"
@@ -35,18 +36,13 @@
 
 namespace {
 
-struct svte_peers {
-    uint16_t vqa_port = vqx_test::free_loopback_port(SOCK_DGRAM);
-    uint16_t vgb_port = vqx_test::free_loopback_port(SOCK_DGRAM);
-};
+struct svte_peers : receiver_engine::ports {};
 
 class StatusViewsEngine : public logger_engine_suite<StatusViewsEngine, svte_peers> {
 public:
     static vqxc_test::server_options options()
     {
-        return logger_engine_options(
-            {{"VQA", "Odbiornik", "udps:127.0.0.1/" + std::to_string(peers_->vqa_port)},
-             {"VOYAGE-LOGGER-B", "Naczepy", "udps:127.0.0.1/" + std::to_string(peers_->vgb_port)}});
+        return receiver_engine::options(*peers_);
     }
 
 protected:
@@ -71,12 +67,7 @@ protected:
             return u.serial() == 31 && u.has_data() && ReceiverUnitConnected(u, snap.state_ok);
         };
         if (!listed()) {
-            const bool vgb = number != 5;
-            const std::string output = logger_engine_run(
-                {vqx_test::peer_program("voyage"), "--model", vgb ? "vgb" : "vqa", "--udp",
-                 "127.0.0.1:" + std::to_string(vgb ? peers_->vgb_port : peers_->vqa_port),
-                 "--logger", "31", "--logs", "1:3", "--awake", "1.5", "--start",
-                 std::to_string(uint32_t(time(nullptr)) - 3600)});
+            const std::string output = receiver_engine::run_unit(*peers_, number != 5, "1:3");
             if (!vqx_test::wait_until(listed)) {
                 ADD_FAILURE() << "the unit is not listed: " << output;
                 return nullptr;

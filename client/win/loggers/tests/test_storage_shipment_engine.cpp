@@ -27,6 +27,7 @@
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "device/tests/device_engine_fixture.h"
+#include "depot_cargo_engine_support.h"
 #include "logger_engine_fixture.h"
 #include "peers.h"
 #include "site_engine_fixture.h"
@@ -35,18 +36,13 @@
 
 namespace {
 
-struct sse_peers {
-    uint16_t depot = vqx_test::free_loopback_port(SOCK_DGRAM);
-    uint16_t cargo = vqx_test::free_loopback_port(SOCK_DGRAM);
-};
+struct sse_peers : depot_cargo_engine::ports {};
 
 class StorageShipmentEngine : public logger_engine_suite<StorageShipmentEngine, sse_peers> {
 public:
     static vqxc_test::server_options options()
     {
-        return logger_engine_options(
-            {{"DEPOT-LOGGER", "Magazyn", "udps:127.0.0.1/" + std::to_string(peers_->depot)},
-             {"CARGO-LOGGER", "Ladunki", "udps:127.0.0.1/" + std::to_string(peers_->cargo)}});
+        return depot_cargo_engine::options(*peers_);
     }
 
 protected:
@@ -56,13 +52,6 @@ protected:
     {
         LoggersRegisterDepotViews(docs_, [this] { return &area_; });
         LoggersRegisterCargoViews(docs_, [this] { return &area_; });
-    }
-    // The emulator's logger of the model reports once: its output.
-    static std::string run_logger(const char *model, uint16_t port, const char *serial)
-    {
-        return logger_engine_run({vqx_test::peer_program("depot_cargo"), "--model", model, "--udp",
-                                  "127.0.0.1:" + std::to_string(port), "--logger", serial,
-                                  "--awake", "1"});
     }
 };
 
@@ -78,7 +67,7 @@ TEST_F(StorageShipmentEngine, DevicesAppearAndTheirViewsFill)
     // The storage logger reports: its record names it, its sensor's line shows.
     CDeviceDepotLogger *depot = working<CDeviceDepotLogger>(5);
     ASSERT_NE(depot, nullptr);
-    const std::string output = run_logger("depot", peers_->depot, "61");
+    const std::string output = depot_cargo_engine::run_logger("depot", peers_->depot, "61");
     const auto reported = [&] {
         vqxc_depot_data_t r;
         return depot->CopyRecord(&r) && DepotSerial(r) == 61 && DepotSensorShown(r, 0);
@@ -101,7 +90,7 @@ TEST_F(StorageShipmentEngine, DevicesAppearAndTheirViewsFill)
     // The shipment terminal reports: it is listed by its serial; the shipments view opens.
     CDeviceCargoLogger *cargo = working<CDeviceCargoLogger>(6);
     ASSERT_NE(cargo, nullptr);
-    const std::string cargo_output = run_logger("cargo", peers_->cargo, "71");
+    const std::string cargo_output = depot_cargo_engine::run_logger("cargo", peers_->cargo, "71");
     cargo_terminal_t terminal;
     ASSERT_TRUE(vqx_test::wait_until([&] { return cargo->FindTerminal(71, &terminal); }))
         << cargo_output;

@@ -23,6 +23,7 @@
 #include "ui/doc_template.h"
 #include "ui/strings.h"
 #include "device/tests/device_engine_fixture.h"
+#include "depot_cargo_engine_support.h"
 #include "logger_engine_fixture.h"
 #include "peers.h"
 #include "site_engine_fixture.h"
@@ -32,18 +33,13 @@
 
 namespace {
 
-struct sste_peers {
-    uint16_t depot = vqx_test::free_loopback_port(SOCK_DGRAM);
-    uint16_t cargo = vqx_test::free_loopback_port(SOCK_DGRAM);
-};
+struct sste_peers : depot_cargo_engine::ports {};
 
 class StorageStatusEngine : public logger_engine_suite<StorageStatusEngine, sste_peers> {
 public:
     static vqxc_test::server_options options()
     {
-        return logger_engine_options(
-            {{"DEPOT-LOGGER", "Magazyn", "udps:127.0.0.1/" + std::to_string(peers_->depot)},
-             {"CARGO-LOGGER", "Ladunki", "udps:127.0.0.1/" + std::to_string(peers_->cargo)}});
+        return depot_cargo_engine::options(*peers_);
     }
 
 protected:
@@ -53,12 +49,6 @@ protected:
     {
         LoggersRegisterDepotStatusView(docs_, [this] { return &area_; });
         LoggersRegisterCargoTerminalsView(docs_, [this] { return &area_; });
-    }
-    static std::string run_logger(const char *model, uint16_t port, const char *serial)
-    {
-        return logger_engine_run({vqx_test::peer_program("depot_cargo"), "--model", model, "--udp",
-                                  "127.0.0.1:" + std::to_string(port), "--logger", serial,
-                                  "--awake", "1"});
     }
 };
 
@@ -70,7 +60,7 @@ TEST_F(StorageStatusEngine, StatusTreeAndTerminalsShowTheEnginesRecord)
     ASSERT_TRUE(site->IsConnected());
     CDeviceDepotLogger *depot = working<CDeviceDepotLogger>(5);
     ASSERT_NE(depot, nullptr);
-    const std::string output = run_logger("depot", peers_->depot, "61");
+    const std::string output = depot_cargo_engine::run_logger("depot", peers_->depot, "61");
     ASSERT_TRUE(vqx_test::wait_until([&] {
         vqxc_depot_data_t r;
         return depot->CopyRecord(&r) && DepotSerial(r) == 61 && DepotSensorShown(r, 0);
@@ -93,7 +83,7 @@ TEST_F(StorageStatusEngine, StatusTreeAndTerminalsShowTheEnginesRecord)
 
     CDeviceCargoLogger *cargo = working<CDeviceCargoLogger>(6);
     ASSERT_NE(cargo, nullptr);
-    const std::string cargo_output = run_logger("cargo", peers_->cargo, "71");
+    const std::string cargo_output = depot_cargo_engine::run_logger("cargo", peers_->cargo, "71");
     cargo_terminal_t terminal;
     ASSERT_TRUE(vqx_test::wait_until([&] { return cargo->FindTerminal(71, &terminal); }))
         << cargo_output;

@@ -29,6 +29,7 @@
 #include "site/site_menu.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"
+#include "zt514_record_support.h"
 
 namespace {
 
@@ -89,19 +90,9 @@ struct zt514v_bench {
     void show(CViewZT514Data *view, const std::vector<vqxc_zt514_logger_t> &loggers,
               uint32_t revision, bool direct = false)
     {
-        vqxc_zt514_data_t data;
-        std::memset(&data, 0, sizeof data);
-        list_init(&data.loggers, true);
-        for (const vqxc_zt514_logger_t &l : loggers) {
-            auto *copy = static_cast<vqxc_zt514_logger_t *>(std::malloc(sizeof l));
-            std::memcpy(copy, &l, sizeof l);
-            list_append(&data.loggers, copy);
-        }
-        data.revision = revision;
-        data.now = 1790000000;
-        data.direct = direct ? 1 : 0;
-        device_test::record(site.library[1], data);
-        vqxc_zt514_data_free(&data);
+        zt514_test::record_data r(loggers, revision);
+        r.data.direct = direct ? 1 : 0;
+        device_test::record(site.library[1], r.data);
         vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
     }
 

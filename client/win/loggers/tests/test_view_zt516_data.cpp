@@ -25,6 +25,7 @@
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "controls/profile_view.h"
+#include "report_cell_support.h"
 #include "vqx_test.h"
 #include "zt516_test_support.h"
 
@@ -38,19 +39,6 @@ public:
     using CViewZT516Data::UpdateView;
 };
 
-struct zt516view_cell {
-    std::string text;
-    int text_colour, back_colour, image;
-};
-zt516view_cell zt516view_read(const CReportCtrl &list, int item, int column)
-{
-    CReportModel::structITEMINFO info;
-    info.nMask = RCIF_TEXT | RCIF_TEXTCOLOR | RCIF_BKCOLOR | RCIF_IMAGE;
-    info.iItem = item;
-    info.iSubItem = column;
-    list.GetItem(info);
-    return {info.text.value_or(""), info.iTextColor, info.iBkColor, info.iImage};
-}
 
 // A site that is not connected with one ZT516 (number 1) and the view's template.
 class Zt516View : public ::testing::Test {
@@ -171,14 +159,14 @@ TEST_F(Zt516View, CellsOfAnAnsweringLoggerAndOneNotHeardYet)
         {1, ZT516_COL_SIGNAL, "", -1, -1},
     };
     for (const auto &c : cells) {
-        const zt516view_cell got = zt516view_read(list, row(view, c.address), c.column);
+        const auto got = report_cell_test::read(list, row(view, c.address), c.column);
         EXPECT_EQ(got.text, c.text) << c.address << "/" << c.column;
         EXPECT_EQ(got.text_colour, c.text_colour) << c.address << "/" << c.column;
         EXPECT_EQ(got.back_colour, c.back_colour) << c.address << "/" << c.column;
     }
     // Images: answering 0, not heard yet 3.
-    EXPECT_EQ(zt516view_read(list, row(view, 9), 0).image, 0);
-    EXPECT_EQ(zt516view_read(list, row(view, 1), 0).image, 3);
+    EXPECT_EQ(report_cell_test::read(list, row(view, 9), 0).image, 0);
+    EXPECT_EQ(report_cell_test::read(list, row(view, 1), 0).image, 3);
 
     // A click on the relayed logger selects its own address.
     view->OnItemClick(row(view, 9), false);
@@ -194,7 +182,7 @@ TEST_F(Zt516View, CellsOfAnAnsweringLoggerAndOneNotHeardYet)
     view->OnUpdate();
     EXPECT_TRUE(list.IsColumnActive(ZT516_COL_INPUT));
     ASSERT_EQ(list.GetItemCount(), 4);
-    EXPECT_EQ(zt516view_read(list, row(view, 5), ZT516_COL_INPUT).text, dec("-0", "05") + " bar");
+    EXPECT_EQ(report_cell_test::read(list, row(view, 5), ZT516_COL_INPUT).text, dec("-0", "05") + " bar");
 }
 
 // The view state keeps the report's column widths: saved, then restored into a view whose

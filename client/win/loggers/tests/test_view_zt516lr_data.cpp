@@ -24,6 +24,7 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "logger_view_bench.h"
+#include "report_cell_support.h"
 #include "zt516lr_test_support.h"
 
 namespace {
@@ -39,19 +40,6 @@ protected:
     void ShowContextMenu(const QPoint &global) override { menus.push_back(global); }
 };
 
-struct zt516lrview_cell {
-    std::string text;
-    int text_colour, back_colour, image;
-};
-zt516lrview_cell zt516lrview_read(const CReportCtrl &list, int item, int column)
-{
-    CReportModel::structITEMINFO info;
-    info.nMask = RCIF_TEXT | RCIF_TEXTCOLOR | RCIF_BKCOLOR | RCIF_IMAGE;
-    info.iItem = item;
-    info.iSubItem = column;
-    list.GetItem(info);
-    return {info.text.value_or(""), info.iTextColor, info.iBkColor, info.iImage};
-}
 
 // Colour pairs of the cells: none, white on red, black on orange.
 constexpr int kZt516lrNone[2] = {-1, -1}, kZt516lrAlert[2] = {1, 0}, kZt516lrWarning[2] = {5, 4};
@@ -136,15 +124,15 @@ TEST(Zt516LRView, CellsOfTheLoggersAndTheirColours)
         {"not heard yet: blank remarks", 22, ZT516LR_COL_REMARKS, "", kZt516lrNone},
     };
     for (const auto &cell : cells) {
-        const zt516lrview_cell got = zt516lrview_read(list, view->FindRow(cell.address), cell.column);
+        const auto got = report_cell_test::read(list, view->FindRow(cell.address), cell.column);
         EXPECT_EQ(got.text, cell.text) << cell.what;
         if (cell.colours != nullptr) {
             EXPECT_EQ(got.text_colour, cell.colours[0]) << cell.what;
             EXPECT_EQ(got.back_colour, cell.colours[1]) << cell.what;
         }
     }
-    EXPECT_EQ(zt516lrview_read(list, view->FindRow(21), ZT516LR_COL_NAME).image, 0);
-    EXPECT_EQ(zt516lrview_read(list, view->FindRow(22), ZT516LR_COL_NAME).image, 3);
+    EXPECT_EQ(report_cell_test::read(list, view->FindRow(21), ZT516LR_COL_NAME).image, 0);
+    EXPECT_EQ(report_cell_test::read(list, view->FindRow(22), ZT516LR_COL_NAME).image, 3);
     // The first logger of the list is the selection.
     EXPECT_EQ(view->SelectionText()->text(), QStringLiteral("Wybrany rejestrator nr 21"));
     EXPECT_EQ(list.GetFirstSelectedItem(), view->FindRow(21));
@@ -176,11 +164,11 @@ TEST(Zt516LRView, UnsupportedFirmwareKeepsItsValuesAndNewRowsGoInOrder)
     lr_net::i16(a, ZT529_L_TEMPERATURE, 999);
     bench.show(net, 2, view);
     EXPECT_EQ(list.GetItemText(view->FindRow(30), ZT516LR_COL_T), "21,5");
-    const zt516lrview_cell remarks = zt516lrview_read(list, view->FindRow(30), ZT516LR_COL_REMARKS);
+    const auto remarks = report_cell_test::read(list, view->FindRow(30), ZT516LR_COL_REMARKS);
     EXPECT_EQ(remarks.text, "1: Nieobsługiwana wersja firmware urządzenia");
     EXPECT_EQ(remarks.back_colour, kZt516lrAlert[1]);
     EXPECT_EQ(remarks.image, -1);
-    EXPECT_EQ(zt516lrview_read(list, view->FindRow(30), ZT516LR_COL_NAME).image, 2);
+    EXPECT_EQ(report_cell_test::read(list, view->FindRow(30), ZT516LR_COL_NAME).image, 2);
     view->OnItemClick(view->FindRow(30), 0);
     EXPECT_EQ(view->SelectionText()->text(),
               QStringLiteral("Wybrany rejestrator nr 30. Nieprawidłowa wersja programu VQX!"));
@@ -236,7 +224,7 @@ TEST(Zt516LRView, ClicksSelectAndTheRightClickOpensTheMenu)
     bench.show(net, 2, view);
     EXPECT_EQ(view->FooterText()->text(), QStringLiteral("Trwa odczyt danych z urządzenia nr 6"));
     EXPECT_FALSE(view->RefreshAllButton()->isEnabled());
-    EXPECT_EQ(zt516lrview_read(*view->Report(), view->FindRow(6), ZT516LR_COL_NAME).image, 4);
+    EXPECT_EQ(report_cell_test::read(*view->Report(), view->FindRow(6), ZT516LR_COL_NAME).image, 4);
     // The server's memory reading progress in the status line, then 100 % once when it ends.
     net.data.progress = 955;
     bench.show(net, 3, view);

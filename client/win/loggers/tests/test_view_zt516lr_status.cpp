@@ -110,15 +110,24 @@ void zt516lrst_fill(lr_net &net)
     b[ZT529_L_TYPE] = 4;
 }
 
+// The loggers of zt516lrst_fill published (revision 1), the view opened and told of them: the
+// view, or none when it does not open.
+CViewZT516LRStatus *zt516lrst_open_filled(zt516lrst_bench &bench, lr_net &net)
+{
+    zt516lrst_fill(net);
+    net.send(bench.site.library[1], 1);
+    CViewZT516LRStatus *view = bench.open();
+    if (view != nullptr)
+        send_message(view, WM_DATA_CHANGED);
+    return view;
+}
+
 TEST(Zt516LRStatus, RowsAndValuesOfLoggersWithAndWithoutHumidity)
 {
     zt516lrst_bench bench;
     lr_net net;
-    zt516lrst_fill(net);
-    net.send(bench.site.library[1], 1);
-    CViewZT516LRStatus *view = bench.open();
+    CViewZT516LRStatus *view = zt516lrst_open_filled(bench, net);
     ASSERT_NE(view, nullptr);
-    send_message(view, WM_DATA_CHANGED);
     CDataReportCtrl *rc = view->Report();
     ASSERT_TRUE(view->TreeBuilt());
     report_tree_node *a = view->FindGroup(33), *b = view->FindGroup(7);
@@ -206,11 +215,8 @@ TEST(Zt516LRStatus, GroupsStayOnTheirLoggersWhateverTheOrder)
 {
     zt516lrst_bench bench;
     lr_net net;
-    zt516lrst_fill(net);
-    net.send(bench.site.library[1], 1);
-    CViewZT516LRStatus *view = bench.open();
+    CViewZT516LRStatus *view = zt516lrst_open_filled(bench, net);
     ASSERT_NE(view, nullptr);
-    send_message(view, WM_DATA_CHANGED);
     CDataReportCtrl *rc = view->Report();
     ASSERT_EQ(view->Builds(), 1);
     const auto temperature = [&](int address) {
@@ -269,11 +275,8 @@ TEST(Zt516LRStatus, SelectionByAnyRowAndARecordNotValid)
 {
     zt516lrst_bench bench;
     lr_net net;
-    zt516lrst_fill(net);
-    net.send(bench.site.library[1], 1);
-    CViewZT516LRStatus *view = bench.open();
+    CViewZT516LRStatus *view = zt516lrst_open_filled(bench, net);
     ASSERT_NE(view, nullptr);
-    send_message(view, WM_DATA_CHANGED);
     CDataReportCtrl *rc = view->Report();
     report_tree_node *deep = zt516lrst_path(
         rc, view->FindGroup(7), {IDS_ZT516LRST_ADVANCED, IDS_ZT516LRST_G_ERRORS, IDS_ZT516LRST_E_EEPROM});

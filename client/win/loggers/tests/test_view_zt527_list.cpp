@@ -24,17 +24,13 @@
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "device_test_support.h"
+#include "zt527_record_support.h"
 
 namespace {
 
 vqxc_zt527_logger_t zt527v_logger(uint16_t serial, const char *name)
 {
-    vqxc_zt527_logger_t l{};
-    l.block[0] = static_cast<uint8_t>(serial & 0xFF);
-    l.block[1] = static_cast<uint8_t>(serial >> 8);
-    std::strncpy(reinterpret_cast<char *>(l.block + ZT527_B_NAME), name, 32);
-    l.block[ZT527_B_STATE] = 2;
-    l.block[ZT527_B_BATTERY] = 6;
+    vqxc_zt527_logger_t l = zt527_test::connected_logger(serial, name);
     l.block[ZT527_B_LOST_VALID] = 1;
     l.block[276] = 1;  // logging on
     l.block[176] = 10; // every 10 minutes
@@ -85,18 +81,9 @@ struct zt527v_bench {
     }
     void show(const std::vector<vqxc_zt527_logger_t> &loggers, CViewZT527Data *view, uint32_t revision = 1)
     {
-        vqxc_zt512_data_t data{};
-        list_init(&data.loggers, true);
-        for (const auto &l : loggers) {
-            auto *copy = static_cast<vqxc_zt527_logger_t *>(std::malloc(sizeof l));
-            *copy = l;
-            list_append(&data.loggers, copy);
-        }
-        data.revision = revision;
-        data.now = 1800000000;
-        data.memory_blocked = 1;
-        device_test::record(site.library[1], data);
-        vqxc_zt512_data_free(&data);
+        zt527_test::record_data r(loggers, revision);
+        r.data.memory_blocked = 1;
+        device_test::record(site.library[1], r.data);
         vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
     }
     device_test::offline_site<> site{{{1, "ZT527"}}};

@@ -16,6 +16,7 @@
 #include "loggers/zt527_device.h"
 #include "ui/message.h"
 #include "ui/strings.h"
+#include "zt527_record_support.h"
 #include "logger_view_bench.h"
 
 namespace {
@@ -24,12 +25,7 @@ using namespace vqxw;
 
 vqxc_zt527_logger_t zt527st_logger(uint16_t serial, const char *name)
 {
-    vqxc_zt527_logger_t l{};
-    l.block[0] = static_cast<uint8_t>(serial & 0xFF);
-    l.block[1] = static_cast<uint8_t>(serial >> 8);
-    std::strncpy(reinterpret_cast<char *>(l.block + ZT527_B_NAME), name, 32);
-    l.block[ZT527_B_STATE] = 2;
-    l.block[ZT527_B_BATTERY] = 6;
+    vqxc_zt527_logger_t l = zt527_test::connected_logger(serial, name);
     l.block[ZT527_B_LOST_VALID] = 1;
     l.block[276] = 1;
     l.block[176] = 10;
@@ -61,17 +57,8 @@ struct zt527st_bench : logger_view_bench<CViewZT527Status> {
     void show(const std::vector<vqxc_zt527_logger_t> &loggers, CViewZT527Status *view, uint32_t revision = 1,
               int32_t state = 0)
     {
-        vqxc_zt512_data_t data{};
-        list_init(&data.loggers, true);
-        for (const auto &l : loggers) {
-            auto *copy = static_cast<vqxc_zt527_logger_t *>(std::malloc(sizeof l));
-            *copy = l;
-            list_append(&data.loggers, copy);
-        }
-        data.revision = revision;
-        data.now = 1800000000;
-        device_test::record(site.library[1], data, state);
-        vqxc_zt512_data_free(&data);
+        zt527_test::record_data r(loggers, revision);
+        device_test::record(site.library[1], r.data, state);
         send_message(view, WM_DATA_CHANGED);
     }
 };

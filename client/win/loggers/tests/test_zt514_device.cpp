@@ -22,6 +22,7 @@
 #include "records/zt514_record.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+#include "zt514_record_support.h"
 
 namespace {
 
@@ -29,21 +30,7 @@ namespace {
 vqxc_zt514_logger_t zt514t_logger(uint16_t serial, const char *name,
                                   std::vector<uint8_t> kinds = {1, 3})
 {
-    vqxc_zt514_logger_t r;
-    std::memset(&r, 0, sizeof r);
-    r.serial = serial;
-    std::snprintf(r.name, sizeof r.name, "%s", name);
-    for (size_t i = 0; i < kinds.size() && i < 8; ++i) {
-        r.kinds[i] = kinds[i];
-        r.switches2[4 + i] = 1;
-    }
-    r.fw_major = 1, r.fw_minor = 0, r.fw_build = 5, r.fw_valid = 1;
-    r.battery_state = 5;
-    r.state = 2;
-    r.valid = 1;
-    r.interval = 600;
-    r.interval2 = 600;
-    return r;
+    return zt514_test::connected_logger(serial, name, kinds);
 }
 
 // The record of these loggers at that list revision, taken by the library device.
@@ -51,21 +38,12 @@ void zt514t_publish(vqxc::device *device, const std::vector<vqxc_zt514_logger_t>
                     uint32_t revision, int32_t state = 0, bool direct = false,
                     uint32_t now = 1790000000, bool memory_blocked = false)
 {
-    vqxc_zt514_data_t data;
-    std::memset(&data, 0, sizeof data);
-    list_init(&data.loggers, true);
-    for (const vqxc_zt514_logger_t &l : loggers) {
-        auto *copy = static_cast<vqxc_zt514_logger_t *>(std::malloc(sizeof l));
-        std::memcpy(copy, &l, sizeof l);
-        list_append(&data.loggers, copy);
-    }
-    data.revision = revision;
-    data.changes = revision;
-    data.now = now;
-    data.direct = direct ? 1 : 0;
-    data.memory_blocked = memory_blocked ? 1 : 0;
-    device_test::record(device, data, state);
-    vqxc_zt514_data_free(&data);
+    zt514_test::record_data r(loggers, revision);
+    r.data.changes = revision;
+    r.data.now = now;
+    r.data.direct = direct ? 1 : 0;
+    r.data.memory_blocked = memory_blocked ? 1 : 0;
+    device_test::record(device, r.data, state);
 }
 
 using zt514t_device = device_test::wire_scripted<CDeviceZT514>;

@@ -33,6 +33,7 @@
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+#include "zt514_record_support.h"
 
 namespace {
 
@@ -43,21 +44,8 @@ using run = vqxw::dialog_script::run;
 vqxc_zt514_logger_t zt514s_logger(uint16_t serial, const char *name,
                                   std::vector<uint8_t> kinds = {1, 3})
 {
-    vqxc_zt514_logger_t r;
-    std::memset(&r, 0, sizeof r);
-    r.serial = serial;
-    std::snprintf(r.name, sizeof r.name, "%s", name);
+    vqxc_zt514_logger_t r = zt514_test::connected_logger(serial, name, kinds);
     std::snprintf(r.current_name, sizeof r.current_name, "%s", name);
-    for (size_t i = 0; i < kinds.size() && i < 8; ++i) {
-        r.kinds[i] = kinds[i];
-        r.switches2[4 + i] = 1;
-    }
-    r.fw_major = 1, r.fw_minor = 0, r.fw_build = 5, r.fw_valid = 1;
-    r.battery_state = 5;
-    r.state = 2;
-    r.valid = 1;
-    r.interval = 600;
-    r.interval2 = 600;
     r.logging[0] = 10;
     r.logging[1] = 5;
     r.switches1[13] = 1;
@@ -75,19 +63,9 @@ vqxc_zt514_logger_t zt514s_logger(uint16_t serial, const char *name,
 void zt514s_publish(vqxc::device *device, const std::vector<vqxc_zt514_logger_t> &loggers,
                     uint32_t revision = 1)
 {
-    vqxc_zt514_data_t data;
-    std::memset(&data, 0, sizeof data);
-    list_init(&data.loggers, true);
-    for (const vqxc_zt514_logger_t &l : loggers) {
-        auto *copy = static_cast<vqxc_zt514_logger_t *>(std::malloc(sizeof l));
-        std::memcpy(copy, &l, sizeof l);
-        list_append(&data.loggers, copy);
-    }
-    data.revision = revision;
-    data.changes = revision;
-    data.now = 1790000000;
-    device_test::record(device, data, 0);
-    vqxc_zt514_data_free(&data);
+    zt514_test::record_data r(loggers, revision);
+    r.data.changes = revision;
+    device_test::record(device, r.data, 0);
 }
 
 // The request of function 2 as the record's layout says it goes on the wire.

@@ -39,6 +39,7 @@
 #include "../../device/tests/device_engine_fixture.h"
 #include "pty_pair.h"
 #include "radio_base_emu.h"
+#include "radio_engine_fixture.h"
 #include "vqx_test.h"
 #include "zt516_test_support.h"
 
@@ -49,15 +50,10 @@ constexpr uint16_t kZt516dSecond = 52;
 
 std::vector<uint8_t> zt516deng_read_all(int16_t t, uint16_t rh)
 {
-    std::vector<uint8_t> p(36, 0);
-    p[0] = 1;
-    p[1] = 115; // firmware 1.15: the simulator is there
-    p[4] = uint8_t(t), p[5] = uint8_t(uint16_t(t) >> 8);
-    p[6] = uint8_t(rh), p[7] = uint8_t(rh >> 8);
-    return p;
+    return radio_engine::read_all(t, rh, 115); // firmware 1.15: the simulator is there
 }
 
-struct zt516d_peers {
+struct zt516d_peers : radio_engine::station {
     zt516d_peers()
     {
         base.long_range = false;
@@ -68,14 +64,8 @@ struct zt516d_peers {
         base.nodes[kZt516dSecond].read_all = zt516deng_read_all(-35, 0);
         for (int c = 0; c < 16; ++c)
             base.noise[c] = uint8_t(20 + c);
-        server = std::make_unique<radio_base_emu::server>(base);
-        ok = pair.ok() &&
-             server->start_rtu(vqx_test::pty_pair::target(pair.first()), 19200, 'E') == 0;
+        start(19200);
     }
-    vqx_test::pty_pair pair;
-    radio_base_emu::base base;
-    std::unique_ptr<radio_base_emu::server> server;
-    bool ok = false;
 };
 
 class Zt516DialogsEngine
@@ -104,14 +94,9 @@ protected:
         area_.resize(900, 600);
         ids_.docs = &docs_;
         SiteDocumentsSetSites([] { return g_sites; });
-        vqxw::doc_template tpl;
-        tpl.resource_id = 225;
-        tpl.document_class = QStringLiteral("CDocDevice");
-        tpl.view_class = QStringLiteral("CViewZT516Data");
-        DeviceViewSetTemplate(
-            tpl, [](CDocDevice &doc) -> CViewDeviceData * { return new CViewZT516Data(doc); },
-            [this] { return &area_; });
-        template_ = docs_.add(std::move(tpl));
+        template_ = radio_engine::add_view_template(
+            docs_, area_, QStringLiteral("CViewZT516Data"),
+            [](CDocDevice &doc) -> CViewDeviceData * { return new CViewZT516Data(doc); });
     }
     ~Zt516DialogsEngine() override
     {
@@ -129,12 +114,7 @@ protected:
     CDeviceZT516 *network()
     {
         return working<CDeviceZT516>(5, [](CDeviceZT516 &d) {
-            d.Lock();
-            const uint8_t *a = d.FindLogger(kZt516dFirst), *b = d.FindLogger(kZt516dSecond);
-            const bool ready = a != nullptr && b != nullptr && Zt516I16(a, ZT516_L_STATE) == 1 &&
-                               Zt516I16(b, ZT516_L_STATE) == 1;
-            d.Unlock();
-            return ready;
+            return radio_engine::zt516_both_answer(d, kZt516dFirst, kZt516dSecond);
         });
     }
     template <class T> T emulator(const std::function<T(radio_base_emu::base &)> &read)

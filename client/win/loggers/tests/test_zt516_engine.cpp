@@ -33,6 +33,7 @@
 #include "picture_support.h"
 #include "pty_pair.h"
 #include "radio_base_emu.h"
+#include "radio_engine_fixture.h"
 #include "vqx_test.h"
 
 namespace {
@@ -40,33 +41,22 @@ namespace {
 constexpr uint16_t kZt516First = 33;  // temperature and humidity
 constexpr uint16_t kZt516Second = 52; // temperature only
 
-// A READ_ALL payload (after the kind byte) of a temperature node.
+// A READ_ALL payload (after the kind byte) of a temperature node, firmware 1.05.
 std::vector<uint8_t> zt516eng_read_all(int16_t t, uint16_t rh)
 {
-    std::vector<uint8_t> p(36, 0);
-    p[0] = 1;   // a temperature node
-    p[1] = 105; // firmware 1.05
-    p[4] = uint8_t(t), p[5] = uint8_t(uint16_t(t) >> 8);
-    p[6] = uint8_t(rh), p[7] = uint8_t(rh >> 8);
-    return p;
+    return radio_engine::read_all(t, rh, 105);
 }
 
 // The base station serves for the suite; the engine child starts once it does.
-struct zt516_peers {
+struct zt516_peers : radio_engine::station {
     zt516_peers()
     {
         base.long_range = false;
         base.nodes[kZt516First].flags = 0x20; // a humidity sensor
         base.nodes[kZt516First].read_all = zt516eng_read_all(215, 456);
         base.nodes[kZt516Second].read_all = zt516eng_read_all(-35, 0);
-        server = std::make_unique<radio_base_emu::server>(base);
-        ok = pair.ok() &&
-             server->start_rtu(vqx_test::pty_pair::target(pair.first()), 19200, 'E') == 0;
+        start(19200);
     }
-    vqx_test::pty_pair pair;
-    radio_base_emu::base base;
-    std::unique_ptr<radio_base_emu::server> server;
-    bool ok = false;
 };
 
 class Zt516Engine : public device_engine_suite<Zt516Engine, zt516_peers, device_engine_doc_ids> {
@@ -103,14 +93,9 @@ protected:
         area_.resize(900, 600);
         ids_.docs = &docs_;
         SiteDocumentsSetSites([] { return g_sites; });
-        vqxw::doc_template tpl;
-        tpl.resource_id = 225;
-        tpl.document_class = QStringLiteral("CDocDevice");
-        tpl.view_class = QStringLiteral("CViewZT516Data");
-        DeviceViewSetTemplate(
-            tpl, [](CDocDevice &doc) -> CViewDeviceData * { return new CViewZT516Data(doc); },
-            [this] { return &area_; });
-        template_ = docs_.add(std::move(tpl));
+        template_ = radio_engine::add_view_template(
+            docs_, area_, QStringLiteral("CViewZT516Data"),
+            [](CDocDevice &doc) -> CViewDeviceData * { return new CViewZT516Data(doc); });
     }
     ~Zt516Engine() override
     {
@@ -130,12 +115,7 @@ protected:
     CDeviceZT516 *network()
     {
         return working<CDeviceZT516>(5, [](CDeviceZT516 &d) {
-            d.Lock();
-            const uint8_t *a = d.FindLogger(kZt516First), *b = d.FindLogger(kZt516Second);
-            const bool ready = a != nullptr && b != nullptr && Zt516I16(a, ZT516_L_STATE) == 1 &&
-                               Zt516I16(b, ZT516_L_STATE) == 1;
-            d.Unlock();
-            return ready;
+            return radio_engine::zt516_both_answer(d, kZt516First, kZt516Second);
         });
     }
     CViewZT516Data *view()

@@ -37,6 +37,7 @@
 #include "picture_support.h"
 #include "pty_pair.h"
 #include "radio_base_emu.h"
+#include "radio_engine_fixture.h"
 #include "vqx_test.h"
 
 namespace {
@@ -47,30 +48,20 @@ constexpr uint16_t kZt516LRUnnamed = 52; // temperature and humidity, no name
 // A long-range READ_ALL payload (after the kind byte) with temperature and humidity.
 std::vector<uint8_t> zt516lreng_read_all(int16_t t, uint16_t rh)
 {
-    std::vector<uint8_t> p(30, 0);
-    p[4] = uint8_t(t), p[5] = uint8_t(uint16_t(t) >> 8);
-    p[6] = uint8_t(rh), p[7] = uint8_t(rh >> 8);
-    p[18] = 0x10; // values with humidity
-    return p;
+    return radio_engine::read_all_lr(t, rh);
 }
 
 // The long-range base station serves for the suite; the engine child starts once it does.
-struct zt516lr_peers {
+struct zt516lr_peers : radio_engine::station {
     zt516lr_peers()
     {
         base.long_range = true;
         base.nodes[kZt516LRNamed].read_all = zt516lreng_read_all(185, 612);
         std::memcpy(base.nodes[kZt516LRNamed].block.data() + 12, "Komora/1", 8);
         base.nodes[kZt516LRUnnamed].read_all = zt516lreng_read_all(-20, 300);
-        server = std::make_unique<radio_base_emu::server>(base);
-        ok = pair.ok() &&
-             server->start_rtu(vqx_test::pty_pair::target(pair.first()), 115200, 'E') == 0;
+        start(115200);
     }
     int kinds(int command) { return base.count(radio_command_kind(command, RADIO_FAMILY_ZT529)); }
-    vqx_test::pty_pair pair;
-    radio_base_emu::base base;
-    std::unique_ptr<radio_base_emu::server> server;
-    bool ok = false;
 };
 
 class Zt516LREngine
@@ -122,12 +113,7 @@ protected:
     }
     void add_template(const char *view_class, std::function<CViewDeviceData *(CDocDevice &)> make)
     {
-        vqxw::doc_template tpl;
-        tpl.resource_id = 225;
-        tpl.document_class = QStringLiteral("CDocDevice");
-        tpl.view_class = QString::fromLatin1(view_class);
-        DeviceViewSetTemplate(tpl, std::move(make), [this] { return &area_; });
-        docs_.add(std::move(tpl));
+        radio_engine::add_view_template(docs_, area_, QString::fromLatin1(view_class), std::move(make));
     }
     CSite *connect()
     {

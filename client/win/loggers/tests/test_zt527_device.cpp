@@ -16,18 +16,14 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "device_test_support.h"
+#include "zt527_record_support.h"
 
 namespace {
 
 // A connected logger block: its number, name, battery 6 and the inputs' kinds (enabled).
 vqxc_zt527_logger_t zt527t_logger(uint16_t serial, const char *name, std::vector<uint8_t> kinds = {})
 {
-    vqxc_zt527_logger_t l{};
-    l.block[0] = static_cast<uint8_t>(serial & 0xFF);
-    l.block[1] = static_cast<uint8_t>(serial >> 8);
-    std::strncpy(reinterpret_cast<char *>(l.block + ZT527_B_NAME), name, 32);
-    l.block[ZT527_B_STATE] = 2;
-    l.block[ZT527_B_BATTERY] = 6;
+    vqxc_zt527_logger_t l = zt527_test::connected_logger(serial, name);
     for (size_t i = 0; i < kinds.size(); ++i) {
         l.block[ZT527_B_KIND + i] = kinds[i];
         l.block[ZT527_B_CH_ON + i] = 1;
@@ -38,20 +34,11 @@ vqxc_zt527_logger_t zt527t_logger(uint16_t serial, const char *name, std::vector
 void zt527t_publish(vqxc::device *device, const std::vector<vqxc_zt527_logger_t> &loggers,
                     uint32_t revision = 1, bool direct = false, int32_t state = 0)
 {
-    vqxc_zt512_data_t data{};
-    list_init(&data.loggers, true);
-    for (const vqxc_zt527_logger_t &l : loggers) {
-        auto *copy = static_cast<vqxc_zt527_logger_t *>(std::malloc(sizeof l));
-        *copy = l;
-        list_append(&data.loggers, copy);
-    }
-    data.revision = revision;
-    data.changes = 1;
-    data.now = 1800000000;
-    data.direct = direct ? 1 : 0;
-    data.memory_blocked = 1;
-    device_test::record(device, data, state);
-    vqxc_zt512_data_free(&data);
+    zt527_test::record_data r(loggers, revision);
+    r.data.changes = 1;
+    r.data.direct = direct ? 1 : 0;
+    r.data.memory_blocked = 1;
+    device_test::record(device, r.data, state);
 }
 
 std::string zt527t_ids(const device_alarm_entry_t *table)

@@ -25,6 +25,7 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "device_test_support.h"
+#include "zt527_record_support.h"
 
 namespace {
 
@@ -141,19 +142,10 @@ vqxc_zt527_logger_t z527t_logger(uint16_t serial, const char *name, std::vector<
 
 void z527t_publish(vqxc::device *device, const std::vector<vqxc_zt527_logger_t> &loggers, uint32_t revision = 1)
 {
-    vqxc_zt512_data_t data{};
-    list_init(&data.loggers, true);
-    for (const vqxc_zt527_logger_t &l : loggers) {
-        auto *copy = static_cast<vqxc_zt527_logger_t *>(std::malloc(sizeof l));
-        *copy = l;
-        list_append(&data.loggers, copy);
-    }
-    data.revision = revision;
-    data.changes = revision;
-    data.now = 1800000000;
-    data.memory_blocked = 1;
-    device_test::record(device, data, 0);
-    vqxc_zt512_data_free(&data);
+    zt527_test::record_data r(loggers, revision);
+    r.data.changes = revision;
+    r.data.memory_blocked = 1;
+    device_test::record(device, r.data, 0);
 }
 
 class Zt527SettingsSheet : public ::testing::Test {

@@ -30,6 +30,28 @@ inline vqxc_zt512_logger_t logger(uint16_t serial, const char *name = "")
     return l;
 }
 
+// The settings the settings sheet starts from: server and router times, temperature and
+// humidity limits, the alarm delays, recording every 10 s with the dew point; the current name
+// "Hala".
+inline void set_sheet_settings(vqxc_zt512_logger_t &l)
+{
+    l.server_interval = 120;
+    l.server_timeout = 300;
+    l.router_timeout = 20;
+    l.t_lo = -100;
+    l.t_hi = 300;
+    l.rh_lo = 200;
+    l.rh_hi = 800;
+    l.door_min_time = 30;
+    l.alarm_delay = 2;
+    l.power_alarm_delay = 3;
+    l.t_alarm_on = 1;
+    l.rec_period = 10;
+    l.meas_period = 1;
+    l.rec_dew_point = 1;
+    std::strcpy(l.current_name, "Hala");
+}
+
 // The panel's record: the loggers in list order, the revision, the change counter, the time.
 struct record_spec {
     std::vector<vqxc_zt512_logger_t> loggers;

@@ -14,6 +14,7 @@
 #include "ui/message.h"
 #include "device_test_support.h"
 #include "logger_view_bench.h"
+#include "zt514_record_support.h"
 
 namespace zt514_test {
 
@@ -21,21 +22,8 @@ namespace zt514_test {
 inline vqxc_zt514_logger_t logger(uint16_t serial, const char *name,
                                   std::vector<uint8_t> kinds = {1, 3})
 {
-    vqxc_zt514_logger_t r;
-    std::memset(&r, 0, sizeof r);
-    r.serial = serial;
-    std::snprintf(r.name, sizeof r.name, "%s", name);
-    for (size_t i = 0; i < kinds.size() && i < 8; ++i) {
-        r.kinds[i] = kinds[i];
-        r.switches2[4 + i] = 1;
-    }
-    r.fw_major = 1, r.fw_minor = 0, r.fw_build = 5, r.fw_valid = 1;
+    vqxc_zt514_logger_t r = connected_logger(serial, name, kinds);
     r.fw_year = 2025, r.fw_month = 6, r.fw_day = 1;
-    r.battery_state = 5;
-    r.state = 2;
-    r.valid = 1;
-    r.interval = 600;
-    r.interval2 = 600;
     r.values[0] = 215;
     r.values[1] = 480;
     r.link_level = 73;
@@ -56,19 +44,9 @@ struct status_bench : logger_view_bench<CViewZT514Status> {
     void show(const std::vector<vqxc_zt514_logger_t> &loggers, CViewZT514Status *view,
               uint32_t revision = 1)
     {
-        vqxc_zt514_data_t data;
-        std::memset(&data, 0, sizeof data);
-        list_init(&data.loggers, true);
-        for (const vqxc_zt514_logger_t &l : loggers) {
-            auto *copy = static_cast<vqxc_zt514_logger_t *>(std::malloc(sizeof l));
-            std::memcpy(copy, &l, sizeof l);
-            list_append(&data.loggers, copy);
-        }
-        data.revision = revision;
-        data.changes = revision;
-        data.now = 1790000000;
-        device_test::record(site.library[1], data, 0);
-        vqxc_zt514_data_free(&data);
+        record_data r(loggers, revision);
+        r.data.changes = revision;
+        device_test::record(site.library[1], r.data, 0);
         vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
     }
 };
