@@ -202,6 +202,9 @@
 #include "loggers/zt527_device.h"
 #include "loggers/zt527_settings_sheet.h"
 #include "test_paths.h"
+#include "loggers/loggers_string_ids.h"
+#include "loggers/zt516_log_settings_dialog.h"
+#include "loggers/zt516_settings_dialog.h"
 
 namespace {
 
@@ -3529,4 +3532,182 @@ TEST_F(AppOperatorWindows, TheWiFiFirmwareDialogAndTheZt527SheetAreRegisteredAnd
     EXPECT_EQ(tabs, (QStringList{"Wejścia", "Rejestracja danych", "Nazwa rejestratora", "Alarmy", "Deszczomierz",
                                  "Połączenie"}));
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The radio network's logger configuration and log settings from the device's menu on the
+// network whose base station answers (logger 33, temperature and humidity, selected): the
+// configuration shows the settings record and name the engine read from the logger (its
+// thresholds and period as the base station's empty memory gives them, the humidity fields
+// open, the period in minutes for its version), the log settings its logging state and period
+// after the clock check (the emulator's clock is far off; the question is answered No). Each
+// dialog is cancelled, so nothing is written.
+TEST_F(AppOperatorWindows, TheRadioNetworksSettingsAndLogSettingsCommandsOpenTheirDialogs)
+{
+    const QString name = QStringLiteral("Siec radiowa");
+    CDeviceZT516 *radio = nullptr;
+    ASSERT_TRUE(app_engine_wait([&] {
+        CSiteMenu *menu = Site().Menu();
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        for (const auto &item : menu->Devices())
+            if (item->device != nullptr && item->device->GetName() == name)
+                radio = dynamic_cast<CDeviceZT516 *>(item->device.get());
+        if (radio == nullptr || radio->GetState().code != DEVICE_STATE_OK) return false;
+        radio->Lock();
+        const uint8_t *l = radio->FindLogger(33);
+        const bool ok = l != nullptr && Zt516I16(l, ZT516_L_STATE) == 1;
+        radio->Unlock();
+        return ok;
+    })) << start_->server.output();
+    // What a dialog shows of the logger: the texts of its fields (an edit's text with "+" when
+    // it may be edited, a check box's state), in the order of the ids.
+    const auto shown = [](vqxw::dialog &d, std::initializer_list<unsigned> ids) {
+        QStringList texts;
+        for (unsigned id : ids) {
+            QWidget *w = d.Control(id);
+            if (auto *x = qobject_cast<QLineEdit *>(w)) texts << x->text() + (x->isEnabled() ? "+" : "");
+            else if (auto *x = qobject_cast<QPlainTextEdit *>(w)) texts << x->toPlainText();
+            else if (auto *x = qobject_cast<QAbstractButton *>(w)) texts << (x->isChecked() ? "on" : "off");
+            else if (auto *x = qobject_cast<QLabel *>(w)) texts << x->text();
+            else texts << QStringLiteral("(none)");
+        }
+        return texts;
+    };
+    using S = CDialogZT516Settings;
+    using L = CDialogZT516LogSettings;
+    struct opened {
+        const char *what;
+        int command;
+        unsigned idd;
+        QString title;
+        std::initializer_list<unsigned> fields;
+        QStringList texts;
+        size_t questions;
+        const char *picture;
+    };
+    const opened dialogs[] = {
+        {"configuration", ZT516_CMD_SETTINGS, S::IDD, "Siec radiowa adres 33 - Konfiguracja rejestratora",
+         {S::IDC_THRESHOLDS, S::IDC_MIN, S::IDC_MAX, S::IDC_RH_MIN, S::IDC_RH_MAX, S::IDC_PERIOD, S::IDC_NAME,
+          S::IDC_NAME_LEFT},
+         {"Progi alarmu temperatury:", "0.0 +", "0.0 +", "0.0 +", "0.0 +", "0+", "",
+          "Liczba znaków możliwych do wpisania: 245"},
+         0, "opwin_zt516_settings.png"},
+        {"log settings", ZT516_CMD_LOG_SETTINGS, L::IDD, "Siec radiowa adres 33 - Ustawienia rejestracji",
+         {L::IDC_LOGGING, L::IDC_PERIOD}, {"off", "0"}, 1, "opwin_zt516_log_settings.png"},
+    };
+    for (const opened &o : dialogs) {
+        SCOPED_TRACE(o.what);
+        ASSERT_TRUE(radio->SelectLogger(33, true, false));
+        ASSERT_TRUE(radio->IsCommandEnabled(o.command, 0));
+        const int id = DeviceCommandId<CDeviceZT516>(name, o.command);
+        ASSERT_NE(id, 0);
+        QString title;
+        QStringList texts;
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .look([&](vqxw::dialog &d) {
+                                           title = d.windowTitle();
+                                           texts = shown(d, o.fields);
+                                           opwin_shot(d, o.picture);
+                                       })
+                                       .press(vqxw::IDCANCEL)};
+        vqxw::message_box_script boxes({vqxw::IDNO});
+        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        std::string asked;
+        for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
+        ASSERT_EQ(script.dialogs().size(), 1u) << asked;
+        EXPECT_EQ(script.dialogs()[0].template_id, o.idd);
+        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+        EXPECT_EQ(title, o.title);
+        EXPECT_EQ(texts, o.texts) << texts.join('|').toStdString();
+        ASSERT_EQ(boxes.boxes().size(), o.questions) << asked;
+        if (o.questions != 0) {
+            EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Różnica czasu wskazań zegara"))) << asked;
+        }
+    }
+}
+
+// The ZT527 logger on its direct line, once it has reported: the device's menu offers the
+// Wi-Fi module's configuration, the logger's settings and the module's firmware update. The
+// sheets open over what the engine read from the logger and its module and are cancelled; the
+// module already runs the current firmware, which the firmware command says instead of
+// offering an update. Nothing is written.
+TEST_F(AppOperatorWindows, TheZt527WifiSettingsAndFirmwareCommandsOpenFromTheMenu)
+{
+    const QString name = QStringLiteral("Rejestrator ZT527");
+    auto *device = dynamic_cast<CDeviceZT527 *>(FindDeviceByName(Site(), "Rejestrator ZT527"));
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(opwin_direct_logger::start(33));
+    ASSERT_TRUE(app_engine_wait([&] { return device->IsLoggerReady(33); }));
+    ASSERT_TRUE(device->IsDirectConnection());
+    device->SetSelectedLogger(33);
+
+    // The module's page shows the address and network the module reported in its text mode.
+    struct sheet_case {
+        const char *what;
+        int command;
+        QString title;
+        QStringList tabs;
+        QString ip, ssid;
+        const char *picture;
+    };
+    const sheet_case sheets[] = {
+        {"Wi-Fi module", ZT527_CMD_WIFI_CONFIG, "Logger 33 - Konfiguracja modułu WIFI",
+         {"Ustawienia sieciowe", "Punkt dostępu WIFI", "Informacje"}, "127.0.0.1", "Store",
+         "opwin_zt527_wifi_config_menu.png"},
+        {"logger settings", ZT527_CMD_SETTINGS, "Logger 33 - Ustawienia",
+         {"Wejścia", "Rejestracja danych", "Nazwa rejestratora", "Alarmy", "Połączenie"}, "", "",
+         "opwin_zt527_settings_menu.png"},
+    };
+    for (const sheet_case &c : sheets) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(device->IsCommandEnabled(c.command, 0));
+        const int id = DeviceCommandId<CDeviceZT527>(name, c.command);
+        ASSERT_NE(id, 0);
+        QString title;
+        QStringList tabs;
+        QString ip, ssid;
+        run user;
+        user.look([&](vqxw::dialog &d) {
+                auto &sheet = static_cast<vqxw::property_sheet &>(d);
+                title = d.windowTitle();
+                for (int i = 0; i < sheet.GetPageCount(); ++i) tabs << sheet.GetPage(i)->windowTitle();
+                if (auto *edit = sheet.GetPage(0)->Control<QLineEdit>(CDialogZT512ConfigNet::IDC_IP)) ip = edit->text();
+                if (sheet.GetPageCount() > 1) {
+                    sheet.SetActivePage(1);
+                    if (auto *edit = sheet.GetPage(1)->Control<QLineEdit>(CDialogZT512ConfigWlan::IDC_SSID))
+                        ssid = edit->text();
+                    sheet.SetActivePage(0);
+                }
+                if (vqxc_test::picture_in_process()) {
+                    d.setWindowModality(Qt::NonModal);
+                    d.show();
+                    vqxc_test::picture_serve([&] { return d.isVisible(); });
+                    vqxc_test::picture_grab_screen(c.picture);
+                    d.hide();
+                }
+            })
+            .press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        std::string asked;
+        for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
+        ASSERT_EQ(script.dialogs().size(), 1u) << asked;
+        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(tabs, c.tabs);
+        EXPECT_EQ(ip, c.ip);
+        EXPECT_EQ(ssid, c.ssid);
+        EXPECT_TRUE(boxes.boxes().empty()) << asked;
+    }
+
+    ASSERT_TRUE(device->IsCommandEnabled(ZT527_CMD_FIRMWARE, 0));
+    const int firmware = DeviceCommandId<CDeviceZT527>(name, ZT527_CMD_FIRMWARE);
+    ASSERT_NE(firmware, 0);
+    vqxw::dialog_script script;
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(firmware));
+    EXPECT_TRUE(script.dialogs().empty());
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_ZT512_WIFI_CURRENT));
+    EXPECT_FALSE(device->IsSettingsWritePending(33));
 }
