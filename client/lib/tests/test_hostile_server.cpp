@@ -217,3 +217,32 @@ TEST_F(ClientHostileServer, TheHostCancelsWhileTheAnswerIsAwaited) {
 }
 
 } // namespace
+
+namespace {
+
+// While the site keeps the channel quiet about failures (the edit lease is taken) a timed-out
+// call is returned at once without its repeat; the dead connection still gets nothing more, and
+// the next call opens a new one first.
+TEST_F(ClientHostileServer, AQuietFailureLeavesTheRepeatToTheNextCall) {
+    hostile_server server(script(hostile_mode::silent_after_request));
+    ASSERT_TRUE(server.ok());
+    ASSERT_EQ(open(server), 0);
+    ch_.quiet_failures = 1;
+    pbuf_t reply;
+    pbuf_init(&reply);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(
+        vqxc_server_call(&ch_, nullptr, hostile_command, nullptr, &reply, VQXC_PRIORITY_FOREGROUND),
+        VQXC_E_IO);
+    EXPECT_LT(seconds_since(start), hostile_timeout_ms / 1000.0 + 1.0);
+    EXPECT_EQ(ch_.repeats, 0u);
+    EXPECT_EQ(server.connections(), 1);
+
+    EXPECT_EQ(vqxc_server_call(&ch_, nullptr, 10, nullptr, &reply, VQXC_PRIORITY_FOREGROUND), 0);
+    EXPECT_EQ(server.connections(), 2);
+    EXPECT_EQ(server.late_bytes(), 0);
+    EXPECT_EQ(server.logouts(), 0);
+    pbuf_free(&reply);
+}
+
+} // namespace
