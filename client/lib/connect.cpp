@@ -409,7 +409,10 @@ int vqxc_server_remote_login(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
     return 0;
 }
 
+// The logout, only on a connection that still works: after a broken, timed-out or abandoned
+// answer the connection is simply closed.
 static void conn_end_session(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
+    if (ch->last_failure.load() != 0) return;
     conn_saved_error saved;
     vqxc_server_call(ch, host, VQXC_CMD_END_SESSION, nullptr, nullptr, VQXC_PRIORITY_FOREGROUND);
     saved.restore();
@@ -475,8 +478,10 @@ int vqxc_server_create_remote(vqxc_server_t *ch, const vqxs_host_sink_t *host, c
     vqxc_log_line(ch->log, "vqxc_server_create_remote start, path: %s, login: %s",
                   conn_path_for_log(path).c_str(), login ? login : "<empty>");
     vqxc_log_t *log = ch->log;
+    uint32_t timeout_ms = ch->timeout_ms; // as the owner set it
     vqxc_server_init(ch, ch->owner);
     ch->log = log;
+    ch->timeout_ms = timeout_ms;
     ch->keys_dir = keys_dir ? keys_dir : "";
     ch->site_name = site_name ? site_name : "";
     int rc = 0;

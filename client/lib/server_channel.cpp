@@ -8,17 +8,20 @@
 #include "client/last_error.h"
 #include "common/comm/tls.h"
 #include "common/sys/error.h"
+#include "common/sys/time.h"
 #include "common/vqxs_packet.h"
 
 namespace {
 
 // Slice of one device read: a time-out of a slice is a normal outcome.
 constexpr uint32_t chan_read_slice_ms = 500;
+// The most bytes one read asks for on a transport that reads exactly what it is asked.
+constexpr uint32_t chan_read_step = 4096;
 // A reply buffer grows with the data that really arrives, in steps of at most this many bytes,
 // so a header that announces more than the server sends costs no large allocation.
 constexpr uint32_t chan_grow_step = 1u << 20;
 // The largest answer the channel accepts.
-constexpr uint32_t chan_reply_max = 1u << 30;
+constexpr uint32_t chan_reply_max = VQXC_REPLY_MAX;
 // A status line of a text command holds at most 128 characters.
 constexpr uint32_t chan_status_line = 129;
 // Statuses of the server's final packet (its code - 0x30000000).
@@ -152,6 +155,9 @@ void vqxc_server_init(vqxc_server_t *ch, void *owner) {
     ch->rights = 0xff;
     ch->packet_number = 0;
     ch->timeout_ms = VQXC_TIMEOUT_MS;
+    ch->deadline_ms = 0;
+    ch->ask_ms = 0;
+    ch->reopen_first = 0;
     ch->quiet_failures = 0;
     ch->quiet_since = 0;
     ch->path.clear();
@@ -241,30 +247,46 @@ int vqxc_server_read(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t s
                      bool report, uint32_t report_total, uint32_t report_done) {
     auto *p = static_cast<uint8_t *>(buffer);
     uint32_t got = 0;
-    uint32_t silence = 0;
     bool reporting = false;
     if (report_total == 0) report_total = size;
+    uint64_t now = sys_tick_ms();
+    const uint64_t deadline = ch->deadline_ms != 0 ? ch->deadline_ms : now + ch->timeout_ms;
+    // Kept in the channel: a line is read a byte at a time.
+    uint64_t &ask_at = ch->ask_ms;
+    if (ask_at == 0 || ask_at > now + chan_read_slice_ms) ask_at = now + chan_read_slice_ms;
     while (got < size) {
+        if (now >= deadline)
+            return vqxc_error(VQXC_E_IO, COMM_E_TIMEOUT, "communication channel read timeout");
+        uint64_t left = deadline - now;
+        uint32_t slice =
+            left < chan_read_slice_ms ? static_cast<uint32_t>(left) : chan_read_slice_ms;
+        // Each receive takes what has come, so trickled bytes cannot hold one read past the
+        // deadline; a transport that cannot tell reads in small steps.
         uint32_t n = size - got;
-        int rc = comm_device_read(&ch->device, &n, p + got, chan_read_slice_ms);
+        int rc;
+        if (ch->device.transport && ch->device.transport->read_some) {
+            rc = comm_device_read_some(&ch->device, 1, &n, p + got, slice);
+        } else {
+            if (n > chan_read_step) n = chan_read_step;
+            rc = comm_device_read(&ch->device, &n, p + got, slice);
+        }
         if (n > size - got) n = size - got;
         got += n;
         if (rc != 0 && rc != COMM_E_TIMEOUT)
             return vqxc_error(VQXC_E_IO, rc, "communication channel read failure");
-        if (rc == COMM_E_TIMEOUT) {
-            if (n > 0) {
-                silence = 0;
-            } else {
-                silence += chan_read_slice_ms;
-                if (silence >= ch->timeout_ms)
-                    return vqxc_error(VQXC_E_IO, COMM_E_TIMEOUT,
-                                      "communication channel read timeout");
-            }
-            reporting = report;
-        }
-        if (reporting && report_total > 0) {
-            int32_t pct = static_cast<int32_t>((uint64_t(report_done) + got) * 100 / report_total);
-            chan_report_int(host, VQXC_REPORT_RECEIVING, pct);
+        if (rc == COMM_E_TIMEOUT) reporting = report;
+        now = sys_tick_ms();
+        // The host is asked while the answer is awaited (and while it trickles in), so its
+        // cancel ends the wait whatever the server does.
+        bool ask = now >= ask_at;
+        if (ask) ask_at = now + chan_read_slice_ms;
+        if ((reporting && report_total > 0) || ask) {
+            int32_t pct =
+                reporting && report_total > 0
+                    ? static_cast<int32_t>((uint64_t(report_done) + got) * 100 / report_total)
+                    : -1;
+            if (chan_report_int(host, VQXC_REPORT_RECEIVING, pct) == VQXC_ANSWER_NO)
+                return vqxc_error_cancelled();
         }
     }
     ch->bytes_received.fetch_add(size);
@@ -316,7 +338,10 @@ int vqxc_server_write_gather(vqxc_server_t *ch, const comm_piece_t *pieces, uint
 // Reads `size` bytes of an answer into reply (which grows with what arrives).
 static int chan_read_answer(vqxc_server_t *ch, const vqxs_host_sink_t *host, pbuf_t *reply,
                             uint32_t size) {
-    if (size > chan_reply_max) return vqxc_error_mem_size(VQXC_E_MEMORY, 0, size);
+    if (size > chan_reply_max)
+        return vqxc_error(VQXC_E_MEMORY, 0, "server answer of %lu bytes is larger than %lu",
+                          static_cast<unsigned long>(size),
+                          static_cast<unsigned long>(chan_reply_max));
     uint32_t first = size < chan_grow_step ? size : chan_grow_step;
     if (pbuf_reset(reply, first) != 0 || (size > 0 && !reply->data))
         return vqxc_error_mem_size(VQXC_E_MEMORY, 0, size);
@@ -353,11 +378,18 @@ int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_c
     // side's delayed acknowledgement.
     const comm_piece_t pieces[] = {{raw, sizeof raw}, {data, data != nullptr ? length : 0}};
     int rc = vqxc_server_write_gather(ch, pieces, 2);
-    if (rc != 0) return rc;
+    if (rc != 0) {
+        ch->last_failure.store(rc);
+        return rc;
+    }
 
+    // One deadline for the whole answer, from the moment the request went out.
+    ch->deadline_ms = sys_tick_ms() + ch->timeout_ms;
+    ch->ask_ms = 0;
     chan_report_int(host, VQXC_REPORT_RECEIVING, -1);
     pbuf_t scratch;
     pbuf_init(&scratch);
+    uint32_t progress_packets = 0;
     for (;;) {
         rc = vqxc_server_read(ch, host, sizeof raw, raw, false);
         if (rc != 0) break;
@@ -368,6 +400,12 @@ int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_c
         }
         if (!call->reply && h.data_size != 0) {
             rc = vqxc_error_mem_size(VQXC_E_MEMORY, 0, h.data_size);
+            break;
+        }
+        if (h.command == VQXS_PACKET_PROGRESS && ++progress_packets > VQXC_PROGRESS_PACKETS_MAX) {
+            rc = vqxc_error(VQXC_E_INVALID_DATA, 0,
+                            "more than %u intermediate packets received for one request",
+                            VQXC_PROGRESS_PACKETS_MAX);
             break;
         }
         pbuf_t *into = call->reply ? call->reply : &scratch;
@@ -387,7 +425,11 @@ int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_c
         rc = chan_status_result(h.parameter, h.system_error);
         break;
     }
+    ch->deadline_ms = 0;
     pbuf_free(&scratch);
+    // A broken, timed-out or abandoned answer leaves the connection out of step: it is dead
+    // from now on, and nothing more is sent on it. A refusal is a complete answer.
+    if (rc == VQXC_E_CANCELLED || (rc != 0 && !chan_refused(rc))) ch->last_failure.store(rc);
     return rc;
 }
 
@@ -400,10 +442,14 @@ int vqxc_server_text_command(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
     int rc = vqxc_server_write(ch, host, static_cast<uint32_t>(strlen(line)), line);
     char status[chan_status_line];
     unsigned code = 0, length = 0;
+    // The status line and the data that follows share one deadline.
+    if (rc == 0) ch->deadline_ms = sys_tick_ms() + ch->timeout_ms;
+    ch->ask_ms = 0;
     if (rc == 0) rc = vqxc_server_read_line(ch, host, status, sizeof status);
     if (rc == 0 && sscanf(status, "%u %u ", &code, &length) != 2)
         rc = vqxc_error(VQXC_E_INVALID_DATA, 0, "received unexpected status answer: %s", status);
     if (rc == 0) rc = chan_read_answer(ch, host, reply, length);
+    ch->deadline_ms = 0;
     if (rc == 0) {
         switch (code) {
         case 0:
@@ -520,6 +566,13 @@ int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, v
         vqxc_server_priority_remove(ch, priority);
         return vqxc_error(VQXC_E_SYSTEM, SYS_E_CLOSING, "session not open");
     }
+    // An answer abandoned by a cancel (or a failure left without the repeat) left the connection
+    // out of step: it is opened again before anything more is sent.
+    if (rc == 0 && ch->reopen_first && call->command != VQXC_CMD_END_SESSION) {
+        ch->reopen_first = 0;
+        vqxc_log_line(ch->log, "vqxc_server_call_internal re-open of a failed connection");
+        rc = vqxc_server_remote_restart(ch, host);
+    }
     bool repeated = false;
     while (rc == 0) {
         bool failed_before = ch->last_failure.load() != 0;
@@ -531,7 +584,9 @@ int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, v
         // A refusal is the server's answer: it comes back at once with its code and the
         // session is kept. Only a broken or timed-out connection is opened again.
         if (chan_refused(rc) || (rc == VQXC_E_IO && ch->quiet_failures)) {
-            // Returned at once, not recorded.
+            // Returned at once, not recorded; a dead connection is opened again by the next
+            // call.
+            if (!chan_refused(rc)) ch->reopen_first = 1;
             sys_mutex_unlock(&ch->channel_mutex);
             vqxc_server_priority_remove(ch, priority);
             return rc;
@@ -555,6 +610,7 @@ int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, v
         if (call->request) call->request->cursor = request_cursor;
         rc = vqxc_server_priority_check(ch, priority, true);
     }
+    if (rc == VQXC_E_CANCELLED && ch->last_failure.load() == VQXC_E_CANCELLED) ch->reopen_first = 1;
     if (rc != 0) {
         vqxc_log_line(ch->log, "vqxc_server_call_internal error: %d, cmd: %lu", rc,
                       (unsigned long)call->command);

@@ -59,6 +59,11 @@ struct ssl_st;
 #define VQXC_PRIORITY_BACKGROUND 2
 
 #define VQXC_TIMEOUT_MS 60000u
+// The most intermediate packets one request may bring before its final answer.
+#define VQXC_PROGRESS_PACKETS_MAX 10000u
+// The largest answer the channel takes into memory; a larger declared size is refused before
+// any of it is read.
+#define VQXC_REPLY_MAX (64u << 20)
 #define VQXC_PROTOCOL_MAJOR 1u
 #define VQXC_PROTOCOL_MINOR 111u
 
@@ -108,7 +113,15 @@ typedef struct vqxc_server_t {
     std::atomic<uint32_t> bytes_sent{0}, bytes_received{0};
     uint8_t rights = 0xff;
     uint16_t packet_number = 0;
+    // The time one request may take from the moment it is sent until its final answer is in
+    // (trickled bytes and intermediate packets do not extend it).
     uint32_t timeout_ms = VQXC_TIMEOUT_MS;
+    // The moment (sys_tick_ms) the current request's answer must be in; 0 outside a request.
+    uint64_t deadline_ms = 0;
+    uint64_t ask_ms = 0; // when the host is next asked whether to go on waiting
+    // The connection failed and was left without its repeat (a cancelled answer, a quiet
+    // failure): the next call opens it again before it sends anything.
+    uint8_t reopen_first = 0;
     uint8_t quiet_failures = 0;
     uint32_t quiet_since = 0;
     std::string path; // the channel path in use (after mapping and relay resolution)
@@ -140,6 +153,9 @@ int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_c
 // One text command ("id\r\n", "tls\r\n") and its answer's data in reply.
 int vqxc_server_text_command(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *line,
                              pbuf_t *reply);
+// Reads exactly `size` bytes before the current request's deadline (or, outside a request,
+// within the time-out from now). The host is asked about every half second while waiting; an
+// answer of VQXC_ANSWER_NO cancels.
 int vqxc_server_read(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t size, void *buffer,
                      bool report, uint32_t report_total = 0, uint32_t report_done = 0);
 int vqxc_server_read_line(vqxc_server_t *ch, const vqxs_host_sink_t *host, char *buffer,
