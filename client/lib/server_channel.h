@@ -62,8 +62,10 @@ struct ssl_st;
 // The most intermediate packets one request may bring before its final answer.
 #define VQXC_PROGRESS_PACKETS_MAX 10000u
 // The largest answer the channel takes into memory; a larger declared size is refused before
-// any of it is read.
-#define VQXC_REPLY_MAX (64u << 20)
+// any of it is read. A table's records for the logged-data viewer come in one answer (a year of
+// a one-second history is about 280 MiB), so the bound stays at 1 GiB until such answers are
+// streamed to their file.
+#define VQXC_REPLY_MAX (1u << 30)
 #define VQXC_PROTOCOL_MAJOR 1u
 #define VQXC_PROTOCOL_MINOR 111u
 

@@ -91,7 +91,7 @@ TEST_F(ClientHostileServer, ASpoiltAnswerEndsTheCallInTimeWithOneReconnect) {
         {"silent after the request", hostile_mode::silent_after_request, 0, 0, VQXC_E_IO,
          COMM_E_TIMEOUT},
         {"closed in the middle of the answer", hostile_mode::close_mid_answer, 0, 0, VQXC_E_IO, -1},
-        {"declared 1 GiB", hostile_mode::oversize_answer, 10, 1u << 30, VQXC_E_MEMORY, 0},
+        {"declared 2 GiB", hostile_mode::oversize_answer, 10, 2u << 30, VQXC_E_MEMORY, 0},
         {"declared above the cap", hostile_mode::oversize_answer, 10, VQXC_REPLY_MAX + 1,
          VQXC_E_MEMORY, 0},
         {"declared within the cap, trickled", hostile_mode::oversize_answer, 10, VQXC_REPLY_MAX - 1,
