@@ -3407,11 +3407,11 @@ TEST_F(AppOperatorWindows, TheWiFiPanelsSettingsCommandOpensTheLoggerSettingsShe
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-// The Wi-Fi module's configuration sheet the loggers folder registers: its command needs a
-// panel on a direct link with a working logger, which the engine child cannot reach here, so
-// the program's registered opener is driven on the panel "Panel ustawien" with a module block
-// as a read would give it; the sheet shows its three pages over the block and Cancel hands
-// nothing back.
+// The Wi-Fi module's configuration sheet the loggers folder registers, for the ZT512 panel: its
+// command needs a panel on a direct link with a working logger, which this set-up has only for
+// the ZT527 (opened from its menu below), so the program's registered opener is driven on the
+// panel "Panel ustawien" with a module block as a read would give it; the sheet shows its three
+// pages over the block and Cancel hands nothing back.
 TEST_F(AppOperatorWindows, TheWiFiModuleConfigurationSheetIsRegisteredAndOpens)
 {
     ASSERT_TRUE(zt512_wifi_config_sheet.available());
@@ -3454,11 +3454,12 @@ TEST_F(AppOperatorWindows, TheWiFiModuleConfigurationSheetIsRegisteredAndOpens)
 }
 
 // The Wi-Fi module's firmware dialog and the ZT527 logger settings sheet the loggers folder
-// registers: their commands need a module on a direct link or a ZT527 logger in contact, which
-// the engine child cannot reach here, so the program's registered openers are driven on the
-// panel "Panel ustawien" (the dialog with an old module's block, closed at once) and on the ZT527
-// system "System ustawien" with a logger of a temperature and a rain input (the sheet's pages
-// by its inputs, cancelled).
+// registers, over blocks the emulated ZT527 on its direct line does not give (an old module,
+// where the emulated one is current and its firmware command only says so; a logger with a
+// rain input): the program's
+// registered openers are driven on the panel "Panel ustawien" (the dialog with an old module's
+// block, closed at once) and on the ZT527 system "System ustawien" with a logger of a
+// temperature and a rain input (the sheet's pages by its inputs, cancelled).
 TEST_F(AppOperatorWindows, TheWiFiFirmwareDialogAndTheZt527SheetAreRegisteredAndOpen)
 {
     ASSERT_TRUE(zt512_firmware_dialog.available());
