@@ -1,6 +1,7 @@
 // The logger classes on the engine loaded into the test program ("local_internal:"), each with
 // the emulator its engine-child test uses: the ZT514 GSM loggers, the ZT516 radio network's
-// base station, the ZT522 logger and the ZT424 module, the DEPOT-LOGGER and the CARGO-LOGGER.
+// base station, the ZT522 logger and the ZT424 module, the DEPOT-LOGGER and the CARGO-LOGGER,
+// the ZT527 Wi-Fi logger system and the ZT516LR long-range radio network.
 // Each device appears with its class and its view (or its record, for the module) fills from
 // the engine's record.
 #include <gtest/gtest.h>
@@ -28,12 +29,16 @@
 #include "loggers/depot_logger_device.h"
 #include "loggers/view_cargo_shipments.h"
 #include "loggers/view_depot_logger_data.h"
+#include "loggers/view_wifi_logger_list.h"
 #include "loggers/view_zt514_list.h"
 #include "loggers/view_zt516_data.h"
+#include "loggers/view_zt516lr_data.h"
 #include "loggers/view_zt522_data.h"
 #include "loggers/zt514_device.h"
 #include "loggers/zt516_device.h"
+#include "loggers/zt516lr_device.h"
 #include "loggers/zt522_device.h"
+#include "loggers/zt527_device.h"
 #include "loggers/ztdm9_device.h"
 #include "ui/message.h"
 #include "device/tests/device_engine_fixture.h"
@@ -41,6 +46,7 @@
 #include "peers.h"
 #include "pty_pair.h"
 #include "radio_base_emu.h"
+#include "radio_engine_fixture.h"
 #include "vqx_test.h"
 #include "zt522_emu.h"
 #pragma push_macro("slots")
@@ -335,6 +341,119 @@ TEST_F(StorageShipmentEngineInProcess, CargoLoggerListsItsTerminal)
     auto *shipments = windows_.opened<CViewCargoLoggerData>("CViewCargoLoggerData");
     ASSERT_NE(shipments, nullptr);
     EXPECT_EQ(shipments->List()->GetColumnCount(), 6);
+}
+
+// ---- ZT527 ----
+
+class Zt527EngineInProcess : public logger_engine_in_process<Zt527EngineInProcess, lip_port> {
+public:
+    static vqxc_test::server_options options(const lip_port *peers)
+    {
+        return logger_engine_options({{"ZT527", "System", "udps:127.0.0.1/" + std::to_string(peers->port)}});
+    }
+
+protected:
+    Zt527EngineInProcess() : logger_engine_in_process("zt527-inproc-", 1000, 400, {"CViewZT527Data"})
+    {
+        DeviceViewSetTemplate(*windows_.docs_.find_template(QStringLiteral("CViewZT527Data")),
+                              [](CDocDevice &doc) -> CViewDeviceData * { return new CViewZT527Data(doc); },
+                              [this] { return &windows_.area_; });
+    }
+};
+
+TEST_F(Zt527EngineInProcess, SystemFillsItsList)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    auto *system = working<CDeviceZT527>(5);
+    ASSERT_NE(system, nullptr);
+    // A contact interval: the engine counts the logger connected while its contact is younger.
+    const std::string output = logger_engine_run(
+        {vqx_test::peer_program("zt_logger"), "--model", "527", "--udp", "127.0.0.1:" + std::to_string(peers_->port),
+         "--logger", "31", "--pages", "1", "--contact-interval", "300"});
+    ASSERT_NE(output.find("report 31"), std::string::npos) << output;
+    system->ExecuteCommand(ZT527_CMD_DATA, 0, 0);
+    auto *view = windows_.opened<CViewZT527Data>("CViewZT527Data");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        QCoreApplication::processEvents();
+        return view->FindRow(31) >= 0 && view->CountCell()->State().Text() == "Połączone urządzenia: 1 z 1";
+    })) << view->CountCell()->State().Text();
+    EXPECT_FALSE(view->List()->GetItemText(view->FindRow(31), ZT527_COL_NAME).empty());
+    EXPECT_EQ(system->GetSelectedLogger(), 31);
+}
+
+// ---- ZT516LR ----
+
+constexpr uint16_t kLipLongRangeNamed = 33;   // named "Komora/1" by its own memory
+constexpr uint16_t kLipLongRangeUnnamed = 52;
+
+// The long-range base station on one end of a pty pair, the engine's device on the other.
+struct lip_long_range : radio_engine::station {
+    lip_long_range()
+    {
+        base.long_range = true;
+        base.nodes[kLipLongRangeNamed].read_all = radio_engine::read_all_lr(185, 612);
+        std::memcpy(base.nodes[kLipLongRangeNamed].block.data() + 12, "Komora/1", 8);
+        base.nodes[kLipLongRangeUnnamed].read_all = radio_engine::read_all_lr(-20, 300);
+        start(115200);
+    }
+};
+
+class Zt516LREngineInProcess : public logger_engine_in_process<Zt516LREngineInProcess, lip_long_range> {
+public:
+    static vqxc_test::server_options options(const lip_long_range *peers)
+    {
+        return logger_engine_options({{"ZT529", "Daleki",
+                                       "serial:" + (peers->pair.ok() ? vqx_test::pty_pair::target(peers->pair.second())
+                                                                     : std::string("/dev/vqx-none")),
+                                       {{"address1", "33"}, {"address2", "52"}, {"check_period", "1"},
+                                        {"auto_log_read", "0"}}}});
+    }
+
+protected:
+    Zt516LREngineInProcess() : logger_engine_in_process("zt516lr-inproc-", 1000, 600, {"CViewZT516LRData"})
+    {
+        DeviceViewSetTemplate(*windows_.docs_.find_template(QStringLiteral("CViewZT516LRData")),
+                              [](CDocDevice &doc) -> CViewDeviceData * { return new CViewZT516LRData(doc); },
+                              [this] { return &windows_.area_; });
+    }
+};
+
+TEST_F(Zt516LREngineInProcess, NetworkFillsItsView)
+{
+    ASSERT_TRUE(peers_->ok);
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceZT516LR *radio = working<CDeviceZT516LR>(5, [](CDeviceZT516LR &d) {
+        d.Lock();
+        const uint8_t *a = d.FindListed(kLipLongRangeNamed), *b = d.FindListed(kLipLongRangeUnnamed);
+        const bool ready = a != nullptr && b != nullptr && Zt516LRI16(a, ZT529_L_STATE) == 1 &&
+                           Zt516LRI16(b, ZT529_L_STATE) == 1 && a[ZT529_L_NAME] != 0;
+        d.Unlock();
+        return ready;
+    });
+    ASSERT_NE(radio, nullptr);
+    radio->OpenDefaultView();
+    auto *view = windows_.opened<CViewZT516LRData>("CViewZT516LRData");
+    ASSERT_NE(view, nullptr);
+    CReportCtrl &list = *view->Report();
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+            QCoreApplication::processEvents();
+            return list.GetItemCount() == 2 && view->FindRow(kLipLongRangeUnnamed) >= 0 &&
+                   !list.GetItemText(view->FindRow(kLipLongRangeUnnamed), ZT516LR_COL_RH).empty();
+        },
+        std::chrono::seconds(60)));
+    const char sep = FormatDecimalSeparator();
+    const int named = view->FindRow(kLipLongRangeNamed), unnamed = view->FindRow(kLipLongRangeUnnamed);
+    ASSERT_GE(named, 0);
+    EXPECT_EQ(list.GetItemText(named, ZT516LR_COL_NAME), "Komora/1");
+    EXPECT_EQ(list.GetItemText(named, ZT516LR_COL_T), std::string("18") + sep + "5");
+    EXPECT_EQ(list.GetItemText(named, ZT516LR_COL_RH), std::string("61") + sep + "2");
+    EXPECT_EQ(list.GetItemText(unnamed, ZT516LR_COL_T), std::string("-2") + sep + "0");
 }
 
 } // namespace
