@@ -44,3 +44,36 @@ inline bool start(int serial)
 }
 
 } // namespace opwin_direct_logger
+
+// A second direct line of the same kind whose ZT527 logger runs an old Wi-Fi module (4.00), so
+// that its firmware command opens the update dialog; its own pty pair and emulator, started
+// only by the test that wants it.
+namespace opwin_old_module_logger {
+
+inline vqx_test::pty_pair &pair()
+{
+    static vqx_test::pty_pair line;
+    return line;
+}
+
+inline std::string path()
+{
+    return pair().ok() ? "serial:" + vqx_test::pty_pair::target(pair().second()) : "serial:/dev/vqx-none";
+}
+
+inline bool start(int serial)
+{
+    static std::unique_ptr<vqx_test::child_process> logger;
+    if (logger == nullptr && pair().ok()) {
+        logger = std::make_unique<vqx_test::child_process>(
+            std::vector<std::string>{vqx_test::peer_program("zt_logger"), "--model", "527", "--serial",
+                                     vqx_test::pty_pair::target(pair().first()), "--logger", std::to_string(serial),
+                                     "--contact-interval", "300", "--pages", "1", "--module-version", "400"},
+            true);
+        if (!logger->ok() || !logger->wait_for_output("ready " + std::to_string(serial) + "\n", 20000))
+            return false;
+    }
+    return logger != nullptr && logger->ok();
+}
+
+} // namespace opwin_old_module_logger

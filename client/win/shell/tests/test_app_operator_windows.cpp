@@ -205,6 +205,7 @@
 #include "loggers/loggers_string_ids.h"
 #include "loggers/zt516_log_settings_dialog.h"
 #include "loggers/zt516_settings_dialog.h"
+#include "loggers/wifi_firmware_dialog.h"
 
 namespace {
 
@@ -596,6 +597,11 @@ protected:
             {"device/31", "name", "System ustawien"},
             {"device/31", "type", "ZT527"},
             {"device/31", "path", "udps:127.0.0.1/" + std::to_string(vqx_test::free_loopback_port(SOCK_DGRAM))},
+            // A ZT527 logger with an old Wi-Fi module on its own direct line: its firmware dialog.
+            {"device/48", "id", "48"},
+            {"device/48", "name", "Rejestrator starego modulu"},
+            {"device/48", "type", "ZT527"},
+            {"device/48", "path", opwin_old_module_logger::path()},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -3711,4 +3717,42 @@ TEST_F(AppOperatorWindows, TheZt527WifiSettingsAndFirmwareCommandsOpenFromTheMen
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_ZT512_WIFI_CURRENT));
     EXPECT_FALSE(device->IsSettingsWritePending(33));
+}
+
+// A ZT527 logger whose Wi-Fi module is old: its firmware command opens the update dialog with the
+// module's version, closed without starting an update.
+TEST_F(AppOperatorWindows, TheZt527FirmwareDialogOfAnOldModuleOpensFromTheMenu)
+{
+    const QString name = QStringLiteral("Rejestrator starego modulu");
+    auto *device = dynamic_cast<CDeviceZT527 *>(FindDeviceByName(Site(), "Rejestrator starego modulu"));
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(opwin_old_module_logger::start(34));
+    ASSERT_TRUE(app_engine_wait([&] { return device->IsLoggerReady(34); }));
+    ASSERT_TRUE(device->IsDirectConnection());
+    device->SetSelectedLogger(34);
+    ASSERT_TRUE(device->IsCommandEnabled(ZT527_CMD_FIRMWARE, 0));
+    const int firmware = DeviceCommandId<CDeviceZT527>(name, ZT527_CMD_FIRMWARE);
+    ASSERT_NE(firmware, 0);
+    QString title, serial, version;
+    run user;
+    user.look([&](vqxw::dialog &d) {
+            title = d.windowTitle();
+            if (auto *shown = d.findChild<QWidget *>(QStringLiteral("id%1").arg(CDialogZT512Firmware::IDC_SERIAL)))
+                serial = shown->property("text").toString();
+            if (auto *shown = d.findChild<QWidget *>(QStringLiteral("id%1").arg(CDialogZT512Firmware::IDC_VERSION)))
+                version = shown->property("text").toString();
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(firmware));
+    std::string asked;
+    for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
+    ASSERT_EQ(script.dialogs().size(), 1u) << asked;
+    EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+    EXPECT_TRUE(title.endsWith(QStringLiteral(" - ") + vqxw::load_string(vqxw::IDS_WIFI_FW_CAPTION_527))) << title.toStdString();
+    EXPECT_EQ(serial, QStringLiteral("34"));
+    EXPECT_EQ(version, QStringLiteral("4.00"));
+    EXPECT_TRUE(boxes.boxes().empty()) << asked;
+    EXPECT_FALSE(device->IsSettingsWritePending(34));
 }
