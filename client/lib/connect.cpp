@@ -364,13 +364,11 @@ int vqxc_login_answer_decode(pbuf_t *reply, uint8_t *rights) {
     *rights = 0;
     vqx_login_answer_t answer;
     pbuf_rewind(reply);
-    if (reply->length != 1 || vqx_record_decode<vqx_login_answer>(reply, &answer) != 0)
-        return vqxc_error(VQXC_E_INVALID_DATA, 0, "invalid server answer received (%u bytes)",
-                          static_cast<unsigned>(reply->length));
-    if (answer.rights != VQXC_LOGIN_RIGHTS_DEFAULT_ADMIN &&
-        (answer.rights & ~VQXC_LOGIN_RIGHTS_DEFINED) != 0)
-        return vqxc_error(VQXC_E_INVALID_DATA, 0, "invalid server answer received (rights 0x%02x)",
-                          answer.rights);
+    const bool one_byte =
+        reply->length == 1 && vqx_record_decode<vqx_login_answer>(reply, &answer) == 0;
+    if (!one_byte || (answer.rights != VQXC_LOGIN_RIGHTS_DEFAULT_ADMIN &&
+                      (answer.rights & ~VQXC_LOGIN_RIGHTS_DEFINED) != 0))
+        return vqxc_error(VQXC_E_INVALID_DATA, 0, "invalid server answer received");
     *rights = answer.rights;
     return 0;
 }
@@ -396,7 +394,11 @@ int vqxc_server_remote_login(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
     if (rc == 0) {
         uint8_t rights = 0;
         if (vqxc_login_answer_decode(&reply, &rights) != 0) {
-            vqxc_log_line(ch->log, "vqxc_server_remote_login data error");
+            if (reply.length != 1)
+                vqxc_log_line(ch->log, "vqxc_server_remote_login data size error");
+            else
+                vqxc_log_line(ch->log, "vqxc_server_remote_login rights 0x%02x error",
+                              reply.data[0]);
             rc = VQXC_E_INVALID_DATA;
         } else if (rights == 0) {
             vqxc_log_line(ch->log, "vqxc_server_remote_login user rights error");

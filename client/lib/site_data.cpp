@@ -138,9 +138,7 @@ int vqxc_site_data_decode(vqxc_site_data_t *d, vqxc_site_tables_t *t, pbuf_t *re
     // A state without the fields (a database update's progress, the shutdown) is the whole
     // answer: anything after it is not an answer of this command.
     if (!vqx_site_data_is_full(status) && reply->length != 1)
-        return vqxc_error(VQXC_E_INVALID_DATA, 0,
-                          "site data: invalid server data (state %u with %u bytes)", status,
-                          static_cast<unsigned>(reply->length));
+        return site_data_invalid("bytes after a state without fields");
     if (status == VQX_SITE_DATA_SHUTDOWN)
         return vqxc_error(VQXC_E_SHUTDOWN, 0, "the server is shutting down");
     if (!vqx_site_data_is_full(status)) {
