@@ -360,6 +360,19 @@ int vqxc_server_start_tls(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
 
 // ---- login ----
 
+int vqxc_login_answer_decode(pbuf_t *reply, uint8_t *rights) {
+    *rights = 0;
+    vqx_login_answer_t answer;
+    pbuf_rewind(reply);
+    const bool one_byte =
+        reply->length == 1 && vqx_record_decode<vqx_login_answer>(reply, &answer) == 0;
+    if (!one_byte || (answer.rights != VQXC_LOGIN_RIGHTS_DEFAULT_ADMIN &&
+                      (answer.rights & ~VQXC_LOGIN_RIGHTS_DEFINED) != 0))
+        return vqxc_error(VQXC_E_INVALID_DATA, 0, "invalid server answer received");
+    *rights = answer.rights;
+    return 0;
+}
+
 int vqxc_server_remote_login(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *path,
                              const char *login, const char *password) {
     vqxc_log_line(ch->log, "vqxc_server_remote_login start");
@@ -378,17 +391,20 @@ int vqxc_server_remote_login(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
         rc = vqxc_server_call(ch, host, vqx_cmd_login.command, &request, &reply,
                               VQXC_PRIORITY_NEUTRAL);
     std::string where = conn_path_for_log(path);
-    vqx_login_answer_t answer;
     if (rc == 0) {
-        // The answer is the rights byte alone.
-        if (reply.length != 1 || vqx_record_decode<vqx_login_answer>(&reply, &answer) != 0) {
-            vqxc_log_line(ch->log, "vqxc_server_remote_login data size error");
-            rc = vqxc_error(VQXC_E_INVALID_DATA, 0, "invalid server answer received");
-        } else if (answer.rights == 0) {
+        uint8_t rights = 0;
+        if (vqxc_login_answer_decode(&reply, &rights) != 0) {
+            if (reply.length != 1)
+                vqxc_log_line(ch->log, "vqxc_server_remote_login data size error");
+            else
+                vqxc_log_line(ch->log, "vqxc_server_remote_login rights 0x%02x error",
+                              reply.data[0]);
+            rc = VQXC_E_INVALID_DATA;
+        } else if (rights == 0) {
             vqxc_log_line(ch->log, "vqxc_server_remote_login user rights error");
             rc = vqxc_error(VQXC_E_LOGIN, 0, "%s@%s", login, where.c_str());
         } else {
-            ch->rights = answer.rights;
+            ch->rights = rights;
         }
     } else {
         int sys = 0;

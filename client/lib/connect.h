@@ -48,6 +48,15 @@ int vqxc_server_get_id(vqxc_server_t *ch, const vqxs_host_sink_t *host);
 // VQXC_E_INVALID_DATA, or VQXC_E_VERSION for a protocol other than 1.111.
 int vqxc_identity_parse(vqxc_server_t *ch, const char *text, size_t length);
 int vqxc_server_start_tls(vqxc_server_t *ch, const vqxs_host_sink_t *host);
+// The rights a login answer may carry: the user's bits (read, operate, configure, administer,
+// web account), or all bits set for the server's default administrator.
+#define VQXC_LOGIN_RIGHTS_DEFINED                                                                  \
+    (VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN | VQXS_RIGHT_WEB)
+#define VQXC_LOGIN_RIGHTS_DEFAULT_ADMIN 0xffu
+// The answer of the login (command 5): exactly one byte, the rights, which holds only defined
+// bits or is the default administrator's 0xff. 0 with *rights set (0 is the server's refusal,
+// left to the caller), or VQXC_E_INVALID_DATA for any other answer (*rights then 0).
+int vqxc_login_answer_decode(pbuf_t *reply, uint8_t *rights);
 int vqxc_server_remote_login(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *path,
                              const char *login, const char *password);
 // Re-open after a lost connection (used by the channel's repeat). In process: 0x20000002.

@@ -64,6 +64,12 @@ int vqxc_error_mem_size(int code, int system_code, unsigned long size);
 // "invalid buffer size": a record whose size does not match (system code 0x20000002).
 int vqxc_error_buffer_size(int code);
 
+// The meaning of one of the library's own codes (the 0x3000xxxx codes above and the plain codes
+// 2, 4, 8 and 13), or NULL for any other code. The engine's status codes share the numbers of
+// the 0x3000xxxx family and mean something else: a code is looked up in the table of the
+// family that gave it.
+const char *vqxc_error_name(int code);
+
 // Reads the calling thread's record; any out pointer may be NULL. *text points into the
 // thread's record and stays valid until its next change.
 void vqxc_error_get(int *code, int *system_code, const char **text);

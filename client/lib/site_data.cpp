@@ -13,11 +13,15 @@
 
 #include "client/commands.h"
 #include "client/last_error.h"
+#include "common/log.h"
 #include "common/sys/error.h"
+#include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "records/command_records.h"
 
 namespace {
+
+const char site_data_log_name[] = "vqxc cache";
 
 // A cache-change value older than this is taken again (and the index forced).
 constexpr int64_t site_data_change_age = 29;
@@ -131,6 +135,10 @@ int vqxc_site_data_decode(vqxc_site_data_t *d, vqxc_site_tables_t *t, pbuf_t *re
     vqx_site_data_head_t head;
     int rc = vqx_record_decode<vqx_site_data_head>(reply, &head);
     const uint8_t status = head.state;
+    // A state without the fields (a database update's progress, the shutdown) is the whole
+    // answer: anything after it is not an answer of this command.
+    if (!vqx_site_data_is_full(status) && reply->length != 1)
+        return site_data_invalid("bytes after a state without fields");
     if (status == VQX_SITE_DATA_SHUTDOWN)
         return vqxc_error(VQXC_E_SHUTDOWN, 0, "the server is shutting down");
     if (!vqx_site_data_is_full(status)) {
@@ -328,12 +336,23 @@ int vqxc_site_open_cache(vqxc_site_data_t *d) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
     d->cache_flags = VQXDB_OPEN_CACHE | VQXDB_OPEN_KEEP_PERIODS;
+    d->cache_set_aside.clear();
     int rc = site_data_open_db(d, d->cache_flags);
     if (rc == VQXDB_E_BROKEN) {
-        // A file the database layer cannot use is made again.
-        if (unlink(file.c_str()) != 0) {
-            rc = errno;
+        // A file the database layer cannot use is set aside beside itself, for whoever wants
+        // to look at what it held, and the cache starts again empty.
+        char aside[4200];
+        int moved = sys_file_set_aside(file.c_str(), aside, sizeof aside);
+        if (moved != 0) {
+            sys_log_with_error(nullptr, SYS_LOG_ERROR, SYS_ERROR_KIND_SYSTEM, moved,
+                               site_data_log_name,
+                               "cache database %s is damaged and could not be set aside",
+                               file.c_str());
+            rc = moved;
         } else {
+            sys_log_print(nullptr, SYS_LOG_ERROR, site_data_log_name,
+                          "cache database %s is damaged; kept as %s", file.c_str(), aside);
+            d->cache_set_aside = aside;
             rc = site_data_open_db(d, d->cache_flags);
         }
     }

@@ -87,6 +87,9 @@ typedef struct vqxc_site_data_t {
     bool cache_open = false;
     std::string cache_path; // "fdb:<dir>/<site>/<user>/cache_local.dat", "fake:" or empty
     uint32_t cache_flags = 0;
+    // The name a damaged cache file was given by the last open (which then made a new, empty
+    // one beside it; empty when the file opened as it was).
+    std::string cache_set_aside;
     // Where the site lives.
     bool local_kind = false; // in process or the local service: the cache is "fake:"
     std::string site_name;
@@ -102,7 +105,8 @@ int vqxc_site_data_request(const vqxc_site_data_t *d, const vqxc_site_tables_t *
 // Decodes an answer of command 9 at the buffer's cursor into the record and the tables.
 // 0 (also for a status below 0x80: nothing changes); VQXC_E_SHUTDOWN for status 254 or a
 // changed start mark; VQXC_E_INVALID_DATA for a short or malformed answer; a table's or a
-// device's failure.
+// device's failure. A status below 0x80 or 254 is the whole answer: with any byte after it the
+// answer is refused (VQXC_E_INVALID_DATA) and nothing changes.
 int vqxc_site_data_decode(vqxc_site_data_t *d, vqxc_site_tables_t *t, pbuf_t *reply);
 
 // Command 9 (priority 0) through the channel and its decoding.
@@ -127,6 +131,9 @@ std::string vqxc_site_safe_name(const char *name);
 int vqxc_site_cache_path(vqxc_site_data_t *d);
 // Opens the cache database (a file the layer cannot use is deleted and made again).
 // 0, or VQXC_E_CACHE_OPEN.
+// A cache file the database layer finds damaged (empty, not a database, cut short, an unreadable
+// header) is set aside as "<file>.damaged-<UTC time>" (sys_file_set_aside), logged, named in
+// cache_set_aside, and a new one is made.
 int vqxc_site_open_cache(vqxc_site_data_t *d);
 int vqxc_site_close_cache(vqxc_site_data_t *d);
 // Re-creation the database layer asked for (a broken remote cache): closed, deleted, opened.

@@ -308,6 +308,8 @@ int vqxc_vars_decode(vqxc_vars_t *t, pbuf_t *pb, const char *site_name) {
             v->valid = valid != 0;
             v->flag = flag != 0;
         }
+        // The values of the variables end the answer.
+        if (pbuf_cursor(pb) != pb->length) throw site_tables_bad{"bytes after the values"};
         return 0;
     });
 }

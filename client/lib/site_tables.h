@@ -187,6 +187,7 @@ bool vqxc_actions_find(vqxc_actions_t *t, const char *name, vqx_alarm_action_rec
 
 // Decoders at the buffer's cursor. 0; 0x3000000a for a malformed or short section (and a
 // variable whose group is unknown); 0x30000005 when memory runs out; 0x30000006 for a lock.
+// The variables answer is read whole: bytes after the last value refuse it (0x3000000a).
 int vqxc_vars_decode(vqxc_vars_t *t, pbuf_t *pb, const char *site_name);
 int vqxc_alarms_decode(vqxc_alarms_t *t, pbuf_t *pb);
 int vqxc_actions_decode(vqxc_actions_t *t, pbuf_t *pb);

@@ -5,7 +5,9 @@
 // Input: one byte choosing the reader (even: site data, odd: variables), then the answer.
 //
 // Checked: every answer either decodes or is refused with one of the decoders' codes; a
-// decoded variables table holds each entry's value width from its info string.
+// decoded variables table holds each entry's value width from its info string; a site-data
+// state without fields (below 0x80, 254) is taken only as a one-byte answer, and a variables
+// answer only when it was read to its end.
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +15,7 @@
 #include "client/site_data.h"
 #include "client/site_tables.h"
 #include "fuzz.h"
+#include "records/command_records.h"
 
 namespace {
 
@@ -53,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         FUZZ_CHECK(fuzz_site_data_code(rc));
         FUZZ_CHECK(pbuf_cursor(&pb) <= pb.length);
+        if (site && size > 2 && !vqx_site_data_is_full(data[1]))
+            FUZZ_CHECK(rc == VQXC_E_INVALID_DATA);
+        if (!site && rc == 0) FUZZ_CHECK(pbuf_cursor(&pb) == pb.length);
         pbuf_free(&pb);
     }
     vqxc_site_data_destroy(&d);

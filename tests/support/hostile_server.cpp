@@ -177,6 +177,11 @@ void hostile_server::answer_target(int fd, uint16_t id) {
     case hostile_mode::silent_after_id:
         stay_silent(fd);
         return;
+    case hostile_mode::spoilt_answer: {
+        const std::string whole = hostile_packet(id, VQXS_PACKET_REPLY, 0, script_.answer);
+        send_all(fd, whole.data(), whole.size());
+        return;
+    }
     }
 }
 
@@ -209,7 +214,8 @@ void hostile_server::serve(int fd) {
         if (h.command == script_.command && script_.command != hostile_id_answer) {
             targets_.fetch_add(1);
             answer_target(fd, h.request_id);
-            return;
+            if (script_.mode != hostile_mode::spoilt_answer) return;
+            continue;
         }
         if (h.command == script_.login_command)
             answer = hostile_packet(h.request_id, VQXS_PACKET_REPLY, 0, std::string(1, '\x01'));

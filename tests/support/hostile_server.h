@@ -5,7 +5,7 @@
 // Every connection is served alike: "id" is answered with a valid identity text (no TLS), the
 // login with the rights byte 1, the logout with an empty answer, any other request with an
 // empty answer of status 0, and the target request (or the "id" itself when the target is
-// hostile_id_answer) as the mode says. It counts the connections, the logouts and the target
+// hostile_id_answer) as the mode says (the login too when it is the target). It counts the connections, the logouts and the target
 // requests it saw, and what the client sent after the misbehaviour began, so a test can tell
 // how often the client came back and what it sent.
 //
@@ -28,6 +28,8 @@ enum class hostile_mode {
     silent_after_id,      // the "id" command is read and never answered
     close_mid_answer,     // the header and part of the announced data, then the close
     oversize_answer,      // a header that announces `declared_size` bytes, then a trickle
+    spoilt_answer,        // a well-framed answer (status 0) whose data is `answer`, at once;
+                          // the connection is served on afterwards
 };
 
 // The target that stands for the "id" text command.
@@ -41,6 +43,7 @@ struct hostile_script {
     uint32_t interval_ms = 10;         // pace of the trickle and of the flood
     uint32_t answer_size = 5000;       // data of the trickled or cut answer
     uint32_t declared_size = 1u << 30; // what the oversize header announces
+    std::string answer;                // the data of a spoilt answer
 };
 
 class hostile_server {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/status.h"
+#include "client/last_error.h"
 #include "client/site_tables.h"
 #include "common/pbuf.h"
 #include "common/sys/error.h"
@@ -81,17 +82,63 @@ bool tool_channel_path(const char *address, std::string *path, std::string *erro
     return true;
 }
 
-std::string tool_code_text(int code) {
-    // The engine's status texts live in its status module, which registers them when it is
-    // linked: asking it for one brings it in.
-    const char *text = vqxs_status_text(code);
-    if (text == nullptr) text = sys_error_lookup(code);
+namespace {
+
+// The application families (the engine's status codes, the client library's codes) are the
+// codes from 0x30000000 on.
+bool tool_application_code(int code) {
+    return (static_cast<unsigned>(code) & 0xF0000000u) == static_cast<unsigned>(SYS_E_APPLICATION);
+}
+
+std::string tool_shown(const char *text, int code) {
     char buf[320];
     if (text != nullptr)
         snprintf(buf, sizeof buf, "%s (#%d/0x%X)", text, code, unsigned(code));
     else
         snprintf(buf, sizeof buf, "error #%d/0x%X", code, unsigned(code));
     return buf;
+}
+
+// A system or library code: the common table, never an application family's.
+const char *tool_system_name(int code) {
+    return tool_application_code(code) ? nullptr : sys_error_lookup(code);
+}
+
+} // namespace
+
+std::string tool_code_text(int code, tool_code_family family) {
+    const char *text = nullptr;
+    switch (family) {
+    case tool_code_family::engine:
+        // The engine's status texts live in its status module, which registers them when it
+        // is linked: asking it for one brings it in.
+        text = tool_application_code(code) ? vqxs_status_text(code) : tool_system_name(code);
+        break;
+    case tool_code_family::client:
+        text = vqxc_error_name(code);
+        if (text == nullptr) text = tool_system_name(code);
+        break;
+    case tool_code_family::system:
+        text = tool_system_name(code);
+        break;
+    }
+    return tool_shown(text, code);
+}
+
+std::string tool_client_system_text(int code, int system_code) {
+    // A server's status is its code less the base of the family: a small number.
+    if ((code == VQXC_E_SERVER || code == VQXC_E_BUSY) && system_code > 0 &&
+        system_code <= 0xFFFF) {
+        const int status = static_cast<int>(static_cast<unsigned>(SYS_E_APPLICATION) +
+                                            static_cast<unsigned>(system_code));
+        return tool_code_text(status, tool_code_family::engine);
+    }
+    if (code == VQXC_E_DEVICE) {
+        char buf[64];
+        snprintf(buf, sizeof buf, "device error #%d/0x%X", system_code, unsigned(system_code));
+        return buf;
+    }
+    return tool_code_text(system_code, tool_code_family::system);
 }
 
 std::string tool_value_text(const std::string &info, bool valid, const uint8_t *value,

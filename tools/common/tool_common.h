@@ -18,9 +18,25 @@
 // out of 1..65535, a host without a port).
 bool tool_channel_path(const char *address, std::string *path, std::string *error);
 
-// A result code as the engine's log shows it: its text from the one code-to-text lookup,
-// then the number, "login failure (#805306410/0x3000002A)"; "error #n/0xN" without a text.
-std::string tool_code_text(int code);
+// The families of result codes. Their numbers overlap (0x3000000A is the engine's "cannot open
+// log file" and the client library's "invalid data from server"; 4 is the system's "too many
+// open files" and the client library's "not enough memory for the answer"), so a code is named
+// by the table of the family that gave it.
+enum class tool_code_family {
+    engine, // the engine's status codes (0x3000xxxx), the system's and the libraries' below them
+    client, // the client library's codes (last_error.h), system codes passed through
+    system, // the system's codes (errno mapped) and the libraries' 0x2000xxxx codes only
+};
+
+// A result code as the engine's log shows it: its text from its family's table, then the
+// number, "login failure (#805306410/0x3000002A)"; "error #n/0xN" without a text.
+std::string tool_code_text(int code, tool_code_family family = tool_code_family::engine);
+
+// The system code of a failure of the client library with code `code`, in the family the code
+// gives it: for a server's failure or busy answer the server's status (a number up to 0xFFFF,
+// the engine's code less 0x30000000) as the engine's code,
+// for a device's error the device's own number ("device error #n"), else a system code.
+std::string tool_client_system_text(int code, int system_code);
 
 // A variable's value as a reading, decoded by its info string ("s9.1|%|...", "f||||4|...")
 // with the database layer's value functions: the number with the format's decimals and the

@@ -81,6 +81,51 @@ TEST(ToolCodeText, CodesShowTheirTextAndNumber) {
     EXPECT_THAT(tool_code_text(2), ::testing::Not(::testing::StartsWith("error")));
 }
 
+// The families share numbers: each code is named by its own family's table, and a code of
+// no family's table shows as its number.
+TEST(ToolCodeText, ACodeIsNamedByItsOwnFamily) {
+    using F = tool_code_family;
+    const struct {
+        int code;
+        F family;
+        const char *shown;
+    } cases[] = {
+        {0x3000000A, F::engine, "cannot open log file (#805306378/0x3000000A)"},
+        {0x3000000A, F::client, "invalid data from server (#805306378/0x3000000A)"},
+        {0x3000000A, F::system, "error #805306378/0x3000000A"},
+        {0x3000001C, F::client, "login refused (#805306396/0x3000001C)"},
+        {0x3000002A, F::client, "error #805306410/0x3000002A"},
+        {4, F::client, "not enough memory for the answer (#4/0x4)"},
+        {4, F::system, "Too many open files (#4/0x4)"},
+        {4, F::engine, "Too many open files (#4/0x4)"},
+        {2, F::client, "login or password missing (#2/0x2)"},
+        // A system code the client library passes through keeps the system's name.
+        {1460, F::client, "Connection timed out (#1460/0x5B4)"},
+        {0x20000001, F::system, "out of system resources (#536870913/0x20000001)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(tool_code_text(c.code, c.family), c.shown) << c.code;
+}
+
+// The system code of a client failure: a server's status is the engine's code less its base,
+// a device's error its own number, anything else a system code.
+TEST(ToolCodeText, TheSystemCodeOfAClientFailureIsNamedByWhatTheCodeSays) {
+    const struct {
+        int code;
+        int system_code;
+        const char *shown;
+    } cases[] = {
+        {0x30000001, 0x2a, "login failure (#805306410/0x3000002A)"},
+        {0x3000001a, 0x29, "server busy (#805306409/0x30000029)"},
+        {0x30000001, 0x20000002, "internal error (#536870914/0x20000002)"},
+        {0x3000000e, 4, "device error #4/0x4"},
+        {0x3000000b, 1460, "Connection timed out (#1460/0x5B4)"},
+        {0x30000010, 4, "Too many open files (#4/0x4)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(tool_client_system_text(c.code, c.system_code), c.shown) << c.code;
+}
+
 const char k_rh_info[] = "s9.1|%|888888.8|2|4|80000001|7fffffff|80000000|80000000|7";
 const char k_formula_info[] = "f||||4|0|0|0|0|0";
 

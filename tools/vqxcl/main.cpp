@@ -76,7 +76,8 @@ class vqxcl_site : public vqxc::site {
     void OnConnectionLost(int result, int system_code, const char *text) override {
         if (result != 0)
             std::fprintf(stderr, "connection lost: %s, system %s: %s\n",
-                         tool_code_text(result).c_str(), tool_code_text(system_code).c_str(),
+                         tool_code_text(result, tool_code_family::client).c_str(),
+                         tool_client_system_text(result, system_code).c_str(),
                          text ? text : "");
         lost.store(true);
     }
@@ -124,8 +125,8 @@ int vqxcl_fail(const char *what, int rc) {
     int code = 0, sys = 0;
     const char *text = nullptr;
     vqxc_error_get(&code, &sys, &text);
-    std::fprintf(stderr, "%s: %s", what, tool_code_text(rc).c_str());
-    if (sys != 0) std::fprintf(stderr, ", system %s", tool_code_text(sys).c_str());
+    std::fprintf(stderr, "%s: %s", what, tool_code_text(rc, tool_code_family::client).c_str());
+    if (sys != 0) std::fprintf(stderr, ", system %s", tool_client_system_text(rc, sys).c_str());
     std::fprintf(stderr, ": %s\n", text ? text : "");
     return 1;
 }

@@ -3,16 +3,24 @@
 // connection gets no further request (no logout either), the call is repeated once on a new
 // connection, and the memory taken stays bounded. The channel's time-out is set short by the
 // test, so nothing waits for long.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "client/connect.h"
 #include "client/last_error.h"
 #include "client/server_channel.h"
+#include "client/site_data.h"
+#include "client/site_tables.h"
 #include "common/comm/comm.h"
 #include "hostile_server.h"
+#include "site_answer.h"
 #include "vqx_test.h"
 
 namespace {
@@ -243,6 +251,171 @@ TEST_F(ClientHostileServer, AQuietFailureLeavesTheRepeatToTheNextCall) {
     EXPECT_EQ(server.late_bytes(), 0);
     EXPECT_EQ(server.logouts(), 0);
     pbuf_free(&reply);
+}
+
+} // namespace
+
+namespace {
+
+// A well-framed answer of the wrong shape: the decoder refuses it with its error, and the
+// records it reads keep what they held. When VQX_HOSTILE_CORPUS names a folder, each answer is
+// also written there (<folder>/<target>/<case>) as a seed of the decoders' fuzz targets.
+void hostile_corpus_write(const char *target, const std::string &name, const std::string &bytes) {
+    const char *folder = std::getenv("VQX_HOSTILE_CORPUS");
+    if (folder == nullptr || *folder == '\0') return;
+    const std::filesystem::path dir = std::filesystem::path(folder) / target;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+}
+
+std::string hostile_bytes(const site_test::answer &a) {
+    return std::string(a.b.begin(), a.b.end());
+}
+
+std::string hostile_case_name(const char *text) {
+    std::string out;
+    for (const char *p = text; *p != '\0'; ++p)
+        out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return out;
+}
+
+TEST_F(ClientHostileServer, ALoginAnswerOfTheWrongShapeIsRefused) {
+    const struct {
+        const char *name;
+        std::string answer;
+        int rc;
+        uint8_t rights; // kept by the channel when the login is taken
+    } cases[] = {
+        {"read only", std::string(1, '\x01'), 0, 0x01},
+        {"every user right", std::string(1, '\x1f'), 0, 0x1f},
+        {"default administrator", std::string(1, '\xff'), 0, 0xff},
+        {"refused", std::string(1, '\x00'), VQXC_E_LOGIN, 0},
+        {"seven bits", std::string(1, '\x7f'), VQXC_E_INVALID_DATA, 0},
+        {"an undefined bit", std::string(1, '\x21'), VQXC_E_INVALID_DATA, 0},
+        {"empty", std::string(), VQXC_E_INVALID_DATA, 0},
+        {"two bytes", std::string("\x01\x00", 2), VQXC_E_INVALID_DATA, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hostile_corpus_write("login_answer", hostile_case_name(c.name), c.answer);
+        hostile_script s = script(hostile_mode::spoilt_answer, VQXC_CMD_LOGIN);
+        s.answer = c.answer;
+        hostile_server server(s);
+        ASSERT_TRUE(server.ok());
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(open(server), c.rc);
+        EXPECT_LT(seconds_since(start), hostile_timeout_ms / 1000.0 + 1.0);
+        EXPECT_EQ(server.targets(), 1);
+        if (c.rc == 0) {
+            EXPECT_EQ(ch_.rights, c.rights);
+            EXPECT_EQ(ch_.open.load(), 1);
+        } else {
+            EXPECT_EQ(ch_.open.load(), 0);
+        }
+        if (c.rc == VQXC_E_INVALID_DATA) {
+            const char *text = nullptr;
+            vqxc_error_get(nullptr, nullptr, &text);
+            EXPECT_THAT(text, ::testing::HasSubstr("invalid server answer"));
+        }
+        vqxc_server_close(&ch_, nullptr);
+        vqxc_server_destroy(&ch_, nullptr);
+    }
+}
+
+// The site data and the variables over a server whose answer has the wrong length.
+class ClientHostileAnswers : public ClientHostileServer {
+  protected:
+    void SetUp() override {
+        ClientHostileServer::SetUp();
+        ASSERT_EQ(vqxc_site_data_create(&d_), 0);
+        ASSERT_EQ(vqxc_site_tables_create(&t_), 0);
+    }
+    void TearDown() override {
+        vqxc_site_tables_destroy(&t_);
+        vqxc_site_data_destroy(&d_);
+        ClientHostileServer::TearDown();
+    }
+    vqxc_site_data_t d_;
+    vqxc_site_tables_t t_;
+};
+
+// Revision 4: one variable "t1" of one byte without group, then its value.
+site_test::answer hostile_variables() {
+    site_test::answer a;
+    a.u32(4).u32(0).u32(0).u32(1);
+    a.str("t1").str("b1").u16(0).u32(0).u32(0);
+    a.u8(1).u8(0).u8(42).u32(1700000000).u8(0);
+    return a;
+}
+
+TEST_F(ClientHostileAnswers, SiteDataOfTheWrongLengthIsRefused) {
+    const struct {
+        const char *name;
+        std::string answer;
+        int rc;
+        uint8_t status; // the record's status after the answer
+    } cases[] = {
+        {"update progress", std::string(1, '\x05'), 0, 5},
+        {"update progress with 5000 bytes", std::string(1, '\x05') + std::string(5000, 'd'),
+         VQXC_E_INVALID_DATA, 0},
+        {"update progress with one byte", std::string("\x7f\x00", 2), VQXC_E_INVALID_DATA, 0},
+        {"shutting down", std::string(1, '\xfe'), VQXC_E_SHUTDOWN, 0},
+        {"shutting down with bytes", std::string("\xfe\x01\x02", 3), VQXC_E_INVALID_DATA, 0},
+        {"full data cut after its state", std::string(1, '\xff'), VQXC_E_INVALID_DATA, 0xff},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The fuzz target's first byte chooses the reader: even for the site data.
+        hostile_corpus_write("site_data", "hostile_site_" + hostile_case_name(c.name),
+                             std::string(1, '\0') + c.answer);
+        d_.status = 0;
+        hostile_script s = script(hostile_mode::spoilt_answer, VQXC_CMD_SITE_DATA);
+        s.answer = c.answer;
+        hostile_server server(s);
+        ASSERT_TRUE(server.ok());
+        ASSERT_EQ(open(server), 0);
+        EXPECT_EQ(vqxc_site_get_data(&d_, &t_, &ch_, nullptr), c.rc);
+        EXPECT_EQ(d_.status, c.status);
+        EXPECT_EQ(server.targets(), 1);
+        vqxc_server_close(&ch_, nullptr);
+        vqxc_server_destroy(&ch_, nullptr);
+    }
+}
+
+TEST_F(ClientHostileAnswers, VariablesWithTrailingBytesAreRefused) {
+    const std::string whole = hostile_bytes(hostile_variables());
+    const struct {
+        const char *name;
+        std::string answer;
+        int rc;
+    } cases[] = {
+        {"whole", whole, 0},
+        {"one byte more", whole + std::string(1, '\0'), VQXC_E_INVALID_DATA},
+        {"a second answer after it", whole + whole, VQXC_E_INVALID_DATA},
+        {"cut in the last value", whole.substr(0, whole.size() - 1), VQXC_E_INVALID_DATA},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hostile_corpus_write("site_data", "hostile_vars_" + hostile_case_name(c.name),
+                             std::string(1, '\1') + c.answer);
+        ASSERT_EQ(vqxc_vars_lock(&t_.vars), 0);
+        t_.vars.revision = 0;
+        t_.vars.vars.clear();
+        ASSERT_EQ(vqxc_vars_unlock(&t_.vars), 0);
+        hostile_script s = script(hostile_mode::spoilt_answer, VQXC_CMD_VARIABLES);
+        s.answer = c.answer;
+        hostile_server server(s);
+        ASSERT_TRUE(server.ok());
+        ASSERT_EQ(open(server), 0);
+        EXPECT_EQ(vqxc_site_get_variables(&t_, &ch_, nullptr, "Zaklad"), c.rc);
+        if (c.rc == 0) {
+            ASSERT_EQ(t_.vars.vars.count("t1"), 1u);
+            EXPECT_EQ(t_.vars.vars.at("t1")->value[0], 42);
+        }
+        vqxc_server_close(&ch_, nullptr);
+        vqxc_server_destroy(&ch_, nullptr);
+    }
 }
 
 } // namespace

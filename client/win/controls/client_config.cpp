@@ -67,6 +67,53 @@ int client_config_read_file(const std::string &path, std::string *content) {
     return 0;
 }
 
+// Whether the text reads as the configuration's lines: no control character but tab and the
+// line ends, and the key and value of every line closed where they are quoted (the reader's
+// token rules: a quote opens or closes, a backslash takes the next character along, an
+// unquoted blank or '#' ends the token).
+bool client_config_plain_text(const std::string &text) {
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f) return false;
+    }
+    size_t i = 0;
+    const size_t n = text.size();
+    auto line_end = [&](size_t at) { return at >= n || text[at] == '\r' || text[at] == '\n'; };
+    // Reads one token from i; false when a quote it opened is still open at the line's end.
+    auto token = [&]() {
+        while (!line_end(i) && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        bool quoted = false;
+        while (!line_end(i)) {
+            const char c = text[i];
+            if (!quoted && (c == ' ' || c == '\t' || c == '#')) return true;
+            if (c == '"') {
+                ++i;
+                if (quoted) return true;
+                quoted = true;
+                continue;
+            }
+            i += c == '\\' && !line_end(i + 1) ? 2 : 1;
+        }
+        return !quoted;
+    };
+    while (i < n) {
+        if (line_end(i)) {
+            ++i;
+            continue;
+        }
+        size_t start = i;
+        while (start < n && (text[start] == ' ' || text[start] == '\t'))
+            ++start;
+        const bool section = start < n && text[start] == '/';
+        if (!token()) return false;
+        if (!section && !token()) return false;
+        while (!line_end(i))
+            ++i;
+    }
+    return true;
+}
+
 const std::string &client_config_effective_path(const std::string &own) {
     return own.empty() ? client_config_app_path() : own;
 }
@@ -98,20 +145,11 @@ void CClientConfig::SetLocaleSeparatorSource(LocaleSeparatorFn fn) {
 // ---- Load ----------------------------------------------------------------------------------
 
 int CClientConfig::SetAsideDamaged(const std::string &path) {
-    uint32_t now = sys_time_now();
-    struct tm tm_now {};
-    sys_gmtime(&tm_now, &now);
-    char stamp[32];
-    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm_now);
-    std::string aside = path + ".damaged-" + stamp;
-    int rc = sys_file_rename_noreplace(path.c_str(), aside.c_str());
-    for (int i = 1; rc == SYS_ERROR_ALREADY_EXISTS && i < 100; i++) {
-        aside = path + ".damaged-" + stamp + "-" + std::to_string(i);
-        rc = sys_file_rename_noreplace(path.c_str(), aside.c_str());
-    }
+    char aside[4200];
+    int rc = sys_file_set_aside(path.c_str(), aside, sizeof aside);
     if (rc == 0)
         sys_log_print(nullptr, SYS_LOG_ERROR, client_config_log_name,
-                      "configuration file %s is damaged; kept as %s", path.c_str(), aside.c_str());
+                      "configuration file %s is damaged; kept as %s", path.c_str(), aside);
     else
         sys_log_with_error(
             nullptr, SYS_LOG_ERROR, SYS_ERROR_KIND_SYSTEM, rc, client_config_log_name,
@@ -124,11 +162,24 @@ int CClientConfig::Load(const char *path, bool convert) {
     m_path = file;
 
     std::string content;
-    int rc = file.empty() ? SYS_ERROR_PATH_NOT_FOUND : client_config_read_file(file, &content);
+    struct stat st {};
+    const bool folder = !file.empty() && stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    int rc = file.empty() ? SYS_ERROR_PATH_NOT_FOUND
+             : folder     ? SYS_ERROR_INVALID_NAME
+                          : client_config_read_file(file, &content);
+    if (folder) {
+        // Not a file at all: said so, and left where it is.
+        sys_log_print(nullptr, SYS_LOG_ERROR, client_config_log_name,
+                      "configuration file %s is a folder", file.c_str());
+        const std::string shown = file + " (folder)";
+        ConfigShowErrorBox(static_cast<unsigned>(rc), vqxw::IDS_CONFIG_READ_ERROR, shown.c_str());
+        return rc;
+    }
     if (rc == 0) {
-        // A configuration is text: a NUL byte, or a token the parser refuses, means the file
-        // is damaged.
-        if (content.find('\0') != std::string::npos) {
+        // A configuration is text: a NUL byte or another control character (random bytes), a
+        // quoted token its line does not close (a file cut short), or a token the parser
+        // refuses means the file is damaged.
+        if (content.find('\0') != std::string::npos || !client_config_plain_text(content)) {
             rc = SYS_ERROR_FILE_INVALID;
         } else if (cfg_parse_text(&m_tree, content.c_str()) != 0) {
             rc = SYS_ERROR_FILE_INVALID;

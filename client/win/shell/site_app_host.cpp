@@ -121,3 +121,10 @@ void CAppSiteHost::ShowHelp(unsigned long context)
     if (auto *frame = dynamic_cast<CMainFrame *>(MainWindow()))
         frame->WinHelp(context, CMainFrame::kHelpContext);
 }
+
+void CAppSiteHost::ShowStatusText(const QString &text)
+{
+    CApp *app = GetApp();
+    if (app != nullptr && app->MainFrame() != nullptr)
+        app->MainFrame()->SetStatusText(text, true);
+}

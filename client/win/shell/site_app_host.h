@@ -31,4 +31,6 @@ public:
     void ApplyProfile(const QString &name) override;
     // Through the main frame's help.
     void ShowHelp(unsigned long context) override;
+    // Into the main frame's status bar.
+    void ShowStatusText(const QString &text) override;
 };

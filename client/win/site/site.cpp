@@ -406,7 +406,19 @@ bool CSite::after_connect()
         if ((rights_ & SITE_RIGHT_SCREENS) != 0)
             host_->CheckControlsFolder();
     }
+    ShowCacheSetAside();
     return true;
+}
+
+void CSite::ShowCacheSetAside()
+{
+    auto *tables = dynamic_cast<vqxc::table_exchange *>(&exchange());
+    if (tables == nullptr || tables->data().cache_set_aside.empty() || host_ == nullptr)
+        return;
+    // The library logged both files when it set the damaged one aside.
+    host_->ShowStatusText(vqxw::format_string(vqxw::IDS_SITE_CACHE_SET_ASIDE,
+                                              site_text(GetDisplayName()).c_str(),
+                                              tables->data().cache_set_aside.c_str()));
 }
 
 void CSite::Disconnect(bool refresh)

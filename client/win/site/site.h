@@ -238,6 +238,8 @@ public:
     bool pick_credentials(bool interactive, bool first, credentials *out, bool *report,
                           bool *cancelled);
     bool after_connect();
+    // The status-bar text of a connect whose cache database was found damaged and set aside.
+    void ShowCacheSetAside();
     bool wait_for_database_update();
     void set_alarm_warnings();
     void remove_warnings(int category, int sub_type);

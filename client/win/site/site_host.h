@@ -67,6 +67,10 @@ public:
     // The help topic of a context (kSiteHelpBase plus a window's id, or a warning's topic);
     // without a main window there is none.
     virtual void ShowHelp(unsigned long context) { (void)context; }
+
+    // A text for the main window's status bar, shown as a problem (without a main window it
+    // goes nowhere).
+    virtual void ShowStatusText(const QString &text) { (void)text; }
 };
 
 // The base of the help contexts of windows: a window's topic is this base plus its id.

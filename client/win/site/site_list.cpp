@@ -162,6 +162,11 @@ public:
         if (app())
             app()->ShowHelp(context);
     }
+    void ShowStatusText(const QString &text) override
+    {
+        if (app())
+            app()->ShowStatusText(text);
+    }
     bool ConvertInternalToLocal() override
     {
         CClientConfig *cfg = list_->config();

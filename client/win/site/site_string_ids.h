@@ -260,6 +260,8 @@ constexpr unsigned IDS_SITE_RIGHTS_VIEW = IDS_SRVCFG_RIGHTS_VIEW;
 constexpr unsigned IDS_SITE_RIGHTS_SETTINGS = IDS_SRVCFG_RIGHTS_SETTINGS;
 constexpr unsigned IDS_SITE_RIGHTS_CONFIG = IDS_SRVCFG_RIGHTS_CONFIG;
 constexpr unsigned IDS_SITE_RIGHTS_ADMIN = IDS_SRVCFG_RIGHTS_ADMIN;
+// The main window's status bar after a connect that found the cache database damaged.
+constexpr unsigned IDS_SITE_CACHE_SET_ASIDE = 64900;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

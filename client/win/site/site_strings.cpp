@@ -351,6 +351,8 @@ const string_row site_rows[] = {
     {4877, u8"Usuwanie plików na serwerze"},
     {5434, u8"Tworzenie kopii archiwum"},
     // The server information's rights.
+    {IDS_SITE_CACHE_SET_ASIDE,
+     u8"Uszkodzona baza podręczna obiektu %s została odłożona jako %s; obiekt zaczyna z nową"},
 };
 
 } // namespace

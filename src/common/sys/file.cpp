@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -34,6 +35,7 @@
 #include "common/sys/error.h"
 #include "common/sys/fault.h"
 #include "common/sys/sync.h"
+#include "common/sys/time.h"
 
 extern char **environ;
 
@@ -272,6 +274,23 @@ int sys_file_rename_noreplace(const char *from, const char *to) {
         return rename(from, to) == 0 ? 0 : failure_code();
     }
     return failure_code();
+}
+
+int sys_file_set_aside(const char *path, char *aside, size_t size) {
+    if (!path || !*path) return SYS_ERROR_INVALID_PARAMETER;
+    uint32_t now = sys_time_now();
+    struct tm tm_now {};
+    sys_gmtime(&tm_now, &now);
+    char stamp[32];
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm_now);
+    std::string name = std::string(path) + ".damaged-" + stamp;
+    int rc = sys_file_rename_noreplace(path, name.c_str());
+    for (int i = 1; rc == SYS_ERROR_ALREADY_EXISTS && i < 100; i++) {
+        name = std::string(path) + ".damaged-" + stamp + "-" + std::to_string(i);
+        rc = sys_file_rename_noreplace(path, name.c_str());
+    }
+    if (aside != nullptr && size > 0) snprintf(aside, size, "%s", rc == 0 ? name.c_str() : "");
+    return rc;
 }
 
 int sys_file_move(const char *from, const char *to) {

@@ -31,6 +31,10 @@ int sys_file_move(const char *from, const char *to);
 // Renames on one file system without replacing an existing target: 183 when to exists (also on
 // a file system that cannot refuse by itself, where the check and the rename are two steps).
 int sys_file_rename_noreplace(const char *from, const char *to);
+// Sets a damaged file aside beside itself: renames it to "<path>.damaged-<UTC time>" (time as
+// "%Y%m%d-%H%M%S"; "-1" ... "-99" added when that name is taken), never replacing a file. The
+// name it got into aside (may be NULL; cut to size - 1). 0 or the rename's code.
+int sys_file_set_aside(const char *path, char *aside, size_t size);
 
 // sys_file_write_atomic mode: the replaced file's permissions and owner stay (a writer that
 // cannot give the new content the old owner fails); a new file gets 0666 less the umask.

@@ -24,6 +24,7 @@
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/sync.h"
+#include "common/sys/time.h"
 #include "vqx_test.h"
 
 using vqx_test::read_file;
@@ -144,6 +145,43 @@ TEST_F(SysFile, RenameWithoutReplace) {
                   SYS_ERROR_INVALID_PARAMETER);
         sys_file_delete(path("c").c_str());
     }
+}
+
+// A damaged file goes aside under the clock's UTC second; a second one of the same second gets
+// the next free number, a folder is set aside as a file is, and nothing is ever replaced.
+TEST_F(SysFile, SetAsideNamesTheFileByTheSecondAndNeverReplaces) {
+    sys_fake_clock_install(1000, 1700000000, 0); // 2023-11-14 22:13:20 UTC
+    const std::string stamp = path("x.cfg.damaged-20231114-221320");
+    const struct {
+        const char *content; // null: a folder
+        std::string aside;
+    } cases[] = {
+        {"first", stamp},
+        {"second", stamp + "-1"},
+        {nullptr, stamp + "-2"},
+        {"fourth", stamp + "-3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.aside);
+        if (c.content != nullptr)
+            write("x.cfg", c.content);
+        else
+            std::filesystem::create_directory(path("x.cfg"));
+        char aside[512] = "?";
+        EXPECT_EQ(sys_file_set_aside(path("x.cfg").c_str(), aside, sizeof aside), 0);
+        EXPECT_EQ(aside, c.aside);
+        EXPECT_FALSE(std::filesystem::exists(path("x.cfg")));
+        if (c.content != nullptr) {
+            EXPECT_EQ(read_file(c.aside), c.content);
+        }
+    }
+    EXPECT_EQ(read_file(stamp), "first");
+    char aside[512] = "?";
+    EXPECT_EQ(sys_file_set_aside(path("x.cfg").c_str(), aside, sizeof aside),
+              SYS_ERROR_FILE_NOT_FOUND);
+    EXPECT_STREQ(aside, "");
+    EXPECT_EQ(sys_file_set_aside("", nullptr, 0), SYS_ERROR_INVALID_PARAMETER);
+    sys_fake_clock_remove();
 }
 
 // The names in the test folder other than the given ones: a temporary file left behind shows.

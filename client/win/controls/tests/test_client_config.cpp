@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "controls/client_config.h"
@@ -180,15 +181,53 @@ TEST_F(ClientConfigTest, ControlsFolderTidiedOnlyFromRevisionZero) {
 
 // ---- Damaged and unreadable files ---------------------------------------------------------
 
+// Random bytes without a NUL, made once from a fixed seed.
+std::string clcfg_random_text() {
+    std::string out;
+    uint32_t x = 92;
+    while (out.size() < 4096) {
+        x = x * 1103515245u + 12345u;
+        const char c = static_cast<char>(x >> 16);
+        if (c != '\0') out += c;
+    }
+    return out;
+}
+
+// The default log into a file while the object lives.
+struct clcfg_log {
+    explicit clcfg_log(const fs::path &file) : path(file) {
+        sys_log_init(&log);
+        sys_log_open(&log, path.c_str(), nullptr);
+        sys_log_set_level(&log, SYS_LOG_DEBUG);
+        sys_log_set_default_first(&log);
+    }
+    ~clcfg_log() {
+        sys_log_set_default_first(nullptr);
+        sys_log_close(&log);
+    }
+    std::string text() const { return clcfg_read(path); }
+    fs::path path;
+    sys_log_t log;
+};
+
 TEST_F(ClientConfigTest, DamagedFileIsSetAsideAndReported) {
     const std::string long_token(1100, 'k');
     const std::string cases[] = {
         std::string("/options\nlegend 1\n\0\0garbage", 26),
         "/options\n" + long_token + " 1\n",
+        clcfg_random_text(),
+        // Cut inside a quoted value, at the file's end and on a line of its own.
+        "/version\nrev 2\n/site/1\nname \"Zaklad gl",
+        "/site/1\nname \"Zaklad gl\npath local:\n",
+        "/site/1\n\"name with a blank\n",
+        // A control character that no configuration text holds.
+        "/options\nlegend 1\x01\n",
     };
     for (const std::string &content : cases) {
+        SCOPED_TRACE(content.substr(0, 40));
         fs::remove_all(cfgPath().parent_path());
         clearBoxes();
+        clcfg_log log(dir.path() / "client.log");
         clcfg_write(cfgPath(), content);
         CClientConfig config;
         EXPECT_EQ(config.Load(nullptr, true), SYS_ERROR_FILE_INVALID);
@@ -205,6 +244,39 @@ TEST_F(ClientConfigTest, DamagedFileIsSetAsideAndReported) {
                   0u)
             << boxes()[0].text;
         EXPECT_EQ(config.GetInt("options", "legend", -1), -1); // nothing read
+        // Named in the log with the name it was given.
+        EXPECT_NE(log.text().find("configuration file " + cfgPath().string() +
+                                  " is damaged; kept as " + aside.string()),
+                  std::string::npos)
+            << log.text();
+    }
+}
+
+// Texts the reader takes as they are: quotes closed on their lines, escaped quotes, quotes and
+// hashes in comments, tabs, text in other encodings.
+TEST_F(ClientConfigTest, QuotedAndEscapedTextIsNoDamage) {
+    const struct {
+        const char *text;
+        const char *section;
+        const char *key;
+        const char *value;
+    } cases[] = {
+        {"/site/1\nname \"Zaklad glowny\"\n", "site/1", "name", "Zaklad glowny"},
+        {"/site/1\nname \"a \\\" b\"\n", "site/1", "name", "a \" b"},
+        {"/site/1\nname x # a \"comment\n", "site/1", "name", "x"},
+        {"/site/1\nname\tx\t\"tail\r\n", "site/1", "name", "x"},
+        {"/\"a b\"\nname x\n", "a b", "name", "x"},
+        {"/site/1\nname \xc5\xbc\xf3\xb3w\n", "site/1", "name", "\xc5\xbc\xf3\xb3w"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        clearBoxes();
+        clcfg_write(cfgPath(), c.text);
+        CClientConfig config;
+        ASSERT_EQ(config.Load(nullptr, false), 0);
+        EXPECT_TRUE(fs::exists(cfgPath()));
+        EXPECT_TRUE(boxes().empty());
+        EXPECT_STREQ(cfg_get_value_at(config.Tree(), c.section, c.key), c.value);
     }
 }
 
@@ -220,6 +292,7 @@ TEST_F(ClientConfigTest, SecondDamagedFileOfTheSameSecondGetsItsOwnName) {
 
 TEST_F(ClientConfigTest, UnreadableFileIsReportedAndLeftInPlace) {
     fs::create_directories(cfgPath()); // a folder where the file should be
+    clcfg_log log(dir.path() / "client.log");
     CClientConfig config;
     int rc = config.Load(nullptr, true);
     EXPECT_NE(rc, 0);
@@ -227,6 +300,12 @@ TEST_F(ClientConfigTest, UnreadableFileIsReportedAndLeftInPlace) {
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_TRUE(boxes()[0].hasCode(rc)) << boxes()[0].text;
     EXPECT_TRUE(boxes()[0].startsWith(vqxw::IDS_CONFIG_READ_ERROR));
+    // Said for what it is, not as a refused permission.
+    EXPECT_NE(rc, SYS_ERROR_ACCESS_DENIED);
+    EXPECT_NE(boxes()[0].text.find("(folder)"), std::string::npos) << boxes()[0].text;
+    EXPECT_NE(log.text().find("configuration file " + cfgPath().string() + " is a folder"),
+              std::string::npos)
+        << log.text();
 }
 
 // ---- Writing the file ---------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <regex>
@@ -434,4 +435,58 @@ TEST(SiteLogDocuments, InfoPackAndMapDocumentsByClassNameAndNumber)
     }
     parts.Forget(site);
     parts.Forget(other);
+}
+
+namespace {
+
+// A host that keeps what the site puts into the main window's status bar.
+class status_site_host : public engine_site_host {
+public:
+    using engine_site_host::engine_site_host;
+    void ShowStatusText(const QString &text) override { texts.push_back(text); }
+    std::vector<QString> texts;
+};
+
+} // namespace
+
+// A cache the database layer cannot open any more (here random bytes): the next connect sets it
+// aside, starts with a new cache and says so in the status bar, naming the file it was kept as.
+TEST_F(SiteCacheEngine, ADamagedCacheIsSetAsideAndNamedInTheStatusBar)
+{
+    status_site_host host("sitecache-status-");
+    engine_site_use_window(host);
+    std::unique_ptr<CSite> site = engine_site_connect(*server_, host, parts_, "adm");
+    ASSERT_TRUE(site->IsConnected());
+    EXPECT_TRUE(host.texts.empty());
+    auto *tables = dynamic_cast<vqxc::table_exchange *>(&site->exchange());
+    ASSERT_NE(tables, nullptr);
+    const std::string file = tables->data().cache_path.substr(std::strlen("fdb:"));
+    engine_site_release(site, parts_);
+
+    std::string bytes(32 * 1024, '\0');
+    uint32_t x = 92;
+    for (char &c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 16);
+    }
+    {
+        FILE *f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+
+    engine_site_use_window(host);
+    site = engine_site_connect(*server_, host, parts_, "adm");
+    ASSERT_TRUE(site->IsConnected());
+    tables = dynamic_cast<vqxc::table_exchange *>(&site->exchange());
+    ASSERT_NE(tables, nullptr);
+    const std::string aside = tables->data().cache_set_aside;
+    EXPECT_EQ(aside.rfind(file + ".damaged-", 0), 0u) << aside;
+    ASSERT_EQ(host.texts.size(), 1u);
+    EXPECT_EQ(host.texts[0], vqxw::format_string(vqxw::IDS_SITE_CACHE_SET_ASIDE,
+                                                 site->GetDisplayName().toStdString().c_str(),
+                                                 aside.c_str()));
+    EXPECT_TRUE(vqxc_site_cache_is_open(&tables->data()));
+    engine_site_release(site, parts_);
 }
