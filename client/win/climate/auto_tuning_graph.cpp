@@ -404,7 +404,7 @@ void CAutoTuningGraphModel::DrawCrosshair(QPainter &p, const QRect &client) {
             const double value = m_axisMax[c] - static_cast<double>(y - top) / (bottom - top) *
                                                     (m_axisMax[c] - m_axisMin[c]);
             p.setPen(channel_colours[c]);
-            p.drawText(QRect(client.left() + 10 + scale_column * c - 5, y - 7, scale_column + 10, 14),
+            p.drawText(QRect(client.left() + 10 + scale_column * c, y - 7, scale_column, 14),
                        Qt::AlignCenter, QString::asprintf("%.1f", value));
         }
     }
