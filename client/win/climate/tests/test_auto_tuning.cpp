@@ -109,7 +109,7 @@ bool near_rel(double value, double expected, double tolerance) {
 
 } // namespace
 
-TEST(AutoTuning, ModelResponsesAtKnownTimes) {
+TEST(ClimateAutoTuning, ModelResponsesAtKnownTimes) {
     const double e1 = 1.0 - std::exp(-1.0);
     struct row {
         int model;
@@ -151,7 +151,7 @@ double model_mismatch(const simulated_process &process, int model, const identif
 // and falling; the tolerances are each method's own accuracy on a truncated recording (the
 // tangent's 50-second window flattens the steepest slope). The automatic choice may take any
 // model that fits at least as well, so its parameters are checked through its response.
-TEST(AutoTuning, IdentifiesFirstOrderPlusDeadTime) {
+TEST(ClimateAutoTuning, IdentifiesFirstOrderPlusDeadTime) {
     struct row {
         int method, step;
         double tauTol, deadTol; // relative; the dead time within deadTol * tau
@@ -191,7 +191,7 @@ TEST(AutoTuning, IdentifiesFirstOrderPlusDeadTime) {
     }
 }
 
-TEST(AutoTuning, IdentifiesSecondOrderProcess) {
+TEST(ClimateAutoTuning, IdentifiesSecondOrderProcess) {
     tuning_run run;
     run.process.tau1 = 60.0f;
     run.process.tau2 = 20.0f;
@@ -213,7 +213,7 @@ TEST(AutoTuning, IdentifiesSecondOrderProcess) {
 }
 
 // Each rule's settings against its formula, written here from K, T and L as identified.
-TEST(AutoTuning, SettingsFollowTheRules) {
+TEST(ClimateAutoTuning, SettingsFollowTheRules) {
     tuning_run run;
     run.experiment(10);
     struct row {
@@ -268,7 +268,7 @@ TEST(AutoTuning, SettingsFollowTheRules) {
 }
 
 // Computations that must fail leave the outputs as they were.
-TEST(AutoTuning, ComputeRefusesWhatItCannotAnswer) {
+TEST(ClimateAutoTuning, ComputeRefusesWhatItCannotAnswer) {
     tuning_run run;
     identified id;
     // No experiment yet.
@@ -297,7 +297,7 @@ TEST(AutoTuning, ComputeRefusesWhatItCannotAnswer) {
 
 // A dead time that is a large part of the time constant is flagged by the tangent and the
 // two-point methods only, and a reset clears the flag.
-TEST(AutoTuning, RatioFlagOfLongDeadTime) {
+TEST(ClimateAutoTuning, RatioFlagOfLongDeadTime) {
     tuning_run run;
     run.process.tau1 = 40.0f;
     run.process.dead = 60.0f; // L/T = 1.5; the window outlasts the dead time
@@ -316,7 +316,7 @@ TEST(AutoTuning, RatioFlagOfLongDeadTime) {
 
 // A slow process outlasts the buffer: the sampling period doubles, and the identified times are
 // still in seconds.
-TEST(AutoTuning, LongResponseHalvesTheBufferAndKeepsSeconds) {
+TEST(ClimateAutoTuning, LongResponseHalvesTheBufferAndKeepsSeconds) {
     tuning_run run;
     run.process.tau1 = 1500.0f;
     run.process.dead = 150.0f;
@@ -334,7 +334,7 @@ TEST(AutoTuning, LongResponseHalvesTheBufferAndKeepsSeconds) {
 
 // Stabilisation ends only once the window holds enough samples: at least the window's seconds,
 // and never fewer than its ten blocks.
-TEST(AutoTuning, StabilisationWaitsForTheWholeWindow) {
+TEST(ClimateAutoTuning, StabilisationWaitsForTheWholeWindow) {
     struct row {
         int window, pauses;
     } rows[] = {{60, 59}, {65, 64}, {5, 9}, {1, 9}, {0, 9}};
@@ -347,7 +347,7 @@ TEST(AutoTuning, StabilisationWaitsForTheWholeWindow) {
 }
 
 // The limits end either phase, strictly beyond them, and a stop ends it with status 3.
-TEST(AutoTuning, LimitsAndStopEndThePhases) {
+TEST(ClimateAutoTuning, LimitsAndStopEndThePhases) {
     struct row {
         const char *what;
         float base, drift, minimum, maximum;
@@ -393,7 +393,7 @@ TEST(AutoTuning, LimitsAndStopEndThePhases) {
 }
 
 // Without a pause of its own a phase waits one second of the system clock between samples.
-TEST(AutoTuning, DefaultPauseIsOneSecondOfTheClock) {
+TEST(ClimateAutoTuning, DefaultPauseIsOneSecondOfTheClock) {
     sys_fake_clock_install(1000000, 1780000000, 0);
     {
         CAutoTuning at;
@@ -406,7 +406,7 @@ TEST(AutoTuning, DefaultPauseIsOneSecondOfTheClock) {
     sys_fake_clock_remove();
 }
 
-TEST(AutoTuning, TwoPointMode) {
+TEST(ClimateAutoTuning, TwoPointMode) {
     struct row {
         int step;
         float start, end;

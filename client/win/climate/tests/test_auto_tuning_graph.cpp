@@ -42,7 +42,7 @@ bool colour_near_row(const QImage &image, int x, int y, const QColor &want) {
 
 } // namespace
 
-TEST(AutoTuningGraph, StartFillsTheEmptyHalfHourOnce) {
+TEST(ClimateAutoTuningGraph, StartFillsTheEmptyHalfHourOnce) {
     struct row {
         unsigned period, effective, records;
     } rows[] = {{10, 10, 180}, {60, 60, 30}, {0, 1, 900}, {1441, 1, 900}, {1440, 1440, 1}};
@@ -69,7 +69,7 @@ TEST(AutoTuningGraph, StartFillsTheEmptyHalfHourOnce) {
     }
 }
 
-TEST(AutoTuningGraph, RecordsWaitForBothValuesAndScrollTheHalfHourOut) {
+TEST(ClimateAutoTuningGraph, RecordsWaitForBothValuesAndScrollTheHalfHourOut) {
     graph_model g;
     // Values handed in while stopped are dropped.
     g.SetMeasuredValue(20);
@@ -108,7 +108,7 @@ TEST(AutoTuningGraph, RecordsWaitForBothValuesAndScrollTheHalfHourOut) {
 }
 
 // Each record keeps its time when the history halves, and the stride then thins the timer's calls.
-TEST(AutoTuningGraph, HalvingKeepsEveryRecordsTime) {
+TEST(ClimateAutoTuningGraph, HalvingKeepsEveryRecordsTime) {
     graph_model g;
     ASSERT_EQ(g.Start(10), 1);
     const int64_t base = g.GetTimeBase();
@@ -132,7 +132,7 @@ TEST(AutoTuningGraph, HalvingKeepsEveryRecordsTime) {
     EXPECT_EQ(static_cast<int64_t>(g.GetRecordStride()) * 10 * g.GetFirst(), 1800);
 }
 
-TEST(AutoTuningGraph, ScalesWidenAroundTheValues) {
+TEST(ClimateAutoTuningGraph, ScalesWidenAroundTheValues) {
     struct row {
         const char *what;
         std::vector<std::pair<float, float>> values; // measured, output
@@ -159,7 +159,7 @@ TEST(AutoTuningGraph, ScalesWidenAroundTheValues) {
     }
 }
 
-TEST(AutoTuningGraph, ModelCurveStartsAtTheStep) {
+TEST(ClimateAutoTuningGraph, ModelCurveStartsAtTheStep) {
     graph_model g;
     ASSERT_EQ(g.Start(10), 1);
     for (int i = 0; i < 10; ++i) g.Tick(20, 30);
@@ -195,7 +195,7 @@ TEST(AutoTuningGraph, ModelCurveStartsAtTheStep) {
     EXPECT_EQ(g.GetRecordCount(), 0u);
 }
 
-TEST(AutoTuningGraph, DrawsTheChannelsWhereTheirValuesLie) {
+TEST(ClimateAutoTuningGraph, DrawsTheChannelsWhereTheirValuesLie) {
     graph_model g;
     g.SetChannelCaption(0, QStringLiteral("Temperatura"), QStringLiteral("°C"));
     g.SetChannelCaption(1, QStringLiteral("Wyjście"), QStringLiteral("%"));

@@ -24,7 +24,7 @@ bool shot_has_colour(const QImage &shot, QPoint at, const QColor &want) {
 
 } // namespace
 
-TEST(AutoTuningGraphPicture, RunWithModelAndCrosshair) {
+TEST(ClimateAutoTuningGraphPicture, RunWithModelAndCrosshair) {
     if (!vqxc_test::picture_in_process())
         GTEST_SKIP() << vqxc_test::picture_skip_reason;
     vqxc_test::picture_fixed_look();
