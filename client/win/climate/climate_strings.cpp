@@ -11,6 +11,9 @@ const string_row climate_rows[] = {
     // The ZT620 controllers' check.
     {IDS_ZT620_NO_PROGRAM,
      u8"Brak połączenia z regulatorem ZT-620 lub brak właściwego oprogramowania w regulatorze"},
+    // The self-tuning experiment's warning.
+    {IDS_AUTO_TUNING_RATIO_OUT_OF_RANGE,
+     u8"Stosunek To do Tau poza dopuszczalnym zakresem (0.03;0.8).\nWyliczone nastawy mogą odbiegać od nastaw optymalnych."},
 };
 
 } // namespace

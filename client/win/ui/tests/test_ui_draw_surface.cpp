@@ -136,3 +136,58 @@ TEST(UiMemDc, DrawsOffScreenAndCopiesItsRectangleBack) {
     page.end();
     QFile::remove(pdfPath);
 }
+
+// A target with a transform of its own: the rectangle and the drawing are in its logical units,
+// the buffer in its device pixels, so a logical line lands where it would on the target itself.
+// The background comes from the target when none is given.
+TEST(UiMemDc, KeepsTheTargetsTransformAndBackground) {
+    struct row {
+        const char *what;
+        QTransform transform;
+        QPoint inside, outside; // device pixels: inside the copied rectangle and beside it
+    } rows[] = {
+        {"moved", QTransform::fromTranslate(20, 10), QPoint(35, 25), QPoint(15, 25)},
+        {"scaled", QTransform::fromScale(2, 2), QPoint(30, 30), QPoint(15, 15)},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        QImage image(120, 120, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter target(&image);
+        target.setTransform(r.transform);
+        target.setBackground(QColor(0, 0, 255));
+        {
+            CMemDCLocal dc(target, QRect(10, 10, 30, 30));
+            ASSERT_TRUE(dc.buffering());
+            EXPECT_EQ(dc.painter().transform().map(QPointF(10, 10)), QPointF(0, 0));
+            dc.painter().fillRect(QRect(20, 20, 5, 5), QColor(255, 0, 0));
+            // Half a logical unit: one device pixel at the target's own resolution.
+            dc.painter().fillRect(QRectF(30, 30, 0.5, 0.5), QColor(0, 255, 0));
+        }
+        target.end();
+        if (r.transform.m11() == 2) {
+            EXPECT_EQ(image.pixel(60, 60), qRgb(0, 255, 0));
+            EXPECT_EQ(image.pixel(61, 61), qRgb(0, 0, 255));
+        }
+        const QPoint red = r.transform.map(QPoint(22, 22));
+        EXPECT_EQ(image.pixel(red), qRgb(255, 0, 0));
+        EXPECT_EQ(image.pixel(r.inside), qRgb(0, 0, 255));
+        EXPECT_EQ(image.pixel(r.outside), qRgb(255, 255, 255));
+        // The far corner of the rectangle is copied, nothing beyond it.
+        const QPoint corner = r.transform.map(QPoint(39, 39));
+        EXPECT_EQ(image.pixel(corner), qRgb(0, 0, 255));
+        EXPECT_EQ(image.pixel(r.transform.map(QPoint(41, 41))), qRgb(255, 255, 255));
+    }
+}
+
+// A painter that is not active has nothing to draw on: the helper fills and copies nothing.
+TEST(UiMemDc, InactiveTargetIsInert) {
+    QPainter idle;
+    {
+        CMemDCLocal dc(idle, QRect(0, 0, 10, 10), Qt::red);
+        EXPECT_FALSE(dc.buffering());
+        EXPECT_FALSE(dc.painter().isActive());
+        EXPECT_TRUE(dc.rect().isEmpty());
+    }
+    EXPECT_FALSE(idle.isActive());
+}
