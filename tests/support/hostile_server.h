@@ -28,6 +28,9 @@ enum class hostile_mode {
     silent_after_id,      // the "id" command is read and never answered
     close_mid_answer,     // the header and part of the announced data, then the close
     oversize_answer,      // a header that announces `declared_size` bytes, then a trickle
+    // A header that announces `declared_size` bytes, then all of them as fast as the peer takes
+    // them (a wrong data CRC).
+    streamed_oversize_answer,
 };
 
 // The target that stands for the "id" text command.
