@@ -30,19 +30,20 @@ std::array<uint32_t, 256> clbound_table() {
     // Commands whose record names no answer and whose answer no module of its own writes: the
     // server's final packet is empty.
     const vqx_command_record_t *const empty[] = {
-        &vqx_cmd_end_session,       &vqx_cmd_config_write,     &vqx_cmd_device_alarm_test,
-        &vqx_cmd_set_variable,      &vqx_cmd_messages_clear,   &vqx_cmd_var_alarm_test,
-        &vqx_cmd_cache_delete,      &vqx_cmd_odbc_test,        &vqx_cmd_alarm_delete,
-        &vqx_cmd_alarm_postpone,    &vqx_cmd_db_alarm_test,    &vqx_cmd_alarm_terminate,
-        &vqx_cmd_lease_take_long,   &vqx_cmd_lease_release,    &vqx_cmd_general_alarm_test,
-        &vqx_cmd_db_copy,           &vqx_cmd_password_set,     &vqx_cmd_cache_write,
-        &vqx_cmd_report_alarm_test, &vqx_cmd_sheet_store,      &vqx_cmd_sheet_delete,
-        &vqx_cmd_note_store,        &vqx_cmd_note_delete,      &vqx_cmd_note_def_store,
-        &vqx_cmd_note_def_delete,   &vqx_cmd_log_alarm_test,   &vqx_cmd_lease_take_short,
-        &vqx_cmd_watering_group,    &vqx_cmd_screen_save,      &vqx_cmd_screen_delete,
+        &vqx_cmd_end_session,       &vqx_cmd_config_write,   &vqx_cmd_device_alarm_test,
+        &vqx_cmd_set_variable,      &vqx_cmd_messages_clear, &vqx_cmd_var_alarm_test,
+        &vqx_cmd_cache_delete,      &vqx_cmd_odbc_test,      &vqx_cmd_alarm_delete,
+        &vqx_cmd_alarm_postpone,    &vqx_cmd_db_alarm_test,  &vqx_cmd_alarm_terminate,
+        &vqx_cmd_lease_take_long,   &vqx_cmd_lease_release,  &vqx_cmd_general_alarm_test,
+        &vqx_cmd_db_copy,           &vqx_cmd_password_set,   &vqx_cmd_cache_write,
+        &vqx_cmd_report_alarm_test, &vqx_cmd_sheet_store,    &vqx_cmd_sheet_delete,
+        &vqx_cmd_note_store,        &vqx_cmd_note_delete,    &vqx_cmd_note_def_store,
+        &vqx_cmd_note_def_delete,   &vqx_cmd_log_alarm_test, &vqx_cmd_lease_take_short,
+        &vqx_cmd_watering_group,    &vqx_cmd_screen_save,    &vqx_cmd_screen_delete,
         &vqx_cmd_file_write,        &vqx_cmd_file_delete,
     };
-    for (const vqx_command_record_t *c : empty) t[c->command] = 0;
+    for (const vqx_command_record_t *c : empty)
+        t[c->command] = 0;
     const clbound_row rows[] = {
         {&vqx_cmd_identity, VQXC_REPLY_TEXT_MAX},
         {&vqx_cmd_login, clbound_fixed<vqx_login_answer>()},
@@ -55,7 +56,8 @@ std::array<uint32_t, 256> clbound_table() {
         {&vqx_cmd_device_counts, clbound_fixed<vqx_device_counts_answer>()},
         {&vqx_cmd_cache_check, clbound_fixed<vqx_cache_file_info_answer>()},
     };
-    for (const clbound_row &r : rows) t[r.command->command] = r.bound;
+    for (const clbound_row &r : rows)
+        t[r.command->command] = r.bound;
     return t;
 }
 

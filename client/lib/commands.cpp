@@ -932,6 +932,18 @@ constexpr int32_t clcmd_day = 86400;
 // The most parts one count of a range is split into, and the most times a part is split again.
 constexpr int64_t clcmd_range_parts = 64;
 constexpr int clcmd_range_depth = 8;
+// The most requests one table range may take: far more than any range of a real store needs
+// (a piece a day for years), so that a server whose counts lie cannot hold the caller for long.
+constexpr uint32_t clcmd_range_requests = 1024;
+
+// One more request of a range; the refusal once its requests are used up.
+int clcmd_range_request(uint32_t *left) {
+    if (*left == 0)
+        return vqxc_error(VQXC_E_INVALID_DATA, 0, "table range takes more than %u requests",
+                          clcmd_range_requests);
+    --*left;
+    return 0;
+}
 
 // A table range read by command 15: its records and day values appended to got.
 int clcmd_read_range(vqxc_server_t *ch, const vqxs_host_sink_t *host,
@@ -957,9 +969,11 @@ uint64_t clcmd_range_bytes(uint32_t count, uint32_t record_size) {
 // within one day is read as it is, whatever its size (the channel's cap still holds).
 int clcmd_read_split(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                      const vqx_cache_table_request_t &whole, uint32_t record_size,
-                     uint32_t whole_count, int depth, vqxc_cache_result_t *got) {
+                     uint32_t whole_count, int depth, uint32_t *left, vqxc_cache_result_t *got) {
     const uint64_t piece = ch->cache_piece_max != 0 ? ch->cache_piece_max : 1;
     const int64_t first_day = whole.from / clcmd_day, last_day = whole.to / clcmd_day;
+    int rc = clcmd_range_request(left);
+    if (rc != 0) return rc;
     if (clcmd_range_bytes(whole_count, record_size) <= piece || first_day == last_day ||
         depth >= clcmd_range_depth)
         return clcmd_read_range(ch, host, whole, record_size, got);
@@ -973,13 +987,13 @@ int clcmd_read_split(vqxc_server_t *ch, const vqxs_host_sink_t *host,
         parts.push_back(p);
     }
     std::vector<uint32_t> counts;
-    int rc = clcmd_count_ranges(ch, host, parts, &counts);
+    rc = clcmd_count_ranges(ch, host, parts, &counts);
     if (rc != 0) return rc;
     // Neighbouring parts that fit together go as one piece; a part too large alone is split.
     size_t i = 0;
     while (i < parts.size()) {
         if (clcmd_range_bytes(counts[i], record_size) > piece) {
-            rc = clcmd_read_split(ch, host, parts[i], record_size, counts[i], depth + 1, got);
+            rc = clcmd_read_split(ch, host, parts[i], record_size, counts[i], depth + 1, left, got);
             if (rc != 0) return rc;
             ++i;
             continue;
@@ -992,7 +1006,8 @@ int clcmd_read_split(vqxc_server_t *ch, const vqxs_host_sink_t *host,
             joined.to = parts[j].to;
             ++j;
         }
-        rc = clcmd_read_range(ch, host, joined, record_size, got);
+        rc = clcmd_range_request(left);
+        if (rc == 0) rc = clcmd_read_range(ch, host, joined, record_size, got);
         if (rc != 0) return rc;
         i = j;
     }
@@ -1034,8 +1049,9 @@ int vqxc_cmd_get_cache_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int
         const bool splits = clcmd_range_splits(type) && whole.from <= whole.to;
         if (splits) rc = clcmd_count_ranges(ch, host, {whole}, &count);
         if (rc == VQXC_E_CANCELLED) return rc;
+        uint32_t left = clcmd_range_requests;
         if (splits && rc == 0 && clcmd_range_bytes(count[0], record_size) > ch->cache_piece_max)
-            rc = clcmd_read_split(ch, host, whole, record_size, count[0], 0, &got);
+            rc = clcmd_read_split(ch, host, whole, record_size, count[0], 0, &left, &got);
         else
             rc = clcmd_read_range(ch, host, r, record_size, &got);
     } catch (const std::bad_alloc &) {

@@ -346,7 +346,8 @@ static int chan_read_answer(vqxc_server_t *ch, const vqxs_host_sink_t *host, pbu
                           static_cast<unsigned long>(size),
                           static_cast<unsigned long>(chan_reply_max));
     if (size > bound && command == 0)
-        return vqxc_error(VQXC_E_INVALID_DATA, 0, "server text answer of %lu bytes is longer than %lu",
+        return vqxc_error(VQXC_E_INVALID_DATA, 0,
+                          "server text answer of %lu bytes is longer than %lu",
                           static_cast<unsigned long>(size), static_cast<unsigned long>(bound));
     if (size > bound)
         return vqxc_error(VQXC_E_INVALID_DATA, 0,
@@ -421,8 +422,8 @@ int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_c
         }
         pbuf_t *into = call->reply ? call->reply : &scratch;
         // An intermediate packet carries a report of the engine's own: the general cap alone.
-        const uint32_t bound = h.command == VQXS_PACKET_PROGRESS ? chan_reply_max
-                                                                 : vqxc_answer_bound(call->command);
+        const uint32_t bound =
+            h.command == VQXS_PACKET_PROGRESS ? chan_reply_max : vqxc_answer_bound(call->command);
         rc = chan_read_answer(ch, host, into, h.data_size, call->command, bound);
         if (rc != 0) break;
         if (vqxs_packet_check_data(&h, into->data) != VQXS_PACKET_OK) {

@@ -398,7 +398,6 @@ TEST_F(ClientCommandFiles, RightsRefusedLocally) {
 
 } // namespace
 
-
 namespace {
 
 constexpr uint32_t clcmdf_text_size = 259; // a text record: its time and 255 characters
@@ -484,9 +483,8 @@ TEST_F(ClientCacheRanges, ALongTableRangeIsReadInPieces) {
         EXPECT_EQ(one.downloads, 1);
         size_t expected = c.expected;
         if (expected == 0)
-            expected = static_cast<size_t>(std::count_if(times.begin(), times.end(), [&](int32_t t) {
-                return t >= c.from && t <= c.to;
-            }));
+            expected = static_cast<size_t>(std::count_if(
+                times.begin(), times.end(), [&](int32_t t) { return t >= c.from && t <= c.to; }));
         EXPECT_EQ(whole.count, expected);
 
         reader_.cache_piece_max = c.piece != 0 ? c.piece : VQXC_CACHE_PIECE_MAX;

@@ -299,8 +299,8 @@ TEST_F(ClientHostileServer, AStreamedOversizeAnswerIsRefusedOnItsHeader) {
         pbuf_init(&reply);
         const uint64_t rss_before = hostile_peak_rss();
         auto start = std::chrono::steady_clock::now();
-        int rc = vqxc_server_call(&ch_, nullptr, c.command, nullptr, &reply,
-                                  VQXC_PRIORITY_FOREGROUND);
+        int rc =
+            vqxc_server_call(&ch_, nullptr, c.command, nullptr, &reply, VQXC_PRIORITY_FOREGROUND);
         double took = seconds_since(start);
         const uint64_t rss_after = hostile_peak_rss();
         const char *text = nullptr;
