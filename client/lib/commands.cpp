@@ -960,7 +960,7 @@ int clcmd_read_range(vqxc_server_t *ch, const vqxs_host_sink_t *host,
 
 // The answer bytes of count records of record_size bytes.
 uint64_t clcmd_range_bytes(uint32_t count, uint32_t record_size) {
-    return static_cast<uint64_t>(count) * (4u + record_size);
+    return uint64_t{count} * (4u + uint64_t{record_size});
 }
 
 // The range [from, to] (both real times) of a table whose records are read by the time of a
@@ -1014,6 +1014,11 @@ int clcmd_read_split(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     return 0;
 }
 
+// A range this short is asked for whole without counting it first, when even this many records
+// a second would fit its piece: a refresh of the last minutes costs one request, as it did. A
+// store denser than that still meets the channel's cap.
+constexpr uint64_t clcmd_uncounted_per_second = 16;
+
 // Whether the ranges of a table type are read by the time of a point, so that the records of
 // neighbouring ranges are those of the range they make up together.
 bool clcmd_range_splits(int32_t type) {
@@ -1046,7 +1051,10 @@ int vqxc_cmd_get_cache_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int
         whole.from = from < 0 ? 0 : from;
         whole.to = to <= 0 ? INT32_MAX : to;
         std::vector<uint32_t> count;
-        const bool splits = clcmd_range_splits(type) && whole.from <= whole.to;
+        const uint64_t span = static_cast<uint64_t>(int64_t{whole.to} - whole.from + 1);
+        const bool splits = clcmd_range_splits(type) && whole.from <= whole.to &&
+                            span > ch->cache_piece_max /
+                                       (clcmd_uncounted_per_second * (4u + uint64_t{record_size}));
         if (splits) rc = clcmd_count_ranges(ch, host, {whole}, &count);
         if (rc == VQXC_E_CANCELLED) return rc;
         uint32_t left = clcmd_range_requests;
