@@ -17,6 +17,7 @@
 #include "client/last_error.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "db/table_types.h"
 #include "db/vqxdb.h"
 
 namespace {
@@ -896,25 +897,6 @@ int vqxc_cmd_calibration(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     return 0;
 }
 
-int vqxc_cmd_get_cache_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t type,
-                            const char *table, int32_t from, int32_t to, uint32_t record_size,
-                            vqxc_cache_result_t *out) {
-    if (type == VQXDB_TYPE_INFO) return 0;
-    if (record_size == 0) return clcmd_bad_argument("cache data: no record size");
-    vqx_cache_tables_request_t request;
-    vqx_cache_table_request_t r{};
-    r.type = type;
-    clcmd_copy(r.name, table);
-    r.from = from;
-    r.to = to;
-    request.tables.push_back(r);
-    // The answer holds one such part per requested table: here one.
-    vqx_cache_lists_t answer;
-    answer.record_size = record_size;
-    return clcmd_cache_query<vqx_cache_lists, vqx_cache_tables_request>(
-        ch, host, vqx_cmd_cache_data, record_size, &request, &answer, out, clcmd_take_cache_lists);
-}
-
 namespace {
 
 // The table requests of commands 15 and 36 sent as cmd into reply.
@@ -929,7 +911,167 @@ int clcmd_send_tables(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     return clcmd_send(ch, host, cmd, priority, progress, &req.pb, reply);
 }
 
+// The record counts of the ranges of one table (command 36 at background priority, no report).
+int clcmd_count_ranges(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                       const std::vector<vqx_cache_table_request_t> &ranges,
+                       std::vector<uint32_t> *counts) {
+    clcmd_reply reply(ch);
+    int rc = clcmd_send_tables(ch, host, vqx_cmd_cache_counts, VQXC_PRIORITY_BACKGROUND, 0, ranges,
+                               &reply.pb);
+    if (rc != 0) return rc;
+    vqx_cache_counts_answer_t answer;
+    rc = clcmd_decode<vqx_cache_counts_answer>(vqx_cmd_cache_counts, &reply.pb, &answer);
+    if (rc != 0) return rc;
+    if (answer.counts.size() < ranges.size()) return clcmd_bad_answer(vqx_cmd_cache_counts);
+    answer.counts.resize(ranges.size());
+    *counts = std::move(answer.counts);
+    return 0;
+}
+
+constexpr int32_t clcmd_day = 86400;
+// The most parts one count of a range is split into, and the most times a part is split again.
+constexpr int64_t clcmd_range_parts = 64;
+constexpr int clcmd_range_depth = 8;
+// The most requests one table range may take: far more than any range of a real store needs
+// (a piece a day for years), so that a server whose counts lie cannot hold the caller for long.
+constexpr uint32_t clcmd_range_requests = 1024;
+
+// One more request of a range; the refusal once its requests are used up.
+int clcmd_range_request(uint32_t *left) {
+    if (*left == 0)
+        return vqxc_error(VQXC_E_INVALID_DATA, 0, "table range takes more than %u requests",
+                          clcmd_range_requests);
+    --*left;
+    return 0;
+}
+
+// A table range read by command 15: its records and day values appended to got.
+int clcmd_read_range(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                     const vqx_cache_table_request_t &range, uint32_t record_size,
+                     vqxc_cache_result_t *got) {
+    vqx_cache_tables_request_t request;
+    request.tables.push_back(range);
+    // The answer holds one such part per requested table: here one.
+    vqx_cache_lists_t answer;
+    answer.record_size = record_size;
+    return clcmd_cache_query<vqx_cache_lists, vqx_cache_tables_request>(
+        ch, host, vqx_cmd_cache_data, record_size, &request, &answer, got, clcmd_take_cache_lists);
+}
+
+// The answer bytes of count records of record_size bytes.
+uint64_t clcmd_range_bytes(uint32_t count, uint32_t record_size) {
+    return uint64_t{count} * (4u + uint64_t{record_size});
+}
+
+// The range [from, to] (both real times) of a table whose records are read by the time of a
+// point: read in pieces of whole UTC days whose records take at most the channel's piece size
+// each, in time order, so that every record and every day's value comes exactly once. A piece
+// within one day is read as it is, whatever its size (the channel's cap still holds).
+int clcmd_read_split(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                     const vqx_cache_table_request_t &whole, uint32_t record_size,
+                     uint32_t whole_count, int depth, uint32_t *left, vqxc_cache_result_t *got) {
+    const uint64_t piece = ch->cache_piece_max != 0 ? ch->cache_piece_max : 1;
+    const int64_t first_day = whole.from / clcmd_day, last_day = whole.to / clcmd_day;
+    int rc = clcmd_range_request(left);
+    if (rc != 0) return rc;
+    if (clcmd_range_bytes(whole_count, record_size) <= piece || first_day == last_day ||
+        depth >= clcmd_range_depth)
+        return clcmd_read_range(ch, host, whole, record_size, got);
+    const int64_t days = last_day - first_day + 1;
+    const int64_t step = (days + clcmd_range_parts - 1) / clcmd_range_parts;
+    std::vector<vqx_cache_table_request_t> parts;
+    for (int64_t day = first_day; day <= last_day; day += step) {
+        vqx_cache_table_request_t p = whole;
+        p.from = static_cast<int32_t>(std::max<int64_t>(whole.from, day * clcmd_day));
+        p.to = static_cast<int32_t>(std::min<int64_t>(whole.to, (day + step) * clcmd_day - 1));
+        parts.push_back(p);
+    }
+    std::vector<uint32_t> counts;
+    rc = clcmd_count_ranges(ch, host, parts, &counts);
+    if (rc != 0) return rc;
+    // Neighbouring parts that fit together go as one piece; a part too large alone is split.
+    size_t i = 0;
+    while (i < parts.size()) {
+        if (clcmd_range_bytes(counts[i], record_size) > piece) {
+            rc = clcmd_read_split(ch, host, parts[i], record_size, counts[i], depth + 1, left, got);
+            if (rc != 0) return rc;
+            ++i;
+            continue;
+        }
+        vqx_cache_table_request_t joined = parts[i];
+        uint64_t bytes = clcmd_range_bytes(counts[i], record_size);
+        size_t j = i + 1;
+        while (j < parts.size() && bytes + clcmd_range_bytes(counts[j], record_size) <= piece) {
+            bytes += clcmd_range_bytes(counts[j], record_size);
+            joined.to = parts[j].to;
+            ++j;
+        }
+        rc = clcmd_range_request(left);
+        if (rc == 0) rc = clcmd_read_range(ch, host, joined, record_size, got);
+        if (rc != 0) return rc;
+        i = j;
+    }
+    return 0;
+}
+
+// A range this short is asked for whole without counting it first, when even this many records
+// a second would fit its piece: a refresh of the last minutes costs one request, as it did. A
+// store denser than that still meets the channel's cap.
+constexpr uint64_t clcmd_uncounted_per_second = 16;
+
+// Whether the ranges of a table type are read by the time of a point, so that the records of
+// neighbouring ranges are those of the range they make up together.
+bool clcmd_range_splits(int32_t type) {
+    const vqxdb_type_row_t *row = vqxdb_type_row(type);
+    return row != nullptr && row->read == VQXDB_RANGE_POINT &&
+           (row->flags & VQXDB_TYPE_F_UNTIMED) == 0;
+}
+
 } // namespace
+
+int vqxc_cmd_get_cache_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t type,
+                            const char *table, int32_t from, int32_t to, uint32_t record_size,
+                            vqxc_cache_result_t *out) {
+    if (type == VQXDB_TYPE_INFO) return 0;
+    if (record_size == 0) return clcmd_bad_argument("cache data: no record size");
+    if (ch == nullptr) return clcmd_no_channel();
+    vqx_cache_table_request_t r{};
+    r.type = type;
+    clcmd_copy(r.name, table);
+    r.from = from;
+    r.to = to;
+    vqxc_cache_result_t got;
+    got.record_size = record_size;
+    int rc = 0;
+    try {
+        // A range whose records fit one piece (or of a type read otherwise) goes as it was
+        // asked; a longer one in pieces. A server that cannot count the range is asked for it
+        // whole.
+        vqx_cache_table_request_t whole = r;
+        whole.from = from < 0 ? 0 : from;
+        whole.to = to <= 0 ? INT32_MAX : to;
+        std::vector<uint32_t> count;
+        const uint64_t span = static_cast<uint64_t>(int64_t{whole.to} - whole.from + 1);
+        const bool splits = clcmd_range_splits(type) && whole.from <= whole.to &&
+                            span > ch->cache_piece_max /
+                                       (clcmd_uncounted_per_second * (4u + uint64_t{record_size}));
+        if (splits) rc = clcmd_count_ranges(ch, host, {whole}, &count);
+        if (rc == VQXC_E_CANCELLED) return rc;
+        uint32_t left = clcmd_range_requests;
+        if (splits && rc == 0 && clcmd_range_bytes(count[0], record_size) > ch->cache_piece_max)
+            rc = clcmd_read_split(ch, host, whole, record_size, count[0], 0, &left, &got);
+        else
+            rc = clcmd_read_range(ch, host, r, record_size, &got);
+    } catch (const std::bad_alloc &) {
+        return clcmd_no_memory();
+    }
+    if (rc != 0) return rc;
+    out->record_size = record_size;
+    out->records.insert(out->records.end(), got.records.begin(), got.records.end());
+    out->values.insert(out->values.end(), got.values.begin(), got.values.end());
+    out->count += got.count;
+    return 0;
+}
 
 int vqxc_cmd_get_cache_batch(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                              const std::vector<vqx_cache_table_request_t> &tables,

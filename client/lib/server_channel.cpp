@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "client/answer_bounds.h"
 #include "client/connect.h"
 #include "client/last_error.h"
 #include "common/comm/tls.h"
@@ -171,6 +172,7 @@ void vqxc_server_init(vqxc_server_t *ch, void *owner) {
     ch->tls_context = nullptr;
     ch->tls_session = nullptr;
     ch->repeats = 0;
+    ch->cache_piece_max = VQXC_CACHE_PIECE_MAX;
 }
 
 int vqxc_transports_init(void) {
@@ -335,13 +337,23 @@ int vqxc_server_write_gather(vqxc_server_t *ch, const comm_piece_t *pieces, uint
     return 0;
 }
 
-// Reads `size` bytes of an answer into reply (which grows with what arrives).
+// Reads `size` bytes of an answer into reply (which grows with what arrives). An answer
+// longer than `bound`, what its command can carry, is refused before anything is taken.
 static int chan_read_answer(vqxc_server_t *ch, const vqxs_host_sink_t *host, pbuf_t *reply,
-                            uint32_t size) {
+                            uint32_t size, uint32_t command, uint32_t bound) {
     if (size > chan_reply_max)
         return vqxc_error(VQXC_E_MEMORY, 0, "server answer of %lu bytes is larger than %lu",
                           static_cast<unsigned long>(size),
                           static_cast<unsigned long>(chan_reply_max));
+    if (size > bound && command == 0)
+        return vqxc_error(VQXC_E_INVALID_DATA, 0,
+                          "server text answer of %lu bytes is longer than %lu",
+                          static_cast<unsigned long>(size), static_cast<unsigned long>(bound));
+    if (size > bound)
+        return vqxc_error(VQXC_E_INVALID_DATA, 0,
+                          "server answer of %lu bytes to command %lu, which carries at most %lu",
+                          static_cast<unsigned long>(size), static_cast<unsigned long>(command),
+                          static_cast<unsigned long>(bound));
     uint32_t first = size < chan_grow_step ? size : chan_grow_step;
     if (pbuf_reset(reply, first) != 0 || (size > 0 && !reply->data))
         return vqxc_error_mem_size(VQXC_E_MEMORY, 0, size);
@@ -409,7 +421,10 @@ int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_c
             break;
         }
         pbuf_t *into = call->reply ? call->reply : &scratch;
-        rc = chan_read_answer(ch, host, into, h.data_size);
+        // An intermediate packet carries a report of the engine's own: the general cap alone.
+        const uint32_t bound =
+            h.command == VQXS_PACKET_PROGRESS ? chan_reply_max : vqxc_answer_bound(call->command);
+        rc = chan_read_answer(ch, host, into, h.data_size, call->command, bound);
         if (rc != 0) break;
         if (vqxs_packet_check_data(&h, into->data) != VQXS_PACKET_OK) {
             rc = vqxc_error(VQXC_E_INVALID_DATA, 0, "invalid data block control sum");
@@ -448,7 +463,7 @@ int vqxc_server_text_command(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
     if (rc == 0) rc = vqxc_server_read_line(ch, host, status, sizeof status);
     if (rc == 0 && sscanf(status, "%u %u ", &code, &length) != 2)
         rc = vqxc_error(VQXC_E_INVALID_DATA, 0, "received unexpected status answer: %s", status);
-    if (rc == 0) rc = chan_read_answer(ch, host, reply, length);
+    if (rc == 0) rc = chan_read_answer(ch, host, reply, length, 0, VQXC_REPLY_TEXT_MAX);
     ch->deadline_ms = 0;
     if (rc == 0) {
         switch (code) {

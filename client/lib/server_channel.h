@@ -62,10 +62,12 @@ struct ssl_st;
 // The most intermediate packets one request may bring before its final answer.
 #define VQXC_PROGRESS_PACKETS_MAX 10000u
 // The largest answer the channel takes into memory; a larger declared size is refused before
-// any of it is read. A table's records for the logged-data viewer come in one answer (a year of
-// a one-second history is about 280 MiB), so the bound stays at 1 GiB until such answers are
-// streamed to their file.
-#define VQXC_REPLY_MAX (1u << 30)
+// any of it is read. A command's own bound (client/answer_bounds.h) may be lower; the answers
+// large by nature come in bounded pieces (file chunks, table ranges read piece by piece).
+#define VQXC_REPLY_MAX (64u << 20)
+// The most bytes the records of one answer of a table range may take
+// (vqxc_cmd_get_cache_data): a longer range is read in pieces of at most this size.
+#define VQXC_CACHE_PIECE_MAX (16u << 20)
 #define VQXC_PROTOCOL_MAJOR 1u
 #define VQXC_PROTOCOL_MINOR 111u
 
@@ -137,6 +139,7 @@ typedef struct vqxc_server_t {
     ssl_st *tls_session = nullptr;    // owned by the device's transport
     uint32_t restart_wait_ms = 10000; // pause between closing and re-opening (sys_sleep)
     uint32_t repeats = 0;             // calls repeated after a re-open (for tests and statistics)
+    uint32_t cache_piece_max = VQXC_CACHE_PIECE_MAX; // see VQXC_CACHE_PIECE_MAX
 } vqxc_server_t;
 
 // Clears every field (rights 0xff, time-out 60000 ms, empty buffers) and sets the owner.

@@ -21,6 +21,7 @@
 #include "client/server_channel.h"
 #include "common/cfg.h"
 #include "common/log_reader.h"
+#include "db/vqxdb.h"
 #include "fuzz.h"
 
 namespace {
@@ -218,6 +219,15 @@ int fuzz_cmd_run(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint8_t which)
         FUZZ_CHECK(rc != 0 ? counts.empty() : counts.size() == tables.size());
         return rc;
     }
+    case 24: {
+        // A table range of a type read in pieces, with a piece small enough that the counts
+        // of the answer decide how it is split.
+        ch->cache_piece_max = 4096;
+        vqxc_cache_result_t r;
+        int rc = vqxc_cmd_get_cache_data(ch, host, VQXDB_TYPE_TEXT, "t", 0, 0, 259, &r);
+        fuzz_cmd_check_cache(rc, r, 259);
+        return rc;
+    }
     default: {
         void *data = nullptr;
         uint32_t length = 0;
@@ -229,7 +239,7 @@ int fuzz_cmd_run(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint8_t which)
     }
 }
 
-constexpr uint8_t fuzz_cmd_count = 24;
+constexpr uint8_t fuzz_cmd_count = 25;
 
 } // namespace
 

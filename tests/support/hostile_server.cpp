@@ -21,6 +21,8 @@ constexpr uint32_t hostile_request_max = 1u << 20;
 // Bounds of the server's own loops (requests per connection, packets of a flood).
 constexpr int hostile_requests_max = 100000;
 constexpr int hostile_flood_max = 1000000;
+// The bytes of a streamed answer go in blocks of this size.
+constexpr uint32_t hostile_stream_block = 64u << 10;
 
 std::string hostile_packet(uint16_t id, uint32_t command, uint32_t parameter,
                            const std::string &data) {
@@ -96,7 +98,13 @@ bool hostile_server::send_all(int fd, const void *data, size_t size) {
     auto *p = static_cast<const uint8_t *>(data);
     size_t done = 0;
     while (done < size && !stop_.load()) {
-        ssize_t w = ::send(fd, p + done, size - done, MSG_NOSIGNAL);
+        ssize_t w = ::send(fd, p + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            // A peer that does not read holds the server no longer than its stop.
+            pollfd pf = {fd, POLLOUT, 0};
+            if (poll(&pf, 1, hostile_poll_ms) < 0 && errno != EINTR) return false;
+            continue;
+        }
         if (w <= 0) return false;
         done += static_cast<size_t>(w);
     }
@@ -180,6 +188,22 @@ void hostile_server::answer_target(int fd, uint16_t id) {
     case hostile_mode::spoilt_answer: {
         const std::string whole = hostile_packet(id, VQXS_PACKET_REPLY, 0, script_.answer);
         send_all(fd, whole.data(), whole.size());
+        return;
+    }
+    case hostile_mode::streamed_oversize_answer: {
+        uint8_t raw[VQXS_PACKET_HEADER_SIZE];
+        vqxs_packet_build(raw, id, VQXS_PACKET_REPLY, 0, 0, nullptr, 0);
+        hostile_put32(raw + 16, script_.declared_size);
+        hostile_put32(raw + 24, 0x5a5a5a5a);
+        hostile_put32(raw + 20, vqxs_packet_header_crc(raw));
+        if (!send_all(fd, raw, sizeof raw)) return;
+        const std::string block(hostile_stream_block, 's');
+        for (uint32_t left = script_.declared_size; left > 0 && !stop_.load();) {
+            const uint32_t n = left < hostile_stream_block ? left : hostile_stream_block;
+            if (!send_all(fd, block.data(), n)) return;
+            left -= n;
+        }
+        stay_silent(fd);
         return;
     }
     }

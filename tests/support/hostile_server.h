@@ -30,6 +30,9 @@ enum class hostile_mode {
     oversize_answer,      // a header that announces `declared_size` bytes, then a trickle
     spoilt_answer,        // a well-framed answer (status 0) whose data is `answer`, at once;
                           // the connection is served on afterwards
+    // A header that announces `declared_size` bytes, then all of them as fast as the peer takes
+    // them (a wrong data CRC).
+    streamed_oversize_answer,
 };
 
 // The target that stands for the "id" text command.

@@ -17,6 +17,8 @@
 #include "client/commands.h"
 #include "client/last_error.h"
 #include "client/server_channel.h"
+#include "db/record.h"
+#include "db/vqxdb.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -396,3 +398,116 @@ TEST_F(ClientCommandFiles, RightsRefusedLocally) {
 
 } // namespace
 
+namespace {
+
+constexpr uint32_t clcmdf_text_size = 259; // a text record: its time and 255 characters
+constexpr int32_t clcmdf_day = 86400;
+
+// Text records of a site table at the times given, each with its own text.
+std::vector<uint8_t> clcmdf_texts(const std::vector<int32_t> &times) {
+    std::vector<uint8_t> records(times.size() * clcmdf_text_size, 0);
+    for (size_t i = 0; i < times.size(); ++i) {
+        uint8_t *r = records.data() + i * clcmdf_text_size;
+        vqxdb_record_set_time(r, times[i]);
+        std::snprintf(reinterpret_cast<char *>(r) + 4, 255, "wpis %zu", i);
+    }
+    return records;
+}
+
+// The download reports of the host: one for each request of a table range.
+struct clcmdf_requests {
+    int downloads = 0;
+    vqxs_host_sink_t sink{[](void *user, int, int code, uint32_t, const void *) -> int {
+                              if (code == VQXC_REPORT_DOWNLOAD)
+                                  ++static_cast<clcmdf_requests *>(user)->downloads;
+                              return 0;
+                          },
+                          this};
+};
+
+// A server whose site is named, so that a client may write its site's text tables.
+class ClientCacheRanges : public vqxc_test::engine_suite<ClientCacheRanges> {
+  public:
+    static vqxc_test::server_options options() {
+        vqxc_test::server_options o;
+        o.rows.push_back({"site", "name", "Zaklad"});
+        return o;
+    }
+};
+
+} // namespace
+
+// A table range whose records take more than the channel's piece is read in pieces of whole
+// days: every caller still gets each record of the range once, in time order, as one answer
+// had given them; a day too long for a piece comes alone, and a short range in one request.
+TEST_F(ClientCacheRanges, ALongTableRangeIsReadInPieces) {
+    // 200 records every seven hours, and one day of 60 records a minute apart.
+    const int32_t base = 1700000000 - 1700000000 % clcmdf_day;
+    std::vector<int32_t> times;
+    for (int32_t i = 0; i < 200; ++i) times.push_back(base + i * 7 * 3600);
+    const int32_t busy_day = base + 20 * clcmdf_day;
+    for (int32_t i = 0; i < 60; ++i) times.push_back(busy_day + 3600 + i * 60);
+    std::sort(times.begin(), times.end());
+    const std::vector<uint8_t> records = clcmdf_texts(times);
+    const char *table = "Zaklad/dziennik";
+    ASSERT_EQ(vqxc_cmd_add_record(&admin_, nullptr, VQXDB_TYPE_TEXT, table, true, false,
+                                  clcmdf_text_size, records.data(),
+                                  static_cast<uint32_t>(times.size())),
+              0)
+        << server_->output();
+
+    const int32_t last = times.back();
+    const struct {
+        const char *name;
+        int32_t from, to;
+        uint32_t piece;  // the channel's piece size; 0: the default
+        size_t expected; // records in the range
+        bool several;    // read by more than one request
+    } cases[] = {
+        {"the whole table, one piece", 0, 0, 0, times.size(), false},
+        {"the whole table, pieces of a few records", 0, 0, 16 * (4 + clcmdf_text_size),
+         times.size(), true},
+        {"the whole table, a piece for every day", 0, 0, 1, times.size(), true},
+        {"from the middle of a day to the middle of another", base + 3 * clcmdf_day + 5,
+         busy_day + 4000, 8 * (4 + clcmdf_text_size), 0, true},
+        {"a range within the long day", busy_day + 3600, busy_day + 3600 + 59 * 60, 1, 60, false},
+        {"the last record alone", last, last, 1, 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        vqxc_cache_result_t whole;
+        clcmdf_requests one;
+        ASSERT_EQ(vqxc_cmd_get_cache_data(&reader_, &one.sink, VQXDB_TYPE_TEXT, table, c.from, c.to,
+                                          clcmdf_text_size, &whole),
+                  0);
+        EXPECT_EQ(one.downloads, 1);
+        size_t expected = c.expected;
+        if (expected == 0)
+            expected = static_cast<size_t>(std::count_if(
+                times.begin(), times.end(), [&](int32_t t) { return t >= c.from && t <= c.to; }));
+        EXPECT_EQ(whole.count, expected);
+
+        reader_.cache_piece_max = c.piece != 0 ? c.piece : VQXC_CACHE_PIECE_MAX;
+        vqxc_cache_result_t pieces;
+        // The result is appended to what the caller holds.
+        pieces.count = 1;
+        pieces.records.assign(clcmdf_text_size, 0xee);
+        clcmdf_requests many;
+        ASSERT_EQ(vqxc_cmd_get_cache_data(&reader_, &many.sink, VQXDB_TYPE_TEXT, table, c.from,
+                                          c.to, clcmdf_text_size, &pieces),
+                  0);
+        reader_.cache_piece_max = VQXC_CACHE_PIECE_MAX;
+        if (c.several) {
+            EXPECT_GT(many.downloads, 1);
+        } else {
+            EXPECT_EQ(many.downloads, 1);
+        }
+        EXPECT_EQ(pieces.record_size, clcmdf_text_size);
+        EXPECT_EQ(pieces.count, whole.count + 1);
+        ASSERT_EQ(pieces.records.size(), whole.records.size() + clcmdf_text_size);
+        EXPECT_TRUE(std::equal(whole.records.begin(), whole.records.end(),
+                               pieces.records.begin() + clcmdf_text_size))
+            << "records differ from one answer's";
+        EXPECT_EQ(pieces.values, whole.values);
+    }
+}

@@ -10,9 +10,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+
+#include <sys/resource.h>
 #include <string>
 
+#include "client/answer_bounds.h"
 #include "client/connect.h"
 #include "client/last_error.h"
 #include "client/server_channel.h"
@@ -413,6 +417,75 @@ TEST_F(ClientHostileAnswers, VariablesWithTrailingBytesAreRefused) {
             ASSERT_EQ(t_.vars.vars.count("t1"), 1u);
             EXPECT_EQ(t_.vars.vars.at("t1")->value[0], 42);
         }
+// The process's peak resident size so far, in bytes.
+uint64_t hostile_peak_rss() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<uint64_t>(u.ru_maxrss) * 1024u;
+}
+
+// An answer that really streams what its header declares: one longer than the general cap, or
+// than what its command's records can carry, is refused on the header alone, before any memory
+// is taken for it or any of it is read, and the call is repeated once on a new connection. An
+// answer within its command's bound is read (and then refused for its data CRC).
+TEST_F(ClientHostileServer, AStreamedOversizeAnswerIsRefusedOnItsHeader) {
+    const struct {
+        const char *name;
+        uint32_t command;
+        uint32_t declared_size;
+        int rc;
+        const char *text; // a part of the error's text
+        bool read;        // the answer is within its bound and is read
+    } cases[] = {
+        {"1 GiB of site data", 9, 1u << 30, VQXC_E_MEMORY, "larger than", false},
+        {"site data just above the cap", 9, VQXC_REPLY_MAX + 1, VQXC_E_MEMORY, "larger than",
+         false},
+        {"a client count longer than its record", vqx_cmd_client_count.command, 1u << 20,
+         VQXC_E_INVALID_DATA, "carries at most 2", false},
+        {"an answer to a command that has none", vqx_cmd_messages_clear.command, 4096,
+         VQXC_E_INVALID_DATA, "carries at most 0", false},
+        {"a file chunk one byte too long", vqx_cmd_file_read.command, 4 + VQX_FILE_CHUNK_SIZE + 1,
+         VQXC_E_INVALID_DATA, "carries at most", false},
+        {"a whole file chunk", vqx_cmd_file_read.command, 4 + VQX_FILE_CHUNK_SIZE,
+         VQXC_E_INVALID_DATA, "control sum", true},
+    };
+    // Far below the 1 GiB some cases declare.
+    constexpr uint64_t rss_growth_max = 64u << 20;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hostile_script s = script(hostile_mode::streamed_oversize_answer, c.command);
+        s.declared_size = c.declared_size;
+        hostile_server server(s);
+        ASSERT_TRUE(server.ok());
+        ASSERT_EQ(open(server), 0);
+
+        pbuf_t reply;
+        pbuf_init(&reply);
+        const uint64_t rss_before = hostile_peak_rss();
+        auto start = std::chrono::steady_clock::now();
+        int rc =
+            vqxc_server_call(&ch_, nullptr, c.command, nullptr, &reply, VQXC_PRIORITY_FOREGROUND);
+        double took = seconds_since(start);
+        const uint64_t rss_after = hostile_peak_rss();
+        const char *text = nullptr;
+        vqxc_error_get(nullptr, nullptr, &text);
+        EXPECT_EQ(rc, c.rc);
+        ASSERT_NE(text, nullptr);
+        EXPECT_NE(std::strstr(text, c.text), nullptr) << text;
+        // Neither exchange waited for its deadline.
+        EXPECT_LT(took, hostile_timeout_ms / 1000.0);
+        EXPECT_EQ(server.connections(), 2);
+        EXPECT_EQ(server.targets(), 2);
+        EXPECT_EQ(ch_.repeats, 1u);
+        EXPECT_EQ(server.logouts(), 0);
+        EXPECT_EQ(server.late_bytes(), 0);
+        if (c.read) {
+            EXPECT_GE(reply.capacity, c.declared_size);
+        } else {
+            EXPECT_EQ(reply.capacity, 0u) << "memory taken for a refused answer";
+        }
+        EXPECT_LT(rss_after - rss_before, rss_growth_max);
+        pbuf_free(&reply);
         vqxc_server_close(&ch_, nullptr);
         vqxc_server_destroy(&ch_, nullptr);
     }

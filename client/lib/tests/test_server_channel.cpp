@@ -214,7 +214,7 @@ TEST_F(ClientChannelScripted, AnswersAreCheckedAndStatusesMapped) {
         open_channel();
         pbuf_t reply;
         pbuf_init(&reply);
-        int rc = exchange(21, "req", &reply);
+        int rc = exchange(17, "req", &reply);
         server_.join();
         EXPECT_EQ(rc, c.rc);
         int sys = -1;
@@ -222,7 +222,7 @@ TEST_F(ClientChannelScripted, AnswersAreCheckedAndStatusesMapped) {
         if (rc != 0) {
             EXPECT_EQ(sys, c.system_out);
         }
-        EXPECT_EQ(seen.header.command, 21u);
+        EXPECT_EQ(seen.header.command, 17u);
         EXPECT_EQ(seen.header.parameter, 7u);
         EXPECT_EQ(seen.data, "req");
         if (rc == 0) {
