@@ -320,7 +320,9 @@ TEST_F(ClientHostileServer, ALoginAnswerOfTheWrongShapeIsRefused) {
         if (c.rc == VQXC_E_INVALID_DATA) {
             const char *text = nullptr;
             vqxc_error_get(nullptr, nullptr, &text);
-            EXPECT_THAT(text, ::testing::HasSubstr("invalid server answer"));
+            // An answer longer than a login answer is refused on its header already.
+            EXPECT_THAT(text, ::testing::AnyOf(::testing::HasSubstr("invalid server answer"),
+                                               ::testing::HasSubstr("carries at most")));
         }
         vqxc_server_close(&ch_, nullptr);
         vqxc_server_destroy(&ch_, nullptr);
@@ -417,6 +419,11 @@ TEST_F(ClientHostileAnswers, VariablesWithTrailingBytesAreRefused) {
             ASSERT_EQ(t_.vars.vars.count("t1"), 1u);
             EXPECT_EQ(t_.vars.vars.at("t1")->value[0], 42);
         }
+        vqxc_server_close(&ch_, nullptr);
+        vqxc_server_destroy(&ch_, nullptr);
+    }
+}
+
 // The process's peak resident size so far, in bytes.
 uint64_t hostile_peak_rss() {
     rusage u{};
