@@ -10,6 +10,70 @@ namespace vqxw {
 // ---- The ZT620 controllers' check (climate_sheets.h): the program does not run ----
 constexpr unsigned IDS_ZT620_NO_PROGRAM = 5129;
 
+// ---- The ZT620 controllers' device objects, their information and CO2 calibration dialogs and
+// the program upload (zt620_device.h, zt620_dialogs.h) ----
+constexpr unsigned IDS_ZT620_CMD_FACTORY = 1062;
+constexpr unsigned IDS_ZT620_Q_FACTORY = 1063;
+constexpr unsigned IDS_ZT620_CMD_SAVE_FILE = 1067;
+constexpr unsigned IDS_ZT620_CMD_LOAD_FILE = 1068;
+constexpr unsigned IDS_ZT620_CMD_ADVANCED = 1159;
+constexpr unsigned IDS_ZT620_CMD_SETUP = 1160;
+constexpr unsigned IDS_ZT620_FILE_INFO_FAILED = 1185;
+constexpr unsigned IDS_ZT620_FILE_BAD_LENGTH = 1186;
+constexpr unsigned IDS_ZT620_FILE_READ_FAILED = 1188;
+constexpr unsigned IDS_ZT620_FILE_NO_PROGRAM = 1189;
+constexpr unsigned IDS_ZT620_CO2_VOLTS_TOO_CLOSE = 1238;
+constexpr unsigned IDS_ZT620_CO2_PPM_TOO_CLOSE = 1239;
+constexpr unsigned IDS_ZT620_Q_ERASE = 1412;
+constexpr unsigned IDS_ZT620A_GROUP_RH_T = 1465;
+constexpr unsigned IDS_ZT620A_GROUP_SUBSTRATE = 1466;
+constexpr unsigned IDS_ZT620A_GROUP_OUTPUTS = 1467;
+constexpr unsigned IDS_ZT620A_GROUP_CO2 = 1468;
+constexpr unsigned IDS_ZT620C_GROUP_INLET = 1471;
+constexpr unsigned IDS_ZT620C_GROUP_COMPOST = 1472;
+constexpr unsigned IDS_ZT620C_GROUP_O2 = 1473;
+constexpr unsigned IDS_ZT620C_GROUP_OUTPUTS = 1474;
+constexpr unsigned IDS_ZT620A_Q_END_CYCLE = 1479;
+constexpr unsigned IDS_ZT620A_CMD_SETTINGS = 1484;
+constexpr unsigned IDS_ZT620C_Q_END_CYCLE = 1489;
+constexpr unsigned IDS_ZT620_ALARM_RH = 1498;
+constexpr unsigned IDS_ZT620_ALARM_T_DRY = 1499;
+constexpr unsigned IDS_ZT620_ALARM_T_WET = 1500;
+constexpr unsigned IDS_ZT620_ALARM_T_SUBSTRATE = 1501;
+constexpr unsigned IDS_ZT620_ALARM_T_SUBSTRATE1 = 1502;
+constexpr unsigned IDS_ZT620_ALARM_T_SUBSTRATE2 = 1503;
+constexpr unsigned IDS_ZT620_ALARM_T_SUBSTRATE3 = 1504;
+constexpr unsigned IDS_ZT620_ALARM_T_SUBSTRATE4 = 1505;
+constexpr unsigned IDS_ZT620_ALARM_T_HEATER = 1506;
+constexpr unsigned IDS_ZT620_ALARM_T_COOLER = 1507;
+constexpr unsigned IDS_ZT620_ALARM_CO2 = 1508;
+constexpr unsigned IDS_ZT620_NO_PROGRAM_LOADED = 1516;
+constexpr unsigned IDS_ZT620_VERSION_UNKNOWN = 1517;
+constexpr unsigned IDS_ZT620A_CMD_TUNING = 1603;
+constexpr unsigned IDS_ZT620A_REQ_AVERAGES = 1604;
+constexpr unsigned IDS_ZT620_FLASH_ZEROING = 1982;
+constexpr unsigned IDS_ZT620_FLASH_ZEROED = 1983;
+constexpr unsigned IDS_ZT620_FLASH_ZERO_FAILED = 1984;
+constexpr unsigned IDS_ZT620_FLASH_ERASING = 1985;
+constexpr unsigned IDS_ZT620_FLASH_ERASED = 1986;
+constexpr unsigned IDS_ZT620_FLASH_ERASE_FAILED = 1987;
+constexpr unsigned IDS_ZT620_FLASH_PROGRAMMING = 1988;
+constexpr unsigned IDS_ZT620_FLASH_PROGRAM_FAILED_AT = 1989;
+constexpr unsigned IDS_ZT620_FLASH_PROGRAM_FAILED = 1990;
+constexpr unsigned IDS_ZT620_FLASH_VERIFYING = 1991;
+constexpr unsigned IDS_ZT620_FLASH_PROGRAMMED = 1992;
+constexpr unsigned IDS_ZT620_FLASH_VERIFY_FAILED = 1993;
+constexpr unsigned IDS_ZT620_FLASH_COMPRESSING = 1994;
+constexpr unsigned IDS_ZT620_FLASH_RESTARTING = 1995;
+constexpr unsigned IDS_ZT620_Q_FIRMWARE = 2036;
+constexpr unsigned IDS_ZT620D_GROUP_RH_T = 2218;
+constexpr unsigned IDS_ZT620D_GROUP_MEDIA = 2219;
+constexpr unsigned IDS_ZT620D_GROUP_HUMIDIFYING = 2220;
+constexpr unsigned IDS_ZT620E_CMD_SETTINGS = 2226;
+constexpr unsigned IDS_ZT620E_CMD_PID = 2227;
+constexpr unsigned IDS_ZT620E_CMD_SCHEDULER = 2373;
+constexpr unsigned IDS_ZT620_FIRMWARE_FILTER = 64161;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> climate_strings();
