@@ -73,6 +73,8 @@ constexpr unsigned IDS_ZT620E_CMD_SETTINGS = 2226;
 constexpr unsigned IDS_ZT620E_CMD_PID = 2227;
 constexpr unsigned IDS_ZT620E_CMD_SCHEDULER = 2373;
 constexpr unsigned IDS_ZT620_FIRMWARE_FILTER = 64161;
+constexpr unsigned IDS_ZT620_SETTINGS_OPEN = 1660;
+constexpr unsigned IDS_ZT620E_SET_FILTER = 64162;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

@@ -85,6 +85,8 @@ const string_row climate_rows[] = {
     {IDS_ZT620E_CMD_PID, u8"Nastawy PID"},
     {IDS_ZT620E_CMD_SCHEDULER, u8"Cykle pracy"},
     {IDS_ZT620_FIRMWARE_FILTER, u8"Plik programu ZT620 (*.ovl);;Wszystkie pliki (*)"},
+    {IDS_ZT620_SETTINGS_OPEN, u8"Odczyt ustawień: wybierz plik"},
+    {IDS_ZT620E_SET_FILTER, u8"Plik ustawień (*.set);;Wszystkie pliki (*)"},
 };
 
 } // namespace

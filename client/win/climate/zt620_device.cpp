@@ -8,12 +8,15 @@
 #include "climate/climate_sheets.h"
 #include "climate/climate_string_ids.h"
 #include "climate/zt620_dialogs.h"
+#include "climate/zt620_settings_file.h"
+#include "common/convert.h"
 #include "common/pbuf.h"
 #include "controls/controls_string_ids.h"
 #include "device/device_factory.h"
 #include "device/device_string_ids.h"
 #include "device/zt416_device.h"
 #include "site/site.h"
+#include "site/site_config.h"
 #include "site/site_menu.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -1193,7 +1196,7 @@ bool CDeviceZT620E::IsCommandEnabled(int command, int argument) const
     case ZT620E_CMD_PID: return running && zt620e_pid_sheet.available();
     case ZT620E_CMD_COMM: return running && device_log_settings_dialog.available();
     case ZT620E_CMD_SAVE_FILE:
-    case ZT620E_CMD_LOAD_FILE: return false;
+    case ZT620E_CMD_LOAD_FILE: return running;
     default: return CDeviceGeneric::IsCommandEnabled(command, argument);
     }
 }
@@ -1215,8 +1218,8 @@ int CDeviceZT620E::ExecuteCommand(int command, int variant, int argument)
     case ZT620E_CMD_CLOCK: return SetClock() ? 1 : 0;
     case ZT620E_CMD_ERASE: return EraseLoggingMemory() ? 1 : 0;
     case ZT620E_CMD_FIRMWARE: return UploadFirmware() ? 1 : 0;
-    case ZT620E_CMD_SAVE_FILE:
-    case ZT620E_CMD_LOAD_FILE: return 0;
+    case ZT620E_CMD_SAVE_FILE: return SaveSettingsFile() ? 1 : 0;
+    case ZT620E_CMD_LOAD_FILE: return LoadSettingsFile() ? 1 : 0;
     default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
     }
 }
@@ -1237,6 +1240,46 @@ bool CDeviceZT620E::EditWith(bool pid)
 }
 
 bool CDeviceZT620E::EditSettings() { return EditWith(false); }
+
+QString Zt620ESettingsFileName(const zt620e_settings_t &record)
+{
+    char t[32] = {}, rh[32] = {};
+    format_number(t, sizeof t, record.values1_10[1], 1, nullptr, 0);
+    format_number(rh, sizeof rh, record.values1_10[0], 1, nullptr, 0);
+    return QStringLiteral("T_%1_RH_%2.set").arg(QString::fromUtf8(t), QString::fromUtf8(rh));
+}
+
+bool CDeviceZT620E::SaveSettingsFile()
+{
+    if (!CheckController())
+        return false;
+    zt620e_settings_t record;
+    if (!GetSettings(&record))
+        return false;
+    const QString path =
+        SiteChooseSaveFile(nullptr, vqxw::load_string(vqxw::IDS_ZT620E_SET_FILTER),
+                           QStringLiteral("set"), Zt620ESettingsFileName(record));
+    if (path.isEmpty())
+        return false;
+    return CZT620ESetFile::Write(path, record);
+}
+
+bool CDeviceZT620E::LoadSettingsFile(const QString &given)
+{
+    if (!CheckController())
+        return false;
+    const QString path =
+        !given.isEmpty() ? given
+                         : DeviceChooseFile(nullptr, vqxw::load_string(vqxw::IDS_ZT620_SETTINGS_OPEN),
+                                            vqxw::load_string(vqxw::IDS_ZT620E_SET_FILTER));
+    if (path.isEmpty())
+        return false;
+    zt620e_settings_t record;
+    std::memset(&record, 0, sizeof record);
+    if (!CZT620ESetFile::Read(path, &record))
+        return false;
+    return WriteSettingsRecord(ZT620E_FN_SETTINGS_WRITE, vqxs_zt620e_settings_serialize, record);
+}
 
 bool CDeviceZT620E::EditPidSettings() { return EditWith(true); }
 

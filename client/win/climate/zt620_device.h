@@ -121,6 +121,10 @@ struct zt620_info_texts_t {
 };
 zt620_info_texts_t Zt620InfoTexts(const zt62x_ident_t &ident);
 
+// The name the save dialog offers for a ZT620E settings record: "T_<t>_RH_<rh>.set" with its
+// bytes 8-9 and 6-7 in tenths.
+QString Zt620ESettingsFileName(const zt620e_settings_t &record);
+
 // The text of the offered program's question (message 2036) for an image that passed the
 // check.
 QString Zt620FirmwareQuestion(const uint8_t *image);
@@ -278,6 +282,10 @@ public:
 
     // The settings record from the last poll (false: no record).
     bool GetSettings(zt620e_settings_t *out) const;
+    // The settings of the last poll saved to a "*.set" file the user chooses; a file's settings
+    // written to the controller (path empty: the user chooses it).
+    bool SaveSettingsFile();
+    bool LoadSettingsFile(const QString &path = QString());
     bool EditSettings();
     bool EditPidSettings();
 
