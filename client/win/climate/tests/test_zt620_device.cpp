@@ -842,3 +842,35 @@ TEST(Zt620Device, FactoryMakesTheClassesOfTheirCodes)
     for (int code = 50; code <= 54; ++code)
         EXPECT_EQ(DeviceFactoryRow(code).code, code);
 }
+
+// The tuning view's requests: the averages read behind their title, the self-tuning started
+// with its record and ended; each coded behind its length, the answers decoded from theirs.
+TEST(Zt620Device, TuningServices)
+{
+    zt620t_bench t;
+    t.publish_all(zt620t_ident());
+    std::string averages = {1, 2, 3, 4, 5, 6, 7, 8};
+    averages += std::string("\x2c\x01", 2); // 300 samples
+    t.a.replies[ZT620A_FN_AVERAGES] = device_test::raw(device_test::framed(averages));
+    zt620a_averages_t got{};
+    ASSERT_TRUE(t.a.ReadAverages(600, &got));
+    EXPECT_EQ(got.average[0], 1);
+    EXPECT_EQ(got.average[7], 8);
+    EXPECT_EQ(got.samples, 300);
+    EXPECT_EQ(t.a.sent.back().request, device_test::framed(std::string("\x58\x02\0\0", 4)));
+
+    t.a.replies[ZT620A_FN_TUNING_BEGIN] =
+        device_test::raw(device_test::framed(std::string("\x02\x07\x00", 3)));
+    zt620a_tuning_answer_t answer{};
+    ASSERT_TRUE(t.a.BeginSelfTuning(zt620a_tuning_start_t{3600, 1}, &answer));
+    EXPECT_EQ(answer.state, 2);
+    EXPECT_EQ(answer.counter, 7);
+    // The shared codec's order: the mode, then the duration.
+    EXPECT_EQ(t.a.sent.back().request, device_test::framed(std::string("\x01\x10\x0e\0\0", 5)));
+    EXPECT_TRUE(t.a.EndSelfTuning());
+    EXPECT_EQ(t.a.functions(), (std::vector<int>{1000, 1001, 1002}));
+    EXPECT_TRUE(t.a.sent.back().request.empty());
+    // A short answer is no answer.
+    t.a.replies[ZT620A_FN_AVERAGES] = device_test::raw(device_test::framed(std::string(3, '\0')));
+    EXPECT_FALSE(t.a.ReadAverages(600, &got));
+}
