@@ -232,8 +232,8 @@ void CDialogZT620SettingsAlarm::Store(zt620a_settings_t &record) { store_edits(*
 
 // ---- "Regulacja" -----------------------------------------------------------------------------
 
-CDialogZT620SettingsReg::CDialogZT620SettingsReg(QWidget *parent)
-    : CZT620Page(IDD, parent), form_(new Ui::CDialogZT620SettingsReg)
+CDialogZT620SettingsReg::CDialogZT620SettingsReg(unsigned record_version, QWidget *parent)
+    : CZT620Page(IDD, parent), version_(record_version), form_(new Ui::CDialogZT620SettingsReg)
 {
     form_->setupUi(this);
     Collect({2109, 2088, 2090, 2089});
@@ -244,6 +244,8 @@ CDialogZT620SettingsReg::~CDialogZT620SettingsReg() = default;
 
 void CDialogZT620SettingsReg::Fill(const zt620a_settings_t &record)
 {
+    if (!Shown())
+        return;
     for (const reg_row &r : k_reg_rows)
         Edit(r.edit.control)->SetRange(zt620_get(record, r.edit.field), r.edit.min, r.edit.max, r.edit.decimals);
     // Kept in tens of seconds, shown in seconds.
@@ -252,9 +254,29 @@ void CDialogZT620SettingsReg::Fill(const zt620a_settings_t &record)
 
 void CDialogZT620SettingsReg::Store(zt620a_settings_t &record)
 {
+    if (!Shown())
+        return;
     for (const reg_row &r : k_reg_rows)
         zt620_set(record, r.edit.field, Edit(r.edit.control)->GetValue());
     zt620_set(record, f::pid_thr_time, Edit(IDC_THR_TIME)->GetValue() / 10);
+}
+
+void CDialogZT620SettingsReg::OnInitDialog()
+{
+    CZT620Page::OnInitDialog();
+    if (Shown())
+        return;
+    for (CZT620ValueEdit *e : findChildren<CZT620ValueEdit *>()) {
+        e->clear();
+        e->setEnabled(false);
+    }
+    form_->id2234->setEnabled(false);
+}
+
+void CDialogZT620SettingsReg::DoDataExchange(vqxw::data_exchange &dx)
+{
+    if (Shown())
+        CZT620Page::DoDataExchange(dx);
 }
 
 void CDialogZT620SettingsReg::OnDefaults()
@@ -359,7 +381,7 @@ CDialogZT620SettingsAdvanced::CDialogZT620SettingsAdvanced(unsigned record_versi
         AddPage(co2_old_ = new CDialogZT620SettingsCO2Old);
     } else {
         AddPage(air_ = new CDialogZT620SettingsAir(record_version));
-        AddPage(reg_ = new CDialogZT620SettingsReg);
+        AddPage(reg_ = new CDialogZT620SettingsReg(record_version));
     }
     SetStartPage(0);
 }

@@ -102,21 +102,29 @@ private:
     std::unique_ptr<Ui::CDialogZT620SettingsAlarm> form_;
 };
 
-// "Regulacja": the PID parameters of the current layouts and their defaults.
+// "Regulacja": the PID parameters of the current layouts and their defaults. A record of
+// version 2 keeps a regulation block of its own layout, which this page cannot show: for it the
+// page stays empty and disabled and the block is written back as read.
 class CDialogZT620SettingsReg : public CZT620Page {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 109;
     static constexpr unsigned IDC_DEFAULTS = 2234;
     static constexpr unsigned IDC_THR_TIME = 2093;
-    explicit CDialogZT620SettingsReg(QWidget *parent = nullptr);
+    explicit CDialogZT620SettingsReg(unsigned record_version, QWidget *parent = nullptr);
     ~CDialogZT620SettingsReg() override;
 
     void Fill(const zt620a_settings_t &record);
     void Store(zt620a_settings_t &record);
 
+protected:
+    void OnInitDialog() override;
+    void DoDataExchange(vqxw::data_exchange &dx) override;
+
 private:
+    bool Shown() const { return version_ != 2; }
     void OnDefaults();
+    unsigned version_;
     std::unique_ptr<Ui::CDialogZT620SettingsReg> form_;
 };
 

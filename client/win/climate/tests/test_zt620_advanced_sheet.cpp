@@ -169,6 +169,31 @@ TEST(Zt620AdvancedSheet, EachEditReachesItsFieldAndNothingElse)
     }
 }
 
+// A version-2 record's regulation block is of its own layout: the page shows nothing of it and
+// gives it back as read, items that do not fit the current layout's bytes and ranges included.
+TEST(Zt620AdvancedSheet, Version2RegulationBlockPassesThrough)
+{
+    zt620a_settings_t record = base_record(2);
+    for (int k = 0; k < ZT620A_PHASE_ITEMS; k++)
+        record.phase[k] = static_cast<uint16_t>(1000 + 700 * k);
+    zt620a_settings_t expected = record;
+    expected.hw_f |= 1u << 7;
+    run user;
+    on_page(user, 4, [](vqxw::property_page &p) {
+        EXPECT_FALSE(enabled(p, 2096));
+        EXPECT_FALSE(enabled(p, CDialogZT620SettingsReg::IDC_DEFAULTS));
+        EXPECT_TRUE(p.Control<QLineEdit>(CDialogZT620SettingsReg::IDC_THR_TIME)->text().isEmpty());
+    });
+    user.look([](vqxw::dialog &d) { EXPECT_TRUE(dynamic_cast<vqxw::property_sheet &>(d).SetActivePage(0)); });
+    user.press(vqxw::IDOK);
+    const sheet_run r = run_sheet(record, user);
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.boxes.empty());
+    EXPECT_EQ(zt620_test::first_difference(sent(record), sent(expected)), -1);
+    for (int k = 0; k < ZT620A_PHASE_ITEMS; k++)
+        EXPECT_EQ(record.phase[k], expected.phase[k]) << k;
+}
+
 TEST(Zt620AdvancedSheet, ModeBitsAndTheVersion1PreheaterBox)
 {
     const uint32_t humidifier = 1u << 0, heater = 1u << 2, preheater = 1u << 21, precooler = 1u << 11;
