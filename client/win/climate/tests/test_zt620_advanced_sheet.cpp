@@ -477,4 +477,77 @@ TEST(Zt620AdvancedSheet, Version1DeviationWithBit15MustBeCorrected)
     EXPECT_EQ(record.blk2_n[0], 40);
 }
 
+// Every edit of a page typed at once, each value landing in the member that holds its field.
+TEST(Zt620AdvancedSheet, EveryEditOfEachPageLandsInItsMember)
+{
+    using member = uint32_t (*)(const zt620a_settings_t &);
+    struct edit {
+        unsigned control;
+        const char *text;
+        member read;
+        uint32_t stored;
+    };
+#define M(expr) [](const zt620a_settings_t &s) -> uint32_t { return static_cast<uint32_t>(expr); }
+    const struct {
+        uint8_t version;
+        int page;
+        std::vector<edit> edits;
+    } pages[] = {
+        {8, 0, {{1049, "1", M(s.blk2_c[0]), 1}, {1050, "2", M(s.blk2_c[1]), 2}, {1052, "3", M(s.blk2_c[2]), 3},
+                {1053, "4", M(s.blk2_c[3]), 4}, {1186, "5", M(s.blk2_c[4]), 5}, {1185, "6", M(s.blk2_c[5]), 6},
+                {1182, "7", M(s.blk2_c[6]), 7}, {1190, "8", M(s.blk2_c[7]), 8}, {1192, "9", M(s.blk2_d), 9}}},
+        {8, 1, {{1057, "1", M(s.blk2_a[0]), 1},   {1058, "2", M(s.blk2_a[1]), 2},   {1059, "3", M(s.blk2_a[2]), 3},
+                {1060, "4", M(s.blk2_a[3]), 4},   {1061, "5", M(s.blk2_a[4]), 5},   {1062, "6", M(s.blk2_a[5]), 6},
+                {1063, "7", M(s.blk2_a[6]), 7},   {1064, "8", M(s.blk2_a[7]), 8},   {1069, "9", M(s.blk2_a[8]), 9},
+                {1070, "10", M(s.blk2_a[9]), 10}, {1065, "11", M(s.blk2_a[10]), 11}, {1066, "12", M(s.blk2_a[11]), 12},
+                {1067, "13", M(s.blk2_a[12]), 13}, {1068, "14", M(s.blk2_a[13]), 14}, {1071, "15", M(s.blk2_b[0]), 15},
+                {1072, "16", M(s.blk2_b[1]), 16}, {1073, "17", M(s.blk2_b[2]), 17}, {1074, "18", M(s.blk2_b[3]), 18}}},
+        {8, 2, {{1051, "0,1", M(s.blk2_f[0]), 1},  {1052, "0,2", M(s.blk2_f[1]), 2},  {1054, "0,3", M(s.blk2_f[2]), 3},
+                {1055, "0,4", M(s.blk2_f[3]), 4},  {1056, "0,5", M(s.blk2_f[4]), 5},  {1057, "0,6", M(s.blk2_f[5]), 6},
+                {1189, "7", M(s.blk2_g[0]), 7},    {1190, "8", M(s.blk2_g[1]), 8},    {1191, "9", M(s.gen_c), 9},
+                {1192, "10", M(s.gen_d), 10}}},
+        {8, 3, {{1244, "11", M(s.blk2_k[6]), 11},  {1242, "1,2", M(s.blk2_n[1]), 12}, {1243, "1,3", M(s.blk2_n[0]), 13},
+                {1246, "1,5", M(s.blk2_j[2]), 15}, {1247, "1,4", M(s.blk2_j[1]), 14}, {1241, "1,8", M(s.blk2_j[7]), 18},
+                {1248, "1,7", M(s.blk2_j[6]), 17}, {1070, "1,6", M(s.blk2_j[8]), 16}, {1069, "1,9", M(s.blk2_j[3]), 19},
+                {1071, "2,1", M(s.blk2_j[4]), 21}, {1072, "2", M(s.blk2_j[5]), 20},   {1245, "22", M(s.blk2_l), 22}}},
+        {8, 4, {{2099, "0,1", M(s.phase[12]), 1},  {2103, "0,2", M(s.phase[17]), 2},   {2096, "0,03", M(s.phase[13]), 3},
+                {2100, "0,04", M(s.phase[18]), 4}, {2097, "5", M(s.phase[14]), 5},      {2101, "6", M(s.phase[19]), 6},
+                {2098, "7", M(s.phase[15]), 7},    {2102, "8", M(s.phase[20]), 8},      {2083, "0,9", M(s.phase[1]), 9},
+                {2087, "1", M(s.phase[6]), 10},    {2080, "0,11", M(s.phase[2]), 11},   {2084, "0,12", M(s.phase[7]), 12},
+                {2081, "13", M(s.phase[3]), 13},   {2085, "14", M(s.phase[8]), 14},     {2082, "15", M(s.phase[4]), 15},
+                {2086, "16", M(s.phase[9]), 16},   {2092, "1,7", M(s.phase[22]), 17},   {2091, "1,8", M(s.phase[11]), 18},
+                {2093, "190", M(s.phase[0]), 19},  {2104, "0,2", M(s.phase[23]), 20}}},
+        {1, 3, {{1247, "0,1", M(s.blk2_j[1]), 1}, {1246, "0,2", M(s.blk2_j[2]), 2}, {1244, "3", M(s.blk2_k[6]), 3},
+                {1242, "0,4", M(s.blk2_n[1]), 4}, {1243, "0,5", M(s.blk2_n[0]), 5}, {1241, "0,6", M(s.blk2_j[6]), 6},
+                {1245, "7", M(s.blk2_l), 7}}},
+        {1, 4, {{1078, "0,1", M(s.phase[0]), 1}, {1083, "0,2", M(s.phase[1]), 2}, {1076, "0,3", M(s.phase[2]), 3},
+                {1077, "4", M(s.phase[3]), 4},   {1079, "5", M(s.phase[4]), 5},   {1080, "6", M(s.phase[5]), 6},
+                {1081, "7", M(s.phase[6]), 7},   {1082, "8", M(s.phase[7]), 8},   {1084, "9", M(s.phase[8]), 9},
+                {1085, "10", M(s.phase[9]), 10}, {1086, "11", M(s.phase[10]), 11}, {1087, "12", M(s.phase[11]), 12}}},
+        {1, 5, {{1220, "0,1", M(s.phase[12]), 1}, {1225, "0,2", M(s.phase[13]), 2}, {1230, "0,3", M(s.phase[14]), 3},
+                {1231, "4", M(s.phase[15]), 4},   {1221, "5", M(s.phase[16]), 5},   {1222, "6", M(s.phase[17]), 6},
+                {1223, "7", M(s.phase[18]), 7},   {1224, "8", M(s.phase[19]), 8},   {1226, "9", M(s.phase[20]), 9},
+                {1227, "10", M(s.phase[21]), 10}, {1228, "11", M(s.phase[22]), 11}, {1229, "12", M(s.phase[23]), 12}}},
+        {1, 6, {{1234, "1", M(s.phase[24]), 1}, {1235, "2", M(s.phase[25]), 2}, {1236, "3", M(s.phase[26]), 3},
+                {1237, "4", M(s.phase[27]), 4}, {1238, "5", M(s.blk2_j[0]), 5}, {1239, "6", M(s.blk2_i[1]), 6}}},
+    };
+#undef M
+    for (const auto &pg : pages) {
+        SCOPED_TRACE(testing::Message() << "version " << int(pg.version) << " page " << pg.page);
+        zt620a_settings_t record = base_record(pg.version);
+        record.blk2_j[2] = record.blk2_j[7] = 0; // the order checks hold for the values typed
+        run user;
+        on_page(user, pg.page, [&](vqxw::property_page &p) {
+            for (const edit &e : pg.edits)
+                type(p, e.control, e.text);
+        });
+        user.press(vqxw::IDOK);
+        const sheet_run r = run_sheet(record, user);
+        EXPECT_TRUE(r.ok);
+        EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : r.boxes.front().text.toStdString());
+        for (const edit &e : pg.edits)
+            EXPECT_EQ(e.read(record), e.stored) << e.control;
+    }
+}
+
 } // namespace
