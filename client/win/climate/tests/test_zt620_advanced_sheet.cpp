@@ -1,4 +1,4 @@
-// The ZT620 advanced settings sheet through a dialog script, run as its slot runs it: the pages
+// The ZT620 advanced settings sheet through a dialog script, run by the slot's function: the pages
 // by record version, OK without edits (only bit 7 of `control_mode` changes, also after every
 // page was shown), each kind of edit reaching its place in the engine's record and nothing
 // else, the operating-mode bits with the version-1 air page deciding bit 21, the enabling
@@ -11,7 +11,6 @@
 #include <functional>
 #include <vector>
 
-#include "climate/climate_sheets.h"
 #include "climate/climate_string_ids.h"
 #include "climate/zt620_advanced_old_pages.h"
 #include "climate/zt620_advanced_sheet.h"
@@ -56,7 +55,7 @@ std::vector<uint8_t> sent(const zt620a_settings_t &s)
     return zt620_test::encoded(vqxs_zt620a_settings_serialize, s, VQXS_ZT620A_RECORD_VERSION);
 }
 
-// The sheet run through its slot with the script's single run.
+// The sheet run by the function its slot is set to, with the script's single run.
 struct sheet_run {
     bool ok = false;
     std::vector<vqxw::message_box_script::shown> boxes;
@@ -68,7 +67,7 @@ sheet_run run_sheet(zt620a_settings_t &record, run user, std::initializer_list<i
     vqxw::message_box_script boxes(answers);
     vqxw::dialog_script script{user};
     sheet_run r;
-    r.ok = zt620_advanced_sheet(d.device, record);
+    r.ok = Zt620RunAdvancedSheet(d.device, record);
     r.boxes = boxes.boxes();
     if (!script.dialogs().empty())
         r.shown = script.dialogs().front();

@@ -1,4 +1,4 @@
-// The ZT620D settings sheet through a dialog script, run as its slot runs it: its caption and
+// The ZT620D settings sheet through a dialog script, run by the slot's function: its caption and
 // pages, OK rebuilding `control_mode` and `t_config` (their other bits 0) while every field no
 // page shows passes through, edits reaching their fields, the range radio pair with a stored
 // value it has no radio for, the probe boxes, the refusals of the value edits with their limits
@@ -11,7 +11,6 @@
 #include <functional>
 #include <vector>
 
-#include "climate/climate_sheets.h"
 #include "climate/zt620d_settings_sheet.h"
 #include "records/zt620d_record.h"
 #include "ui/message_box.h"
@@ -69,7 +68,7 @@ d_sheet_run run_d_sheet(zt620d_settings_t &record, run user)
     vqxw::message_box_script boxes;
     vqxw::dialog_script script{user};
     d_sheet_run r;
-    r.ok = zt620d_settings_sheet(d.device, record, 2);
+    r.ok = Zt620dRunSettingsSheet(d.device, record, 2);
     r.boxes = boxes.boxes();
     if (!script.dialogs().empty())
         r.shown = script.dialogs().front();
