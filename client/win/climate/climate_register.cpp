@@ -4,12 +4,18 @@
 #include "climate/climate_string_ids.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
+// The ZT620 advanced settings sheet and the ZT620D settings sheet.
+#include "climate/zt620_advanced_sheet.h"
+#include "climate/zt620d_settings_sheet.h"
 // The ZT620 controllers' device objects.
 #include "climate/zt620_device.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
     vqxw::add_strings("climate", vqxw::climate_strings());
+    // The ZT620 advanced settings sheet and the ZT620D settings sheet.
+    zt620_advanced_sheet.set(&Zt620RunAdvancedSheet);
+    zt620d_settings_sheet.set(&Zt620dRunSettingsSheet);
     // The ZT620 controllers' device classes (type codes 50-54).
     ClimateRegisterZT620();
 }

@@ -12,6 +12,15 @@ constexpr unsigned IDS_ZT620_NO_PROGRAM = 5129;
 
 // ---- The self-tuning experiment (auto_tuning.h): the dead time to time constant warning ----
 constexpr unsigned IDS_AUTO_TUNING_RATIO_OUT_OF_RANGE = 5362;
+// ---- The ZT620 advanced settings sheet and the ZT620D settings sheet ----
+constexpr unsigned IDS_ZT620_ADVANCED_CAPTION = 1486;
+constexpr unsigned IDS_ZT620D_SETTINGS_CAPTION = 1488;
+constexpr unsigned IDS_ZT620_PREHEAT_ORDER = 1240;
+constexpr unsigned IDS_ZT620_AIR_CLOSE_ORDER = 1241;
+constexpr unsigned IDS_ZT620_FAN_OFF_ORDER = 1242;
+constexpr unsigned IDS_ZT620_RESTORE_DEFAULTS = 1243;
+constexpr unsigned IDS_ZT620_FREON_ORDER = 2293;
+constexpr unsigned IDS_ZT620_V1_PREHEAT_ORDER = 2099;
 // ---- The ZT620 controllers' device objects, their information and CO2 calibration dialogs and
 // the program upload (zt620_device.h, zt620_dialogs.h) ----
 constexpr unsigned IDS_ZT620_CMD_FACTORY = 1062;

@@ -14,6 +14,21 @@ const string_row climate_rows[] = {
     // The self-tuning experiment's warning.
     {IDS_AUTO_TUNING_RATIO_OUT_OF_RANGE,
      u8"Stosunek To do Tau poza dopuszczalnym zakresem (0.03;0.8).\nWyliczone nastawy mogą odbiegać od nastaw optymalnych."},
+    // The ZT620 advanced settings sheet and the ZT620D settings sheet.
+    {IDS_ZT620_ADVANCED_CAPTION, u8"Ustawienia zaawansowane"},
+    {IDS_ZT620D_SETTINGS_CAPTION, u8"Ustawienia"},
+    {IDS_ZT620_PREHEAT_ORDER,
+     u8"Temperatura włączenia nagrzewnicy wstępnej nie może być większa od temperatury wyłączenia"},
+    {IDS_ZT620_AIR_CLOSE_ORDER,
+     u8"Temperatura zamknięcia dopływu powietrza nie może być większa od temperatury otwarcia"},
+    {IDS_ZT620_FAN_OFF_ORDER,
+     u8"Temperatura wyłączenia wentylacji powinna być nie większa niż temperatura zamknięcia dopływu powietrza"},
+    {IDS_ZT620_RESTORE_DEFAULTS,
+     u8"Czy na pewno przywrócić ustawienia domyślne dla wszystkich parametrów regulacyjnych RH,T,CO2 ?"},
+    {IDS_ZT620_FREON_ORDER,
+     u8"Temperatura zamknięcia chłodnicy freonowej musi być niższa od temperatury otwarcia !"},
+    {IDS_ZT620_V1_PREHEAT_ORDER,
+     u8"Temperatura włączenia nagrzewnicy wstępnej nie może być większa od temperatury wyłączenia"},
     // The ZT620 controllers' device objects, their dialogs and the program upload.
     {IDS_ZT620_CMD_FACTORY, u8"Przywrócenie nastaw fabrycznych"},
     {IDS_ZT620_Q_FACTORY,

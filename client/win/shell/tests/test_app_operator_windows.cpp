@@ -212,6 +212,9 @@
 #include "climate/zt620_device.h"
 #include "climate/zt620_dialogs.h"
 #include "opwin_zt620_peer.h"
+// The ZT620A advanced settings sheet and the ZT620D settings sheet.
+#include "climate/zt620_advanced_sheet.h"
+#include "climate/zt620d_settings_sheet.h"
 
 namespace {
 
@@ -3940,4 +3943,48 @@ TEST_F(AppOperatorWindows, TheZt620SettingsCommandsReadAndWriteTheControllers)
     DeviceSetFileChooser(nullptr);
     EXPECT_TRUE(asked_file);
     EXPECT_TRUE(boxes.boxes().empty());
+// The ZT620A's advanced settings sheet and the ZT620D's settings sheet open from the device's
+// menu on the record read from the emulated controller, with their captions and pages, and are
+// cancelled: nothing is asked and nothing written.
+TEST_F(AppOperatorWindows, TheZt620AdvancedAndZt620dSheetsOpenFromTheMenuAndCancel)
+{
+    struct sheet_case {
+        const char *name;
+        int command;
+        unsigned sheet;
+        const char *title;
+        int min_pages;
+    };
+    const sheet_case cases[] = {
+        {"Hala ZT620A", ZT620A_CMD_ADVANCED, CDialogZT620SettingsAdvanced::IDD, " - Ustawienia zaawansowane", 5},
+        {"Nawilzanie ZT620D", ZT620D_CMD_SETTINGS, CDialogZT620DSettings::IDD, " - Ustawienia", 3},
+    };
+    for (const sheet_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *device = dynamic_cast<CDeviceZT620 *>(FindDeviceByName(Site(), c.name));
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
+        const int id = DeviceCommandId(QString::fromUtf8(c.name), c.command);
+        ASSERT_NE(id, 0);
+        QString title;
+        int pages = 0;
+        run user;
+        user.look([&](vqxw::dialog &d) {
+                title = d.windowTitle();
+                pages = dynamic_cast<vqxw::property_sheet &>(d).GetPageCount();
+            })
+            .press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        std::string asked;
+        for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
+        ASSERT_EQ(script.dialogs().size(), 1u) << asked;
+        EXPECT_EQ(script.dialogs()[0].template_id, c.sheet);
+        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+        EXPECT_FALSE(script.dialogs()[0].unanswered);
+        EXPECT_TRUE(title.endsWith(QString::fromUtf8(c.title))) << title.toStdString();
+        EXPECT_GE(pages, c.min_pages);
+        EXPECT_TRUE(boxes.boxes().empty()) << asked;
+    }
 }

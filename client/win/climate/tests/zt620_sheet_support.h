@@ -1,0 +1,90 @@
+// What the climate sheets' tests share: a device object to name the sheet, records compared as
+// the engine's codecs send them, and script steps that act on one page of a sheet (the pages
+// of a sheet use the same control ids, so a step names its page).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+#include <cstdint>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "client/device.h"
+#include "common/pbuf.h"
+#include "controls/format.h"
+#include "device/device_generic.h"
+#include "ui/dialog.h"
+#include "ui/property_sheet.h"
+
+namespace zt620_test {
+
+// A device object over a library device that was never polled, named name.
+struct named_device {
+    explicit named_device(const char *name) : library(nullptr, nullptr, nullptr, "1", 7, name, "ZT620A"), device(&library, nullptr) {}
+    vqxc::device library;
+    CDeviceGeneric device;
+};
+
+using codec = int (*)(pbuf_t *, int, void *, int32_t, uint32_t *);
+
+// The record as the client sends it (format version given).
+template <class Record> std::vector<uint8_t> encoded(codec f, const Record &record, int32_t version)
+{
+    Record copy = record;
+    pbuf_t pb;
+    pbuf_init(&pb);
+    EXPECT_EQ(0, f(&pb, PBUF_MODE_ENCODE, &copy, version, nullptr));
+    std::vector<uint8_t> out(pb.data, pb.data + pb.length);
+    pbuf_free(&pb);
+    return out;
+}
+
+// The first byte where two encodings differ, -1 when they are alike (a size apart: the shorter's
+// length).
+inline int first_difference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; i++)
+        if (a[i] != b[i])
+            return static_cast<int>(i);
+    return a.size() == b.size() ? -1 : static_cast<int>(n);
+}
+
+// Shows page index of the sheet and runs fn on it.
+inline vqxw::dialog_script::run &on_page(vqxw::dialog_script::run &r, int index,
+                                         std::function<void(vqxw::property_page &)> fn)
+{
+    return r.look([index, fn](vqxw::dialog &d) {
+        auto &sheet = dynamic_cast<vqxw::property_sheet &>(d);
+        ASSERT_TRUE(sheet.SetActivePage(index)) << index;
+        fn(*sheet.GetPage(index));
+    });
+}
+
+// Types text into the edit, its "," written as the client's decimal separator.
+inline void type(vqxw::property_page &page, unsigned id, const char *text)
+{
+    auto *edit = page.Control<QLineEdit>(id);
+    ASSERT_NE(edit, nullptr) << id;
+    edit->setText(QString::fromUtf8(text).replace(QLatin1Char(','), QLatin1Char(FormatDecimalSeparator())));
+}
+
+inline void click(vqxw::property_page &page, unsigned id)
+{
+    auto *button = page.Control<QAbstractButton>(id);
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+}
+
+inline bool enabled(vqxw::property_page &page, unsigned id)
+{
+    QWidget *w = page.Control(id);
+    EXPECT_NE(w, nullptr) << id;
+    return w != nullptr && w->isEnabled();
+}
+
+} // namespace zt620_test

@@ -1,0 +1,195 @@
+// The fields of the ZT620 controllers' settings records by the names the sheets use. The
+// engine's records (zt620/zt620a.h, zt620/zt620d.h) keep their members in the controller's
+// block order under neutral names; each row here says which member holds a field and how wide
+// the field is, so a sheet reads a field sign- or zero-extended and writes it back cut to its
+// width (a byte field kept in a 16-bit member gets its low byte only).
+//
+// Pure: no allocation, no locks.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "zt620/zt620a.h"
+#include "zt620/zt620d.h"
+
+enum class zt620_width : uint8_t { u8, i16, u16 };
+
+template <class Record> struct zt620_field {
+    zt620_width width;
+    uint8_t storage; // bytes of the member that holds it: 1 or 2
+    void *(*place)(Record &record);
+};
+
+template <class Record> int32_t zt620_get(const Record &record, const zt620_field<Record> &f)
+{
+    const void *p = f.place(const_cast<Record &>(record));
+    const uint32_t raw = f.storage == 1 ? *static_cast<const uint8_t *>(p) : *static_cast<const uint16_t *>(p);
+    switch (f.width) {
+    case zt620_width::u8:
+        return static_cast<int32_t>(raw & 0xFFu);
+    case zt620_width::i16:
+        return static_cast<int16_t>(static_cast<uint16_t>(raw));
+    case zt620_width::u16:
+        break;
+    }
+    return static_cast<uint16_t>(raw);
+}
+
+template <class Record> void zt620_set(Record &record, const zt620_field<Record> &f, int32_t value)
+{
+    const uint32_t cut = static_cast<uint32_t>(value) & (f.width == zt620_width::u8 ? 0xFFu : 0xFFFFu);
+    void *p = f.place(record);
+    if (f.storage == 1)
+        *static_cast<uint8_t *>(p) = static_cast<uint8_t>(cut);
+    else
+        *static_cast<uint16_t *>(p) = static_cast<uint16_t>(cut);
+}
+
+#define ZT620_FIELD(Record, name, width, member)                                                   \
+    inline constexpr zt620_field<Record> name{                                                     \
+        zt620_width::width, static_cast<uint8_t>(sizeof(std::declval<Record &>().member)),         \
+        [](Record &r) -> void * { return &r.member; }}
+
+// The ZT620A/B record: `layout` is the record version, `hw_f` the bit set `control_mode`.
+namespace zt620a_fields {
+using R = zt620a_settings_t;
+// Manual output levels (%).
+ZT620_FIELD(R, man_out_humidifier, u8, blk2_c[0]);
+ZT620_FIELD(R, man_out_drier, u8, blk2_c[1]);
+ZT620_FIELD(R, man_out_heater, u8, blk2_c[2]);
+ZT620_FIELD(R, man_out_cooler, u8, blk2_c[3]);
+ZT620_FIELD(R, man_out_steam, u8, blk2_c[4]);
+ZT620_FIELD(R, man_out_fan, u8, blk2_c[5]);
+ZT620_FIELD(R, man_out_air, u8, blk2_c[6]);
+ZT620_FIELD(R, man_out_preheat, u8, blk2_c[7]);
+ZT620_FIELD(R, man_out_precooler, u8, blk2_d);
+// Output ranges (%).
+ZT620_FIELD(R, humidifier_min, u8, blk2_a[0]);
+ZT620_FIELD(R, humidifier_max, u8, blk2_a[1]);
+ZT620_FIELD(R, drier_min, u8, blk2_a[2]);
+ZT620_FIELD(R, drier_max, u8, blk2_a[3]);
+ZT620_FIELD(R, heater_min, u8, blk2_a[4]);
+ZT620_FIELD(R, heater_max, u8, blk2_a[5]);
+ZT620_FIELD(R, cooler_min, u8, blk2_a[6]);
+ZT620_FIELD(R, cooler_max, u8, blk2_a[7]);
+ZT620_FIELD(R, steam_min, u8, blk2_a[8]);
+ZT620_FIELD(R, steam_max, u8, blk2_a[9]);
+ZT620_FIELD(R, fan_min, u8, blk2_a[10]);
+ZT620_FIELD(R, fan_max, u8, blk2_a[11]);
+ZT620_FIELD(R, air_min, u8, blk2_a[12]);
+ZT620_FIELD(R, air_max, u8, blk2_a[13]);
+ZT620_FIELD(R, preheat_min, u8, blk2_b[0]);
+ZT620_FIELD(R, preheat_max, u8, blk2_b[1]);
+ZT620_FIELD(R, precooler_min, u8, blk2_b[2]);
+ZT620_FIELD(R, precooler_max, u8, blk2_b[3]);
+// Alarms: deviations in tenths (CO2 in ppm), delay in minutes, duration in seconds.
+ZT620_FIELD(R, alarm_rh_up, i16, blk2_f[0]);
+ZT620_FIELD(R, alarm_rh_down, i16, blk2_f[1]);
+ZT620_FIELD(R, alarm_t_air_up, i16, blk2_f[2]);
+ZT620_FIELD(R, alarm_t_air_down, i16, blk2_f[3]);
+ZT620_FIELD(R, alarm_t_compost_up, i16, blk2_f[4]);
+ZT620_FIELD(R, alarm_t_compost_down, i16, blk2_f[5]);
+ZT620_FIELD(R, alarm_co2_up, i16, blk2_g[0]);
+ZT620_FIELD(R, alarm_co2_down, i16, blk2_g[1]);
+ZT620_FIELD(R, alarm_delay, u8, gen_c);
+ZT620_FIELD(R, alarm_min_duration, u8, gen_d);
+// The regulation block of the current layouts (record versions 2 to 8): the items of `phase`.
+ZT620_FIELD(R, pid_thr_time, u8, phase[0]); // tens of seconds
+ZT620_FIELD(R, pid_rh_thr_up, u8, phase[1]);
+ZT620_FIELD(R, pid_rh_kp_up, u16, phase[2]);
+ZT620_FIELD(R, pid_rh_ti_up, u16, phase[3]);
+ZT620_FIELD(R, pid_rh_td_up, u16, phase[4]);
+ZT620_FIELD(R, pid_rh_thr_down, u8, phase[6]);
+ZT620_FIELD(R, pid_rh_kp_down, u16, phase[7]);
+ZT620_FIELD(R, pid_rh_ti_down, u16, phase[8]);
+ZT620_FIELD(R, pid_rh_td_down, u16, phase[9]);
+ZT620_FIELD(R, pid_rh_thr_last, u8, phase[11]);
+ZT620_FIELD(R, pid_t_thr_up, u8, phase[12]);
+ZT620_FIELD(R, pid_t_kp_up, u16, phase[13]);
+ZT620_FIELD(R, pid_t_ti_up, u16, phase[14]);
+ZT620_FIELD(R, pid_t_td_up, u16, phase[15]);
+ZT620_FIELD(R, pid_t_thr_down, u8, phase[17]);
+ZT620_FIELD(R, pid_t_kp_down, u16, phase[18]);
+ZT620_FIELD(R, pid_t_ti_down, u16, phase[19]);
+ZT620_FIELD(R, pid_t_td_down, u16, phase[20]);
+ZT620_FIELD(R, pid_t_thr_last, u8, phase[22]);
+ZT620_FIELD(R, pid_co2_kp, u16, phase[23]);
+// The regulation block of record version 1: a P, I, D, td quadruple per regulator.
+ZT620_FIELD(R, v1_pid_rh_thr_up, i16, phase[0]);
+ZT620_FIELD(R, v1_pid_rh_thr_down, i16, phase[1]);
+ZT620_FIELD(R, v1_pid_rh_thr_last, i16, phase[2]);
+ZT620_FIELD(R, v1_pid_rh_thr_time, u16, phase[3]);
+ZT620_FIELD(R, v1_pid_rh_p_up, u16, phase[4]);
+ZT620_FIELD(R, v1_pid_rh_i_up, u16, phase[5]);
+ZT620_FIELD(R, v1_pid_rh_d_up, u16, phase[6]);
+ZT620_FIELD(R, v1_pid_rh_td_up, u16, phase[7]);
+ZT620_FIELD(R, v1_pid_rh_p_down, u16, phase[8]);
+ZT620_FIELD(R, v1_pid_rh_i_down, u16, phase[9]);
+ZT620_FIELD(R, v1_pid_rh_d_down, u16, phase[10]);
+ZT620_FIELD(R, v1_pid_rh_td_down, u16, phase[11]);
+ZT620_FIELD(R, v1_pid_t_thr_up, i16, phase[12]);
+ZT620_FIELD(R, v1_pid_t_thr_down, i16, phase[13]);
+ZT620_FIELD(R, v1_pid_t_thr_last, i16, phase[14]);
+ZT620_FIELD(R, v1_pid_t_thr_time, u16, phase[15]);
+ZT620_FIELD(R, v1_pid_t_p_up, u16, phase[16]);
+ZT620_FIELD(R, v1_pid_t_i_up, u16, phase[17]);
+ZT620_FIELD(R, v1_pid_t_d_up, u16, phase[18]);
+ZT620_FIELD(R, v1_pid_t_td_up, u16, phase[19]);
+ZT620_FIELD(R, v1_pid_t_p_down, u16, phase[20]);
+ZT620_FIELD(R, v1_pid_t_i_down, u16, phase[21]);
+ZT620_FIELD(R, v1_pid_t_d_down, u16, phase[22]);
+ZT620_FIELD(R, v1_pid_t_td_down, u16, phase[23]);
+ZT620_FIELD(R, v1_pid_co2_p, u16, phase[24]);
+ZT620_FIELD(R, v1_pid_co2_i, u16, phase[25]);
+ZT620_FIELD(R, v1_pid_co2_d, u16, phase[26]);
+ZT620_FIELD(R, v1_pid_co2_td, u16, phase[27]);
+// Air handling and CO2 (temperatures in tenths of °C).
+ZT620_FIELD(R, co2_tx, u16, blk2_i[1]);
+ZT620_FIELD(R, co2_delta, i16, blk2_j[0]);
+ZT620_FIELD(R, preheat_t_on, i16, blk2_j[1]);
+ZT620_FIELD(R, preheat_t_off, i16, blk2_j[2]);
+ZT620_FIELD(R, cooler_t_set, i16, blk2_j[3]);
+ZT620_FIELD(R, freon_t_off_start, i16, blk2_j[4]);
+ZT620_FIELD(R, freon_t_off_full, i16, blk2_j[5]);
+ZT620_FIELD(R, ac_t_min_close, i16, blk2_j[6]);
+ZT620_FIELD(R, ac_t_min_open, i16, blk2_j[7]);
+ZT620_FIELD(R, ac_t_min_fan, i16, blk2_j[8]);
+ZT620_FIELD(R, ext_param_hist, u8, blk2_k[6]);
+ZT620_FIELD(R, heater_off_delay, u16, blk2_l);
+ZT620_FIELD(R, air_inlet_mode, u8, blk2_m);
+ZT620_FIELD(R, air_rh_delta, i16, blk2_n[0]);
+ZT620_FIELD(R, air_t_delta, i16, blk2_n[1]);
+} // namespace zt620a_fields
+
+// The ZT620D record (its members named by the controller's field numbers).
+namespace zt620d_fields {
+using R = zt620d_settings_t;
+ZT620_FIELD(R, control_mode, u8, f1);
+ZT620_FIELD(R, t_config, u8, f3);
+ZT620_FIELD(R, log_period, u16, f4);
+ZT620_FIELD(R, alarm_delay, u8, f5);
+ZT620_FIELD(R, alarm_min_duration, u8, f6);
+ZT620_FIELD(R, alarm_rh_up, i16, values24_39[0]);
+ZT620_FIELD(R, alarm_rh_down, i16, values24_39[1]);
+ZT620_FIELD(R, alarm_t_air_up, i16, values24_39[2]);
+ZT620_FIELD(R, alarm_t_air_down, i16, values24_39[3]);
+ZT620_FIELD(R, alarm_t_heater_up, i16, values24_39[4]);
+ZT620_FIELD(R, alarm_t_heater_down, i16, values24_39[5]);
+ZT620_FIELD(R, alarm_t_cooler_up, i16, values24_39[6]);
+ZT620_FIELD(R, alarm_t_cooler_down, i16, values24_39[7]);
+ZT620_FIELD(R, humidifier_min, u8, f40);
+ZT620_FIELD(R, humidifier_max, u8, f41);
+ZT620_FIELD(R, pwm_period_humidifier, u16, f42); // seconds (the driver keeps ten times the byte)
+ZT620_FIELD(R, man_out_humidifier, u8, f43);
+ZT620_FIELD(R, rh_on, i16, f44);
+ZT620_FIELD(R, rh_off, i16, f45);
+} // namespace zt620d_fields
+
+// A value edit's binding: its control, its field, its decimals and limits.
+template <class Record> struct zt620_edit_row {
+    unsigned control;
+    zt620_field<Record> field;
+    int decimals;
+    int32_t min, max;
+};
