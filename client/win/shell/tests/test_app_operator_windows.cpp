@@ -3943,6 +3943,8 @@ TEST_F(AppOperatorWindows, TheZt620SettingsCommandsReadAndWriteTheControllers)
     DeviceSetFileChooser(nullptr);
     EXPECT_TRUE(asked_file);
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
 // The ZT620A's advanced settings sheet and the ZT620D's settings sheet open from the device's
 // menu on the record read from the emulated controller, with their captions and pages, and are
 // cancelled: nothing is asked and nothing written.
