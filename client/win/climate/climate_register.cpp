@@ -4,8 +4,15 @@
 #include "climate/climate_string_ids.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
+// The ZT620A settings sheet and the ZT620C sheets.
+#include "climate/zt620_settings_sheet.h"
+#include "climate/zt620c_sheets.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
     vqxw::add_strings("climate", vqxw::climate_strings());
+    // The ZT620A settings sheet and the ZT620C settings and set-up sheets.
+    zt620_settings_sheet.set(&RunZT620SettingsSheet);
+    zt620c_settings_sheet.set(&RunZT620CSettingsSheet);
+    zt620c_setup_sheet.set(&RunZT620CSetupSheet);
 }
