@@ -25,15 +25,15 @@
 namespace {
 
 // The name of a phase or subphase number from a table of string ids; "?" past its end.
-QString zt620_name(const unsigned *ids, size_t count, uint32_t number)
+QString zt620_basic_name(const unsigned *ids, size_t count, uint32_t number)
 {
     return number < count ? vqxw::load_string(ids[number]) : QStringLiteral("?");
 }
 
-constexpr unsigned zt620_phase_names[] = {vqxw::IDS_ZT620_PHASE_OFF, vqxw::IDS_ZT620_PHASE_GROWTH,
+constexpr unsigned zt620_basic_phase_names[] = {vqxw::IDS_ZT620_PHASE_OFF, vqxw::IDS_ZT620_PHASE_GROWTH,
                                           vqxw::IDS_ZT620_PHASE_SHOCK, vqxw::IDS_ZT620_PHASE_CROPPING,
                                           vqxw::IDS_ZT620_PHASE_COOKING, vqxw::IDS_ZT620_PHASE_THAWING};
-constexpr unsigned zt620_subphase_names[] = {vqxw::IDS_ZT620_SUBPHASE_NONE, vqxw::IDS_ZT620_SUBPHASE_DRYING,
+constexpr unsigned zt620_basic_subphase_names[] = {vqxw::IDS_ZT620_SUBPHASE_NONE, vqxw::IDS_ZT620_SUBPHASE_DRYING,
                                              vqxw::IDS_ZT620_SUBPHASE_GASSING};
 
 } // namespace
@@ -59,8 +59,8 @@ void CDialogZT620SettingsPhase::OnInitDialog()
     SetBoldGroups({1319, 1326});
     form_->id1325->clear();
     for (size_t i = 0; i < 5; ++i)
-        form_->id1325->addItem(vqxw::load_string(zt620_phase_names[i]));
-    form_->id1319->setText(zt620_name(zt620_phase_names, std::size(zt620_phase_names), m_change.phase));
+        form_->id1325->addItem(vqxw::load_string(zt620_basic_phase_names[i]));
+    form_->id1319->setText(zt620_basic_name(zt620_basic_phase_names, std::size(zt620_basic_phase_names), m_change.phase));
     m_change.Open(QDateTime::currentSecsSinceEpoch());
     SetChecked(1320, m_change.requested);
     SetRadioIndex({1321, 1322}, m_change.when);
@@ -116,7 +116,7 @@ void CDialogZT620SettingsSubphase::OnInitDialog()
     CClimatePage::OnInitDialog();
     SetBoldGroups({1337, 1327});
     form_->id1337->setText(
-        zt620_name(zt620_subphase_names, std::size(zt620_subphase_names), m_change.subphase));
+        zt620_basic_name(zt620_basic_subphase_names, std::size(zt620_basic_subphase_names), m_change.subphase));
     m_change.Open(QDateTime::currentSecsSinceEpoch());
     SetChecked(1328, m_change.requested);
     SetRadioIndex({1329, 1330, 1331}, m_change.chosen);
@@ -153,7 +153,7 @@ namespace {
 
 // The controls of phases 1 to 3 that a richer controller uses: shown disabled at their
 // defaults, never written back.
-void zt620_unused_controls(CClimatePage &page, std::initializer_list<unsigned> tenths,
+void zt620_basic_unused_controls(CClimatePage &page, std::initializer_list<unsigned> tenths,
                            std::initializer_list<unsigned> rh_max, std::initializer_list<unsigned> deviation)
 {
     page.SetRadioIndex({2656, 2657, 2658, 2661}, 0);
@@ -198,7 +198,7 @@ CDialogZT620SettingsPhaseA1::CDialogZT620SettingsPhaseA1(QWidget *parent)
     : CClimatePage(IDD, parent), form_(new Ui::CDialogZT620SettingsPhaseA1)
 {
     form_->setupUi(this);
-    zt620_unused_controls(*this, {2659, 1189}, {2664}, {1188});
+    zt620_basic_unused_controls(*this, {2659, 1189}, {2664}, {1188});
     OnClicks({1302, 1304}, [this] { UpdateEnabling(); });
 }
 
@@ -221,7 +221,7 @@ CDialogZT620SettingsPhaseA2::CDialogZT620SettingsPhaseA2(QWidget *parent)
     : CClimatePage(IDD, parent), form_(new Ui::CDialogZT620SettingsPhaseA2)
 {
     form_->setupUi(this);
-    zt620_unused_controls(*this, {3316, 1281, 1282, 1283}, {3317}, {2809});
+    zt620_basic_unused_controls(*this, {3316, 1281, 1282, 1283}, {3317}, {2809});
     OnClicks({1304, 1306}, [this] { UpdateEnabling(); });
 }
 
@@ -244,7 +244,7 @@ CDialogZT620SettingsPhaseA3::CDialogZT620SettingsPhaseA3(QWidget *parent)
     : CClimatePage(IDD, parent), form_(new Ui::CDialogZT620SettingsPhaseA3)
 {
     form_->setupUi(this);
-    zt620_unused_controls(*this, {2664, 3387}, {1057}, {2808});
+    zt620_basic_unused_controls(*this, {2664, 3387}, {1057}, {2808});
     OnClicks({1306, IDC_BY_AIR, IDC_TRACK}, [this] { UpdateEnabling(); });
 }
 
@@ -344,128 +344,132 @@ CClimatePage *CDialogZT620Settings::Page(int index) const
 
 namespace {
 
-using zt620a_rec = zt620a_settings_t;
+using zt620_basic_rec = zt620a_settings_t;
 
 // One value edit of a page and its record field: sign- or zero-extended into the edit, cut to
 // the field's width on the way back.
-struct zt620_value_row {
+struct zt620_basic_value_row {
     int page;
     unsigned control;
-    int32_t (*get)(const zt620a_rec &);
-    void (*put)(zt620a_rec &, int32_t);
+    int32_t (*get)(const zt620_basic_rec &);
+    void (*put)(zt620_basic_rec &, int32_t);
     int32_t min;
     int32_t max;
     int decimals;
 };
 
-#define ZT620_U8(f) [](const zt620a_rec &r) -> int32_t { return uint8_t(r.f); }, \
-                    [](zt620a_rec &r, int32_t v) { r.f = std::remove_reference_t<decltype(r.f)>(uint8_t(v)); }
-#define ZT620_S16(f) [](const zt620a_rec &r) -> int32_t { return int16_t(r.f); }, \
-                     [](zt620a_rec &r, int32_t v) { r.f = std::remove_reference_t<decltype(r.f)>(uint16_t(v)); }
-#define ZT620_U16(f) [](const zt620a_rec &r) -> int32_t { return uint16_t(r.f); }, \
-                     [](zt620a_rec &r, int32_t v) { r.f = std::remove_reference_t<decltype(r.f)>(uint16_t(v)); }
+#define ZT620_BASIC_U8(f) [](const zt620_basic_rec &r) -> int32_t { return uint8_t(r.f); }, \
+                    [](zt620_basic_rec &r, int32_t v) { r.f = std::remove_reference_t<decltype(r.f)>(uint8_t(v)); }
+#define ZT620_BASIC_S16(f) [](const zt620_basic_rec &r) -> int32_t { return int16_t(r.f); }, \
+                     [](zt620_basic_rec &r, int32_t v) { r.f = std::remove_reference_t<decltype(r.f)>(uint16_t(v)); }
+#define ZT620_BASIC_U16(f) [](const zt620_basic_rec &r) -> int32_t { return uint16_t(r.f); }, \
+                     [](zt620_basic_rec &r, int32_t v) { r.f = std::remove_reference_t<decltype(r.f)>(uint16_t(v)); }
 
-enum { P_SUB = CDialogZT620Settings::PAGE_SUBPHASE, P0 = CDialogZT620Settings::PAGE_PHASE_0, P1, P2, P3, P4,
-       P_COMMON };
+enum { BASIC_P_SUB = CDialogZT620Settings::PAGE_SUBPHASE, BASIC_P0 = CDialogZT620Settings::PAGE_PHASE_0, BASIC_P1, BASIC_P2, BASIC_P3, BASIC_P4,
+       BASIC_P_COMMON };
 
 // The record's fields by their places: the phase block (blk3_*), the subphase's changes
 // (blk3_n, blk3_o) and the corrections (blk2_j, blk2_k).
-const zt620_value_row zt620_value_rows[] = {
+const zt620_basic_value_row zt620_basic_value_rows[] = {
     // Subphase: watering_rh_delta, watering_t_delta, watering_fan.
-    {P_SUB, 1334, ZT620_S16(blk3_n[1]), -1000, 1000, 1},
-    {P_SUB, 1335, ZT620_S16(blk3_n[0]), -1000, 1000, 1},
-    {P_SUB, 1336, ZT620_U8(blk3_o), 0, 100, 0},
+    {BASIC_P_SUB, 1334, ZT620_BASIC_S16(blk3_n[1]), -1000, 1000, 1},
+    {BASIC_P_SUB, 1335, ZT620_BASIC_S16(blk3_n[0]), -1000, 1000, 1},
+    {BASIC_P_SUB, 1336, ZT620_BASIC_U8(blk3_o), 0, 100, 0},
     // Phase 0: ventilation, fresh-air opening.
-    {P0, 1268, ZT620_U8(blk3_a[0]), 0, 100, 0},
-    {P0, 1049, ZT620_U8(blk3_a[1]), 0, 100, 0},
+    {BASIC_P0, 1268, ZT620_BASIC_U8(blk3_a[0]), 0, 100, 0},
+    {BASIC_P0, 1049, ZT620_BASIC_U8(blk3_a[1]), 0, 100, 0},
     // Phase 1: RH, air T, substrate T, dT, T min, T max, ventilation, CO2.
-    {P1, 1048, ZT620_S16(blk3_b[0]), 0, 1000, 1},
-    {P1, 1053, ZT620_S16(blk3_b[2]), 0, 1000, 1},
-    {P1, 1056, ZT620_S16(blk3_b[1]), 0, 1000, 1},
-    {P1, 1055, ZT620_U8(blk3_c[0]), 0, 255, 1},
-    {P1, 1051, ZT620_S16(blk3_b[3]), 0, 1000, 1},
-    {P1, 1052, ZT620_S16(blk3_b[4]), 0, 1000, 1},
-    {P1, 1187, ZT620_U8(blk3_c[1]), 0, 100, 0},
-    {P1, 1186, ZT620_S16(blk3_d), 0, 9999, 0},
+    {BASIC_P1, 1048, ZT620_BASIC_S16(blk3_b[0]), 0, 1000, 1},
+    {BASIC_P1, 1053, ZT620_BASIC_S16(blk3_b[2]), 0, 1000, 1},
+    {BASIC_P1, 1056, ZT620_BASIC_S16(blk3_b[1]), 0, 1000, 1},
+    {BASIC_P1, 1055, ZT620_BASIC_U8(blk3_c[0]), 0, 255, 1},
+    {BASIC_P1, 1051, ZT620_BASIC_S16(blk3_b[3]), 0, 1000, 1},
+    {BASIC_P1, 1052, ZT620_BASIC_S16(blk3_b[4]), 0, 1000, 1},
+    {BASIC_P1, 1187, ZT620_BASIC_U8(blk3_c[1]), 0, 100, 0},
+    {BASIC_P1, 1186, ZT620_BASIC_S16(blk3_d), 0, 9999, 0},
     // Phase 2: RH set, step, end; T set, step, end; air T, dT, T min, T max; ventilation set,
     // step, end; CO2 set, step, end.
-    {P2, 1269, ZT620_S16(blk3_f[0]), 0, 1000, 1},
-    {P2, 1277, ZT620_S16(blk3_f[1]), 0, 1000, 1},
-    {P2, 1278, ZT620_S16(blk3_f[2]), 0, 1000, 1},
-    {P2, 1270, ZT620_S16(blk3_f[3]), 0, 1000, 1},
-    {P2, 1274, ZT620_S16(blk3_f[4]), 0, 1000, 1},
-    {P2, 1271, ZT620_S16(blk3_f[5]), 0, 1000, 1},
-    {P2, 1295, ZT620_S16(blk3_f[6]), 0, 1000, 1},
-    {P2, 1298, ZT620_U8(blk3_g[0]), 0, 255, 1},
-    {P2, 1296, ZT620_S16(blk3_f[7]), 0, 1000, 1},
-    {P2, 1297, ZT620_S16(blk3_f[8]), 0, 1000, 1},
-    {P2, 1272, ZT620_U8(blk3_g[1]), 0, 100, 0},
-    {P2, 1279, ZT620_U8(blk3_g[2]), 0, 100, 0},
-    {P2, 1280, ZT620_U8(blk3_g[3]), 0, 100, 0},
-    {P2, 1273, ZT620_S16(blk3_h[0]), 0, 9999, 0},
-    {P2, 1275, ZT620_S16(blk3_h[1]), 0, 9999, 0},
-    {P2, 1276, ZT620_S16(blk3_h[2]), 0, 9999, 0},
+    {BASIC_P2, 1269, ZT620_BASIC_S16(blk3_f[0]), 0, 1000, 1},
+    {BASIC_P2, 1277, ZT620_BASIC_S16(blk3_f[1]), 0, 1000, 1},
+    {BASIC_P2, 1278, ZT620_BASIC_S16(blk3_f[2]), 0, 1000, 1},
+    {BASIC_P2, 1270, ZT620_BASIC_S16(blk3_f[3]), 0, 1000, 1},
+    {BASIC_P2, 1274, ZT620_BASIC_S16(blk3_f[4]), 0, 1000, 1},
+    {BASIC_P2, 1271, ZT620_BASIC_S16(blk3_f[5]), 0, 1000, 1},
+    {BASIC_P2, 1295, ZT620_BASIC_S16(blk3_f[6]), 0, 1000, 1},
+    {BASIC_P2, 1298, ZT620_BASIC_U8(blk3_g[0]), 0, 255, 1},
+    {BASIC_P2, 1296, ZT620_BASIC_S16(blk3_f[7]), 0, 1000, 1},
+    {BASIC_P2, 1297, ZT620_BASIC_S16(blk3_f[8]), 0, 1000, 1},
+    {BASIC_P2, 1272, ZT620_BASIC_U8(blk3_g[1]), 0, 100, 0},
+    {BASIC_P2, 1279, ZT620_BASIC_U8(blk3_g[2]), 0, 100, 0},
+    {BASIC_P2, 1280, ZT620_BASIC_U8(blk3_g[3]), 0, 100, 0},
+    {BASIC_P2, 1273, ZT620_BASIC_S16(blk3_h[0]), 0, 9999, 0},
+    {BASIC_P2, 1275, ZT620_BASIC_S16(blk3_h[1]), 0, 9999, 0},
+    {BASIC_P2, 1276, ZT620_BASIC_S16(blk3_h[2]), 0, 9999, 0},
     // Phase 3: RH, T, rT, T min, T max, ventilation, CO2.
-    {P3, 1274, ZT620_S16(blk3_j[0]), 0, 1000, 1},
-    {P3, 1275, ZT620_S16(blk3_j[1]), 0, 1000, 1},
-    {P3, 1301, ZT620_U8(blk3_k[0]), 0, 255, 1},
-    {P3, 1299, ZT620_S16(blk3_j[2]), 0, 1000, 1},
-    {P3, 1300, ZT620_S16(blk3_j[3]), 0, 1000, 1},
-    {P3, 1276, ZT620_U8(blk3_k[1]), 0, 100, 0},
-    {P3, 1277, ZT620_S16(blk3_l[0]), 0, 9999, 0},
+    {BASIC_P3, 1274, ZT620_BASIC_S16(blk3_j[0]), 0, 1000, 1},
+    {BASIC_P3, 1275, ZT620_BASIC_S16(blk3_j[1]), 0, 1000, 1},
+    {BASIC_P3, 1301, ZT620_BASIC_U8(blk3_k[0]), 0, 255, 1},
+    {BASIC_P3, 1299, ZT620_BASIC_S16(blk3_j[2]), 0, 1000, 1},
+    {BASIC_P3, 1300, ZT620_BASIC_S16(blk3_j[3]), 0, 1000, 1},
+    {BASIC_P3, 1276, ZT620_BASIC_U8(blk3_k[1]), 0, 100, 0},
+    {BASIC_P3, 1277, ZT620_BASIC_S16(blk3_l[0]), 0, 9999, 0},
     // Phase 4: rise, end T, substrate T, cooking time (unsigned), fall, end T, ventilation.
-    {P4, 1281, ZT620_S16(blk3_l[1]), 0, 1000, 1},
-    {P4, 1282, ZT620_S16(blk3_l[2]), 0, 1000, 1},
-    {P4, 1283, ZT620_S16(blk3_l[3]), 0, 1000, 1},
-    {P4, 1286, ZT620_U16(blk3_l[4]), 0, 60000, 0},
-    {P4, 1284, ZT620_S16(blk3_l[5]), 0, 1000, 1},
-    {P4, 1285, ZT620_S16(blk3_l[6]), 0, 1000, 1},
-    {P4, 1279, ZT620_U8(blk3_m), 0, 100, 0},
+    {BASIC_P4, 1281, ZT620_BASIC_S16(blk3_l[1]), 0, 1000, 1},
+    {BASIC_P4, 1282, ZT620_BASIC_S16(blk3_l[2]), 0, 1000, 1},
+    {BASIC_P4, 1283, ZT620_BASIC_S16(blk3_l[3]), 0, 1000, 1},
+    {BASIC_P4, 1286, ZT620_BASIC_U16(blk3_l[4]), 0, 60000, 0},
+    {BASIC_P4, 1284, ZT620_BASIC_S16(blk3_l[5]), 0, 1000, 1},
+    {BASIC_P4, 1285, ZT620_BASIC_S16(blk3_l[6]), 0, 1000, 1},
+    {BASIC_P4, 1279, ZT620_BASIC_U8(blk3_m), 0, 100, 0},
     // Common to every phase: the RH deviation and its ventilation, the substrate T threshold
     // and its ventilation, the CO2 ventilation, the substrate T threshold and the RH
     // coefficient.
-    {P_COMMON, 1053, ZT620_S16(blk2_j[9]), 0, 1000, 1},
-    {P_COMMON, 1054, ZT620_U8(blk2_k[0]), 0, 100, 0},
-    {P_COMMON, 1055, ZT620_S16(blk2_k[1]), 0, 1000, 1},
-    {P_COMMON, 1056, ZT620_U8(blk2_k[2]), 0, 100, 0},
-    {P_COMMON, 1058, ZT620_U8(blk2_k[4]), 0, 100, 0},
-    {P_COMMON, 1265, ZT620_S16(blk2_k[3]), 0, 1000, 1},
-    {P_COMMON, 1266, ZT620_U8(blk2_k[5]), 0, 100, 1},
+    {BASIC_P_COMMON, 1053, ZT620_BASIC_S16(blk2_j[9]), 0, 1000, 1},
+    {BASIC_P_COMMON, 1054, ZT620_BASIC_U8(blk2_k[0]), 0, 100, 0},
+    {BASIC_P_COMMON, 1055, ZT620_BASIC_S16(blk2_k[1]), 0, 1000, 1},
+    {BASIC_P_COMMON, 1056, ZT620_BASIC_U8(blk2_k[2]), 0, 100, 0},
+    {BASIC_P_COMMON, 1058, ZT620_BASIC_U8(blk2_k[4]), 0, 100, 0},
+    {BASIC_P_COMMON, 1265, ZT620_BASIC_S16(blk2_k[3]), 0, 1000, 1},
+    {BASIC_P_COMMON, 1266, ZT620_BASIC_U8(blk2_k[5]), 0, 100, 1},
 };
 
 // Version 2 on: the CO2 reduction for cooling. Version 1: the cooler's set temperature.
-const zt620_value_row zt620_co2_delta_row = {P_COMMON, 1238, ZT620_S16(blk2_j[0]), 0, 9999, 0};
-const zt620_value_row zt620_cooler_row = {P_COMMON, 1069, ZT620_S16(blk2_j[3]), 0, 1000, 1};
-constexpr uint32_t zt620_frost_bit = 1u << 22;
+const zt620_basic_value_row zt620_basic_co2_delta_row = {BASIC_P_COMMON, 1238, ZT620_BASIC_S16(blk2_j[0]), 0, 9999, 0};
+const zt620_basic_value_row zt620_basic_cooler_row = {BASIC_P_COMMON, 1069, ZT620_BASIC_S16(blk2_j[3]), 0, 1000, 1};
+#undef ZT620_BASIC_U8
+#undef ZT620_BASIC_S16
+#undef ZT620_BASIC_U16
+
+constexpr uint32_t zt620_basic_frost_bit = 1u << 22;
 
 // The check boxes of the option bits of phases 1 to 3, bit by bit (0: no control; bit 6 is
 // none, phase 3's bit 2 is its radio pair).
-struct zt620_flags_row {
+struct zt620_basic_flags_row {
     int page;
-    uint8_t zt620a_rec::*flags;
+    uint8_t zt620_basic_rec::*flags;
     unsigned bits[8];
 };
-const zt620_flags_row zt620_flags_rows[] = {
-    {P1, nullptr, {1302, 1303, 1304, 1305, 1306, 1307, 0, 1859}},
-    {P2, &zt620a_rec::blk3_e, {1304, 1305, 1306, 1307, 1308, 1309, 0, 1310}},
-    {P3, &zt620a_rec::blk3_i, {1306, 1307, 0, 1311, 1309, 1310, 0, 1312}},
+const zt620_basic_flags_row zt620_basic_flags_rows[] = {
+    {BASIC_P1, nullptr, {1302, 1303, 1304, 1305, 1306, 1307, 0, 1859}},
+    {BASIC_P2, &zt620_basic_rec::blk3_e, {1304, 1305, 1306, 1307, 1308, 1309, 0, 1310}},
+    {BASIC_P3, &zt620_basic_rec::blk3_i, {1306, 1307, 0, 1311, 1309, 1310, 0, 1312}},
 };
-constexpr uint8_t zt620_track_bit = 1u << 2;
+constexpr uint8_t zt620_basic_track_bit = 1u << 2;
 
 // phase_1_flags lives in the first three bytes of the phase block.
-uint8_t &zt620_flags(zt620a_rec &r, const zt620_flags_row &row)
+uint8_t &zt620_basic_flags(zt620_basic_rec &r, const zt620_basic_flags_row &row)
 {
     return row.flags == nullptr ? r.blk3_a[2] : r.*row.flags;
 }
 
-void zt620_fill_value(CDialogZT620Settings &sheet, const zt620_value_row &row, const zt620a_rec &r)
+void zt620_basic_fill_value(CDialogZT620Settings &sheet, const zt620_basic_value_row &row, const zt620_basic_rec &r)
 {
     if (CClimatePage *page = sheet.Page(row.page))
         if (CZT620ValueEdit *edit = page->Edit(row.control))
             edit->SetRange(row.get(r), row.min, row.max, row.decimals);
 }
 
-void zt620_store_value(const CDialogZT620Settings &sheet, const zt620_value_row &row, zt620a_rec &r)
+void zt620_basic_store_value(const CDialogZT620Settings &sheet, const zt620_basic_value_row &row, zt620_basic_rec &r)
 {
     if (CClimatePage *page = sheet.Page(row.page))
         if (CZT620ValueEdit *edit = page->Edit(row.control))
@@ -481,7 +485,7 @@ int ZT620SettingsStartPage(uint32_t phase)
 
 void FillZT620Settings(CDialogZT620Settings &sheet, const zt620a_settings_t &record)
 {
-    zt620a_rec r = record;
+    zt620_basic_rec r = record;
     zt620_phase_change &phase = sheet.PhasePage()->m_change;
     phase.phase = r.hw_a;
     phase.change_time = r.hw_b;
@@ -489,23 +493,23 @@ void FillZT620Settings(CDialogZT620Settings &sheet, const zt620a_settings_t &rec
     zt620_subphase_change &sub = sheet.SubphasePage()->m_change;
     sub.subphase = r.hw_d;
     sub.off_time = r.hw_e;
-    for (const zt620_value_row &row : zt620_value_rows)
-        zt620_fill_value(sheet, row, r);
-    for (const zt620_flags_row &row : zt620_flags_rows) {
+    for (const zt620_basic_value_row &row : zt620_basic_value_rows)
+        zt620_basic_fill_value(sheet, row, r);
+    for (const zt620_basic_flags_row &row : zt620_basic_flags_rows) {
         CClimatePage *page = sheet.Page(row.page);
-        const uint8_t flags = zt620_flags(r, row);
+        const uint8_t flags = zt620_basic_flags(r, row);
         for (int bit = 0; bit < 8; ++bit)
             if (row.bits[bit] != 0)
                 page->SetChecked(row.bits[bit], (flags >> bit) & 1);
-        if (row.page == P3)
+        if (row.page == BASIC_P3)
             page->SetRadioIndex({CDialogZT620SettingsPhaseA3::IDC_BY_AIR, CDialogZT620SettingsPhaseA3::IDC_TRACK},
-                                (flags & zt620_track_bit) != 0 ? 1 : 0);
+                                (flags & zt620_basic_track_bit) != 0 ? 1 : 0);
     }
     if (sheet.RecordVersion() == 1) {
-        sheet.Page(P_COMMON)->SetChecked(CDialogZT620SettingsCommonOld::IDC_FROST, (r.hw_f & zt620_frost_bit) != 0);
-        zt620_fill_value(sheet, zt620_cooler_row, r);
+        sheet.Page(BASIC_P_COMMON)->SetChecked(CDialogZT620SettingsCommonOld::IDC_FROST, (r.hw_f & zt620_basic_frost_bit) != 0);
+        zt620_basic_fill_value(sheet, zt620_basic_cooler_row, r);
     } else {
-        zt620_fill_value(sheet, zt620_co2_delta_row, r);
+        zt620_basic_fill_value(sheet, zt620_basic_co2_delta_row, r);
     }
 }
 
@@ -518,26 +522,26 @@ void StoreZT620Settings(const CDialogZT620Settings &sheet, zt620a_settings_t &re
     const zt620_subphase_change &sub = sheet.SubphasePage()->m_change;
     record.hw_d = sub.subphase;
     record.hw_e = sub.off_time;
-    for (const zt620_value_row &row : zt620_value_rows)
-        zt620_store_value(sheet, row, record);
-    for (const zt620_flags_row &row : zt620_flags_rows) {
+    for (const zt620_basic_value_row &row : zt620_basic_value_rows)
+        zt620_basic_store_value(sheet, row, record);
+    for (const zt620_basic_flags_row &row : zt620_basic_flags_rows) {
         const CClimatePage *page = sheet.Page(row.page);
         uint8_t flags = 0;
         for (int bit = 0; bit < 8; ++bit)
             if (row.bits[bit] != 0 && page->IsChecked(row.bits[bit]))
                 flags |= uint8_t(1u << bit);
-        if (row.page == P3 && page->IsChecked(CDialogZT620SettingsPhaseA3::IDC_TRACK))
-            flags |= zt620_track_bit;
-        zt620_flags(record, row) = flags;
+        if (row.page == BASIC_P3 && page->IsChecked(CDialogZT620SettingsPhaseA3::IDC_TRACK))
+            flags |= zt620_basic_track_bit;
+        zt620_basic_flags(record, row) = flags;
     }
     if (sheet.RecordVersion() == 1) {
-        if (sheet.Page(P_COMMON)->IsChecked(CDialogZT620SettingsCommonOld::IDC_FROST))
-            record.hw_f |= zt620_frost_bit;
+        if (sheet.Page(BASIC_P_COMMON)->IsChecked(CDialogZT620SettingsCommonOld::IDC_FROST))
+            record.hw_f |= zt620_basic_frost_bit;
         else
-            record.hw_f &= ~zt620_frost_bit;
-        zt620_store_value(sheet, zt620_cooler_row, record);
+            record.hw_f &= ~zt620_basic_frost_bit;
+        zt620_basic_store_value(sheet, zt620_basic_cooler_row, record);
     } else {
-        zt620_store_value(sheet, zt620_co2_delta_row, record);
+        zt620_basic_store_value(sheet, zt620_basic_co2_delta_row, record);
     }
 }
 
