@@ -7,6 +7,8 @@
 // The ZT620A settings sheet and the ZT620C sheets.
 #include "climate/zt620_settings_sheet.h"
 #include "climate/zt620c_sheets.h"
+// The ZT620 controllers' device objects.
+#include "climate/zt620_device.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -15,4 +17,6 @@ VQXW_FOLDER_REGISTRATION(climate)
     zt620_settings_sheet.set(&RunZT620SettingsSheet);
     zt620c_settings_sheet.set(&RunZT620CSettingsSheet);
     zt620c_setup_sheet.set(&RunZT620CSetupSheet);
+    // The ZT620 controllers' device classes (type codes 50-54).
+    ClimateRegisterZT620();
 }

@@ -28,6 +28,10 @@
 #include "ui/strings.h"
 #include "ui/template_rows.h"
 #include "sitedlg/password_new_dialog.h"
+// The ZT620 controllers' factory-settings prompt.
+#include "climate/zt620_device.h"
+#include "shell/password_dialogs.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -100,4 +104,13 @@ VQXW_FOLDER_REGISTRATION(shell)
     sitedlg_dialog_help.set(shell_logdata_dialog_help);
     // The calibration certificates of a site.
     site_calibrations_dialog.set(ShellEditCalibrations);
+    // The ZT620 controllers' factory settings ask for their access code in "Podaj hasło".
+    zt620_password_prompt.set([](QString &typed) {
+        CDialogPassword dialog;
+        if (dialog.DoModal() != vqxw::IDOK)
+            return false;
+        typed = dialog.Password();
+        dialog.ClearPassword();
+        return true;
+    });
 }

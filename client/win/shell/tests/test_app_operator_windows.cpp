@@ -206,6 +206,11 @@
 #include "loggers/zt516_log_settings_dialog.h"
 #include "loggers/zt516_settings_dialog.h"
 #include "loggers/wifi_firmware_dialog.h"
+// The ZT620 controllers on their bus emulator: their device objects and dialogs.
+#include "climate/climate_string_ids.h"
+#include "climate/zt620_device.h"
+#include "climate/zt620_dialogs.h"
+#include "opwin_zt620_peer.h"
 
 namespace {
 
@@ -602,6 +607,32 @@ protected:
             {"device/48", "name", "Rejestrator starego modulu"},
             {"device/48", "type", "ZT527"},
             {"device/48", "path", opwin_old_module_logger::path()},
+            // The ZT620 controllers A to E on one bus served by the emulator (opwin_zt620_peer.h).
+            {"device/49", "id", "49"},
+            {"device/49", "name", "Hala ZT620A"},
+            {"device/49", "type", "ZT620A"},
+            {"device/49", "path", opwin_zt620_path()},
+            {"device/49", "address", "1"},
+            {"device/50", "id", "50"},
+            {"device/50", "name", "Hala ZT620B"},
+            {"device/50", "type", "ZT620B"},
+            {"device/50", "path", opwin_zt620_path()},
+            {"device/50", "address", "5"},
+            {"device/51", "id", "51"},
+            {"device/51", "name", "Tunel ZT620C"},
+            {"device/51", "type", "ZT620C"},
+            {"device/51", "path", opwin_zt620_path()},
+            {"device/51", "address", "2"},
+            {"device/52", "id", "52"},
+            {"device/52", "name", "Nawilzanie ZT620D"},
+            {"device/52", "type", "ZT620D"},
+            {"device/52", "path", opwin_zt620_path()},
+            {"device/52", "address", "3"},
+            {"device/53", "id", "53"},
+            {"device/53", "name", "Komora ZT620E"},
+            {"device/53", "type", "ZT620E"},
+            {"device/53", "path", opwin_zt620_path()},
+            {"device/53", "address", "4"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -3755,4 +3786,52 @@ TEST_F(AppOperatorWindows, TheZt527FirmwareDialogOfAnOldModuleOpensFromTheMenu)
     EXPECT_EQ(version, QStringLiteral("4.00"));
     EXPECT_TRUE(boxes.boxes().empty()) << asked;
     EXPECT_FALSE(device->IsSettingsWritePending(34));
+}
+
+// The ZT620 controllers on the bus emulator: each is made of its own class, and the information
+// dialog of the A, D and E opens from the device's menu with the controller's type and program
+// version, closed again.
+TEST_F(AppOperatorWindows, TheZt620InformationDialogOpensFromTheMenu)
+{
+    EXPECT_NE(dynamic_cast<CDeviceZT620A *>(FindDeviceByName(Site(), "Hala ZT620A")), nullptr);
+    EXPECT_NE(dynamic_cast<CDeviceZT620B *>(FindDeviceByName(Site(), "Hala ZT620B")), nullptr);
+    EXPECT_NE(dynamic_cast<CDeviceZT620C *>(FindDeviceByName(Site(), "Tunel ZT620C")), nullptr);
+    struct info_case {
+        const char *name;
+        const char *type;
+    };
+    const info_case cases[] = {
+        {"Hala ZT620A", "ZT-620 A"},
+        {"Nawilzanie ZT620D", "ZT-620 D"},
+        {"Komora ZT620E", "ZT-620 E"},
+    };
+    for (const info_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *device = dynamic_cast<CDeviceZT620 *>(FindDeviceByName(Site(), c.name));
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); }))
+            << start_->server.output();
+        const int id = DeviceCommandId(QString::fromUtf8(c.name), DEVICE_CMD_INFO);
+        ASSERT_NE(id, 0);
+        QString title, type, program;
+        run user;
+        user.look([&](vqxw::dialog &d) {
+                title = d.windowTitle();
+                type = d.Control<QLabel>(CDialogZT620Info::IDC_TYPE)->text();
+                program = d.Control<QLabel>(CDialogZT620Info::IDC_PROGRAM)->text();
+            })
+            .press(vqxw::IDOK);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        std::string asked;
+        for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
+        ASSERT_EQ(script.dialogs().size(), 1u) << asked;
+        EXPECT_EQ(script.dialogs()[0].template_id, CDialogZT620Info::IDD);
+        EXPECT_EQ(script.left(), 0u);
+        EXPECT_TRUE(title.endsWith(QStringLiteral(" - Informacje"))) << title.toStdString();
+        EXPECT_EQ(type.toStdString(), c.type);
+        EXPECT_FALSE(program.isEmpty());
+        EXPECT_TRUE(boxes.boxes().empty()) << asked;
+    }
 }

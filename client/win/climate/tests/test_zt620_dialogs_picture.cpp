@@ -1,0 +1,109 @@
+// Pictures of the ZT620 controllers' dialogs under Xvfb: the information dialog's texts beside
+// their labels, and the CO2 calibration on its second stage (the first stage greyed, the second
+// one's concentration typed in black).
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QWindow>
+
+#include "climate/zt620_dialogs.h"
+#include "picture_support.h"
+#include "ui/dialog.h"
+#include "ui/message_box.h"
+
+namespace {
+
+bool zt620p_dark(QColor c) { return c.red() < 100 && c.green() < 100 && c.blue() < 100; }
+
+QRect zt620p_global(QWidget *w, QRect r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }
+
+// A grab once two in a row agree.
+QImage zt620p_settled(const char *png)
+{
+    QImage shot, previous;
+    vqxc_test::picture_serve([&] {
+        previous = shot;
+        shot = vqxc_test::picture_grab_screen(png);
+        return !shot.isNull() && shot == previous;
+    });
+    return shot;
+}
+
+class Zt620DialogsPicture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!vqxc_test::picture_in_process())
+            GTEST_SKIP() << vqxc_test::picture_skip_reason;
+        vqxc_test::picture_fixed_look();
+    }
+};
+
+// Shown where the screen grab finds it.
+void zt620p_show(vqxw::dialog &d)
+{
+    d.setWindowModality(Qt::NonModal);
+    d.move(30, 30);
+    d.show();
+    ASSERT_TRUE(vqxc_test::picture_serve([&] {
+        return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed();
+    }));
+}
+
+} // namespace
+
+TEST_F(Zt620DialogsPicture, InformationTextsBesideTheirLabels)
+{
+    CDialogZT620Info dialog;
+    dialog.m_name = QStringLiteral("Hala 1");
+    dialog.m_type = QStringLiteral("ZT-620 A");
+    dialog.m_rom = QStringLiteral("5.1 / 07.09.2011");
+    dialog.m_program = QStringLiteral("brak programu");
+    dialog.m_protocol = QStringLiteral("-");
+    int type_dark = 0, program_dark = 0;
+    vqxw::dialog_script::run user;
+    user.look([&](vqxw::dialog &d) {
+            zt620p_show(d);
+            const QImage shot = zt620p_settled("zt620_info_picture.png");
+            ASSERT_FALSE(shot.isNull());
+            auto *type = d.Control<QLabel>(CDialogZT620Info::IDC_TYPE);
+            auto *program = d.Control<QLabel>(CDialogZT620Info::IDC_PROGRAM);
+            type_dark = vqxc_test::picture_count(shot, zt620p_global(type, type->rect()), zt620p_dark);
+            program_dark =
+                vqxc_test::picture_count(shot, zt620p_global(program, program->rect()), zt620p_dark);
+            d.hide();
+        })
+        .press(vqxw::IDOK);
+    vqxw::dialog_script script{user};
+    dialog.DoModal();
+    EXPECT_GT(type_dark, 10);    // "ZT-620 A"
+    EXPECT_GT(program_dark, 10); // "brak programu"
+}
+
+TEST_F(Zt620DialogsPicture, CalibrationOnItsSecondStage)
+{
+    CDialogZT620CO2Cal dialog;
+    dialog.m_name = QStringLiteral("Hala 1");
+    dialog.m_a = 1000;
+    dialog.m_b = 0;
+    int low_dark = -1, high_dark = 0;
+    vqxw::dialog_script::run user;
+    user.press(CDialogZT620CO2Cal::IDC_LOW_NEXT)
+        .look([&](vqxw::dialog &d) {
+            zt620p_show(d);
+            const QImage shot = zt620p_settled("zt620_co2_cal_picture.png");
+            ASSERT_FALSE(shot.isNull());
+            auto *low = d.Control<QLineEdit>(CDialogZT620CO2Cal::IDC_LOW_PPM);
+            auto *high = d.Control<QLineEdit>(CDialogZT620CO2Cal::IDC_HIGH_PPM);
+            const QRect inner(4, 4, low->width() - 8, low->height() - 8);
+            low_dark = vqxc_test::picture_count(shot, zt620p_global(low, inner), zt620p_dark);
+            high_dark = vqxc_test::picture_count(shot, zt620p_global(high, inner), zt620p_dark);
+            d.hide();
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    EXPECT_EQ(dialog.DoModal(), vqxw::IDCANCEL);
+    EXPECT_EQ(low_dark, 0);   // "400" greyed with its stage
+    EXPECT_GT(high_dark, 5); // "5000" in black
+}
