@@ -211,6 +211,9 @@
 #include "climate/zt620_device.h"
 #include "climate/zt620_dialogs.h"
 #include "opwin_zt620_peer.h"
+// The ZT620A settings sheet and the ZT620C sheets.
+#include "climate/zt620_settings_sheet.h"
+#include "climate/zt620c_sheets.h"
 
 namespace {
 
@@ -3832,6 +3835,55 @@ TEST_F(AppOperatorWindows, TheZt620InformationDialogOpensFromTheMenu)
         EXPECT_TRUE(title.endsWith(QStringLiteral(" - Informacje"))) << title.toStdString();
         EXPECT_EQ(type.toStdString(), c.type);
         EXPECT_FALSE(program.isEmpty());
+        EXPECT_TRUE(boxes.boxes().empty()) << asked;
+    }
+}
+
+// The settings sheets open from the ZT620 controllers' menus on the bus emulator: the record read
+// from the controller fills them, they show their pages on the page of the current phase with
+// the device's name in the caption, and Cancel closes them with nothing written.
+TEST_F(AppOperatorWindows, TheZt620SettingsSheetsOpenFromTheMenuAndCancel)
+{
+    const struct {
+        const char *device;
+        int command;
+        unsigned sheet;
+        const char *title;
+        int pages;
+        int start; // the emulated controllers are in phase 0
+    } cases[] = {
+        {"Hala ZT620A", ZT620A_CMD_SETTINGS, vqxw::IDS_ZT620_SETTINGS_TITLE, " - Ustawienia podstawowe", 8, 2},
+        {"Tunel ZT620C", ZT620C_CMD_SETTINGS, vqxw::IDS_ZT620C_SETTINGS_TITLE, " - Ustawienia", 7, 1},
+        {"Tunel ZT620C", ZT620C_CMD_SETUP, vqxw::IDS_ZT620C_SETUP_TITLE, " - Ustawienia sprzętowe", 3, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        auto *device = dynamic_cast<CDeviceZT620 *>(FindDeviceByName(Site(), c.device));
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
+        const int id = DeviceCommandId(QString::fromUtf8(c.device), c.command);
+        ASSERT_NE(id, 0);
+        QString title;
+        int pages = 0, shown = -1;
+        run user;
+        user.look([&](vqxw::dialog &d) {
+                auto &sheet = static_cast<vqxw::property_sheet &>(d);
+                title = d.windowTitle();
+                pages = sheet.GetPageCount();
+                shown = sheet.GetActiveIndex();
+            })
+            .press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        std::string asked;
+        for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
+        ASSERT_EQ(script.dialogs().size(), 1u) << asked;
+        EXPECT_EQ(script.dialogs()[0].template_id, c.sheet);
+        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+        EXPECT_EQ(title, device->GetDisplayName() + QString::fromUtf8(c.title));
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(shown, c.start);
         EXPECT_TRUE(boxes.boxes().empty()) << asked;
     }
 }
