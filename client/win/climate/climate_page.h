@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 #include "controls/value_edit.h"
