@@ -7,6 +7,9 @@
 // The ZT620 advanced settings sheet and the ZT620D settings sheet.
 #include "climate/zt620_advanced_sheet.h"
 #include "climate/zt620d_settings_sheet.h"
+// The ZT620A settings sheet and the ZT620C sheets.
+#include "climate/zt620_settings_sheet.h"
+#include "climate/zt620c_sheets.h"
 // The ZT620 controllers' device objects.
 #include "climate/zt620_device.h"
 
@@ -16,6 +19,10 @@ VQXW_FOLDER_REGISTRATION(climate)
     // The ZT620 advanced settings sheet and the ZT620D settings sheet.
     zt620_advanced_sheet.set(&Zt620RunAdvancedSheet);
     zt620d_settings_sheet.set(&Zt620dRunSettingsSheet);
+    // The ZT620A settings sheet and the ZT620C settings and set-up sheets.
+    zt620_settings_sheet.set(&RunZT620SettingsSheet);
+    zt620c_settings_sheet.set(&RunZT620CSettingsSheet);
+    zt620c_setup_sheet.set(&RunZT620CSetupSheet);
     // The ZT620 controllers' device classes (type codes 50-54).
     ClimateRegisterZT620();
 }

@@ -21,6 +21,21 @@ constexpr unsigned IDS_ZT620_FAN_OFF_ORDER = 1242;
 constexpr unsigned IDS_ZT620_RESTORE_DEFAULTS = 1243;
 constexpr unsigned IDS_ZT620_FREON_ORDER = 2293;
 constexpr unsigned IDS_ZT620_V1_PREHEAT_ORDER = 2099;
+// ---- The ZT620A settings sheet and the ZT620C settings and set-up sheets ----
+constexpr unsigned IDS_ZT620_SETTINGS_TITLE = 1485;
+constexpr unsigned IDS_ZT620C_SETUP_TITLE = 1487;
+constexpr unsigned IDS_ZT620C_SETTINGS_TITLE = 1488;
+constexpr unsigned IDS_ZT620_SUBPHASE_NONE = 1658;
+constexpr unsigned IDS_ZT620_PHASE_OFF = 1665;
+constexpr unsigned IDS_ZT620C_PHASE_FERMENT_1 = 1666;
+constexpr unsigned IDS_ZT620C_PHASE_FERMENT_2 = 1667;
+constexpr unsigned IDS_ZT620_PHASE_GROWTH = 1668;
+constexpr unsigned IDS_ZT620_PHASE_SHOCK = 1669;
+constexpr unsigned IDS_ZT620_PHASE_CROPPING = 1670;
+constexpr unsigned IDS_ZT620_PHASE_COOKING = 1671;
+constexpr unsigned IDS_ZT620_SUBPHASE_DRYING = 1672;
+constexpr unsigned IDS_ZT620_SUBPHASE_GASSING = 1673;
+constexpr unsigned IDS_ZT620_PHASE_THAWING = 2829;
 // ---- The ZT620 controllers' device objects, their information and CO2 calibration dialogs and
 // the program upload (zt620_device.h, zt620_dialogs.h) ----
 constexpr unsigned IDS_ZT620_CMD_FACTORY = 1062;

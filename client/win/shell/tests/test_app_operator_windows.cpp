@@ -215,6 +215,9 @@
 // The ZT620A advanced settings sheet and the ZT620D settings sheet.
 #include "climate/zt620_advanced_sheet.h"
 #include "climate/zt620d_settings_sheet.h"
+// The ZT620A settings sheet and the ZT620C sheets.
+#include "climate/zt620_settings_sheet.h"
+#include "climate/zt620c_sheets.h"
 
 namespace {
 
@@ -3974,6 +3977,38 @@ TEST_F(AppOperatorWindows, TheZt620AdvancedAndZt620dSheetsOpenFromTheMenuAndCanc
         user.look([&](vqxw::dialog &d) {
                 title = d.windowTitle();
                 pages = dynamic_cast<vqxw::property_sheet &>(d).GetPageCount();
+// The settings sheets open from the ZT620 controllers' menus on the bus emulator: the record read
+// from the controller fills them, they show their pages on the page of the current phase with
+// the device's name in the caption, and Cancel closes them with nothing written.
+TEST_F(AppOperatorWindows, TheZt620SettingsSheetsOpenFromTheMenuAndCancel)
+{
+    const struct {
+        const char *device;
+        int command;
+        unsigned sheet;
+        const char *title;
+        int pages;
+        int start; // the emulated controllers are in phase 0
+    } cases[] = {
+        {"Hala ZT620A", ZT620A_CMD_SETTINGS, vqxw::IDS_ZT620_SETTINGS_TITLE, " - Ustawienia podstawowe", 8, 2},
+        {"Tunel ZT620C", ZT620C_CMD_SETTINGS, vqxw::IDS_ZT620C_SETTINGS_TITLE, " - Ustawienia", 7, 1},
+        {"Tunel ZT620C", ZT620C_CMD_SETUP, vqxw::IDS_ZT620C_SETUP_TITLE, " - Ustawienia sprzętowe", 3, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        auto *device = dynamic_cast<CDeviceZT620 *>(FindDeviceByName(Site(), c.device));
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
+        const int id = DeviceCommandId(QString::fromUtf8(c.device), c.command);
+        ASSERT_NE(id, 0);
+        QString title;
+        int pages = 0, shown = -1;
+        run user;
+        user.look([&](vqxw::dialog &d) {
+                auto &sheet = static_cast<vqxw::property_sheet &>(d);
+                title = d.windowTitle();
+                pages = sheet.GetPageCount();
+                shown = sheet.GetActiveIndex();
             })
             .press(vqxw::IDCANCEL);
         vqxw::dialog_script script{user};
@@ -3987,6 +4022,9 @@ TEST_F(AppOperatorWindows, TheZt620AdvancedAndZt620dSheetsOpenFromTheMenuAndCanc
         EXPECT_FALSE(script.dialogs()[0].unanswered);
         EXPECT_TRUE(title.endsWith(QString::fromUtf8(c.title))) << title.toStdString();
         EXPECT_GE(pages, c.min_pages);
+        EXPECT_EQ(title, device->GetDisplayName() + QString::fromUtf8(c.title));
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(shown, c.start);
         EXPECT_TRUE(boxes.boxes().empty()) << asked;
     }
 }

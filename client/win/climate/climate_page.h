@@ -1,0 +1,54 @@
+// The base of the climate controllers' settings pages: a property page whose value edits
+// (CZT620ValueEdit) hold the page's numbers themselves. The opener sets each edit's value and
+// limits before the run, the page's exchange shows them and takes them back with their checks
+// (an empty field, a value out of its limits), and the opener reads the values after OK; a page
+// never shown gives back what it was given. Check boxes and radio buttons hold their state the
+// same way.
+#pragma once
+
+#include <QDateTime>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+
+#include "controls/value_edit.h"
+#include "ui/property_sheet.h"
+
+class QAbstractButton;
+class QDateTimeEdit;
+
+class CClimatePage : public vqxw::property_page {
+    Q_OBJECT
+  public:
+    explicit CClimatePage(unsigned template_id, QWidget *parent = nullptr);
+
+    // The value edit, button or any control of that id on the page (null when it has none).
+    CZT620ValueEdit *Edit(unsigned id) const;
+    QAbstractButton *Button(unsigned id) const;
+    bool IsChecked(unsigned id) const;
+    void SetChecked(unsigned id, bool on);
+    // The index of the checked button among ids (-1 when none is).
+    int RadioIndex(std::initializer_list<unsigned> ids) const;
+    void SetRadioIndex(std::initializer_list<unsigned> ids, int index);
+    void EnableControls(std::initializer_list<unsigned> ids, bool on);
+
+  protected:
+    void DoDataExchange(vqxw::data_exchange &dx) override;
+    // The captions of these group boxes (or texts) in bold, their contents as the page's font.
+    void SetBoldGroups(std::initializer_list<unsigned> ids);
+    // Runs fn on every click of the buttons (a radio button when it becomes the chosen one).
+    template <class Fn> void OnClicks(std::initializer_list<unsigned> ids, Fn fn);
+    // Two pickers showing one moment: a change in either is copied into the other.
+    void PairPickers(QDateTimeEdit *date, QDateTimeEdit *time);
+    static void ShowMoment(QDateTimeEdit *date, QDateTimeEdit *time, int64_t moment);
+
+  private:
+    void Connect(QAbstractButton *button, std::function<void()> fn);
+};
+
+template <class Fn> void CClimatePage::OnClicks(std::initializer_list<unsigned> ids, Fn fn)
+{
+    for (unsigned id : ids)
+        if (QAbstractButton *b = Button(id))
+            Connect(b, fn);
+}
