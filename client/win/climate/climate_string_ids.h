@@ -24,7 +24,7 @@ constexpr unsigned IDS_ZT620_V1_PREHEAT_ORDER = 2099;
 // ---- The ZT620A settings sheet and the ZT620C settings and set-up sheets ----
 constexpr unsigned IDS_ZT620_SETTINGS_TITLE = 1485;
 constexpr unsigned IDS_ZT620C_SETUP_TITLE = 1487;
-constexpr unsigned IDS_ZT620C_SETTINGS_TITLE = 1488;
+constexpr unsigned IDS_ZT620C_SETTINGS_TITLE = IDS_ZT620D_SETTINGS_CAPTION; // the same text as IDS_ZT620D_SETTINGS_CAPTION
 constexpr unsigned IDS_ZT620_SUBPHASE_NONE = 1658;
 constexpr unsigned IDS_ZT620_PHASE_OFF = 1665;
 constexpr unsigned IDS_ZT620C_PHASE_FERMENT_1 = 1666;

@@ -32,7 +32,6 @@ const string_row climate_rows[] = {
     // The ZT620A settings sheet and the ZT620C settings and set-up sheets.
     {IDS_ZT620_SETTINGS_TITLE, u8"Ustawienia podstawowe"},
     {IDS_ZT620C_SETUP_TITLE, u8"Ustawienia sprzętowe"},
-    {IDS_ZT620C_SETTINGS_TITLE, u8"Ustawienia"},
     {IDS_ZT620_SUBPHASE_NONE, u8"brak"},
     {IDS_ZT620_PHASE_OFF, u8"wyłączenie"},
     {IDS_ZT620C_PHASE_FERMENT_1, u8"fermentacja 1"},

@@ -3977,6 +3977,8 @@ TEST_F(AppOperatorWindows, TheZt620AdvancedAndZt620dSheetsOpenFromTheMenuAndCanc
         user.look([&](vqxw::dialog &d) {
                 title = d.windowTitle();
                 pages = dynamic_cast<vqxw::property_sheet &>(d).GetPageCount();
+}
+
 // The settings sheets open from the ZT620 controllers' menus on the bus emulator: the record read
 // from the controller fills them, they show their pages on the page of the current phase with
 // the device's name in the caption, and Cancel closes them with nothing written.
