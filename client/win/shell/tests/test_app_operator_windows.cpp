@@ -212,12 +212,12 @@
 #include "climate/zt620_device.h"
 #include "climate/zt620_dialogs.h"
 #include "opwin_zt620_peer.h"
-// The ZT620A advanced settings sheet and the ZT620D settings sheet.
-#include "climate/zt620_advanced_sheet.h"
-#include "climate/zt620d_settings_sheet.h"
 // The ZT620A settings sheet and the ZT620C sheets.
 #include "climate/zt620_settings_sheet.h"
 #include "climate/zt620c_sheets.h"
+// The ZT620A advanced settings sheet and the ZT620D settings sheet.
+#include "climate/zt620_advanced_sheet.h"
+#include "climate/zt620d_settings_sheet.h"
 
 namespace {
 
@@ -3977,6 +3977,21 @@ TEST_F(AppOperatorWindows, TheZt620AdvancedAndZt620dSheetsOpenFromTheMenuAndCanc
         user.look([&](vqxw::dialog &d) {
                 title = d.windowTitle();
                 pages = dynamic_cast<vqxw::property_sheet &>(d).GetPageCount();
+            })
+            .press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        std::string asked;
+        for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
+        ASSERT_EQ(script.dialogs().size(), 1u) << asked;
+        EXPECT_EQ(script.dialogs()[0].template_id, c.sheet);
+        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+        EXPECT_FALSE(script.dialogs()[0].unanswered);
+        EXPECT_TRUE(title.endsWith(QString::fromUtf8(c.title))) << title.toStdString();
+        EXPECT_GE(pages, c.min_pages);
+        EXPECT_TRUE(boxes.boxes().empty()) << asked;
+    }
 }
 
 // The settings sheets open from the ZT620 controllers' menus on the bus emulator: the record read
@@ -4021,9 +4036,6 @@ TEST_F(AppOperatorWindows, TheZt620SettingsSheetsOpenFromTheMenuAndCancel)
         ASSERT_EQ(script.dialogs().size(), 1u) << asked;
         EXPECT_EQ(script.dialogs()[0].template_id, c.sheet);
         EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
-        EXPECT_FALSE(script.dialogs()[0].unanswered);
-        EXPECT_TRUE(title.endsWith(QString::fromUtf8(c.title))) << title.toStdString();
-        EXPECT_GE(pages, c.min_pages);
         EXPECT_EQ(title, device->GetDisplayName() + QString::fromUtf8(c.title));
         EXPECT_EQ(pages, c.pages);
         EXPECT_EQ(shown, c.start);
