@@ -1,5 +1,5 @@
 # Run by ctest (see _vqx_add_gtest_suites in vqx.cmake): lists the suites of a
-# GoogleTest program and writes the CTest entries for them, one per suite.
+# GoogleTest program and writes the CTest entries for them, one per suite or per few short ones.
 
 cmake_policy(VERSION 3.25)
 
@@ -13,12 +13,12 @@ cmake_policy(VERSION 3.25)
 # The short suites (those of the short suites' file, "<suite> <seconds>" a line) share
 # entries: each such entry runs a few of the program's short suites, one after the other in the
 # program's order, in one process (--gtest_filter=A.*:B.*), up to VQX_TEST_BATCH_TIME (in
-# hundredths of a second) of their times together and VQX_TEST_BATCH_MAX_SUITES suites, and is named after them ("A+B", so that ctest -R A still finds A). A
-# test process starts at a cost of its own (the loader, the sanitizers' set-up, Qt, the leak
-# check at its end), which most of these suites took several times over for their own cases.
-# A suite not in the file (a new one, a long one) and a serial one have an entry of their own;
-# so has every suite when the environment has VQX_TEST_PER_SUITE set (as when the file's times
-# are measured again).
+# hundredths of a second) of their times together and VQX_TEST_BATCH_MAX_SUITES suites, and is
+# named after them ("A+B", so that ctest -R A still finds A). A test process starts at a cost
+# of its own (the loader, the sanitizers' set-up, Qt, the leak check at its end), which for
+# most of these suites was more than their cases took. A suite not in the file (a new one, a
+# long one) and a serial one have an entry of their own; so has every suite when the
+# environment has VQX_TEST_PER_SUITE set (as when the file's times are measured again).
 set(VQX_TEST_BATCH_TIME 300)
 set(VQX_TEST_BATCH_MAX_SUITES 12)
 function(vqx_gtest_suites program output workdir label)
