@@ -1,6 +1,9 @@
 # Helpers shared by the folders' CMakeLists.
 
 set(VQX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+# The suites that share CTest entries with others of their program (see vqx_gtest_suites.cmake).
+get_filename_component(VQX_SHORT_SUITES_FILE ${CMAKE_CURRENT_LIST_DIR}/../tests/ctest_short_suites.txt
+  ABSOLUTE)
 
 # vqx_add_tests(<prefix> <libraries...> [OWN_PROGRAM <test names...>] [PCH <headers...>]
 #               [PCH_FROM <target>] [SUPPORT <object libraries...>] [LABEL <label>]
@@ -21,8 +24,9 @@ set(VQX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # program links them.  LABEL is the CTest label of the suites (the prefix when
 # not given).  SERIAL names suites that CTest runs with no other test beside them.
 #
-# CTest runs one process per test suite (--gtest_filter=<suite>.*): the suites
-# are read from the built program when ctest starts.  Tests that open an
+# CTest runs one process per test suite (--gtest_filter=<suite>.*), the short
+# suites of tests/ctest_short_suites.txt a few to a process (vqx_gtest_suites.cmake):
+# the suites are read from the built program when ctest starts.  Tests that open an
 # engine in service mode give its local access point a port of their own
 # ("access"/"local_port"), so suites and test runs never share a port.
 function(vqx_add_tests prefix)
@@ -135,13 +139,20 @@ function(_vqx_add_gtest_suites target)
   string(CONCAT content
     "set(program [==[$<TARGET_FILE:${target}>]==])\n"
     "set(suites_file [==[${suites_file}]==])\n"
+    "set(short_file [==[${VQX_SHORT_SUITES_FILE}]==])\n"
+    "if(DEFINED ENV{VQX_TEST_PER_SUITE})\n"
+    "  string(APPEND suites_file \".each\")\n"
+    "endif()\n"
     "if(EXISTS \"\${program}\")\n"
     "  if(NOT EXISTS \"\${suites_file}\" OR \"\${program}\" IS_NEWER_THAN \"\${suites_file}\"\n"
-    "      OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${suites_file}\")\n"
+    "      OR \"\${CMAKE_CURRENT_LIST_FILE}\" IS_NEWER_THAN \"\${suites_file}\"\n"
+    "      OR \"\${short_file}\" IS_NEWER_THAN \"\${suites_file}\"\n"
+    "      OR [==[${VQX_CMAKE_DIR}/vqx_gtest_suites.cmake]==] IS_NEWER_THAN \"\${suites_file}\")\n"
     "    include([==[${VQX_CMAKE_DIR}/vqx_gtest_suites.cmake]==])\n"
     "    vqx_gtest_suites(\"\${program}\" \"\${suites_file}\"\n"
     "      [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${ARG_LABEL}]==] [==[${serial}]==]\n"
-    "      [==[$<JOIN:$<TARGET_PROPERTY:${target},VQX_PICTURE_SUITES>,$<COMMA>>]==])\n"
+    "      [==[$<JOIN:$<TARGET_PROPERTY:${target},VQX_PICTURE_SUITES>,$<COMMA>>]==]\n"
+    "      \"\${short_file}\")\n"
     "  endif()\n"
     "  include(\"\${suites_file}\")\n"
     "else()\n"
