@@ -233,7 +233,6 @@ int conn_relay_ask(comm_device_t *dev, vqxc_relay_wait *wait, std::string *text,
     return rc;
 }
 
-
 } // namespace
 
 // ---- paths ----
@@ -619,19 +618,22 @@ vqxc_relay_wait::vqxc_relay_wait(uint32_t timeout_ms, const vqxs_host_sink_t *ho
                                  std::atomic<uint8_t> *stopped_flag)
     : deadline_ms(sys_tick_ms() + timeout_ms), host(host_sink), stopped(stopped_flag) {}
 
-int vqxc_proxy_read_line(comm_device_t *dev, char *buffer, size_t capacity,
-                         vqxc_relay_wait *wait) {
+int vqxc_proxy_read_line(comm_device_t *dev, char *buffer, size_t capacity, vqxc_relay_wait *wait) {
     if (!buffer || capacity == 0) return SYS_ERROR_INVALID_PARAMETER;
     vqxc_relay_wait own;
     if (!wait) wait = &own;
     size_t n = 0;
-    buffer[0] = '\0';
+    // Whatever ends the line, the buffer holds what was read of it.
+    auto end = [&](int rc) {
+        buffer[n] = '\0';
+        return rc;
+    };
     if (wait->ask_ms == 0) wait->ask_ms = sys_tick_ms() + conn_relay_slice_ms;
     // Every turn reads a byte or waits a slice: the deadline ends the loop.
     for (;;) {
-        if (conn_relay_stopped(wait)) return SYS_E_CLOSING;
+        if (conn_relay_stopped(wait)) return end(SYS_E_CLOSING);
         uint32_t left = conn_relay_left(wait);
-        if (left == 0) return COMM_E_TIMEOUT;
+        if (left == 0) return end(COMM_E_TIMEOUT);
         char c;
         uint32_t len = 1;
         int rc = comm_device_read(dev, &len, &c,
@@ -641,24 +643,18 @@ int vqxc_proxy_read_line(comm_device_t *dev, char *buffer, size_t capacity,
             wait->ask_ms = now + conn_relay_slice_ms;
             if (conn_report(wait->host, VQXC_HOST_INFO, VQXC_REPORT_RECEIVING, sizeof(int32_t),
                             &conn_waiting) == VQXC_ANSWER_NO)
-                return VQXC_E_CANCELLED;
+                return end(VQXC_E_CANCELLED);
         }
         if (rc == COMM_E_TIMEOUT && len == 0) continue;
-        if (rc != 0 && rc != COMM_E_TIMEOUT) {
-            buffer[n] = '\0';
-            return conn_relay_stopped(wait) ? SYS_E_CLOSING : rc;
-        }
+        if (rc != 0 && rc != COMM_E_TIMEOUT)
+            return end(conn_relay_stopped(wait) ? SYS_E_CLOSING : rc);
         if (len == 0) continue;
         if (c == '\r') continue;
         if (c == '\n') break;
-        if (n + 1 >= capacity) {
-            buffer[n] = '\0';
-            return VQXC_E_RELAY_PROTOCOL;
-        }
+        if (n + 1 >= capacity) return end(VQXC_E_RELAY_PROTOCOL);
         buffer[n++] = c;
     }
-    buffer[n] = '\0';
-    return 0;
+    return end(0);
 }
 
 int vqxc_proxy_parse_status(const char *line, const char **text) {

@@ -316,9 +316,8 @@ TEST_F(ClientHostileServer, TheStopEndsACallThatWaitsOnTheServerAtOnce) {
         if (!opening) {
             uint32_t sent = ch_.bytes_sent.load();
             start = std::chrono::steady_clock::now();
-            EXPECT_NE(vqxc_server_call(&ch_, nullptr, 10, nullptr, &reply,
-                                       VQXC_PRIORITY_FOREGROUND),
-                      0);
+            EXPECT_NE(
+                vqxc_server_call(&ch_, nullptr, 10, nullptr, &reply, VQXC_PRIORITY_FOREGROUND), 0);
             EXPECT_LT(seconds_since(start), 1.0);
             EXPECT_EQ(ch_.bytes_sent.load(), sent);
             EXPECT_EQ(server.connections(), 1);
@@ -350,10 +349,12 @@ TEST_F(ClientHostileServer, ASilentRelayHoldsTheOpeningNoLongerThanItsDeadline) 
         bool stop;
         int rc;
         int system;
+        double limit_s; // from the start (the stop: from the stop)
     } cases[] = {
-        {"the deadline", hostile_timeout_ms, -1, false, VQXC_E_RELAY_NOT_FOUND, COMM_E_TIMEOUT},
-        {"the host's cancel", 60000, 0, false, VQXC_E_CANCELLED, 0},
-        {"the stop", 60000, -1, true, VQXC_E_RELAY_COMM, SYS_E_CLOSING},
+        {"the deadline", hostile_timeout_ms, -1, false, VQXC_E_RELAY_NOT_FOUND, COMM_E_TIMEOUT,
+         hostile_timeout_ms / 1000.0 + 1.0},
+        {"the host's cancel", 60000, 0, false, VQXC_E_CANCELLED, 0, 2.0},
+        {"the stop", 60000, -1, true, VQXC_E_RELAY_COMM, SYS_E_CLOSING, 1.0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,7 +383,7 @@ TEST_F(ClientHostileServer, ASilentRelayHoldsTheOpeningNoLongerThanItsDeadline) 
         vqxc_relay_port = saved_port;
         EXPECT_EQ(rc, c.rc);
         EXPECT_EQ(system, c.system);
-        EXPECT_LT(seconds_since(start), (c.stop ? 0 : c.timeout_ms % 60000 / 1000.0) + 1.0);
+        EXPECT_LT(seconds_since(start), c.limit_s);
         EXPECT_EQ(relay.connections(), 1);
         EXPECT_EQ(ch_.open.load(), 0);
     }

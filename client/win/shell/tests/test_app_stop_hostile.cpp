@@ -147,14 +147,12 @@ TEST(AppStopHostileServer, TheClientEndsInTimeWhateverTheServerDoes) {
         {"trickled id answer", hostile_mode::trickle, vqx_test::hostile_id_answer, 200},
         {"silent after the login request", hostile_mode::silent_after_request, VQXC_CMD_LOGIN, 0},
         {"trickled login answer", hostile_mode::trickle, VQXC_CMD_LOGIN, 200},
-        {"intermediate packets on the login", hostile_mode::intermediate_flood, VQXC_CMD_LOGIN,
-         10},
-        {"closed in the middle of the login answer", hostile_mode::close_mid_answer,
-         VQXC_CMD_LOGIN, 0},
+        {"intermediate packets on the login", hostile_mode::intermediate_flood, VQXC_CMD_LOGIN, 10},
+        {"closed in the middle of the login answer", hostile_mode::close_mid_answer, VQXC_CMD_LOGIN,
+         0},
         {"silent after the configuration request", hostile_mode::silent_after_request,
          vqx_cmd_config_read.command, 0},
-        {"trickled configuration answer", hostile_mode::trickle, vqx_cmd_config_read.command,
-         200},
+        {"trickled configuration answer", hostile_mode::trickle, vqx_cmd_config_read.command, 200},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
