@@ -198,6 +198,10 @@ void vqxc_server_init(vqxc_server_t *ch, void *owner) {
     ch->stopped.store(0);
 }
 
+vqxc_server_t::~vqxc_server_t() {
+    vqxc_abort_unregister(&device);
+}
+
 void vqxc_abort_register(comm_device_t *dev, std::atomic<uint8_t> *stopped) {
     if (!dev) return;
     chan_abort_registry &r = chan_aborts();

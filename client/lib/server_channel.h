@@ -146,6 +146,8 @@ typedef struct vqxc_server_t {
     // Set by the stop: the channel no longer opens, re-opens or repeats, and every read fails
     // at once, until the channel is made again.
     std::atomic<uint8_t> stopped{0};
+    // A channel that goes without its destroy leaves nothing behind for the stop to touch.
+    ~vqxc_server_t();
 } vqxc_server_t;
 
 // Clears every field (rights 0xff, time-out 60000 ms, empty buffers) and sets the owner.
