@@ -28,6 +28,7 @@ enum class hostile_mode {
     silent_after_id,      // the "id" command is read and never answered
     close_mid_answer,     // the header and part of the announced data, then the close
     oversize_answer,      // a header that announces `declared_size` bytes, then a trickle
+    silent_tls_handshake, // TLS offered in the "id" answer and "tls" accepted, then silence
 };
 
 // The target that stands for the "id" text command.

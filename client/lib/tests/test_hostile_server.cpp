@@ -269,11 +269,19 @@ TEST_F(ClientHostileServer, TheStopEndsACallThatWaitsOnTheServerAtOnce) {
         const char *name;
         hostile_mode mode;
         uint32_t command; // hostile_id_answer: the opening waits
+        bool handshake;   // the stop comes once the client has begun its TLS handshake
+        int rc;
     } cases[] = {
-        {"silent after the request", hostile_mode::silent_after_request, hostile_command},
-        {"trickled answer", hostile_mode::trickle, hostile_command},
-        {"paced intermediate packets", hostile_mode::intermediate_flood, hostile_command},
-        {"silent after id", hostile_mode::silent_after_id, vqx_test::hostile_id_answer},
+        {"silent after the request", hostile_mode::silent_after_request, hostile_command, false,
+         VQXC_E_IO},
+        {"trickled answer", hostile_mode::trickle, hostile_command, false, VQXC_E_IO},
+        {"paced intermediate packets", hostile_mode::intermediate_flood, hostile_command, false,
+         VQXC_E_IO},
+        {"silent after id", hostile_mode::silent_after_id, vqx_test::hostile_id_answer, false,
+         VQXC_E_IO},
+        // The handshake asks nobody while it waits: only the stop ends it before its time-out.
+        {"silent in the TLS handshake", hostile_mode::silent_tls_handshake,
+         vqx_test::hostile_id_answer, true, VQXC_E_TLS},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,18 +309,22 @@ TEST_F(ClientHostileServer, TheStopEndsACallThatWaitsOnTheServerAtOnce) {
             }
             vqxc_error_get(nullptr, &system, nullptr);
         });
-        // The stop comes once the server holds the answer back (and the caller waits on it).
-        EXPECT_TRUE(wait_until([&] { return server.targets() > 0; }));
+        // The stop comes once the server holds the answer back (and the caller waits on it);
+        // the client's first handshake bytes reach a server that only counts them.
+        EXPECT_TRUE(wait_until(
+            [&] { return server.targets() > 0 && (!c.handshake || server.late_bytes() > 0); }));
         auto start = std::chrono::steady_clock::now();
         vqxc_server_abort_all();
         caller.join();
         EXPECT_LT(seconds_since(start), 1.0);
-        EXPECT_EQ(rc, VQXC_E_IO);
+        EXPECT_EQ(rc, c.rc);
         EXPECT_EQ(system, SYS_E_CLOSING);
         EXPECT_EQ(ch_.repeats, 0u);
         EXPECT_EQ(server.connections(), 1);
         EXPECT_EQ(server.logouts(), 0);
-        EXPECT_EQ(server.late_bytes(), 0);
+        if (!c.handshake) {
+            EXPECT_EQ(server.late_bytes(), 0);
+        }
         if (!opening) {
             uint32_t sent = ch_.bytes_sent.load();
             start = std::chrono::steady_clock::now();

@@ -153,6 +153,10 @@ TEST(AppStopHostileServer, TheClientEndsInTimeWhateverTheServerDoes) {
         {"silent after the configuration request", hostile_mode::silent_after_request,
          vqx_cmd_config_read.command, 0},
         {"trickled configuration answer", hostile_mode::trickle, vqx_cmd_config_read.command, 200},
+        // Nothing asks the wait dialog while the handshake waits: only the stop's shutdown of
+        // the connection ends it before its time-out.
+        {"silent in the TLS handshake", hostile_mode::silent_tls_handshake,
+         vqx_test::hostile_id_answer, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,8 +170,12 @@ TEST(AppStopHostileServer, TheClientEndsInTimeWhateverTheServerDoes) {
         ASSERT_TRUE(server.ok());
         stop_child client(server.path(), nullptr);
         ASSERT_TRUE(client.proc().waitForStarted(10000));
-        // The signal comes once the server has begun to misbehave on the client's request.
-        ASSERT_TRUE(client.wait_for([&] { return server.targets() > 0; })) << client.output();
+        // The signal comes once the server has begun to misbehave on the client's request (in
+        // the handshake: once the client's first bytes of it came).
+        const bool handshake = c.mode == hostile_mode::silent_tls_handshake;
+        ASSERT_TRUE(client.wait_for([&] {
+            return server.targets() > 0 && (!handshake || server.late_bytes() > 0);
+        })) << client.output();
 
         const qint64 took = client.stop();
         ASSERT_GE(took, 0) << "the client still runs\n" << client.output();
