@@ -27,10 +27,13 @@ uint32_t vqxc_relay_port = VQXC_PORT_RELAY;
 
 namespace {
 
-constexpr uint32_t conn_relay_timeout_ms = 60000;
+// A relay read waits at most this long before it looks at the deadline, the host and the stop.
+constexpr uint32_t conn_relay_slice_ms = 500;
 constexpr size_t conn_relay_line_max = 255;
 constexpr size_t conn_relay_read_max = 1024;
 constexpr size_t conn_id_max = 4096;
+// The data of a receiving report while an answer is awaited.
+const int32_t conn_waiting = -1;
 
 // The thread's last-error record, kept across clean-up steps that may write it.
 struct conn_saved_error {
@@ -137,19 +140,40 @@ int conn_accept_any(int, X509_STORE_CTX *) {
 
 // ---- relay lines ----
 
-int conn_relay_send(comm_device_t *dev, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-int conn_relay_send(comm_device_t *dev, const char *fmt, ...) {
+bool conn_relay_stopped(const vqxc_relay_wait *wait) {
+    return wait->stopped && wait->stopped->load();
+}
+
+// What is left of the conversation's time (0: the deadline has passed).
+uint32_t conn_relay_left(const vqxc_relay_wait *wait) {
+    uint64_t now = sys_tick_ms();
+    if (now >= wait->deadline_ms) return 0;
+    uint64_t left = wait->deadline_ms - now;
+    return left > UINT32_MAX - 1 ? UINT32_MAX - 1 : static_cast<uint32_t>(left);
+}
+
+int conn_relay_write(comm_device_t *dev, vqxc_relay_wait *wait, const char *line) {
+    if (conn_relay_stopped(wait)) return SYS_E_CLOSING;
+    uint32_t left = conn_relay_left(wait);
+    if (left == 0) return COMM_E_TIMEOUT;
+    uint32_t len = static_cast<uint32_t>(strlen(line));
+    return comm_device_write(dev, &len, line, left);
+}
+
+int conn_relay_send(comm_device_t *dev, vqxc_relay_wait *wait, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+int conn_relay_send(comm_device_t *dev, vqxc_relay_wait *wait, const char *fmt, ...) {
     char line[conn_relay_line_max + 1];
     va_list ap;
     va_start(ap, fmt);
     int n = vsnprintf(line, sizeof line, fmt, ap);
     va_end(ap);
     if (n < 0) return SYS_E_SYSTEM;
-    uint32_t len = static_cast<uint32_t>(strlen(line));
-    return comm_device_write(dev, &len, line, conn_relay_timeout_ms);
+    return conn_relay_write(dev, wait, line);
 }
 
-// A short-lived connection to a relay; it holds the transports while it lives.
+// A short-lived connection to a relay; it holds the transports while it lives, and the stop
+// shuts it down.
 struct conn_relay_device {
     comm_device_t dev;
     bool created = false;
@@ -157,12 +181,13 @@ struct conn_relay_device {
     conn_relay_device() { comm_device_init(&dev); }
     ~conn_relay_device() {
         if (created) {
+            vqxc_abort_unregister(&dev);
             comm_device_close(&dev);
             comm_device_destroy(&dev);
         }
         if (transports) vqxc_transports_release();
     }
-    int open(const char *host) {
+    int open(const char *host, vqxc_relay_wait *wait) {
         int rc = vqxc_transports_init();
         if (rc != 0) return rc;
         transports = true;
@@ -171,34 +196,36 @@ struct conn_relay_device {
         rc = comm_device_create(&dev, path);
         if (rc != 0) return rc;
         created = true;
+        vqxc_abort_register(&dev, wait->stopped);
+        if (conn_relay_stopped(wait)) return SYS_E_CLOSING;
         rc = comm_device_open(&dev, path, 0);
         if (rc == 0) conn_no_delay(&dev, path);
         return rc;
     }
 };
 
-int conn_relay_greeting(comm_device_t *dev) {
+int conn_relay_greeting(comm_device_t *dev, vqxc_relay_wait *wait) {
     char line[conn_relay_read_max];
-    int rc = vqxc_proxy_read_line(dev, line, sizeof line);
+    int rc = vqxc_proxy_read_line(dev, line, sizeof line, wait);
     if (rc != 0) return rc;
     return strncmp(line, VQXC_RELAY_GREETING, 16) == 0 ? 0 : VQXC_E_RELAY_PROTOCOL;
 }
 
 // Sends a request line and reads its status: the mapped code, the text in *text.
-int conn_relay_ask(comm_device_t *dev, std::string *text, const char *fmt, ...)
-    __attribute__((format(printf, 3, 4)));
-int conn_relay_ask(comm_device_t *dev, std::string *text, const char *fmt, ...) {
+int conn_relay_ask(comm_device_t *dev, vqxc_relay_wait *wait, std::string *text, const char *fmt,
+                   ...) __attribute__((format(printf, 4, 5)));
+int conn_relay_ask(comm_device_t *dev, vqxc_relay_wait *wait, std::string *text, const char *fmt,
+                   ...) {
     char line[conn_relay_line_max + 1];
     va_list ap;
     va_start(ap, fmt);
     int n = vsnprintf(line, sizeof line, fmt, ap);
     va_end(ap);
     if (n < 0) return SYS_E_SYSTEM;
-    uint32_t len = static_cast<uint32_t>(strlen(line));
-    int rc = comm_device_write(dev, &len, line, conn_relay_timeout_ms);
+    int rc = conn_relay_write(dev, wait, line);
     if (rc != 0) return rc;
     char answer[conn_relay_read_max];
-    rc = vqxc_proxy_read_line(dev, answer, sizeof answer);
+    rc = vqxc_proxy_read_line(dev, answer, sizeof answer, wait);
     if (rc != 0) return rc;
     const char *t = nullptr;
     rc = vqxc_proxy_parse_status(answer, &t);
@@ -438,14 +465,26 @@ static int conn_open_failed(vqxc_server_t *ch, int code, int rc) {
     return vqxc_error(code, rc, "cannot open connection with %s", ch->path.c_str());
 }
 
-static int conn_open_device(vqxc_server_t *ch) {
+static int conn_stopped(vqxc_server_t *ch) {
+    return conn_open_failed(ch, VQXC_E_OPEN, SYS_E_CLOSING);
+}
+
+// Opens the device and, behind a relay, attaches to the server. A stop that came while the
+// connection was being made shuts it down here.
+static int conn_open_device(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
+    if (ch->stopped.load()) return conn_stopped(ch);
     int rc = comm_device_open(&ch->device, ch->path.c_str(), 0);
+    if (rc == 0 && ch->stopped.load()) {
+        comm_device_close(&ch->device);
+        return conn_stopped(ch);
+    }
     if (rc != 0)
         return conn_open_failed(
             ch, conn_starts(ch->path.c_str(), "inet:") ? VQXC_E_NET_OPEN : VQXC_E_OPEN, rc);
     conn_no_delay(&ch->device, ch->path.c_str());
     if (ch->via_relay) {
-        rc = vqxc_proxy_attach(&ch->device, ch->relay_target.c_str());
+        vqxc_relay_wait wait(ch->timeout_ms, host, &ch->stopped);
+        rc = vqxc_proxy_attach(&ch->device, ch->relay_target.c_str(), &wait);
         if (rc != 0) {
             vqxc_log_line(ch->log, "vqxc_server_create_remote proxy attach error");
             return conn_open_failed(ch, VQXC_E_OPEN, rc);
@@ -518,7 +557,8 @@ int vqxc_server_create_remote(vqxc_server_t *ch, const vqxs_host_sink_t *host, c
         ch->path = vqxc_channel_path(path);
         if (conn_starts(path, "proxy:")) {
             char resolved[1024];
-            rc = vqxc_proxy_resolve(path, resolved, sizeof resolved, host);
+            rc = vqxc_proxy_resolve(path, resolved, sizeof resolved, host, ch->timeout_ms,
+                                    &ch->stopped);
             if (rc == 0) {
                 ch->path = resolved;
                 if (conn_starts(resolved, "proxy:")) {
@@ -544,7 +584,8 @@ int vqxc_server_create_remote(vqxc_server_t *ch, const vqxs_host_sink_t *host, c
             rc = vqxc_error(VQXC_E_INIT, drc, "cannot create connection %s", ch->path.c_str());
         } else {
             ch->device_created = 1;
-            rc = conn_open_device(ch);
+            vqxc_abort_register(&ch->device, &ch->stopped);
+            rc = conn_open_device(ch, host);
             if (rc != 0) vqxc_log_line(ch->log, "vqxc_server_create_remote comm open error");
         }
     }
@@ -574,12 +615,13 @@ int vqxc_server_remote_restart(vqxc_server_t *ch, const vqxs_host_sink_t *host) 
     int rc = comm_device_close(&ch->device);
     ch->tls_session = nullptr;
     if (rc != 0) return vqxc_error(VQXC_E_INIT, rc, "cannot close connection");
-    sys_sleep(ch->restart_wait_ms);
+    vqxc_server_pause(ch, ch->restart_wait_ms);
+    if (ch->stopped.load()) return conn_stopped(ch);
     if (!ch->open.load()) return vqxc_error(VQXC_E_SYSTEM, SYS_E_CLOSING, "server already closed");
     ch->last_failure.store(0);
     conn_report(host, VQXC_HOST_INFO, VQXC_REPORT_CONNECTING,
                 static_cast<uint32_t>(ch->path.size() + 1), ch->path.c_str());
-    rc = conn_open_device(ch);
+    rc = conn_open_device(ch, host);
     if (rc != 0) return rc;
     ch->open.store(1);
     // A connection that ran TLS runs it again (with the pin checked): never plain text.
@@ -588,28 +630,47 @@ int vqxc_server_remote_restart(vqxc_server_t *ch, const vqxs_host_sink_t *host) 
 
 // ---- relay ----
 
-int vqxc_proxy_read_line(comm_device_t *dev, char *buffer, size_t capacity) {
+vqxc_relay_wait::vqxc_relay_wait(uint32_t timeout_ms, const vqxs_host_sink_t *host_sink,
+                                 std::atomic<uint8_t> *stopped_flag)
+    : deadline_ms(sys_tick_ms() + timeout_ms), host(host_sink), stopped(stopped_flag) {}
+
+int vqxc_proxy_read_line(comm_device_t *dev, char *buffer, size_t capacity, vqxc_relay_wait *wait) {
     if (!buffer || capacity == 0) return SYS_ERROR_INVALID_PARAMETER;
+    vqxc_relay_wait own;
+    if (!wait) wait = &own;
     size_t n = 0;
+    // Whatever ends the line, the buffer holds what was read of it.
+    auto end = [&](int rc) {
+        buffer[n] = '\0';
+        return rc;
+    };
+    if (wait->ask_ms == 0) wait->ask_ms = sys_tick_ms() + conn_relay_slice_ms;
+    // Every turn reads a byte or waits a slice: the deadline ends the loop.
     for (;;) {
+        if (conn_relay_stopped(wait)) return end(SYS_E_CLOSING);
+        uint32_t left = conn_relay_left(wait);
+        if (left == 0) return end(COMM_E_TIMEOUT);
         char c;
         uint32_t len = 1;
-        int rc = comm_device_read(dev, &len, &c, conn_relay_timeout_ms);
-        if (rc != 0) {
-            buffer[n] = '\0';
-            return rc;
+        int rc = comm_device_read(dev, &len, &c,
+                                  left < conn_relay_slice_ms ? left : conn_relay_slice_ms);
+        uint64_t now = sys_tick_ms();
+        if (now >= wait->ask_ms) {
+            wait->ask_ms = now + conn_relay_slice_ms;
+            if (conn_report(wait->host, VQXC_HOST_INFO, VQXC_REPORT_RECEIVING, sizeof(int32_t),
+                            &conn_waiting) == VQXC_ANSWER_NO)
+                return end(VQXC_E_CANCELLED);
         }
+        if (rc == COMM_E_TIMEOUT && len == 0) continue;
+        if (rc != 0 && rc != COMM_E_TIMEOUT)
+            return end(conn_relay_stopped(wait) ? SYS_E_CLOSING : rc);
         if (len == 0) continue;
         if (c == '\r') continue;
         if (c == '\n') break;
-        if (n + 1 >= capacity) {
-            buffer[n] = '\0';
-            return VQXC_E_RELAY_PROTOCOL;
-        }
+        if (n + 1 >= capacity) return end(VQXC_E_RELAY_PROTOCOL);
         buffer[n++] = c;
     }
-    buffer[n] = '\0';
-    return 0;
+    return end(0);
 }
 
 int vqxc_proxy_parse_status(const char *line, const char **text) {
@@ -642,15 +703,17 @@ int vqxc_proxy_parse_status(const char *line, const char **text) {
 }
 
 int vqxc_proxy_query(const char *relay_host, const char *server, const char *password,
-                     char *channel_path, size_t capacity) {
+                     char *channel_path, size_t capacity, vqxc_relay_wait *wait) {
     if (!relay_host || !server || !password || !channel_path || capacity == 0)
         return SYS_ERROR_INVALID_PARAMETER;
+    vqxc_relay_wait own;
+    if (!wait) wait = &own;
     conn_relay_device r;
-    int rc = r.open(relay_host);
+    int rc = r.open(relay_host, wait);
     if (rc != 0) return rc;
-    if ((rc = conn_relay_greeting(&r.dev)) != 0) return rc;
+    if ((rc = conn_relay_greeting(&r.dev, wait)) != 0) return rc;
     std::string text;
-    rc = conn_relay_ask(&r.dev, &text, "query %s:%s\r\n", server, password);
+    rc = conn_relay_ask(&r.dev, wait, &text, "query %s:%s\r\n", server, password);
     if (rc == 0 && !(text.size() >= 2 && text[0] >= '0' && text[0] <= '9' && text[1] == ':'))
         return VQXC_E_RELAY_PROTOCOL;
     std::string result;
@@ -661,7 +724,7 @@ int vqxc_proxy_query(const char *relay_host, const char *server, const char *pas
         result = "inet:tcp/" + address;
     } else if (rc == 0) {
         std::string answer;
-        rc = conn_relay_ask(&r.dev, &answer, "connect %s:%s\r\n", server, password);
+        rc = conn_relay_ask(&r.dev, wait, &answer, "connect %s:%s\r\n", server, password);
         if (rc == 0) {
             char buf[1024];
             snprintf(buf, sizeof buf, "proxy:%s:%s:%s/%s%s%s/%u", server, password, answer.c_str(),
@@ -670,10 +733,10 @@ int vqxc_proxy_query(const char *relay_host, const char *server, const char *pas
         }
     }
     if (rc != 0) {
-        if (rc != VQXC_E_RELAY_PROTOCOL) conn_relay_send(&r.dev, "exit\r\n");
+        if (rc != VQXC_E_RELAY_PROTOCOL) conn_relay_send(&r.dev, wait, "exit\r\n");
         return rc;
     }
-    if ((rc = conn_relay_send(&r.dev, "exit\r\n")) != 0) return rc;
+    if ((rc = conn_relay_send(&r.dev, wait, "exit\r\n")) != 0) return rc;
     if (result.size() + 1 > capacity) return VQXC_E_RELAY_PROTOCOL;
     memcpy(channel_path, result.c_str(), result.size() + 1);
     return 0;
@@ -685,7 +748,8 @@ static int conn_bad_proxy_path(const char *relay_path) {
 }
 
 int vqxc_proxy_resolve(const char *relay_path, char *channel_path, size_t capacity,
-                       const vqxs_host_sink_t *host) {
+                       const vqxs_host_sink_t *host, uint32_t timeout_ms,
+                       std::atomic<uint8_t> *stopped) {
     if (!relay_path || !conn_starts(relay_path, "proxy:")) return conn_bad_proxy_path(relay_path);
     std::string rest = relay_path + 6;
     size_t first = rest.find('/');
@@ -704,11 +768,18 @@ int vqxc_proxy_resolve(const char *relay_path, char *channel_path, size_t capaci
         if (relay.empty()) continue;
         conn_report(host, VQXC_HOST_INFO, VQXC_REPORT_RELAY,
                     static_cast<uint32_t>(relay.size() + 1), relay.c_str());
+        vqxc_relay_wait wait(timeout_ms, host, stopped);
         last = vqxc_proxy_query(relay.c_str(), server.c_str(), password.c_str(), channel_path,
-                                capacity);
+                                capacity, &wait);
         if (last == 0) return 0;
+        // A cancel or the stop ends the search; another relay is asked after any failure.
+        if (last == VQXC_E_CANCELLED || conn_relay_stopped(&wait)) break;
     }
+    if (stopped && stopped->load())
+        return vqxc_error(VQXC_E_RELAY_COMM, SYS_E_CLOSING, "relay connection shut down");
     switch (last) {
+    case VQXC_E_CANCELLED:
+        return vqxc_error_cancelled();
     case 2:
         return vqxc_error(VQXC_E_RELAY_NOT_REGISTERED, last, "server not registered at the relay");
     case 5:
@@ -720,25 +791,29 @@ int vqxc_proxy_resolve(const char *relay_path, char *channel_path, size_t capaci
     }
 }
 
-int vqxc_proxy_attach(comm_device_t *dev, const char *target) {
+int vqxc_proxy_attach(comm_device_t *dev, const char *target, vqxc_relay_wait *wait) {
     if (!dev || !target) return SYS_ERROR_INVALID_PARAMETER;
-    int rc = conn_relay_greeting(dev);
+    vqxc_relay_wait own;
+    if (!wait) wait = &own;
+    int rc = conn_relay_greeting(dev, wait);
     if (rc != 0) return rc;
-    return conn_relay_ask(dev, nullptr, "attach %s\r\n", target);
+    return conn_relay_ask(dev, wait, nullptr, "attach %s\r\n", target);
 }
 
-int vqxc_proxy_list(const char *relay_host, char **result) {
+int vqxc_proxy_list(const char *relay_host, char **result, vqxc_relay_wait *wait) {
     if (!relay_host || !result) return SYS_ERROR_INVALID_PARAMETER;
     *result = nullptr;
+    vqxc_relay_wait own;
+    if (!wait) wait = &own;
     conn_relay_device r;
-    int rc = r.open(relay_host);
+    int rc = r.open(relay_host, wait);
     if (rc != 0) return rc;
-    if ((rc = conn_relay_greeting(&r.dev)) != 0) return rc;
-    if ((rc = conn_relay_send(&r.dev, "list\r\n")) != 0) return rc;
+    if ((rc = conn_relay_greeting(&r.dev, wait)) != 0) return rc;
+    if ((rc = conn_relay_send(&r.dev, wait, "list\r\n")) != 0) return rc;
     std::string joined;
     for (int guard = 0; guard < 100000; ++guard) {
         char line[conn_relay_read_max];
-        rc = vqxc_proxy_read_line(&r.dev, line, sizeof line);
+        rc = vqxc_proxy_read_line(&r.dev, line, sizeof line, wait);
         if (rc != 0) return rc;
         const char *text = nullptr;
         int code = vqxc_proxy_parse_status(line, &text);
@@ -748,12 +823,12 @@ int vqxc_proxy_list(const char *relay_host, char **result) {
             continue;
         }
         if (code != 0) {
-            if (code != VQXC_E_RELAY_PROTOCOL) conn_relay_send(&r.dev, "exit\r\n");
+            if (code != VQXC_E_RELAY_PROTOCOL) conn_relay_send(&r.dev, wait, "exit\r\n");
             return code;
         }
         break;
     }
-    if ((rc = conn_relay_send(&r.dev, "exit\r\n")) != 0) return rc;
+    if ((rc = conn_relay_send(&r.dev, wait, "exit\r\n")) != 0) return rc;
     *result = static_cast<char *>(malloc(joined.size() + 1));
     if (!*result) return VQXC_E_LIST_MEMORY;
     memcpy(*result, joined.c_str(), joined.size() + 1);

@@ -16,6 +16,7 @@
 // device.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -66,14 +67,35 @@ int vqxc_server_remote_restart(vqxc_server_t *ch, const vqxs_host_sink_t *host);
 std::string vqxc_pin_path(const char *keys_dir, const char *site_name);
 
 // Relay. Paths "proxy:<relay>[,<relay>...]/<server>/<password>".
+//
+// One conversation with a relay (a query, an attach, a list) has one deadline for all its
+// reads and writes, from its start, which trickled bytes do not extend; the host is asked
+// about every half second while it waits, and its VQXC_ANSWER_NO cancels (VQXC_E_CANCELLED).
+// The stop shuts a relay connection down like a channel's; `stopped` (may be NULL: none) is
+// the flag of the channel the conversation serves, set by the stop.
+struct vqxc_relay_wait {
+    uint64_t deadline_ms = 0;
+    const vqxs_host_sink_t *host = nullptr;
+    std::atomic<uint8_t> *stopped = nullptr;
+    uint64_t ask_ms = 0; // when the host is next asked
+    explicit vqxc_relay_wait(uint32_t timeout_ms = VQXC_TIMEOUT_MS,
+                             const vqxs_host_sink_t *host = nullptr,
+                             std::atomic<uint8_t> *stopped = nullptr);
+};
+// Each relay of the list is asked in turn, each query with its own deadline of timeout_ms.
 int vqxc_proxy_resolve(const char *relay_path, char *channel_path, size_t capacity,
-                       const vqxs_host_sink_t *host);
+                       const vqxs_host_sink_t *host, uint32_t timeout_ms = VQXC_TIMEOUT_MS,
+                       std::atomic<uint8_t> *stopped = nullptr);
+// The functions below without a wait record: a deadline of VQXC_TIMEOUT_MS, no host.
 int vqxc_proxy_query(const char *relay_host, const char *server, const char *password,
-                     char *channel_path, size_t capacity);
-int vqxc_proxy_attach(comm_device_t *dev, const char *target);
+                     char *channel_path, size_t capacity, vqxc_relay_wait *wait = nullptr);
+int vqxc_proxy_attach(comm_device_t *dev, const char *target, vqxc_relay_wait *wait = nullptr);
 // *result: an allocated text (free()) of the entries, one per line.
-int vqxc_proxy_list(const char *relay_host, char **result);
-int vqxc_proxy_read_line(comm_device_t *dev, char *buffer, size_t capacity);
+int vqxc_proxy_list(const char *relay_host, char **result, vqxc_relay_wait *wait = nullptr);
+// One line (CR dropped) without its LF: 0, VQXC_E_RELAY_PROTOCOL for a line longer than the
+// buffer, 1460 past the deadline, VQXC_E_CANCELLED, or the device's failure.
+int vqxc_proxy_read_line(comm_device_t *dev, char *buffer, size_t capacity,
+                         vqxc_relay_wait *wait = nullptr);
 // Parses "NNN[ text]": the mapped code (0, 5, 2, 1460, 31, 50, 234 or 13) and *text (may be
 // NULL) pointing after the blank.
 int vqxc_proxy_parse_status(const char *line, const char **text);

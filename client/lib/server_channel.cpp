@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "client/answer_bounds.h"
 #include "client/connect.h"
@@ -56,6 +57,23 @@ void chan_clear_buffers(vqxc_server_t *ch) {
 std::mutex g_transports_mutex;
 int g_transports_users = 0;
 
+// The devices the stop shuts down (see server_channel.h).
+struct chan_abort_entry {
+    comm_device_t *device;
+    std::atomic<uint8_t> *stopped;
+};
+struct chan_abort_registry {
+    std::mutex mutex;
+    std::vector<chan_abort_entry> entries;
+};
+chan_abort_registry &chan_aborts() {
+    static chan_abort_registry *registry = new chan_abort_registry; // lives until the end
+    return *registry;
+}
+
+// The pause before a re-open looks at the stop this often.
+constexpr uint32_t chan_pause_step_ms = 20;
+
 int chan_login_refused() {
     return vqxc_error(VQXC_E_LOGIN, 0, "login refused");
 }
@@ -78,6 +96,11 @@ int chan_lock_failed() {
 
 int chan_unlock_failed(int rc) {
     return vqxc_error(VQXC_E_SYSTEM, rc, "cannot unlock communication channel mutex");
+}
+
+// A channel shut down by the stop: its connection is gone and nothing more is tried on it.
+int chan_stopped() {
+    return vqxc_error(VQXC_E_IO, SYS_E_CLOSING, "communication channel shut down");
 }
 
 int chan_write_failed(int rc) {
@@ -129,6 +152,7 @@ bool chan_refused(int rc) {
 } // namespace
 
 void vqxc_server_init(vqxc_server_t *ch, void *owner) {
+    vqxc_abort_unregister(&ch->device);
     ch->owner = owner;
     ch->device_created = 0;
     ch->open.store(0);
@@ -173,6 +197,48 @@ void vqxc_server_init(vqxc_server_t *ch, void *owner) {
     ch->tls_session = nullptr;
     ch->repeats = 0;
     ch->cache_piece_max = VQXC_CACHE_PIECE_MAX;
+    ch->stopped.store(0);
+}
+
+vqxc_server_t::~vqxc_server_t() {
+    vqxc_abort_unregister(&device);
+}
+
+void vqxc_abort_register(comm_device_t *dev, std::atomic<uint8_t> *stopped) {
+    if (!dev) return;
+    chan_abort_registry &r = chan_aborts();
+    std::lock_guard<std::mutex> g(r.mutex);
+    for (const chan_abort_entry &e : r.entries)
+        if (e.device == dev) return;
+    r.entries.push_back({dev, stopped});
+}
+
+void vqxc_abort_unregister(comm_device_t *dev) {
+    chan_abort_registry &r = chan_aborts();
+    std::lock_guard<std::mutex> g(r.mutex);
+    for (size_t i = 0; i < r.entries.size(); ++i) {
+        if (r.entries[i].device != dev) continue;
+        r.entries[i] = r.entries.back();
+        r.entries.pop_back();
+        return;
+    }
+}
+
+void vqxc_server_abort_all(void) {
+    chan_abort_registry &r = chan_aborts();
+    std::lock_guard<std::mutex> g(r.mutex);
+    for (const chan_abort_entry &e : r.entries) {
+        // The flag first: a reader woken by the shutdown sees why.
+        if (e.stopped) e.stopped->store(1);
+        // Under the device's state lock; only an open device has a connection to shut down
+        // (one still connecting is caught by its channel's flag, or by the next call).
+        comm_device_abort(e.device);
+    }
+}
+
+void vqxc_server_pause(vqxc_server_t *ch, uint32_t ms) {
+    for (uint32_t waited = 0; waited < ms && !ch->stopped.load(); waited += chan_pause_step_ms)
+        sys_sleep(ms - waited < chan_pause_step_ms ? ms - waited : chan_pause_step_ms);
 }
 
 int vqxc_transports_init(void) {
@@ -257,6 +323,7 @@ int vqxc_server_read(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t s
     uint64_t &ask_at = ch->ask_ms;
     if (ask_at == 0 || ask_at > now + chan_read_slice_ms) ask_at = now + chan_read_slice_ms;
     while (got < size) {
+        if (ch->stopped.load()) return chan_stopped();
         if (now >= deadline)
             return vqxc_error(VQXC_E_IO, COMM_E_TIMEOUT, "communication channel read timeout");
         uint64_t left = deadline - now;
@@ -274,6 +341,7 @@ int vqxc_server_read(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t s
         }
         if (n > size - got) n = size - got;
         got += n;
+        if (ch->stopped.load()) return chan_stopped();
         if (rc != 0 && rc != COMM_E_TIMEOUT)
             return vqxc_error(VQXC_E_IO, rc, "communication channel read failure");
         if (rc == COMM_E_TIMEOUT) reporting = report;
@@ -322,6 +390,7 @@ int vqxc_server_read_line(vqxc_server_t *ch, const vqxs_host_sink_t *host, char 
 int vqxc_server_write(vqxc_server_t *ch, const vqxs_host_sink_t *, uint32_t size,
                       const void *data) {
     if (size == 0) return 0;
+    if (ch->stopped.load()) return chan_stopped();
     uint32_t n = size;
     int rc = comm_device_write(&ch->device, &n, data, ch->timeout_ms);
     if (rc != 0) return chan_write_failed(rc);
@@ -330,6 +399,7 @@ int vqxc_server_write(vqxc_server_t *ch, const vqxs_host_sink_t *, uint32_t size
 }
 
 int vqxc_server_write_gather(vqxc_server_t *ch, const comm_piece_t *pieces, uint32_t count) {
+    if (ch->stopped.load()) return chan_stopped();
     uint32_t sent = 0;
     int rc = comm_device_write_gather(&ch->device, pieces, count, &sent, ch->timeout_ms);
     if (rc != 0) return chan_write_failed(rc);
@@ -594,7 +664,7 @@ int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, v
         rc = vqxc_server_exchange(ch, host, call);
         if (rc == 0) break;
         if (call->command == VQXC_CMD_LOGIN || call->command == VQXC_CMD_END_SESSION ||
-            failed_before || chan_not_recorded(rc) || repeated)
+            failed_before || chan_not_recorded(rc) || repeated || ch->stopped.load())
             break;
         // A refusal is the server's answer: it comes back at once with its code and the
         // session is kept. Only a broken or timed-out connection is opened again.
@@ -689,6 +759,7 @@ int vqxc_server_destroy(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
         chan_report(host, VQXC_HOST_INFO, VQXC_REPORT_ENGINE_CLOSE, 0, nullptr);
         if (ch->engine_unload) ch->engine_unload(ch);
     } else if (ch->device_created) {
+        vqxc_abort_unregister(&ch->device);
         comm_device_close(&ch->device);
         comm_device_destroy(&ch->device);
         ch->device_created = 0;

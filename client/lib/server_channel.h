@@ -17,6 +17,12 @@
 //
 // Locks: channel mutex (recursive; a repeat runs re-open, end of session and login under it),
 // then the priority mutex, only briefly and never while waiting for the channel mutex.
+//
+// The stop of the program (vqxc_server_abort_all, from any thread) shuts down the connection
+// of every channel that has a device, and of every short-lived relay connection, so that a
+// read, write or connection that waits on the network returns at once. A registry of those
+// devices (its own mutex, taken before a device's state lock and never while a device is
+// waited on) keeps a device from being destroyed while the stop shuts it down.
 #pragma once
 
 #include <atomic>
@@ -140,6 +146,11 @@ typedef struct vqxc_server_t {
     uint32_t restart_wait_ms = 10000; // pause between closing and re-opening (sys_sleep)
     uint32_t repeats = 0;             // calls repeated after a re-open (for tests and statistics)
     uint32_t cache_piece_max = VQXC_CACHE_PIECE_MAX; // see VQXC_CACHE_PIECE_MAX
+    // Set by the stop: the channel no longer opens, re-opens or repeats, and every read fails
+    // at once, until the channel is made again.
+    std::atomic<uint8_t> stopped{0};
+    // A channel that goes without its destroy leaves nothing behind for the stop to touch.
+    ~vqxc_server_t();
 } vqxc_server_t;
 
 // Clears every field (rights 0xff, time-out 60000 ms, empty buffers) and sets the owner.
@@ -187,6 +198,18 @@ int vqxc_transports_init(void);
 void vqxc_transports_release(void);
 // Initialises the two mutexes and registers the transports (the first steps of every opening).
 int vqxc_server_prepare(vqxc_server_t *ch);
+
+// The stop: every registered device is shut down (shutdown(2) of its socket; a blocked read,
+// write or accept returns at once) and every registered channel is marked stopped. Safe from
+// any thread while others use the channels; may be called again (what was registered since is
+// shut down too). Channels made afterwards work as usual.
+void vqxc_server_abort_all(void);
+// Registers a created device for the stop; `stopped` (may be NULL) is set when it is shut
+// down. Unregistered before the device is closed for good or destroyed.
+void vqxc_abort_register(comm_device_t *dev, std::atomic<uint8_t> *stopped);
+void vqxc_abort_unregister(comm_device_t *dev);
+// Waits ms, or less when the channel is stopped meanwhile (the pause before a re-open).
+void vqxc_server_pause(vqxc_server_t *ch, uint32_t ms);
 
 // An answer kept for a while: the packet buffer and the engine's free function (in process).
 struct vqxc_reply_t {

@@ -206,6 +206,9 @@ void hostile_server::answer_target(int fd, uint16_t id) {
         stay_silent(fd);
         return;
     }
+    case hostile_mode::silent_tls_handshake: // served before any request (serve)
+        stay_silent(fd);
+        return;
     }
 }
 
@@ -221,6 +224,21 @@ void hostile_server::serve(int fd) {
         targets_.fetch_add(1);
         if (script_.mode == hostile_mode::trickle) send_trickle(fd, id_answer());
         stay_silent(fd);
+        return;
+    }
+    if (script_.mode == hostile_mode::silent_tls_handshake) {
+        // The client that takes the offer waits for a handshake that never comes.
+        const std::string offer = "VQX server V3.11.0 P1.111 TLS\r\nLinux\r\nx86_64\r\n";
+        const std::string id = "0 " + std::to_string(offer.size()) + " ok\r\n" + offer;
+        if (!send_all(fd, id.data(), id.size())) return;
+        line.clear();
+        while (line.size() < 256 && read_exact(fd, &c, 1) && c != '\n') {
+            if (c != '\r') line += c;
+        }
+        if (line != "tls") return;
+        targets_.fetch_add(1);
+        const std::string accepted = "0 0 ok\r\n";
+        if (send_all(fd, accepted.data(), accepted.size())) stay_silent(fd);
         return;
     }
     std::string id = id_answer();

@@ -33,6 +33,7 @@ enum class hostile_mode {
     // A header that announces `declared_size` bytes, then all of them as fast as the peer takes
     // them (a wrong data CRC).
     streamed_oversize_answer,
+    silent_tls_handshake, // TLS offered in the "id" answer and "tls" accepted, then silence
 };
 
 // The target that stands for the "id" text command.

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include <sys/resource.h>
 #include <string>
+#include <thread>
 
 #include "client/answer_bounds.h"
 #include "client/connect.h"
@@ -495,6 +497,160 @@ TEST_F(ClientHostileServer, AStreamedOversizeAnswerIsRefusedOnItsHeader) {
         pbuf_free(&reply);
         vqxc_server_close(&ch_, nullptr);
         vqxc_server_destroy(&ch_, nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Waits (bounded) until the server has seen what the case waits for.
+bool wait_until(const std::function<bool()> &condition) {
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        if (condition()) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// The stop shuts the connection of a call (or of an opening) that waits on the server down: the
+// call returns at once with its error, is neither repeated nor followed by a logout, and the
+// channel sends nothing more; a channel made afterwards works as usual.
+TEST_F(ClientHostileServer, TheStopEndsACallThatWaitsOnTheServerAtOnce) {
+    const struct {
+        const char *name;
+        hostile_mode mode;
+        uint32_t command; // hostile_id_answer: the opening waits
+        bool handshake;   // the stop comes once the client has begun its TLS handshake
+        int rc;
+    } cases[] = {
+        {"silent after the request", hostile_mode::silent_after_request, hostile_command, false,
+         VQXC_E_IO},
+        {"trickled answer", hostile_mode::trickle, hostile_command, false, VQXC_E_IO},
+        {"paced intermediate packets", hostile_mode::intermediate_flood, hostile_command, false,
+         VQXC_E_IO},
+        {"silent after id", hostile_mode::silent_after_id, vqx_test::hostile_id_answer, false,
+         VQXC_E_IO},
+        // The handshake asks nobody while it waits: only the stop ends it before its time-out.
+        {"silent in the TLS handshake", hostile_mode::silent_tls_handshake,
+         vqx_test::hostile_id_answer, true, VQXC_E_TLS},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hostile_script s = script(c.mode, c.command);
+        s.interval_ms = 20;
+        hostile_server server(s);
+        ASSERT_TRUE(server.ok());
+        const bool opening = c.command == vqx_test::hostile_id_answer;
+        if (!opening) {
+            ASSERT_EQ(open(server), 0);
+            ch_.timeout_ms = 60000;
+        }
+        pbuf_t reply;
+        pbuf_init(&reply);
+        int rc = 0, system = 0;
+        std::thread caller([&] {
+            if (opening) {
+                vqxc_server_init(&ch_, nullptr);
+                ch_.timeout_ms = 60000;
+                rc = vqxc_server_create_remote(&ch_, nullptr, server.path().c_str(), "ola", "x",
+                                               keys_.path().c_str(), "Zaklad");
+            } else {
+                rc = vqxc_server_call(&ch_, nullptr, hostile_command, nullptr, &reply,
+                                      VQXC_PRIORITY_FOREGROUND);
+            }
+            vqxc_error_get(nullptr, &system, nullptr);
+        });
+        // The stop comes once the server holds the answer back (and the caller waits on it);
+        // the client's first handshake bytes reach a server that only counts them.
+        EXPECT_TRUE(wait_until(
+            [&] { return server.targets() > 0 && (!c.handshake || server.late_bytes() > 0); }));
+        auto start = std::chrono::steady_clock::now();
+        vqxc_server_abort_all();
+        caller.join();
+        EXPECT_LT(seconds_since(start), 1.0);
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(system, SYS_E_CLOSING);
+        EXPECT_EQ(ch_.repeats, 0u);
+        EXPECT_EQ(server.connections(), 1);
+        EXPECT_EQ(server.logouts(), 0);
+        if (!c.handshake) {
+            EXPECT_EQ(server.late_bytes(), 0);
+        }
+        if (!opening) {
+            uint32_t sent = ch_.bytes_sent.load();
+            start = std::chrono::steady_clock::now();
+            EXPECT_NE(
+                vqxc_server_call(&ch_, nullptr, 10, nullptr, &reply, VQXC_PRIORITY_FOREGROUND), 0);
+            EXPECT_LT(seconds_since(start), 1.0);
+            EXPECT_EQ(ch_.bytes_sent.load(), sent);
+            EXPECT_EQ(server.connections(), 1);
+        } else {
+            EXPECT_EQ(ch_.device_created, 0);
+        }
+        pbuf_free(&reply);
+        vqxc_server_close(&ch_, nullptr);
+        vqxc_server_destroy(&ch_, nullptr);
+    }
+
+    // Made again after the stop, a channel opens and is answered.
+    hostile_server server(script(hostile_mode::silent_after_request));
+    ASSERT_TRUE(server.ok());
+    ASSERT_EQ(open(server), 0);
+    pbuf_t reply;
+    pbuf_init(&reply);
+    EXPECT_EQ(vqxc_server_call(&ch_, nullptr, 10, nullptr, &reply, VQXC_PRIORITY_FOREGROUND), 0);
+    pbuf_free(&reply);
+}
+
+// A relay that takes the connection and never greets: the relay's answer is awaited within
+// the channel's time-out, the host's cancel ends the wait, and so does the stop.
+TEST_F(ClientHostileServer, ASilentRelayHoldsTheOpeningNoLongerThanItsDeadline) {
+    const struct {
+        const char *name;
+        uint32_t timeout_ms;
+        int cancel_after; // -1: the host never cancels
+        bool stop;
+        int rc;
+        int system;
+        double limit_s; // from the start (the stop: from the stop)
+    } cases[] = {
+        {"the deadline", hostile_timeout_ms, -1, false, VQXC_E_RELAY_NOT_FOUND, COMM_E_TIMEOUT,
+         hostile_timeout_ms / 1000.0 + 1.0},
+        {"the host's cancel", 60000, 0, false, VQXC_E_CANCELLED, 0, 2.0},
+        {"the stop", 60000, -1, true, VQXC_E_RELAY_COMM, SYS_E_CLOSING, 1.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The hostile server waits for a first line before it says anything: a silent relay.
+        hostile_server relay(script(hostile_mode::silent_after_id, vqx_test::hostile_id_answer));
+        ASSERT_TRUE(relay.ok());
+        const uint32_t saved_port = vqxc_relay_port;
+        vqxc_relay_port = relay.port();
+        hostile_host host;
+        host.cancel_after = c.cancel_after;
+        vqxc_server_init(&ch_, nullptr);
+        ch_.timeout_ms = c.timeout_ms;
+        int rc = 0, system = 0;
+        auto start = std::chrono::steady_clock::now();
+        std::thread caller([&] {
+            rc = vqxc_server_create_remote(&ch_, &host.sink, "proxy:127.0.0.1/srv/pw", "ola", "x",
+                                           keys_.path().c_str(), "Zaklad");
+            vqxc_error_get(nullptr, &system, nullptr);
+        });
+        if (c.stop) {
+            EXPECT_TRUE(wait_until([&] { return relay.connections() > 0; }));
+            start = std::chrono::steady_clock::now();
+            vqxc_server_abort_all();
+        }
+        caller.join();
+        vqxc_relay_port = saved_port;
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(system, c.system);
+        EXPECT_LT(seconds_since(start), c.limit_s);
+        EXPECT_EQ(relay.connections(), 1);
+        EXPECT_EQ(ch_.open.load(), 0);
     }
 }
 

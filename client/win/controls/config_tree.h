@@ -23,6 +23,9 @@ void ConfigShowWarningBox(unsigned string_id, const char *argument);
 // The client's error box: the code with its description after the message of string id
 // formatted with argument.
 void ConfigShowErrorBox(unsigned code, unsigned string_id, const char *argument);
+// While the program stops, nobody is there to answer a box: the boxes of both kinds are not
+// shown (what failed is in the log already). Set once by the stop.
+void ConfigSetBoxesQuiet(bool quiet);
 
 // The plain text-to-integer conversion of configuration values: optional blanks and sign,
 // decimal digits up to the first other character; a text that starts with no number is 0, and

@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "client/server_channel.h"
 #include "client/site_exchange.h"
 #include "common/cfg.h"
 #include "common/convert.h"
@@ -33,6 +34,7 @@
 #include "controls/app_warning.h"
 #include "device/device_host.h"
 #include "controls/client_config.h"
+#include "controls/config_tree.h"
 #include "controls/controls_host.h"
 #include "controls/settings_file.h"
 #include "db/vqxdb.h"
@@ -332,6 +334,10 @@ void CApp::OnStopSignal() {
     if (stop_requested_) return;
     stop_requested_ = true;
     sys_log_print(nullptr, SYS_LOG_NOTICE, APP_LOG, "stop signal: the client closes");
+    // Whatever waits on the network (a site connecting behind its wait dialog, a site's own
+    // thread) returns at once, and nobody is asked about a configuration that cannot be saved.
+    vqxc_server_abort_all();
+    ConfigSetBoxesQuiet(true);
     CloseOnStop();
 }
 
@@ -351,6 +357,8 @@ void CApp::CloseOnStop() {
             stop_rounds_ = 0;
             return;
         }
+        // A connection begun since the last round is shut down too.
+        vqxc_server_abort_all();
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->reject();
         else if (modal != nullptr)
@@ -481,7 +489,7 @@ bool CApp::InitInstance(const QStringList &arguments) {
     if (hooks_.load_sites() != 0) return false;
 
     // 15. Nothing connected to work with: the configuration wizard.
-    if (!hooks_.any_site_disconnected() && !hooks_.any_site_devices()) {
+    if (!stop_requested_ && !hooks_.any_site_disconnected() && !hooks_.any_site_devices()) {
         Trace("wizard");
         RefreshAll();
         hooks_.run_wizard();

@@ -1,5 +1,6 @@
 #include "shell/main_frame.h"
 
+#include "client/server_channel.h"
 #include "common/log.h"
 #include "controls/controls_command_ids.h"
 #include "controls/settings_file.h"
@@ -1159,6 +1160,9 @@ bool CMainFrame::OnClose()
     kill_timer(kInactivityTimer);
     StopRotation();
     host_->CloseAllDocuments();
+    // The program ends: a site's thread that waits on its server returns at once, so that the
+    // sites' disconnection below waits for none of them.
+    vqxc_server_abort_all();
     if (sites != nullptr)
         sites->RemoveAll();
     RefreshStatusAndMenus();
