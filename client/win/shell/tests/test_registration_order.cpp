@@ -7,6 +7,7 @@ TEST(FolderRegistration, EveryFolderInLayerOrder)
 {
     const std::vector<std::string> expected = {"ui",  "controls", "sitedlg",   "srvcfg",
                                                "logdata", "site", "device",   "devcfg",
-                                               "alarmcond", "screens", "loggers", "shell"};
+                                               "alarmcond", "screens", "loggers", "climate",
+                                               "shell"};
     EXPECT_EQ(vqxw::registered_folders(), expected);
 }
