@@ -6,6 +6,8 @@
 #include <QRadioButton>
 
 #include "controls/wnd_attr.h"
+#include "ui/message_box.h"
+#include "ui/strings.h"
 
 CClimatePage::CClimatePage(unsigned template_id, QWidget *parent)
     : vqxw::property_page(template_id, parent)
@@ -75,6 +77,17 @@ void CClimatePage::DoDataExchange(vqxw::data_exchange &dx)
 {
     for (CZT620ValueEdit *edit : findChildren<CZT620ValueEdit *>())
         DDX_ValueEdit(dx, edit);
+}
+
+bool CClimatePage::OnKillActive()
+{
+    return UpdateData(true) && Check();
+}
+
+bool CClimatePage::Refuse(unsigned message)
+{
+    vqxw::message_box(this, vqxw::load_string(message), QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+    return false;
 }
 
 void CClimatePage::SetBoldGroups(std::initializer_list<unsigned> ids)

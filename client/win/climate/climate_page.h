@@ -3,7 +3,16 @@
 // limits before the run, the page's exchange shows them and takes them back with their checks
 // (an empty field, a value out of its limits), and the opener reads the values after OK; a page
 // never shown gives back what it was given. Check boxes and radio buttons hold their state the
-// same way.
+// same way: the opener sets them (SetChecked, SetRadioIndex) and reads them back (IsChecked,
+// RadioIndex), a radio group named by its buttons in order; an index outside the group checks
+// none, and a group left with none checked reads -1, so the opener can keep its field as it was.
+//
+// A page applies its enabling rules in its OnInitDialog and again on the clicks of the
+// buttons they follow (OnClicks). Leaving the page takes its controls back with the value
+// edits' checks, then runs the page's own checks (Check), whose first failure shows its error
+// box (Refuse) and keeps the page.
+//
+// Everything here runs on the user-interface thread.
 #pragma once
 
 #include <QDateTime>
@@ -34,6 +43,11 @@ class CClimatePage : public vqxw::property_page {
 
   protected:
     void DoDataExchange(vqxw::data_exchange &dx) override;
+    bool OnKillActive() override;
+    // The page's checks after its controls were taken back; false keeps the page.
+    virtual bool Check() { return true; }
+    // An error box with the text of that string id; false, so a check can return it.
+    bool Refuse(unsigned message);
     // The captions of these group boxes (or texts) in bold, their contents as the page's font.
     void SetBoldGroups(std::initializer_list<unsigned> ids);
     // Runs fn on every click of the buttons (a radio button when it becomes the chosen one).

@@ -44,13 +44,13 @@ const edit_row k_v1_co2_rows[] = {
     {1239, f::co2_tx, 0, 0, 3600},
 };
 
-template <size_t N> void fill_v1_rows(CZT620Page &page, const edit_row (&rows)[N], const zt620a_settings_t &record)
+template <size_t N> void fill_v1_rows(CClimatePage &page, const edit_row (&rows)[N], const zt620a_settings_t &record)
 {
     for (const edit_row &r : rows)
         page.Edit(r.control)->SetRange(zt620_get(record, r.field), r.min, r.max, r.decimals);
 }
 
-template <size_t N> void store_v1_rows(CZT620Page &page, const edit_row (&rows)[N], zt620a_settings_t &record)
+template <size_t N> void store_v1_rows(CClimatePage &page, const edit_row (&rows)[N], zt620a_settings_t &record)
 {
     for (const edit_row &r : rows)
         zt620_set(record, r.field, page.Edit(r.control)->GetValue());
@@ -61,37 +61,45 @@ template <size_t N> void store_v1_rows(CZT620Page &page, const edit_row (&rows)[
 // ---- "Powietrze" -----------------------------------------------------------------------------
 
 CDialogZT620SettingsAirOld::CDialogZT620SettingsAirOld(QWidget *parent)
-    : CZT620Page(IDD, parent), form_(new Ui::CDialogZT620SettingsAirOld)
+    : CClimatePage(IDD, parent), form_(new Ui::CDialogZT620SettingsAirOld)
 {
     form_->setupUi(this);
-    Collect({1844, 1845, 1846});
-    OnClicks({IDC_PREHEATER}, [this] { Enable({1247, 1246}, IsChecked(IDC_PREHEATER)); });
-    OnClicks({1179, 1180, 1181}, [this] { Enable({1242, 1243}, IsChecked(1179)); });
+    OnClicks({IDC_PREHEATER}, [this] { EnableControls({1247, 1246}, IsChecked(IDC_PREHEATER)); });
+    OnClicks({1179, 1180, 1181}, [this] { EnableControls({1242, 1243}, IsChecked(1179)); });
 }
 
 CDialogZT620SettingsAirOld::~CDialogZT620SettingsAirOld() = default;
 
+void CDialogZT620SettingsAirOld::OnInitDialog()
+{
+    CClimatePage::OnInitDialog();
+    SetBoldGroups({1844, 1845, 1846});
+    UpdateEnabling();
+}
+
 void CDialogZT620SettingsAirOld::Fill(const zt620a_settings_t &record)
 {
     fill_v1_rows(*this, k_v1_air_rows, record);
-    CheckValue(IDC_PREHEATER) = (record.hw_f & zt620_mode_bits::preheater_auto) != 0 ? 1 : 0;
-    RadioIndex(1179) = zt620_get(record, f::air_inlet_mode);
+    SetChecked(IDC_PREHEATER, (record.hw_f & zt620_mode_bits::preheater_auto) != 0);
+    SetRadioIndex({1179, 1180, 1181}, zt620_get(record, f::air_inlet_mode));
 }
 
 void CDialogZT620SettingsAirOld::Store(zt620a_settings_t &record, uint32_t &mode)
 {
     store_v1_rows(*this, k_v1_air_rows, record);
-    if (CheckValue(IDC_PREHEATER) != 0)
+    if (IsChecked(IDC_PREHEATER))
         mode |= zt620_mode_bits::preheater_auto;
     else
         mode &= ~zt620_mode_bits::preheater_auto;
-    zt620_set(record, f::air_inlet_mode, RadioIndex(1179));
+    // A mode no radio shows is given back as read.
+    if (const int inlet = RadioIndex({1179, 1180, 1181}); inlet >= 0)
+        zt620_set(record, f::air_inlet_mode, inlet);
 }
 
-void CDialogZT620SettingsAirOld::ApplyRules()
+void CDialogZT620SettingsAirOld::UpdateEnabling()
 {
-    Enable({1247, 1246}, IsChecked(IDC_PREHEATER));
-    Enable({1242, 1243}, IsChecked(1179));
+    EnableControls({1247, 1246}, IsChecked(IDC_PREHEATER));
+    EnableControls({1242, 1243}, IsChecked(1179));
 }
 
 bool CDialogZT620SettingsAirOld::Check()
@@ -104,10 +112,9 @@ bool CDialogZT620SettingsAirOld::Check()
 // ---- "RH", "T", "CO2" ------------------------------------------------------------------------
 
 CDialogZT620SettingsRHOld::CDialogZT620SettingsRHOld(QWidget *parent)
-    : CZT620Page(IDD, parent), form_(new Ui::CDialogZT620SettingsRHOld)
+    : CClimatePage(IDD, parent), form_(new Ui::CDialogZT620SettingsRHOld)
 {
     form_->setupUi(this);
-    Collect({});
 }
 
 CDialogZT620SettingsRHOld::~CDialogZT620SettingsRHOld() = default;
@@ -115,10 +122,9 @@ void CDialogZT620SettingsRHOld::Fill(const zt620a_settings_t &record) { fill_v1_
 void CDialogZT620SettingsRHOld::Store(zt620a_settings_t &record) { store_v1_rows(*this, k_v1_rh_rows, record); }
 
 CDialogZT620SettingsTOld::CDialogZT620SettingsTOld(QWidget *parent)
-    : CZT620Page(IDD, parent), form_(new Ui::CDialogZT620SettingsTOld)
+    : CClimatePage(IDD, parent), form_(new Ui::CDialogZT620SettingsTOld)
 {
     form_->setupUi(this);
-    Collect({});
 }
 
 CDialogZT620SettingsTOld::~CDialogZT620SettingsTOld() = default;
@@ -126,10 +132,9 @@ void CDialogZT620SettingsTOld::Fill(const zt620a_settings_t &record) { fill_v1_r
 void CDialogZT620SettingsTOld::Store(zt620a_settings_t &record) { store_v1_rows(*this, k_v1_t_rows, record); }
 
 CDialogZT620SettingsCO2Old::CDialogZT620SettingsCO2Old(QWidget *parent)
-    : CZT620Page(IDD, parent), form_(new Ui::CDialogZT620SettingsCO2Old)
+    : CClimatePage(IDD, parent), form_(new Ui::CDialogZT620SettingsCO2Old)
 {
     form_->setupUi(this);
-    Collect({});
 }
 
 CDialogZT620SettingsCO2Old::~CDialogZT620SettingsCO2Old() = default;

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "climate/zt620_fields.h"
-#include "climate/zt620_page.h"
+#include "climate/climate_page.h"
 
 namespace Ui {
 class CDialogZT620SettingsAirOld;
@@ -20,7 +20,7 @@ class CDialogZT620SettingsTOld;
 class CDialogZT620SettingsCO2Old;
 } // namespace Ui
 
-class CDialogZT620SettingsAirOld : public CZT620Page {
+class CDialogZT620SettingsAirOld : public CClimatePage {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 462;
@@ -32,14 +32,15 @@ public:
     void Store(zt620a_settings_t &record, uint32_t &mode);
 
 protected:
-    void ApplyRules() override;
+    void OnInitDialog() override;
     bool Check() override;
 
 private:
+    void UpdateEnabling();
     std::unique_ptr<Ui::CDialogZT620SettingsAirOld> form_;
 };
 
-class CDialogZT620SettingsRHOld : public CZT620Page {
+class CDialogZT620SettingsRHOld : public CClimatePage {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 122;
@@ -53,7 +54,7 @@ private:
     std::unique_ptr<Ui::CDialogZT620SettingsRHOld> form_;
 };
 
-class CDialogZT620SettingsTOld : public CZT620Page {
+class CDialogZT620SettingsTOld : public CClimatePage {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 123;
@@ -67,7 +68,7 @@ private:
     std::unique_ptr<Ui::CDialogZT620SettingsTOld> form_;
 };
 
-class CDialogZT620SettingsCO2Old : public CZT620Page {
+class CDialogZT620SettingsCO2Old : public CClimatePage {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 464;

@@ -19,14 +19,14 @@ using edit_row = zt620_edit_row<zt620a_settings_t>;
 namespace {
 
 // The edits of a table filled from the record and stored back into it.
-template <size_t N> void fill_edits(CZT620Page &page, const edit_row (&rows)[N], const zt620a_settings_t &record)
+template <size_t N> void fill_edits(CClimatePage &page, const edit_row (&rows)[N], const zt620a_settings_t &record)
 {
     for (const edit_row &r : rows)
         if (CZT620ValueEdit *e = page.Edit(r.control))
             e->SetRange(zt620_get(record, r.field), r.min, r.max, r.decimals);
 }
 
-template <size_t N> void store_edits(CZT620Page &page, const edit_row (&rows)[N], zt620a_settings_t &record)
+template <size_t N> void store_edits(CClimatePage &page, const edit_row (&rows)[N], zt620a_settings_t &record)
 {
     for (const edit_row &r : rows)
         if (CZT620ValueEdit *e = page.Edit(r.control))
@@ -142,21 +142,26 @@ const air_check k_air_checks[] = {
 // ---- "Tryb pracy" ----------------------------------------------------------------------------
 
 CDialogZT620SettingsMode::CDialogZT620SettingsMode(unsigned record_version, QWidget *parent)
-    : CZT620Page(IDD, parent), version_(record_version), form_(new Ui::CDialogZT620SettingsMode)
+    : CClimatePage(IDD, parent), version_(record_version), form_(new Ui::CDialogZT620SettingsMode)
 {
     form_->setupUi(this);
-    std::initializer_list<unsigned> captions = {1349, 1350, 1351, 1352, 1357, 1358, 1353, 1355, 1354};
-    Collect(captions);
     for (const mode_row &r : k_mode_rows)
-        OnClicks({r.manual, r.automatic}, [this] { ApplyRules(); });
+        OnClicks({r.manual, r.automatic}, [this] { UpdateEnabling(); });
 }
 
 CDialogZT620SettingsMode::~CDialogZT620SettingsMode() = default;
 
+void CDialogZT620SettingsMode::OnInitDialog()
+{
+    CClimatePage::OnInitDialog();
+    SetBoldGroups({1349, 1350, 1351, 1352, 1357, 1358, 1353, 1355, 1354});
+    UpdateEnabling();
+}
+
 void CDialogZT620SettingsMode::Fill(const zt620a_settings_t &record)
 {
     for (const mode_row &r : k_mode_rows) {
-        RadioIndex(r.manual) = (record.hw_f & r.bit) != 0 ? 1 : 0;
+        SetRadioIndex({r.manual, r.automatic}, (record.hw_f & r.bit) != 0 ? 1 : 0);
         Edit(r.edit)->SetRange(zt620_get(record, r.field), 0, 100, 0);
     }
 }
@@ -164,34 +169,40 @@ void CDialogZT620SettingsMode::Fill(const zt620a_settings_t &record)
 void CDialogZT620SettingsMode::Store(zt620a_settings_t &record, uint32_t &mode)
 {
     for (const mode_row &r : k_mode_rows) {
-        set_bit(mode, r.bit, RadioIndex(r.manual) == 1);
+        set_bit(mode, r.bit, RadioIndex({r.manual, r.automatic}) == 1);
         zt620_set(record, r.field, Edit(r.edit)->GetValue());
     }
     mode |= zt620_mode_bits::stored;
 }
 
-void CDialogZT620SettingsMode::ApplyRules()
+void CDialogZT620SettingsMode::UpdateEnabling()
 {
     const bool precooler = version_ >= 8;
-    Enable({k_mode_rows[k_precooler_row].caption, k_mode_rows[k_precooler_row].manual,
+    EnableControls({k_mode_rows[k_precooler_row].caption, k_mode_rows[k_precooler_row].manual,
             k_mode_rows[k_precooler_row].automatic},
            precooler);
     for (size_t i = 0; i < std::size(k_mode_rows); i++) {
         const mode_row &r = k_mode_rows[i];
-        Enable({r.edit}, IsChecked(r.manual) && (i != k_precooler_row || precooler));
+        EnableControls({r.edit}, IsChecked(r.manual) && (i != k_precooler_row || precooler));
     }
 }
 
 // ---- "Zakres wyjść" --------------------------------------------------------------------------
 
 CDialogZT620SettingsRange::CDialogZT620SettingsRange(unsigned record_version, QWidget *parent)
-    : CZT620Page(IDD, parent), version_(record_version), form_(new Ui::CDialogZT620SettingsRange)
+    : CClimatePage(IDD, parent), version_(record_version), form_(new Ui::CDialogZT620SettingsRange)
 {
     form_->setupUi(this);
-    Collect({2301});
 }
 
 CDialogZT620SettingsRange::~CDialogZT620SettingsRange() = default;
+
+void CDialogZT620SettingsRange::OnInitDialog()
+{
+    CClimatePage::OnInitDialog();
+    SetBoldGroups({2301});
+    UpdateEnabling();
+}
 
 void CDialogZT620SettingsRange::Fill(const zt620a_settings_t &record)
 {
@@ -208,23 +219,28 @@ void CDialogZT620SettingsRange::Store(zt620a_settings_t &record)
             zt620_set(record, e.field, Edit(e.control)->GetValue());
 }
 
-void CDialogZT620SettingsRange::ApplyRules()
+void CDialogZT620SettingsRange::UpdateEnabling()
 {
     for (const range_row &r : k_range_rows)
         if (r.from_version != 0)
-            Enable({r.caption, r.min.control, r.max.control}, version_ >= r.from_version);
+            EnableControls({r.caption, r.min.control, r.max.control}, version_ >= r.from_version);
 }
 
 // ---- "Alarmy" --------------------------------------------------------------------------------
 
 CDialogZT620SettingsAlarm::CDialogZT620SettingsAlarm(QWidget *parent)
-    : CZT620Page(IDD, parent), form_(new Ui::CDialogZT620SettingsAlarm)
+    : CClimatePage(IDD, parent), form_(new Ui::CDialogZT620SettingsAlarm)
 {
     form_->setupUi(this);
-    Collect({1346, 1345, 1347, 1348, 1847});
 }
 
 CDialogZT620SettingsAlarm::~CDialogZT620SettingsAlarm() = default;
+
+void CDialogZT620SettingsAlarm::OnInitDialog()
+{
+    CClimatePage::OnInitDialog();
+    SetBoldGroups({1346, 1345, 1347, 1348, 1847});
+}
 
 void CDialogZT620SettingsAlarm::Fill(const zt620a_settings_t &record) { fill_edits(*this, k_alarm_rows, record); }
 
@@ -233,10 +249,9 @@ void CDialogZT620SettingsAlarm::Store(zt620a_settings_t &record) { store_edits(*
 // ---- "Regulacja" -----------------------------------------------------------------------------
 
 CDialogZT620SettingsReg::CDialogZT620SettingsReg(unsigned record_version, QWidget *parent)
-    : CZT620Page(IDD, parent), version_(record_version), form_(new Ui::CDialogZT620SettingsReg)
+    : CClimatePage(IDD, parent), version_(record_version), form_(new Ui::CDialogZT620SettingsReg)
 {
     form_->setupUi(this);
-    Collect({2109, 2088, 2090, 2089});
     connect(form_->id2234, &QAbstractButton::clicked, this, [this] { OnDefaults(); });
 }
 
@@ -263,7 +278,8 @@ void CDialogZT620SettingsReg::Store(zt620a_settings_t &record)
 
 void CDialogZT620SettingsReg::OnInitDialog()
 {
-    CZT620Page::OnInitDialog();
+    CClimatePage::OnInitDialog();
+    SetBoldGroups({2109, 2088, 2090, 2089});
     if (Shown())
         return;
     for (CZT620ValueEdit *e : findChildren<CZT620ValueEdit *>()) {
@@ -276,7 +292,7 @@ void CDialogZT620SettingsReg::OnInitDialog()
 void CDialogZT620SettingsReg::DoDataExchange(vqxw::data_exchange &dx)
 {
     if (Shown())
-        CZT620Page::DoDataExchange(dx);
+        CClimatePage::DoDataExchange(dx);
 }
 
 void CDialogZT620SettingsReg::OnDefaults()
@@ -294,18 +310,24 @@ void CDialogZT620SettingsReg::OnDefaults()
 // ---- "Powietrze" -----------------------------------------------------------------------------
 
 CDialogZT620SettingsAir::CDialogZT620SettingsAir(unsigned record_version, QWidget *parent)
-    : CZT620Page(IDD, parent), version_(record_version), form_(new Ui::CDialogZT620SettingsAir)
+    : CClimatePage(IDD, parent), version_(record_version), form_(new Ui::CDialogZT620SettingsAir)
 {
     form_->setupUi(this);
-    Collect({1845, 1844, 1846});
-    OnClicks({1179, 1180, 1181}, [this] { Enable({1242, 1243}, IsChecked(1179)); });
-    OnClicks({1849}, [this] { Enable({1069}, (precooler_ || !freon_) && IsChecked(1849)); });
-    OnClicks({1851}, [this] { Enable({1071, 1072}, freon_ && IsChecked(1851)); });
-    OnClicks({1850}, [this] { Enable({1241, 1248, 1070}, IsChecked(1850)); });
-    OnClicks({IDC_ONLY_WITHIN}, [this] { Enable({1242, 1243}, IsChecked(IDC_ONLY_WITHIN)); });
+    OnClicks({1179, 1180, 1181}, [this] { EnableControls({1242, 1243}, IsChecked(1179)); });
+    OnClicks({1849}, [this] { EnableControls({1069}, (precooler_ || !freon_) && IsChecked(1849)); });
+    OnClicks({1851}, [this] { EnableControls({1071, 1072}, freon_ && IsChecked(1851)); });
+    OnClicks({1850}, [this] { EnableControls({1241, 1248, 1070}, IsChecked(1850)); });
+    OnClicks({IDC_ONLY_WITHIN}, [this] { EnableControls({1242, 1243}, IsChecked(IDC_ONLY_WITHIN)); });
 }
 
 CDialogZT620SettingsAir::~CDialogZT620SettingsAir() = default;
+
+void CDialogZT620SettingsAir::OnInitDialog()
+{
+    CClimatePage::OnInitDialog();
+    SetBoldGroups({1845, 1844, 1846});
+    UpdateEnabling();
+}
 
 void CDialogZT620SettingsAir::Fill(const zt620a_settings_t &record)
 {
@@ -319,34 +341,36 @@ void CDialogZT620SettingsAir::Fill(const zt620a_settings_t &record)
         within = within && (v & k_outside_bit) == 0;
         Edit(r.control)->SetRange(v & (k_outside_bit - 1), r.min, r.max, r.decimals);
     }
-    CheckValue(IDC_ONLY_WITHIN) = within ? 1 : 0;
+    SetChecked(IDC_ONLY_WITHIN, within);
     for (const air_check &c : k_air_checks)
-        CheckValue(c.control) = (record.hw_f & c.bit) != 0 ? 1 : 0;
-    RadioIndex(1179) = zt620_get(record, f::air_inlet_mode);
+        SetChecked(c.control, (record.hw_f & c.bit) != 0);
+    SetRadioIndex({1179, 1180, 1181}, zt620_get(record, f::air_inlet_mode));
 }
 
 void CDialogZT620SettingsAir::Store(zt620a_settings_t &record, uint32_t &mode)
 {
     store_edits(*this, k_air_rows, record);
-    const bool within = CheckValue(IDC_ONLY_WITHIN) != 0;
+    const bool within = IsChecked(IDC_ONLY_WITHIN);
     for (const edit_row &r : k_air_deltas)
         zt620_set(record, r.field, Edit(r.control)->GetValue() | (within ? 0 : k_outside_bit));
     for (const air_check &c : k_air_checks)
-        set_bit(mode, c.bit, CheckValue(c.control) != 0);
-    zt620_set(record, f::air_inlet_mode, RadioIndex(1179));
+        set_bit(mode, c.bit, IsChecked(c.control));
+    // A mode no radio shows is given back as read.
+    if (const int inlet = RadioIndex({1179, 1180, 1181}); inlet >= 0)
+        zt620_set(record, f::air_inlet_mode, inlet);
 }
 
-void CDialogZT620SettingsAir::ApplyRules()
+void CDialogZT620SettingsAir::UpdateEnabling()
 {
     const bool may_force = precooler_ || !freon_;
-    Enable({1242, 1243}, IsChecked(1179));
-    Enable({1069}, may_force && IsChecked(1849));
-    Enable({1071, 1072}, freon_ && IsChecked(1851));
-    Enable({1241, 1248, 1070}, IsChecked(1850));
-    Enable({1242, 1243}, IsChecked(IDC_ONLY_WITHIN));
-    Enable({1247, 1246}, preheater_);
-    Enable({1849}, may_force);
-    Enable({1851}, freon_);
+    EnableControls({1242, 1243}, IsChecked(1179));
+    EnableControls({1069}, may_force && IsChecked(1849));
+    EnableControls({1071, 1072}, freon_ && IsChecked(1851));
+    EnableControls({1241, 1248, 1070}, IsChecked(1850));
+    EnableControls({1242, 1243}, IsChecked(IDC_ONLY_WITHIN));
+    EnableControls({1247, 1246}, preheater_);
+    EnableControls({1849}, may_force);
+    EnableControls({1851}, freon_);
 }
 
 bool CDialogZT620SettingsAir::Check()

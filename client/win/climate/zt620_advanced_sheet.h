@@ -5,7 +5,7 @@
 // regulation (PID) parameters and the air handling; records of layout version 1 get the pages
 // of zt620_advanced_old_pages.h instead of the last two.
 //
-// The sheet edits a copy of the record: Fill puts the record's fields into the pages' members
+// The sheet edits a copy of the record: Fill puts the record's fields into the pages' controls
 // before the run, Store copies them back after OK in the pages' order (mode, range, alarms,
 // then the version-1 pages or regulation and air) and always sets bit 7 of `control_mode`;
 // bits no page owns and bytes no page shows are written back as read. The caption is the
@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "climate/zt620_fields.h"
-#include "climate/zt620_page.h"
+#include "climate/climate_page.h"
 #include "ui/property_sheet.h"
 
 class CDeviceGeneric;
@@ -36,20 +36,8 @@ class CDialogZT620SettingsReg;
 class CDialogZT620SettingsAir;
 } // namespace Ui
 
-// The bits of `control_mode` the sheet reads or writes.
-namespace zt620_mode_bits {
-constexpr uint32_t stored = 1u << 7;          // set by every store of the advanced sheet
-constexpr uint32_t freon_fitted = 1u << 9;    // set-up sheet; counted from record version 7
-constexpr uint32_t precooler_fitted = 1u << 10;
-constexpr uint32_t freon_cut_off = 1u << 12;
-constexpr uint32_t preheater_fitted = 1u << 20;
-constexpr uint32_t preheater_auto = 1u << 21;
-constexpr uint32_t chilled_water_forced = 1u << 22;
-constexpr uint32_t air_cut_off = 1u << 23;
-} // namespace zt620_mode_bits
-
 // "Tryb pracy": per output a manual/automatic radio pair and the manual level.
-class CDialogZT620SettingsMode : public CZT620Page {
+class CDialogZT620SettingsMode : public CClimatePage {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 114;
@@ -61,15 +49,16 @@ public:
     void Store(zt620a_settings_t &record, uint32_t &mode);
 
 protected:
-    void ApplyRules() override;
+    void OnInitDialog() override;
 
 private:
+    void UpdateEnabling();
     unsigned version_;
     std::unique_ptr<Ui::CDialogZT620SettingsMode> form_;
 };
 
 // "Zakres wyjść": the minimum and maximum of each output.
-class CDialogZT620SettingsRange : public CZT620Page {
+class CDialogZT620SettingsRange : public CClimatePage {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 189;
@@ -80,15 +69,16 @@ public:
     void Store(zt620a_settings_t &record);
 
 protected:
-    void ApplyRules() override;
+    void OnInitDialog() override;
 
 private:
+    void UpdateEnabling();
     unsigned version_;
     std::unique_ptr<Ui::CDialogZT620SettingsRange> form_;
 };
 
 // "Alarmy": the alarm deviations and the alarm times.
-class CDialogZT620SettingsAlarm : public CZT620Page {
+class CDialogZT620SettingsAlarm : public CClimatePage {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 108;
@@ -98,6 +88,9 @@ public:
     void Fill(const zt620a_settings_t &record);
     void Store(zt620a_settings_t &record);
 
+protected:
+    void OnInitDialog() override;
+
 private:
     std::unique_ptr<Ui::CDialogZT620SettingsAlarm> form_;
 };
@@ -105,7 +98,7 @@ private:
 // "Regulacja": the PID parameters of the current layouts and their defaults. A record of
 // version 2 keeps a regulation block of its own layout, which this page cannot show: for it the
 // page stays empty and disabled and the block is written back as read.
-class CDialogZT620SettingsReg : public CZT620Page {
+class CDialogZT620SettingsReg : public CClimatePage {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 109;
@@ -129,7 +122,7 @@ private:
 };
 
 // "Powietrze": fresh air, the pre-heater and the air-conditioning protections.
-class CDialogZT620SettingsAir : public CZT620Page {
+class CDialogZT620SettingsAir : public CClimatePage {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 124;
@@ -141,10 +134,11 @@ public:
     void Store(zt620a_settings_t &record, uint32_t &mode);
 
 protected:
-    void ApplyRules() override;
+    void OnInitDialog() override;
     bool Check() override;
 
 private:
+    void UpdateEnabling();
     unsigned version_;
     bool preheater_ = false, precooler_ = false, freon_ = false;
     std::unique_ptr<Ui::CDialogZT620SettingsAir> form_;

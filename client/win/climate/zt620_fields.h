@@ -160,7 +160,76 @@ ZT620_FIELD(R, heater_off_delay, u16, blk2_l);
 ZT620_FIELD(R, air_inlet_mode, u8, blk2_m);
 ZT620_FIELD(R, air_rh_delta, i16, blk2_n[0]);
 ZT620_FIELD(R, air_t_delta, i16, blk2_n[1]);
+// The phase block of the current phase's parameters (the basic settings sheet's phase pages;
+// temperatures and humidities in tenths, outputs in %).
+ZT620_FIELD(R, phase0_fan, u8, blk3_a[0]);
+ZT620_FIELD(R, phase0_air, u8, blk3_a[1]);
+ZT620_FIELD(R, phase1_flags, u8, blk3_a[2]);
+ZT620_FIELD(R, phase1_rh, i16, blk3_b[0]);
+ZT620_FIELD(R, phase1_t_compost, i16, blk3_b[1]);
+ZT620_FIELD(R, phase1_t_air, i16, blk3_b[2]);
+ZT620_FIELD(R, phase1_t_min, i16, blk3_b[3]);
+ZT620_FIELD(R, phase1_t_max, i16, blk3_b[4]);
+ZT620_FIELD(R, phase1_dt, u8, blk3_c[0]);
+ZT620_FIELD(R, phase1_fan, u8, blk3_c[1]);
+ZT620_FIELD(R, phase1_co2, i16, blk3_d);
+ZT620_FIELD(R, phase2_flags, u8, blk3_e);
+ZT620_FIELD(R, phase2_rh_set, i16, blk3_f[0]);
+ZT620_FIELD(R, phase2_rh_step, i16, blk3_f[1]);
+ZT620_FIELD(R, phase2_rh_end, i16, blk3_f[2]);
+ZT620_FIELD(R, phase2_t_set, i16, blk3_f[3]);
+ZT620_FIELD(R, phase2_t_step, i16, blk3_f[4]);
+ZT620_FIELD(R, phase2_t_end, i16, blk3_f[5]);
+ZT620_FIELD(R, phase2_t_air, i16, blk3_f[6]);
+ZT620_FIELD(R, phase2_t_min, i16, blk3_f[7]);
+ZT620_FIELD(R, phase2_t_max, i16, blk3_f[8]);
+ZT620_FIELD(R, phase2_dt, u8, blk3_g[0]);
+ZT620_FIELD(R, phase2_fan_set, u8, blk3_g[1]);
+ZT620_FIELD(R, phase2_fan_step, u8, blk3_g[2]);
+ZT620_FIELD(R, phase2_fan_end, u8, blk3_g[3]);
+ZT620_FIELD(R, phase2_co2_set, i16, blk3_h[0]);
+ZT620_FIELD(R, phase2_co2_step, i16, blk3_h[1]);
+ZT620_FIELD(R, phase2_co2_end, i16, blk3_h[2]);
+ZT620_FIELD(R, phase3_flags, u8, blk3_i);
+ZT620_FIELD(R, phase3_rh, i16, blk3_j[0]);
+ZT620_FIELD(R, phase3_t, i16, blk3_j[1]);
+ZT620_FIELD(R, phase3_t_min, i16, blk3_j[2]);
+ZT620_FIELD(R, phase3_t_max, i16, blk3_j[3]);
+ZT620_FIELD(R, phase3_rt, u8, blk3_k[0]);
+ZT620_FIELD(R, phase3_fan, u8, blk3_k[1]);
+ZT620_FIELD(R, phase3_co2, i16, blk3_l[0]);
+ZT620_FIELD(R, phase4_t_rise, i16, blk3_l[1]);
+ZT620_FIELD(R, phase4_t_rise_end, i16, blk3_l[2]);
+ZT620_FIELD(R, phase4_t_compost, i16, blk3_l[3]);
+ZT620_FIELD(R, phase4_cook_time, u16, blk3_l[4]);
+ZT620_FIELD(R, phase4_t_fall, i16, blk3_l[5]);
+ZT620_FIELD(R, phase4_t_fall_end, i16, blk3_l[6]);
+ZT620_FIELD(R, phase4_fan, u8, blk3_m);
+// The subphase's changes of the set values while drying after watering.
+ZT620_FIELD(R, watering_t_delta, i16, blk3_n[0]);
+ZT620_FIELD(R, watering_rh_delta, i16, blk3_n[1]);
+ZT620_FIELD(R, watering_fan, u8, blk3_o);
+// The corrections common to every phase.
+ZT620_FIELD(R, rh_deviation, i16, blk2_j[9]);
+ZT620_FIELD(R, rh_deviation_fan, u8, blk2_k[0]);
+ZT620_FIELD(R, t_compost_limit, i16, blk2_k[1]);
+ZT620_FIELD(R, t_compost_limit_fan, u8, blk2_k[2]);
+ZT620_FIELD(R, t_compost_threshold, i16, blk2_k[3]);
+ZT620_FIELD(R, co2_fan, u8, blk2_k[4]);
+ZT620_FIELD(R, rh_factor, u8, blk2_k[5]);
 } // namespace zt620a_fields
+
+// The bits of `control_mode` (`hw_f`) the sheets read or write.
+namespace zt620_mode_bits {
+constexpr uint32_t stored = 1u << 7;          // set by every store of the advanced sheet
+constexpr uint32_t freon_fitted = 1u << 9;    // set-up sheet; counted from record version 7
+constexpr uint32_t precooler_fitted = 1u << 10;
+constexpr uint32_t freon_cut_off = 1u << 12;
+constexpr uint32_t preheater_fitted = 1u << 20;
+constexpr uint32_t preheater_auto = 1u << 21;
+constexpr uint32_t chilled_water_forced = 1u << 22; // on version-1 records: the cooler's frost guard
+constexpr uint32_t air_cut_off = 1u << 23;
+} // namespace zt620_mode_bits
 
 // The ZT620D record (its members named by the controller's field numbers).
 namespace zt620d_fields {

@@ -6,9 +6,9 @@
 #include <QLabel>
 
 #include <iterator>
-#include <type_traits>
 
 #include "climate/climate_string_ids.h"
+#include "climate/zt620_fields.h"
 #include "device/device_generic.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -345,135 +345,112 @@ CClimatePage *CDialogZT620Settings::Page(int index) const
 namespace {
 
 using zt620_basic_rec = zt620a_settings_t;
+namespace f = zt620a_fields;
 
-// One value edit of a page and its record field: sign- or zero-extended into the edit, cut to
-// the field's width on the way back.
+// One value edit of a page and its record field (zt620_fields.h): sign- or zero-extended into
+// the edit, cut to the field's width on the way back.
 struct zt620_basic_value_row {
     int page;
-    unsigned control;
-    int32_t (*get)(const zt620_basic_rec &);
-    void (*put)(zt620_basic_rec &, int32_t);
-    int32_t min;
-    int32_t max;
-    int decimals;
+    zt620_edit_row<zt620_basic_rec> edit;
 };
-
-#define ZT620_BASIC_U8(f) [](const zt620_basic_rec &r) -> int32_t { return uint8_t(r.f); }, \
-                    [](zt620_basic_rec &r, int32_t v) { r.f = std::remove_reference_t<decltype(r.f)>(uint8_t(v)); }
-#define ZT620_BASIC_S16(f) [](const zt620_basic_rec &r) -> int32_t { return int16_t(r.f); }, \
-                     [](zt620_basic_rec &r, int32_t v) { r.f = std::remove_reference_t<decltype(r.f)>(uint16_t(v)); }
-#define ZT620_BASIC_U16(f) [](const zt620_basic_rec &r) -> int32_t { return uint16_t(r.f); }, \
-                     [](zt620_basic_rec &r, int32_t v) { r.f = std::remove_reference_t<decltype(r.f)>(uint16_t(v)); }
 
 enum { BASIC_P_SUB = CDialogZT620Settings::PAGE_SUBPHASE, BASIC_P0 = CDialogZT620Settings::PAGE_PHASE_0, BASIC_P1, BASIC_P2, BASIC_P3, BASIC_P4,
        BASIC_P_COMMON };
 
-// The record's fields by their places: the phase block (blk3_*), the subphase's changes
-// (blk3_n, blk3_o) and the corrections (blk2_j, blk2_k).
+// The phase block, the subphase's changes and the corrections.
 const zt620_basic_value_row zt620_basic_value_rows[] = {
     // Subphase: watering_rh_delta, watering_t_delta, watering_fan.
-    {BASIC_P_SUB, 1334, ZT620_BASIC_S16(blk3_n[1]), -1000, 1000, 1},
-    {BASIC_P_SUB, 1335, ZT620_BASIC_S16(blk3_n[0]), -1000, 1000, 1},
-    {BASIC_P_SUB, 1336, ZT620_BASIC_U8(blk3_o), 0, 100, 0},
+    {BASIC_P_SUB, {1334, f::watering_rh_delta, 1, -1000, 1000}},
+    {BASIC_P_SUB, {1335, f::watering_t_delta, 1, -1000, 1000}},
+    {BASIC_P_SUB, {1336, f::watering_fan, 0, 0, 100}},
     // Phase 0: ventilation, fresh-air opening.
-    {BASIC_P0, 1268, ZT620_BASIC_U8(blk3_a[0]), 0, 100, 0},
-    {BASIC_P0, 1049, ZT620_BASIC_U8(blk3_a[1]), 0, 100, 0},
+    {BASIC_P0, {1268, f::phase0_fan, 0, 0, 100}},
+    {BASIC_P0, {1049, f::phase0_air, 0, 0, 100}},
     // Phase 1: RH, air T, substrate T, dT, T min, T max, ventilation, CO2.
-    {BASIC_P1, 1048, ZT620_BASIC_S16(blk3_b[0]), 0, 1000, 1},
-    {BASIC_P1, 1053, ZT620_BASIC_S16(blk3_b[2]), 0, 1000, 1},
-    {BASIC_P1, 1056, ZT620_BASIC_S16(blk3_b[1]), 0, 1000, 1},
-    {BASIC_P1, 1055, ZT620_BASIC_U8(blk3_c[0]), 0, 255, 1},
-    {BASIC_P1, 1051, ZT620_BASIC_S16(blk3_b[3]), 0, 1000, 1},
-    {BASIC_P1, 1052, ZT620_BASIC_S16(blk3_b[4]), 0, 1000, 1},
-    {BASIC_P1, 1187, ZT620_BASIC_U8(blk3_c[1]), 0, 100, 0},
-    {BASIC_P1, 1186, ZT620_BASIC_S16(blk3_d), 0, 9999, 0},
+    {BASIC_P1, {1048, f::phase1_rh, 1, 0, 1000}},
+    {BASIC_P1, {1053, f::phase1_t_air, 1, 0, 1000}},
+    {BASIC_P1, {1056, f::phase1_t_compost, 1, 0, 1000}},
+    {BASIC_P1, {1055, f::phase1_dt, 1, 0, 255}},
+    {BASIC_P1, {1051, f::phase1_t_min, 1, 0, 1000}},
+    {BASIC_P1, {1052, f::phase1_t_max, 1, 0, 1000}},
+    {BASIC_P1, {1187, f::phase1_fan, 0, 0, 100}},
+    {BASIC_P1, {1186, f::phase1_co2, 0, 0, 9999}},
     // Phase 2: RH set, step, end; T set, step, end; air T, dT, T min, T max; ventilation set,
     // step, end; CO2 set, step, end.
-    {BASIC_P2, 1269, ZT620_BASIC_S16(blk3_f[0]), 0, 1000, 1},
-    {BASIC_P2, 1277, ZT620_BASIC_S16(blk3_f[1]), 0, 1000, 1},
-    {BASIC_P2, 1278, ZT620_BASIC_S16(blk3_f[2]), 0, 1000, 1},
-    {BASIC_P2, 1270, ZT620_BASIC_S16(blk3_f[3]), 0, 1000, 1},
-    {BASIC_P2, 1274, ZT620_BASIC_S16(blk3_f[4]), 0, 1000, 1},
-    {BASIC_P2, 1271, ZT620_BASIC_S16(blk3_f[5]), 0, 1000, 1},
-    {BASIC_P2, 1295, ZT620_BASIC_S16(blk3_f[6]), 0, 1000, 1},
-    {BASIC_P2, 1298, ZT620_BASIC_U8(blk3_g[0]), 0, 255, 1},
-    {BASIC_P2, 1296, ZT620_BASIC_S16(blk3_f[7]), 0, 1000, 1},
-    {BASIC_P2, 1297, ZT620_BASIC_S16(blk3_f[8]), 0, 1000, 1},
-    {BASIC_P2, 1272, ZT620_BASIC_U8(blk3_g[1]), 0, 100, 0},
-    {BASIC_P2, 1279, ZT620_BASIC_U8(blk3_g[2]), 0, 100, 0},
-    {BASIC_P2, 1280, ZT620_BASIC_U8(blk3_g[3]), 0, 100, 0},
-    {BASIC_P2, 1273, ZT620_BASIC_S16(blk3_h[0]), 0, 9999, 0},
-    {BASIC_P2, 1275, ZT620_BASIC_S16(blk3_h[1]), 0, 9999, 0},
-    {BASIC_P2, 1276, ZT620_BASIC_S16(blk3_h[2]), 0, 9999, 0},
+    {BASIC_P2, {1269, f::phase2_rh_set, 1, 0, 1000}},
+    {BASIC_P2, {1277, f::phase2_rh_step, 1, 0, 1000}},
+    {BASIC_P2, {1278, f::phase2_rh_end, 1, 0, 1000}},
+    {BASIC_P2, {1270, f::phase2_t_set, 1, 0, 1000}},
+    {BASIC_P2, {1274, f::phase2_t_step, 1, 0, 1000}},
+    {BASIC_P2, {1271, f::phase2_t_end, 1, 0, 1000}},
+    {BASIC_P2, {1295, f::phase2_t_air, 1, 0, 1000}},
+    {BASIC_P2, {1298, f::phase2_dt, 1, 0, 255}},
+    {BASIC_P2, {1296, f::phase2_t_min, 1, 0, 1000}},
+    {BASIC_P2, {1297, f::phase2_t_max, 1, 0, 1000}},
+    {BASIC_P2, {1272, f::phase2_fan_set, 0, 0, 100}},
+    {BASIC_P2, {1279, f::phase2_fan_step, 0, 0, 100}},
+    {BASIC_P2, {1280, f::phase2_fan_end, 0, 0, 100}},
+    {BASIC_P2, {1273, f::phase2_co2_set, 0, 0, 9999}},
+    {BASIC_P2, {1275, f::phase2_co2_step, 0, 0, 9999}},
+    {BASIC_P2, {1276, f::phase2_co2_end, 0, 0, 9999}},
     // Phase 3: RH, T, rT, T min, T max, ventilation, CO2.
-    {BASIC_P3, 1274, ZT620_BASIC_S16(blk3_j[0]), 0, 1000, 1},
-    {BASIC_P3, 1275, ZT620_BASIC_S16(blk3_j[1]), 0, 1000, 1},
-    {BASIC_P3, 1301, ZT620_BASIC_U8(blk3_k[0]), 0, 255, 1},
-    {BASIC_P3, 1299, ZT620_BASIC_S16(blk3_j[2]), 0, 1000, 1},
-    {BASIC_P3, 1300, ZT620_BASIC_S16(blk3_j[3]), 0, 1000, 1},
-    {BASIC_P3, 1276, ZT620_BASIC_U8(blk3_k[1]), 0, 100, 0},
-    {BASIC_P3, 1277, ZT620_BASIC_S16(blk3_l[0]), 0, 9999, 0},
+    {BASIC_P3, {1274, f::phase3_rh, 1, 0, 1000}},
+    {BASIC_P3, {1275, f::phase3_t, 1, 0, 1000}},
+    {BASIC_P3, {1301, f::phase3_rt, 1, 0, 255}},
+    {BASIC_P3, {1299, f::phase3_t_min, 1, 0, 1000}},
+    {BASIC_P3, {1300, f::phase3_t_max, 1, 0, 1000}},
+    {BASIC_P3, {1276, f::phase3_fan, 0, 0, 100}},
+    {BASIC_P3, {1277, f::phase3_co2, 0, 0, 9999}},
     // Phase 4: rise, end T, substrate T, cooking time (unsigned), fall, end T, ventilation.
-    {BASIC_P4, 1281, ZT620_BASIC_S16(blk3_l[1]), 0, 1000, 1},
-    {BASIC_P4, 1282, ZT620_BASIC_S16(blk3_l[2]), 0, 1000, 1},
-    {BASIC_P4, 1283, ZT620_BASIC_S16(blk3_l[3]), 0, 1000, 1},
-    {BASIC_P4, 1286, ZT620_BASIC_U16(blk3_l[4]), 0, 60000, 0},
-    {BASIC_P4, 1284, ZT620_BASIC_S16(blk3_l[5]), 0, 1000, 1},
-    {BASIC_P4, 1285, ZT620_BASIC_S16(blk3_l[6]), 0, 1000, 1},
-    {BASIC_P4, 1279, ZT620_BASIC_U8(blk3_m), 0, 100, 0},
+    {BASIC_P4, {1281, f::phase4_t_rise, 1, 0, 1000}},
+    {BASIC_P4, {1282, f::phase4_t_rise_end, 1, 0, 1000}},
+    {BASIC_P4, {1283, f::phase4_t_compost, 1, 0, 1000}},
+    {BASIC_P4, {1286, f::phase4_cook_time, 0, 0, 60000}},
+    {BASIC_P4, {1284, f::phase4_t_fall, 1, 0, 1000}},
+    {BASIC_P4, {1285, f::phase4_t_fall_end, 1, 0, 1000}},
+    {BASIC_P4, {1279, f::phase4_fan, 0, 0, 100}},
     // Common to every phase: the RH deviation and its ventilation, the substrate T threshold
     // and its ventilation, the CO2 ventilation, the substrate T threshold and the RH
     // coefficient.
-    {BASIC_P_COMMON, 1053, ZT620_BASIC_S16(blk2_j[9]), 0, 1000, 1},
-    {BASIC_P_COMMON, 1054, ZT620_BASIC_U8(blk2_k[0]), 0, 100, 0},
-    {BASIC_P_COMMON, 1055, ZT620_BASIC_S16(blk2_k[1]), 0, 1000, 1},
-    {BASIC_P_COMMON, 1056, ZT620_BASIC_U8(blk2_k[2]), 0, 100, 0},
-    {BASIC_P_COMMON, 1058, ZT620_BASIC_U8(blk2_k[4]), 0, 100, 0},
-    {BASIC_P_COMMON, 1265, ZT620_BASIC_S16(blk2_k[3]), 0, 1000, 1},
-    {BASIC_P_COMMON, 1266, ZT620_BASIC_U8(blk2_k[5]), 0, 100, 1},
+    {BASIC_P_COMMON, {1053, f::rh_deviation, 1, 0, 1000}},
+    {BASIC_P_COMMON, {1054, f::rh_deviation_fan, 0, 0, 100}},
+    {BASIC_P_COMMON, {1055, f::t_compost_limit, 1, 0, 1000}},
+    {BASIC_P_COMMON, {1056, f::t_compost_limit_fan, 0, 0, 100}},
+    {BASIC_P_COMMON, {1058, f::co2_fan, 0, 0, 100}},
+    {BASIC_P_COMMON, {1265, f::t_compost_threshold, 1, 0, 1000}},
+    {BASIC_P_COMMON, {1266, f::rh_factor, 1, 0, 100}},
 };
 
 // Version 2 on: the CO2 reduction for cooling. Version 1: the cooler's set temperature.
-const zt620_basic_value_row zt620_basic_co2_delta_row = {BASIC_P_COMMON, 1238, ZT620_BASIC_S16(blk2_j[0]), 0, 9999, 0};
-const zt620_basic_value_row zt620_basic_cooler_row = {BASIC_P_COMMON, 1069, ZT620_BASIC_S16(blk2_j[3]), 0, 1000, 1};
-#undef ZT620_BASIC_U8
-#undef ZT620_BASIC_S16
-#undef ZT620_BASIC_U16
-
-constexpr uint32_t zt620_basic_frost_bit = 1u << 22;
+const zt620_basic_value_row zt620_basic_co2_delta_row = {BASIC_P_COMMON, {1238, f::co2_delta, 0, 0, 9999}};
+const zt620_basic_value_row zt620_basic_cooler_row = {BASIC_P_COMMON, {1069, f::cooler_t_set, 1, 0, 1000}};
 
 // The check boxes of the option bits of phases 1 to 3, bit by bit (0: no control; bit 6 is
 // none, phase 3's bit 2 is its radio pair).
 struct zt620_basic_flags_row {
     int page;
-    uint8_t zt620_basic_rec::*flags;
+    zt620_field<zt620_basic_rec> flags;
     unsigned bits[8];
 };
 const zt620_basic_flags_row zt620_basic_flags_rows[] = {
-    {BASIC_P1, nullptr, {1302, 1303, 1304, 1305, 1306, 1307, 0, 1859}},
-    {BASIC_P2, &zt620_basic_rec::blk3_e, {1304, 1305, 1306, 1307, 1308, 1309, 0, 1310}},
-    {BASIC_P3, &zt620_basic_rec::blk3_i, {1306, 1307, 0, 1311, 1309, 1310, 0, 1312}},
+    {BASIC_P1, f::phase1_flags, {1302, 1303, 1304, 1305, 1306, 1307, 0, 1859}},
+    {BASIC_P2, f::phase2_flags, {1304, 1305, 1306, 1307, 1308, 1309, 0, 1310}},
+    {BASIC_P3, f::phase3_flags, {1306, 1307, 0, 1311, 1309, 1310, 0, 1312}},
 };
 constexpr uint8_t zt620_basic_track_bit = 1u << 2;
-
-// phase_1_flags lives in the first three bytes of the phase block.
-uint8_t &zt620_basic_flags(zt620_basic_rec &r, const zt620_basic_flags_row &row)
-{
-    return row.flags == nullptr ? r.blk3_a[2] : r.*row.flags;
-}
 
 void zt620_basic_fill_value(CDialogZT620Settings &sheet, const zt620_basic_value_row &row, const zt620_basic_rec &r)
 {
     if (CClimatePage *page = sheet.Page(row.page))
-        if (CZT620ValueEdit *edit = page->Edit(row.control))
-            edit->SetRange(row.get(r), row.min, row.max, row.decimals);
+        if (CZT620ValueEdit *edit = page->Edit(row.edit.control))
+            edit->SetRange(zt620_get(r, row.edit.field), row.edit.min, row.edit.max, row.edit.decimals);
 }
 
 void zt620_basic_store_value(const CDialogZT620Settings &sheet, const zt620_basic_value_row &row, zt620_basic_rec &r)
 {
     if (CClimatePage *page = sheet.Page(row.page))
-        if (CZT620ValueEdit *edit = page->Edit(row.control))
-            row.put(r, edit->GetValue());
+        if (CZT620ValueEdit *edit = page->Edit(row.edit.control))
+            zt620_set(r, row.edit.field, edit->GetValue());
 }
 
 } // namespace
@@ -497,7 +474,7 @@ void FillZT620Settings(CDialogZT620Settings &sheet, const zt620a_settings_t &rec
         zt620_basic_fill_value(sheet, row, r);
     for (const zt620_basic_flags_row &row : zt620_basic_flags_rows) {
         CClimatePage *page = sheet.Page(row.page);
-        const uint8_t flags = zt620_basic_flags(r, row);
+        const int32_t flags = zt620_get(r, row.flags);
         for (int bit = 0; bit < 8; ++bit)
             if (row.bits[bit] != 0)
                 page->SetChecked(row.bits[bit], (flags >> bit) & 1);
@@ -506,7 +483,8 @@ void FillZT620Settings(CDialogZT620Settings &sheet, const zt620a_settings_t &rec
                                 (flags & zt620_basic_track_bit) != 0 ? 1 : 0);
     }
     if (sheet.RecordVersion() == 1) {
-        sheet.Page(BASIC_P_COMMON)->SetChecked(CDialogZT620SettingsCommonOld::IDC_FROST, (r.hw_f & zt620_basic_frost_bit) != 0);
+        sheet.Page(BASIC_P_COMMON)->SetChecked(CDialogZT620SettingsCommonOld::IDC_FROST,
+                                               (r.hw_f & zt620_mode_bits::chilled_water_forced) != 0);
         zt620_basic_fill_value(sheet, zt620_basic_cooler_row, r);
     } else {
         zt620_basic_fill_value(sheet, zt620_basic_co2_delta_row, r);
@@ -532,13 +510,13 @@ void StoreZT620Settings(const CDialogZT620Settings &sheet, zt620a_settings_t &re
                 flags |= uint8_t(1u << bit);
         if (row.page == BASIC_P3 && page->IsChecked(CDialogZT620SettingsPhaseA3::IDC_TRACK))
             flags |= zt620_basic_track_bit;
-        zt620_basic_flags(record, row) = flags;
+        zt620_set(record, row.flags, flags);
     }
     if (sheet.RecordVersion() == 1) {
         if (sheet.Page(BASIC_P_COMMON)->IsChecked(CDialogZT620SettingsCommonOld::IDC_FROST))
-            record.hw_f |= zt620_basic_frost_bit;
+            record.hw_f |= zt620_mode_bits::chilled_water_forced;
         else
-            record.hw_f &= ~zt620_basic_frost_bit;
+            record.hw_f &= ~zt620_mode_bits::chilled_water_forced;
         zt620_basic_store_value(sheet, zt620_basic_cooler_row, record);
     } else {
         zt620_basic_store_value(sheet, zt620_basic_co2_delta_row, record);

@@ -37,13 +37,13 @@ struct d_probe_box {
 };
 const d_probe_box k_d_probes[] = {{1422, 6}, {1419, 4}, {1420, 5}, {1415, 0}, {1416, 1}, {1417, 2}, {1418, 3}};
 
-template <size_t N> void fill_d_rows(CZT620Page &page, const d_edit_row (&rows)[N], const zt620d_settings_t &record)
+template <size_t N> void fill_d_rows(CClimatePage &page, const d_edit_row (&rows)[N], const zt620d_settings_t &record)
 {
     for (const d_edit_row &r : rows)
         page.Edit(r.control)->SetRange(zt620_get(record, r.field), r.min, r.max, r.decimals);
 }
 
-template <size_t N> void store_d_rows(CZT620Page &page, const d_edit_row (&rows)[N], zt620d_settings_t &record)
+template <size_t N> void store_d_rows(CClimatePage &page, const d_edit_row (&rows)[N], zt620d_settings_t &record)
 {
     for (const d_edit_row &r : rows)
         zt620_set(record, r.field, page.Edit(r.control)->GetValue());
@@ -52,31 +52,40 @@ template <size_t N> void store_d_rows(CZT620Page &page, const d_edit_row (&rows)
 } // namespace
 
 CDialogZT620DSettingsRH::CDialogZT620DSettingsRH(QWidget *parent)
-    : CZT620Page(IDD, parent), form_(new Ui::CDialogZT620DSettingsRH)
+    : CClimatePage(IDD, parent), form_(new Ui::CDialogZT620DSettingsRH)
 {
     form_->setupUi(this);
-    Collect({});
 }
 
 CDialogZT620DSettingsRH::~CDialogZT620DSettingsRH() = default;
 
 CDialogZT620DSettingsAlarms::CDialogZT620DSettingsAlarms(QWidget *parent)
-    : CZT620Page(IDD, parent), form_(new Ui::CDialogZT620DSettingsAlarms)
+    : CClimatePage(IDD, parent), form_(new Ui::CDialogZT620DSettingsAlarms)
 {
     form_->setupUi(this);
-    Collect({2109, 2088, 2375, 1348, 1847});
 }
 
 CDialogZT620DSettingsAlarms::~CDialogZT620DSettingsAlarms() = default;
 
+void CDialogZT620DSettingsAlarms::OnInitDialog()
+{
+    CClimatePage::OnInitDialog();
+    SetBoldGroups({2109, 2088, 2375, 1348, 1847});
+}
+
 CDialogZT620DSettingsSetup::CDialogZT620DSettingsSetup(QWidget *parent)
-    : CZT620Page(IDD, parent), form_(new Ui::CDialogZT620DSettingsSetup)
+    : CClimatePage(IDD, parent), form_(new Ui::CDialogZT620DSettingsSetup)
 {
     form_->setupUi(this);
-    Collect({2367, 2366, 1805});
 }
 
 CDialogZT620DSettingsSetup::~CDialogZT620DSettingsSetup() = default;
+
+void CDialogZT620DSettingsSetup::OnInitDialog()
+{
+    CClimatePage::OnInitDialog();
+    SetBoldGroups({2367, 2366, 1805});
+}
 
 CDialogZT620DSettings::CDialogZT620DSettings(uint8_t protocol, QWidget *parent)
     : vqxw::property_sheet(IDD, vqxw::load_string(vqxw::IDS_ZT620D_SETTINGS_CAPTION), parent), protocol_(protocol),
@@ -92,30 +101,34 @@ CDialogZT620DSettings::~CDialogZT620DSettings() = default;
 
 void CDialogZT620DSettings::Fill(const zt620d_settings_t &record)
 {
-    rh_->RadioIndex(CDialogZT620DSettingsRH::IDC_MANUAL) = zt620_get(record, fd::control_mode) & 1;
+    rh_->SetRadioIndex({CDialogZT620DSettingsRH::IDC_MANUAL, CDialogZT620DSettingsRH::IDC_AUTOMATIC},
+                       zt620_get(record, fd::control_mode) & 1);
     fill_d_rows(*rh_, k_d_rh_rows, record);
     fill_d_rows(*alarms_, k_d_alarm_rows, record);
     fill_d_rows(*setup_, k_d_setup_rows, record);
     const int32_t probes = zt620_get(record, fd::t_config);
     for (const d_probe_box &p : k_d_probes)
-        setup_->CheckValue(p.control) = (probes >> p.bit) & 1;
+        setup_->SetChecked(p.control, ((probes >> p.bit) & 1) != 0);
     // The range's radio index; a value other than 0 or 1 selects neither radio.
-    setup_->RadioIndex(CDialogZT620DSettingsSetup::IDC_RANGE_0_10) =
-        record.relay_inv[4] <= 1 ? static_cast<int>(record.relay_inv[4]) : -1;
+    setup_->SetRadioIndex({CDialogZT620DSettingsSetup::IDC_RANGE_0_10, CDialogZT620DSettingsSetup::IDC_RANGE_2_10},
+                          record.relay_inv[4] <= 1 ? static_cast<int>(record.relay_inv[4]) : -1);
 }
 
 void CDialogZT620DSettings::Store(zt620d_settings_t &record)
 {
-    zt620_set(record, fd::control_mode, rh_->RadioIndex(CDialogZT620DSettingsRH::IDC_MANUAL) == 1 ? 1 : 0);
+    const int control =
+        rh_->RadioIndex({CDialogZT620DSettingsRH::IDC_MANUAL, CDialogZT620DSettingsRH::IDC_AUTOMATIC});
+    zt620_set(record, fd::control_mode, control == 1 ? 1 : 0);
     store_d_rows(*rh_, k_d_rh_rows, record);
     store_d_rows(*alarms_, k_d_alarm_rows, record);
     store_d_rows(*setup_, k_d_setup_rows, record);
     int32_t probes = 0;
     for (const d_probe_box &p : k_d_probes)
-        if (setup_->CheckValue(p.control) != 0)
+        if (setup_->IsChecked(p.control))
             probes |= 1 << p.bit;
     zt620_set(record, fd::t_config, probes);
-    const int range = setup_->RadioIndex(CDialogZT620DSettingsSetup::IDC_RANGE_0_10);
+    const int range =
+        setup_->RadioIndex({CDialogZT620DSettingsSetup::IDC_RANGE_0_10, CDialogZT620DSettingsSetup::IDC_RANGE_2_10});
     if (range == 0 || range == 1)
         record.relay_inv[4] = static_cast<uint32_t>(range); // `vout_range`
 }

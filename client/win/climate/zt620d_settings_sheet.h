@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "climate/zt620_fields.h"
-#include "climate/zt620_page.h"
+#include "climate/climate_page.h"
 #include "ui/property_sheet.h"
 
 class CDeviceGeneric;
@@ -28,7 +28,7 @@ class CDialogZT620DSettingsAlarms;
 class CDialogZT620DSettingsSetup;
 } // namespace Ui
 
-class CDialogZT620DSettingsRH : public CZT620Page {
+class CDialogZT620DSettingsRH : public CClimatePage {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 498;
@@ -40,24 +40,30 @@ private:
     std::unique_ptr<Ui::CDialogZT620DSettingsRH> form_;
 };
 
-class CDialogZT620DSettingsAlarms : public CZT620Page {
+class CDialogZT620DSettingsAlarms : public CClimatePage {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 499;
     explicit CDialogZT620DSettingsAlarms(QWidget *parent = nullptr);
     ~CDialogZT620DSettingsAlarms() override;
 
+protected:
+    void OnInitDialog() override;
+
 private:
     std::unique_ptr<Ui::CDialogZT620DSettingsAlarms> form_;
 };
 
-class CDialogZT620DSettingsSetup : public CZT620Page {
+class CDialogZT620DSettingsSetup : public CClimatePage {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 500;
     static constexpr unsigned IDC_RANGE_0_10 = 1247, IDC_RANGE_2_10 = 1248;
     explicit CDialogZT620DSettingsSetup(QWidget *parent = nullptr);
     ~CDialogZT620DSettingsSetup() override;
+
+protected:
+    void OnInitDialog() override;
 
 private:
     std::unique_ptr<Ui::CDialogZT620DSettingsSetup> form_;

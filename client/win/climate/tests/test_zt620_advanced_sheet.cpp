@@ -549,4 +549,37 @@ TEST(Zt620AdvancedSheet, EveryEditOfEachPageLandsInItsMember)
     }
 }
 
+// The air inlet's radios show a mode of 0 to 2: a stored mode they do not name checks none and,
+// left so, is given back as read on both air pages; a click chooses its own.
+TEST(Zt620AdvancedSheet, AirInletModeNoRadioNamesIsGivenBack)
+{
+    const struct {
+        uint8_t version;
+        uint8_t stored;
+        unsigned click; // 0: none
+        uint8_t expected;
+    } cases[] = {
+        {8, 5, 0, 5}, {1, 200, 0, 200}, {8, 5, 1180, 1}, {1, 7, 1181, 2}, {8, 2, 0, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.version) << " " << int(c.stored) << " " << c.click);
+        zt620a_settings_t record = base_record(c.version);
+        record.blk2_m = c.stored;
+        int checked = -1;
+        run user;
+        on_page(user, 3, [&](vqxw::property_page &p) {
+            checked = 0;
+            for (unsigned id : {1179u, 1180u, 1181u})
+                checked += p.Control<QAbstractButton>(id)->isChecked() ? 1 : 0;
+            if (c.click != 0)
+                click(p, c.click);
+        });
+        user.press(vqxw::IDOK);
+        const sheet_run r = run_sheet(record, user);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(checked, c.stored <= 2 ? 1 : 0);
+        EXPECT_EQ(record.blk2_m, c.expected);
+    }
+}
+
 } // namespace
