@@ -4047,7 +4047,8 @@ TEST_F(AppOperatorWindows, TheZt620SettingsSheetsOpenFromTheMenuAndCancel)
 
 // The ZT620A set-up sheet opens from the device's menu on the record read from the emulated
 // controller, with the device's name in its caption, its five pages (the current layouts' CO2
-// page) and the relay functions of the controller's program, and Cancel writes nothing.
+// page with the device's CO2 reader) and the relay functions of the controller's program, and
+// Cancel closes it with nothing asked.
 TEST_F(AppOperatorWindows, TheZt620aSetupSheetOpensFromTheMenuAndCancels)
 {
     auto *device = dynamic_cast<CDeviceZT620A *>(FindDeviceByName(Site(), "Hala ZT620A"));
@@ -4067,7 +4068,9 @@ TEST_F(AppOperatorWindows, TheZt620aSetupSheetOpensFromTheMenuAndCancels)
             current_co2 = sheet.CO2Page() != nullptr;
             calibration_reader = current_co2 && sheet.CO2Page()->m_reader != nullptr &&
                                  sheet.CO2Page()->m_reader_argument == device;
-            ASSERT_TRUE(sheet.SetActivePage(CDialogZT620Setup::PAGE_RELAYS));
+            // Made without leaving the first page: the emulated controller's zeroed record has a
+            // logging period below the edit's limits.
+            ASSERT_NE(sheet.MakePage(CDialogZT620Setup::PAGE_RELAYS), nullptr);
             functions = sheet.RelaysPage()->Control<QComboBox>(CDialogZT620SetupRelays::kLists[1])->count();
         })
         .press(vqxw::IDCANCEL);
