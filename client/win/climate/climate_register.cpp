@@ -12,6 +12,8 @@
 #include "climate/zt620c_sheets.h"
 // The ZT620 controllers' device objects.
 #include "climate/zt620_device.h"
+// The ZT620A set-up sheet.
+#include "climate/zt620a_setup_sheet.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -25,4 +27,6 @@ VQXW_FOLDER_REGISTRATION(climate)
     zt620c_setup_sheet.set(&RunZT620CSetupSheet);
     // The ZT620 controllers' device classes (type codes 50-54).
     ClimateRegisterZT620();
+    // The ZT620A set-up sheet.
+    zt620a_setup_sheet.set(&RunZT620SetupSheet);
 }

@@ -102,6 +102,35 @@ constexpr unsigned IDS_ZT620_FIRMWARE_FILTER = 64161;
 constexpr unsigned IDS_ZT620_SETTINGS_OPEN = 1660;
 constexpr unsigned IDS_ZT620E_SET_FILTER = 64162;
 
+// The ZT620A set-up sheet: the psychrometer probe's label, the cooler period's note, the relay
+// functions and the analog output functions.
+constexpr unsigned IDS_ZT620A_SETUP_PSYCHRO_SENSOR = 1979;
+constexpr unsigned IDS_ZT620A_SETUP_PSYCHRO = 2002;
+constexpr unsigned IDS_ZT620A_SETUP_MIN_ON_OFF = 2378;
+constexpr unsigned IDS_ZT620A_RELAY_FN_OFF = 2379;
+constexpr unsigned IDS_ZT620A_RELAY_FN_HUMIDIFIER = 2380;
+constexpr unsigned IDS_ZT620A_RELAY_FN_DRIER = 2381;
+constexpr unsigned IDS_ZT620A_RELAY_FN_HEATER = 2382;
+constexpr unsigned IDS_ZT620A_RELAY_FN_COOLER = 2383;
+constexpr unsigned IDS_ZT620A_RELAY_FN_GAS_ROOM = 2384;
+constexpr unsigned IDS_ZT620A_RELAY_FN_LIGHT = 2385;
+constexpr unsigned IDS_ZT620A_RELAY_FN_ALARM = 2386;
+constexpr unsigned IDS_ZT620A_RELAY_FN_STEAM = 2387;
+constexpr unsigned IDS_ZT620A_RELAY_FN_GAS_OUTSIDE = 2388;
+constexpr unsigned IDS_ZT620A_RELAY_FN_PREHEATER = 2389;
+constexpr unsigned IDS_ZT620A_RELAY_FN_HEAT_EXCHANGER = 2390;
+constexpr unsigned IDS_ZT620A_RELAY_FN_HEATING_PUMP = 2391;
+constexpr unsigned IDS_ZT620A_VOUT_FN_OFF = 2417;
+constexpr unsigned IDS_ZT620A_VOUT_FN_FAN = 2418;
+constexpr unsigned IDS_ZT620A_VOUT_FN_AIR = 2419;
+constexpr unsigned IDS_ZT620A_VOUT_FN_HEATING = 2420;
+constexpr unsigned IDS_ZT620A_VOUT_FN_COOLING = 2421;
+constexpr unsigned IDS_ZT620A_VOUT_FN_HUMIDIFYING = 2422;
+constexpr unsigned IDS_ZT620A_VOUT_FN_DRYING = 2423;
+constexpr unsigned IDS_ZT620A_VOUT_FN_STEAM = 2424;
+constexpr unsigned IDS_ZT620A_VOUT_FN_PREHEATER = 2425;
+constexpr unsigned IDS_ZT620A_VOUT_FN_COOLING_2 = 2426;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> climate_strings();

@@ -217,6 +217,31 @@ ZT620_FIELD(R, t_compost_limit_fan, u8, blk2_k[2]);
 ZT620_FIELD(R, t_compost_threshold, i16, blk2_k[3]);
 ZT620_FIELD(R, co2_fan, u8, blk2_k[4]);
 ZT620_FIELD(R, rh_factor, u8, blk2_k[5]);
+// Hardware set-up: probes, logging, duty-cycle periods per relay function (seconds), CO2
+// measurement. The own CO2 calibration pair is the last two items of the current layouts'
+// regulation block; the old layouts keep the range of an "other" CO2 meter in their block's
+// last word (record version 1: item 28, version 2: item 18). The 32-bit set-up fields (the
+// bit set, the relay and analog output codes, the output ranges) are whole members: `hw_f`,
+// `inputs`, `relay_no` and `relay_inv`.
+ZT620_FIELD(R, t_config, u8, gen_a);
+ZT620_FIELD(R, log_period, u16, gen_b);
+ZT620_FIELD(R, pwm_period_humidifier, u16, blk2_e[0]);
+ZT620_FIELD(R, pwm_period_drier, u16, blk2_e[1]);
+ZT620_FIELD(R, pwm_period_heater, u16, blk2_e[2]);
+ZT620_FIELD(R, pwm_period_cooler, u16, blk2_e[3]);
+ZT620_FIELD(R, pwm_period_steam, u16, blk2_e[4]);
+ZT620_FIELD(R, pwm_period_preheat, u16, blk2_e[5]);
+ZT620_FIELD(R, pwm_period_precooler, u16, blk2_e[6]);
+ZT620_FIELD(R, co2_mode, u8, blk2_h[0]);
+ZT620_FIELD(R, co2_dir, u8, blk2_h[1]);
+ZT620_FIELD(R, co2_meter, u8, blk2_h[2]);
+ZT620_FIELD(R, co2_source, u8, blk2_h[3]);
+ZT620_FIELD(R, co2_ext_source, u8, blk2_h[4]);
+ZT620_FIELD(R, co2_measure_time, u16, blk2_i[0]);
+ZT620_FIELD(R, co2_cal_a, i16, phase[25]);
+ZT620_FIELD(R, co2_cal_b, i16, phase[26]);
+ZT620_FIELD(R, v1_co2_meter_range, u16, phase[28]);
+ZT620_FIELD(R, v2_co2_meter_range, u16, phase[18]);
 } // namespace zt620a_fields
 
 // The bits of `control_mode` (`hw_f`) the sheets read or write.

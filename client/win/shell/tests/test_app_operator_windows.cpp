@@ -218,6 +218,8 @@
 // The ZT620A advanced settings sheet and the ZT620D settings sheet.
 #include "climate/zt620_advanced_sheet.h"
 #include "climate/zt620d_settings_sheet.h"
+// The ZT620A set-up sheet.
+#include "climate/zt620a_setup_sheet.h"
 
 namespace {
 
@@ -4041,4 +4043,53 @@ TEST_F(AppOperatorWindows, TheZt620SettingsSheetsOpenFromTheMenuAndCancel)
         EXPECT_EQ(shown, c.start);
         EXPECT_TRUE(boxes.boxes().empty()) << asked;
     }
+}
+
+// The ZT620A set-up sheet opens from the device's menu on the record read from the emulated
+// controller, with the device's name in its caption, its five pages (the current layouts' CO2
+// page with the device's CO2 reader) and the relay functions of the controller's program, and
+// Cancel closes it with nothing asked.
+TEST_F(AppOperatorWindows, TheZt620aSetupSheetOpensFromTheMenuAndCancels)
+{
+    auto *device = dynamic_cast<CDeviceZT620A *>(FindDeviceByName(Site(), "Hala ZT620A"));
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
+    const int id = DeviceCommandId(QStringLiteral("Hala ZT620A"), ZT620A_CMD_SETUP);
+    ASSERT_NE(id, 0);
+    QString title;
+    int pages = 0, shown = -1, functions = -1;
+    bool current_co2 = false, calibration_reader = false;
+    run user;
+    user.look([&](vqxw::dialog &d) {
+            auto &sheet = dynamic_cast<CDialogZT620Setup &>(d);
+            title = d.windowTitle();
+            pages = sheet.GetPageCount();
+            shown = sheet.GetActiveIndex();
+            current_co2 = sheet.CO2Page() != nullptr;
+            calibration_reader = current_co2 && sheet.CO2Page()->m_reader != nullptr &&
+                                 sheet.CO2Page()->m_reader_argument == device;
+            // Made without leaving the first page: the emulated controller's zeroed record has a
+            // logging period below the edit's limits.
+            ASSERT_NE(sheet.MakePage(CDialogZT620Setup::PAGE_RELAYS), nullptr);
+            functions = sheet.RelaysPage()->Control<QComboBox>(CDialogZT620SetupRelays::kLists[1])->count();
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    std::string asked;
+    for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
+    ASSERT_EQ(script.dialogs().size(), 1u) << asked;
+    EXPECT_EQ(script.dialogs()[0].template_id, vqxw::IDS_ZT620C_SETUP_TITLE);
+    EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+    EXPECT_FALSE(script.dialogs()[0].unanswered);
+    EXPECT_EQ(title, device->GetDisplayName() + QStringLiteral(" - Ustawienia sprzętowe"));
+    EXPECT_EQ(pages, 5);
+    EXPECT_EQ(shown, CDialogZT620Setup::PAGE_GENERIC);
+    EXPECT_TRUE(current_co2);
+    EXPECT_TRUE(calibration_reader);
+    zt62x_ident_t ident{};
+    ASSERT_TRUE(device->CopyIdent(&ident));
+    EXPECT_EQ(functions, CDialogZT620SetupRelays::OfferedFunctions(unsigned(ident.flash_major) * 256 + ident.flash_minor));
+    EXPECT_TRUE(boxes.boxes().empty()) << asked;
 }
