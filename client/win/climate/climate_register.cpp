@@ -12,6 +12,8 @@
 #include "climate/zt620c_sheets.h"
 // The ZT620 controllers' device objects.
 #include "climate/zt620_device.h"
+// The ZT620E settings and PID sheets.
+#include "climate/zt620e_sheets.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -25,4 +27,7 @@ VQXW_FOLDER_REGISTRATION(climate)
     zt620c_setup_sheet.set(&RunZT620CSetupSheet);
     // The ZT620 controllers' device classes (type codes 50-54).
     ClimateRegisterZT620();
+    // The ZT620E settings and PID sheets.
+    zt620e_settings_sheet.set(&Zt620eRunSettingsSheet);
+    zt620e_pid_sheet.set(&Zt620eRunPidSheet);
 }

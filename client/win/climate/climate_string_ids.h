@@ -102,6 +102,12 @@ constexpr unsigned IDS_ZT620_FIRMWARE_FILTER = 64161;
 constexpr unsigned IDS_ZT620_SETTINGS_OPEN = 1660;
 constexpr unsigned IDS_ZT620E_SET_FILTER = 64162;
 
+// The ZT620E settings and PID sheets, the work-cycle step dialog.
+constexpr unsigned IDS_ZT620E_SETTINGS_CAPTION = 2222;
+constexpr unsigned IDS_ZT620E_PID_CAPTION = 2221;
+constexpr unsigned IDS_ZT620E_STEP_NO_FILE = 64520;
+constexpr unsigned IDS_ZT620E_STEP_CHOOSE_TITLE = 64521;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> climate_strings();

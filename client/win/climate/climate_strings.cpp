@@ -119,6 +119,11 @@ const string_row climate_rows[] = {
     {IDS_ZT620_FIRMWARE_FILTER, u8"Plik programu ZT620 (*.ovl);;Wszystkie pliki (*)"},
     {IDS_ZT620_SETTINGS_OPEN, u8"Odczyt ustawień: wybierz plik"},
     {IDS_ZT620E_SET_FILTER, u8"Plik ustawień (*.set);;Wszystkie pliki (*)"},
+    // The ZT620E settings and PID sheets, the work-cycle step dialog.
+    {IDS_ZT620E_SETTINGS_CAPTION, u8"Ustawienia"},
+    {IDS_ZT620E_PID_CAPTION, u8"Nastawy PID"},
+    {IDS_ZT620E_STEP_NO_FILE, u8"Brak nazwy pliku z ustawieniami !"},
+    {IDS_ZT620E_STEP_CHOOSE_TITLE, u8"Wybierz plik"},
 };
 
 } // namespace
