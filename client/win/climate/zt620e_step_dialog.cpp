@@ -27,7 +27,7 @@ QString zt620e_step_choose(QWidget *parent, const QString &title, const QString 
     }
     if (chooser)
         return chooser(parent, title, folder, filter);
-    // An existing file only; the read-only box of other systems' dialogs has no counterpart.
+    // The open dialog gives an existing file only.
     return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
