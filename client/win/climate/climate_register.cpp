@@ -14,6 +14,8 @@
 #include "climate/zt620_device.h"
 // The ZT620A set-up sheet.
 #include "climate/zt620a_setup_sheet.h"
+// The ZT620E settings and PID sheets.
+#include "climate/zt620e_sheets.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -29,4 +31,7 @@ VQXW_FOLDER_REGISTRATION(climate)
     ClimateRegisterZT620();
     // The ZT620A set-up sheet.
     zt620a_setup_sheet.set(&RunZT620SetupSheet);
+    // The ZT620E settings and PID sheets.
+    zt620e_settings_sheet.set(&Zt620eRunSettingsSheet);
+    zt620e_pid_sheet.set(&Zt620eRunPidSheet);
 }

@@ -130,6 +130,11 @@ constexpr unsigned IDS_ZT620A_VOUT_FN_DRYING = 2423;
 constexpr unsigned IDS_ZT620A_VOUT_FN_STEAM = 2424;
 constexpr unsigned IDS_ZT620A_VOUT_FN_PREHEATER = 2425;
 constexpr unsigned IDS_ZT620A_VOUT_FN_COOLING_2 = 2426;
+// The ZT620E settings and PID sheets, the work-cycle step dialog.
+constexpr unsigned IDS_ZT620E_SETTINGS_CAPTION = 2222;
+constexpr unsigned IDS_ZT620E_PID_CAPTION = 2221;
+constexpr unsigned IDS_ZT620E_STEP_NO_FILE = 64520;
+constexpr unsigned IDS_ZT620E_STEP_CHOOSE_TITLE = 64521;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

@@ -146,6 +146,11 @@ const string_row climate_rows[] = {
     {IDS_ZT620A_VOUT_FN_STEAM, u8"para"},
     {IDS_ZT620A_VOUT_FN_PREHEATER, u8"nagrzewnica wstępna"},
     {IDS_ZT620A_VOUT_FN_COOLING_2, u8"chłodzenie 2"},
+    // The ZT620E settings and PID sheets, the work-cycle step dialog.
+    {IDS_ZT620E_SETTINGS_CAPTION, u8"Ustawienia"},
+    {IDS_ZT620E_PID_CAPTION, u8"Nastawy PID"},
+    {IDS_ZT620E_STEP_NO_FILE, u8"Brak nazwy pliku z ustawieniami !"},
+    {IDS_ZT620E_STEP_CHOOSE_TITLE, u8"Wybierz plik"},
 };
 
 } // namespace

@@ -220,6 +220,8 @@
 #include "climate/zt620d_settings_sheet.h"
 // The ZT620A set-up sheet.
 #include "climate/zt620a_setup_sheet.h"
+// The ZT620E settings and PID sheets.
+#include "climate/zt620e_sheets.h"
 
 namespace {
 
@@ -4092,4 +4094,48 @@ TEST_F(AppOperatorWindows, TheZt620aSetupSheetOpensFromTheMenuAndCancels)
     ASSERT_TRUE(device->CopyIdent(&ident));
     EXPECT_EQ(functions, CDialogZT620SetupRelays::OfferedFunctions(unsigned(ident.flash_major) * 256 + ident.flash_minor));
     EXPECT_TRUE(boxes.boxes().empty()) << asked;
+// The ZT620E's settings and PID sheets open from its menu on the bus emulator, filled from the
+// last poll: all their pages, the first one shown, the caption alone as the title; Cancel closes
+// them with nothing written and no box.
+TEST_F(AppOperatorWindows, TheZt620eSheetsOpenFromTheMenuAndCancel)
+{
+    const struct {
+        int command;
+        unsigned sheet;
+        const char *title;
+        int pages;
+    } cases[] = {
+        {ZT620E_CMD_SETTINGS, CDialogZT620ESettings::IDD, "Ustawienia", CDialogZT620ESettings::PAGE_COUNT},
+        {ZT620E_CMD_PID, CDialogZT620ESettingsPID::IDD, "Nastawy PID", CDialogZT620ESettingsPID::PAGE_COUNT},
+    };
+    auto *device = dynamic_cast<CDeviceZT620E *>(FindDeviceByName(Site(), "Komora ZT620E"));
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        const int id = DeviceCommandId(QStringLiteral("Komora ZT620E"), c.command);
+        ASSERT_NE(id, 0);
+        QString title;
+        int pages = 0, shown = -1;
+        run user;
+        user.look([&](vqxw::dialog &d) {
+                auto &sheet = static_cast<vqxw::property_sheet &>(d);
+                title = d.windowTitle();
+                pages = sheet.GetPageCount();
+                shown = sheet.GetActiveIndex();
+            })
+            .press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        std::string asked;
+        for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
+        ASSERT_EQ(script.dialogs().size(), 1u) << asked;
+        EXPECT_EQ(script.dialogs()[0].template_id, c.sheet);
+        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(shown, 0);
+        EXPECT_TRUE(boxes.boxes().empty()) << asked;
+    }
 }

@@ -1,0 +1,57 @@
+// CDialogZT620ESchedulerItem: the modal dialog that edits one step of a ZT620E chamber's work
+// cycle, its duration in minutes (1 to 60000) and the full path of its settings file (".set").
+// The caller (the chamber's scheduler view) sets both values, runs the dialog and, on IDOK,
+// reads them back; for a new step both start empty (duration 0, which OK refuses).
+//
+// The file is only chosen through "Wybierz plik" (the path's field is read-only): the open-file
+// dialog starts in the start folder the caller gives (Zt620eStepStartFolder: the data
+// directory's "settings" folder when the client keeps its data apart, else none, where the file
+// dialog starts by default). OK refuses a duration out of range and an empty file name.
+//
+// Everything here runs on the user-interface thread.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "ui/dialog.h"
+
+namespace Ui {
+class CDialogZT620ESchedulerItem;
+}
+
+// The open-file chooser of the dialog: the chosen existing file, empty when cancelled. Tests
+// give their own; null: the file dialog.
+using zt620e_step_file_chooser_t =
+    std::function<QString(QWidget *parent, const QString &title, const QString &folder, const QString &filter)>;
+void Zt620eSetStepFileChooser(zt620e_step_file_chooser_t chooser);
+
+// Where the file dialog starts: "<data_dir>/settings" when the data directory is kept apart,
+// else empty (the file dialog's own start).
+QString Zt620eStepStartFolder(bool separate_data, const QString &data_dir);
+
+class CDialogZT620ESchedulerItem : public vqxw::dialog {
+    Q_OBJECT
+  public:
+    static constexpr unsigned IDD = 558;
+    static constexpr unsigned IDC_DURATION = 2024;
+    static constexpr unsigned IDC_FILE = 2422;
+    static constexpr unsigned IDC_CHOOSE = 2423;
+    static constexpr int kMinDuration = 1, kMaxDuration = 60000;
+
+    explicit CDialogZT620ESchedulerItem(QWidget *parent = nullptr);
+    ~CDialogZT620ESchedulerItem() override;
+
+    int m_duration = 0;   // minutes
+    QString m_file;       // full path
+    QString m_startFolder; // empty: the file dialog's own
+
+  protected:
+    void DoDataExchange(vqxw::data_exchange &dx) override;
+    void OnOK() override;
+
+  private:
+    void OnChooseFile();
+    std::unique_ptr<Ui::CDialogZT620ESchedulerItem> form_;
+};
