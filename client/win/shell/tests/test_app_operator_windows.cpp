@@ -4094,6 +4094,8 @@ TEST_F(AppOperatorWindows, TheZt620aSetupSheetOpensFromTheMenuAndCancels)
     ASSERT_TRUE(device->CopyIdent(&ident));
     EXPECT_EQ(functions, CDialogZT620SetupRelays::OfferedFunctions(unsigned(ident.flash_major) * 256 + ident.flash_minor));
     EXPECT_TRUE(boxes.boxes().empty()) << asked;
+}
+
 // The ZT620E's settings and PID sheets open from its menu on the bus emulator, filled from the
 // last poll: all their pages, the first one shown, the caption alone as the title; Cancel closes
 // them with nothing written and no box.
