@@ -620,8 +620,8 @@ int vqxc_cmd_test_odbc(vqxc_server_t *ch, const vqxs_host_sink_t *host,
 static_assert(vqx_file_bytes::codec.framing == VQX_RECORD_BARE,
               "a file answer is written to its file as the packet's data, unframed");
 static int clcmd_fetch_file(vqxc_server_t *ch, const vqxs_host_sink_t *host,
-                     const vqx_command_record_t &cmd, uint8_t right, int progress, pbuf_t *request,
-                     int fd) {
+                            const vqx_command_record_t &cmd, uint8_t right, int progress,
+                            pbuf_t *request, int fd) {
     if (ch == nullptr) return clcmd_no_channel();
     if (progress != 0 && host != nullptr && host->callback != nullptr)
         host->callback(host->user_data, VQXC_HOST_INFO, progress, 0, nullptr);

@@ -87,6 +87,10 @@ int chan_unlock_failed(int rc) {
     return vqxc_error(VQXC_E_SYSTEM, rc, "cannot unlock communication channel mutex");
 }
 
+int chan_bad_data_crc() {
+    return vqxc_error(VQXC_E_INVALID_DATA, 0, "invalid data block control sum");
+}
+
 int chan_write_failed(int rc) {
     return vqxc_error(VQXC_E_IO, rc, "communication channel write failure");
 }
@@ -387,7 +391,7 @@ namespace {
 
 int chan_stream_write_failed(vqxc_stream_t *st) {
     st->write_failed = 1;
-    return vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_FILE_INVALID, "cannot write the file");
+    return vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_FILE_INVALID, "cannot write the answer to its file");
 }
 
 int chan_stream_write(vqxc_stream_t *st, const uint8_t *p, uint32_t size) {
@@ -422,10 +426,7 @@ int chan_read_stream(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxc_strea
         return vqxc_error(VQXC_E_MEMORY, 0, "server file answer of %lu bytes is larger than %lu",
                           static_cast<unsigned long>(size),
                           static_cast<unsigned long>(chan_stream_max));
-    if (size == 0)
-        return h.data_crc == 0 ? 0
-                               : vqxc_error(VQXC_E_INVALID_DATA, 0,
-                                            "invalid data block control sum");
+    if (size == 0) return h.data_crc == 0 ? 0 : chan_bad_data_crc();
     const uint32_t block = size < chan_grow_step ? size : chan_grow_step;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[block]);
     if (!buffer) return vqxc_error_mem_size(VQXC_E_MEMORY, 0, block);
@@ -439,8 +440,7 @@ int chan_read_stream(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxc_strea
         if (rc != 0) return rc;
         done += step;
     }
-    if (crc != h.data_crc)
-        return vqxc_error(VQXC_E_INVALID_DATA, 0, "invalid data block control sum");
+    if (crc != h.data_crc) return chan_bad_data_crc();
     return 0;
 }
 
@@ -510,7 +510,7 @@ int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_c
         rc = chan_read_answer(ch, host, into, h.data_size, call->command, bound);
         if (rc != 0) break;
         if (vqxs_packet_check_data(&h, into->data) != VQXS_PACKET_OK) {
-            rc = vqxc_error(VQXC_E_INVALID_DATA, 0, "invalid data block control sum");
+            rc = chan_bad_data_crc();
             break;
         }
         if (h.command == VQXS_PACKET_PROGRESS) {

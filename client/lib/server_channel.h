@@ -95,8 +95,8 @@ typedef struct vqxc_engine_api_t {
 struct vqxc_stream_t {
     const vqxs_call_t *call = nullptr; // the call whose final answer it takes
     int fd = -1;
-    int64_t start = -1;   // the file's offset when the call began; -1: it cannot be rewound
-    uint64_t written = 0; // bytes the current attempt wrote
+    int64_t start = -1;       // the file's offset when the call began; -1: it cannot be rewound
+    uint64_t written = 0;     // bytes the current attempt wrote
     uint8_t write_failed = 0; // the file refused bytes (not the connection's fault)
 };
 

@@ -239,8 +239,7 @@ int fuzz_cmd_run(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint8_t which)
             std::string back(fuzz_cmd_answer_size, '\0');
             FUZZ_CHECK(pread(fileno(f), back.data(), back.size(), 0) ==
                        static_cast<ssize_t>(back.size()));
-            FUZZ_CHECK(back.empty() ||
-                       std::memcmp(back.data(), fuzz_cmd_answer, back.size()) == 0);
+            FUZZ_CHECK(back.empty() || std::memcmp(back.data(), fuzz_cmd_answer, back.size()) == 0);
         }
         std::fclose(f);
         return rc;

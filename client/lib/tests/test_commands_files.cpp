@@ -373,10 +373,7 @@ TEST_F(ClientCommandFiles, RightsRefusedLocally) {
              const char *s[6] = {"", "", "", "", "", ""};
              return vqxc_cmd_test_odbc(&reader_, nullptr, s);
          }},
-        {"diagnostic files",
-         [&] {
-             return vqxc_cmd_get_diagnostic_files(&reader_, nullptr, 1);
-         }},
+        {"diagnostic files", [&] { return vqxc_cmd_get_diagnostic_files(&reader_, nullptr, 1); }},
         {"write records",
          [&] {
              uint8_t rec[4] = {};

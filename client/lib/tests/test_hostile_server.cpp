@@ -522,7 +522,8 @@ uint64_t hostile_rss_high() {
     std::ifstream status("/proc/self/status");
     std::string line;
     for (int i = 0; i < 200 && std::getline(status, line); ++i) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024u;
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024u;
     }
     return hostile_peak_rss();
 }
@@ -559,9 +560,9 @@ TEST_F(ClientHostileServer, AFileAnswerGoesToItsFileAsItArrives) {
         uint32_t command;
         uint32_t declared_size;
         int rc;
-        const char *text;  // a part of the error's text
-        int connections;   // the call's and its repeat's
-        uint64_t kept;     // bytes the file holds afterwards
+        const char *text; // a part of the error's text
+        int connections;  // the call's and its repeat's
+        uint64_t kept;    // bytes the file holds afterwards
     } cases[] = {
         {"a report above the in-memory cap", hostile_mode::streamed_file_answer,
          vqx_cmd_sheet_pdf.command, 80u << 20, 0, nullptr, 1, 80u << 20},
