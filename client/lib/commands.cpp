@@ -614,23 +614,25 @@ int vqxc_cmd_test_odbc(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     return rc;
 }
 
-int vqxc_cmd_get_diagnostic_files(vqxc_server_t *ch, const vqxs_host_sink_t *host, void **data,
-                                  uint32_t *length) {
-    *data = nullptr;
-    *length = 0;
+// A command whose answer is a file's bytes, written to fd as the channel takes them (see
+// vqxc_server_call_to_file). The record is the packet's data as it is, without a length of its
+// own, so the packet's data size is the file's size and its data CRC the file's check.
+static_assert(vqx_file_bytes::codec.framing == VQX_RECORD_BARE,
+              "a file answer is written to its file as the packet's data, unframed");
+static int clcmd_fetch_file(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                            const vqx_command_record_t &cmd, uint8_t right, int progress,
+                            pbuf_t *request, int fd) {
+    if (ch == nullptr) return clcmd_no_channel();
+    if (progress != 0 && host != nullptr && host->callback != nullptr)
+        host->callback(host->user_data, VQXC_HOST_INFO, progress, 0, nullptr);
+    if (right != 0 && (ch->rights & right) == 0) return vqxc_error_access_denied();
+    if (request != nullptr) pbuf_rewind(request);
+    return vqxc_server_call_to_file(ch, host, cmd.command, request, fd, VQXC_PRIORITY_FOREGROUND);
+}
+
+int vqxc_cmd_get_diagnostic_files(vqxc_server_t *ch, const vqxs_host_sink_t *host, int fd) {
     // The client's own rule: the archive is asked for with the operate bit.
-    vqx_file_bytes_t answer;
-    clcmd_reply reply(ch);
-    int rc = clcmd_send_as(ch, host, vqx_cmd_diag_archive, VQXC_RIGHT_OPERATE,
-                           VQXC_PRIORITY_FOREGROUND, 0, nullptr, &reply.pb);
-    if (rc == 0) rc = clcmd_decode<vqx_file_bytes>(vqx_cmd_diag_archive, &reply.pb, &answer);
-    if (rc != 0) return rc;
-    void *copy = std::malloc(answer.length > 0 ? answer.length : 1);
-    if (copy == nullptr) return clcmd_no_memory();
-    if (answer.length > 0) std::memcpy(copy, answer.data, answer.length);
-    *data = copy;
-    *length = answer.length;
-    return 0;
+    return clcmd_fetch_file(ch, host, vqx_cmd_diag_archive, VQXC_RIGHT_OPERATE, 0, nullptr, fd);
 }
 
 int vqxc_cmd_backup_database(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *target) {
@@ -643,11 +645,11 @@ int vqxc_cmd_make_report(vqxc_server_t *ch, const vqxs_host_sink_t *host, const 
                          int fd) {
     vqx_definition_text::record request;
     request.text = sheet;
-    clcmd_answer<vqx_file_bytes> a(ch);
-    int rc = clcmd_ask<vqx_definition_text>(ch, host, vqx_cmd_sheet_pdf, VQXC_REPORT_DOWNLOAD, a,
-                                            &request);
+    clcmd_request req;
+    int rc = clcmd_encode<vqx_definition_text>(&req, &request);
     if (rc != 0) return rc;
-    return clcmd_write_all(fd, a.record.data, a.record.length);
+    return clcmd_fetch_file(ch, host, vqx_cmd_sheet_pdf, vqx_cmd_sheet_pdf.rights,
+                            VQXC_REPORT_DOWNLOAD, &req.pb, fd);
 }
 
 int vqxc_cmd_download_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t id,

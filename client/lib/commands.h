@@ -157,12 +157,12 @@ int vqxc_cmd_screen_transfer(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
 // Command 28: data source, user, password, database, workstation id, table prefix.
 int vqxc_cmd_test_odbc(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                        const char *const settings[6]);
-// Command 40: *data malloc'ed (the caller frees it), *length its size.
-int vqxc_cmd_get_diagnostic_files(vqxc_server_t *ch, const vqxs_host_sink_t *host, void **data,
-                                  uint32_t *length);
+// Command 40: the server's diagnostic archive written to fd (see vqxc_server_call_to_file:
+// after a failure the file is incomplete and the caller discards it).
+int vqxc_cmd_get_diagnostic_files(vqxc_server_t *ch, const vqxs_host_sink_t *host, int fd);
 // Command 41: a copy of the database under target in the server's archive folder.
 int vqxc_cmd_backup_database(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *target);
-// Command 51: the sheet definition text; the report file's bytes written to fd.
+// Command 51: the sheet definition text; the report file's bytes written to fd (as for 40).
 int vqxc_cmd_make_report(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *sheet,
                          int fd);
 // Command 56: the sheet of info pack id for table, parsed into tree.

@@ -1,13 +1,19 @@
 #include "client/server_channel.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <vector>
 
 #include "client/answer_bounds.h"
 #include "client/connect.h"
 #include "client/last_error.h"
+#include "common/checksum.h"
 #include "common/comm/tls.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
@@ -22,8 +28,9 @@ constexpr uint32_t chan_read_step = 4096;
 // A reply buffer grows with the data that really arrives, in steps of at most this many bytes,
 // so a header that announces more than the server sends costs no large allocation.
 constexpr uint32_t chan_grow_step = 1u << 20;
-// The largest answer the channel accepts.
+// The largest answer the channel accepts into memory, and the largest it writes to a file.
 constexpr uint32_t chan_reply_max = VQXC_REPLY_MAX;
+constexpr uint32_t chan_stream_max = VQXC_STREAM_MAX;
 // A status line of a text command holds at most 128 characters.
 constexpr uint32_t chan_status_line = 129;
 // Statuses of the server's final packet (its code - 0x30000000).
@@ -101,6 +108,10 @@ int chan_unlock_failed(int rc) {
 // A channel shut down by the stop: its connection is gone and nothing more is tried on it.
 int chan_stopped() {
     return vqxc_error(VQXC_E_IO, SYS_E_CLOSING, "communication channel shut down");
+}
+
+int chan_bad_data_crc() {
+    return vqxc_error(VQXC_E_INVALID_DATA, 0, "invalid data block control sum");
 }
 
 int chan_write_failed(int rc) {
@@ -198,6 +209,7 @@ void vqxc_server_init(vqxc_server_t *ch, void *owner) {
     ch->repeats = 0;
     ch->cache_piece_max = VQXC_CACHE_PIECE_MAX;
     ch->stopped.store(0);
+    ch->stream = nullptr;
 }
 
 vqxc_server_t::~vqxc_server_t() {
@@ -443,6 +455,67 @@ static int chan_read_answer(vqxc_server_t *ch, const vqxs_host_sink_t *host, pbu
     return 0;
 }
 
+// ---- answers written to a file ----
+
+namespace {
+
+int chan_stream_write_failed(vqxc_stream_t *st) {
+    st->write_failed = 1;
+    return vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_FILE_INVALID, "cannot write the answer to its file");
+}
+
+int chan_stream_write(vqxc_stream_t *st, const uint8_t *p, uint32_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(st->fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return chan_stream_write_failed(st);
+        p += n;
+        size -= static_cast<uint32_t>(n);
+        st->written += static_cast<uint64_t>(n);
+    }
+    return 0;
+}
+
+// Takes the bytes of an earlier attempt off the file again; false when it cannot be done (a
+// pipe, a file that refuses).
+bool chan_stream_cut(vqxc_stream_t *st) {
+    if (st->written == 0) return true;
+    if (st->start < 0 || ftruncate(st->fd, st->start) != 0 ||
+        lseek(st->fd, st->start, SEEK_SET) != st->start)
+        return false;
+    st->written = 0;
+    return true;
+}
+
+// The data of a final answer of `size` bytes written to the stream's file as it arrives, one
+// grow step at a time, its CRC taken along and compared with the header's at the end.
+int chan_read_stream(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxc_stream_t *st,
+                     const vqxs_packet_header_t &h) {
+    const uint32_t size = h.data_size;
+    if (size > chan_stream_max)
+        return vqxc_error(VQXC_E_MEMORY, 0, "server file answer of %lu bytes is larger than %lu",
+                          static_cast<unsigned long>(size),
+                          static_cast<unsigned long>(chan_stream_max));
+    if (size == 0) return h.data_crc == 0 ? 0 : chan_bad_data_crc();
+    const uint32_t block = size < chan_grow_step ? size : chan_grow_step;
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[block]);
+    if (!buffer) return vqxc_error_mem_size(VQXC_E_MEMORY, 0, block);
+    uint32_t crc = 0;
+    for (uint32_t done = 0; done < size;) {
+        const uint32_t step = size - done < block ? size - done : block;
+        int rc = vqxc_server_read(ch, host, step, buffer.get(), true, size, done);
+        if (rc != 0) return rc;
+        crc = vqx::crc32_update(crc, buffer.get(), step);
+        rc = chan_stream_write(st, buffer.get(), step);
+        if (rc != 0) return rc;
+        done += step;
+    }
+    if (crc != h.data_crc) return chan_bad_data_crc();
+    return 0;
+}
+
+} // namespace
+
 // ---- exchanges ----
 
 int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_call_t *call) {
@@ -450,6 +523,10 @@ int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_c
     if (failed != 0) return vqxc_error(failed, 0, "communication channel failed before");
     if (chan_report_int(host, VQXC_REPORT_SENDING, -1) == VQXC_ANSWER_NO)
         return vqxc_error_cancelled();
+    // The file gets the answer of this attempt alone (and of this call alone: not of the
+    // login a repeat runs first).
+    vqxc_stream_t *stream = ch->stream && ch->stream->call == call ? ch->stream : nullptr;
+    if (stream && !chan_stream_cut(stream)) return chan_stream_write_failed(stream);
 
     const void *data = call->request ? call->request->data : nullptr;
     uint32_t length = call->request ? call->request->length : 0;
@@ -490,6 +567,12 @@ int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_c
                             VQXC_PROGRESS_PACKETS_MAX);
             break;
         }
+        // A successful final answer to a call that writes it to a file goes there as it comes.
+        if (stream && h.command != VQXS_PACKET_PROGRESS && h.parameter == 0) {
+            rc = chan_read_stream(ch, host, stream, h);
+            if (rc == 0) chan_report_int(host, VQXC_REPORT_RECEIVING, -1);
+            break;
+        }
         pbuf_t *into = call->reply ? call->reply : &scratch;
         // An intermediate packet carries a report of the engine's own: the general cap alone.
         const uint32_t bound =
@@ -497,7 +580,7 @@ int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_c
         rc = chan_read_answer(ch, host, into, h.data_size, call->command, bound);
         if (rc != 0) break;
         if (vqxs_packet_check_data(&h, into->data) != VQXS_PACKET_OK) {
-            rc = vqxc_error(VQXC_E_INVALID_DATA, 0, "invalid data block control sum");
+            rc = chan_bad_data_crc();
             break;
         }
         if (h.command == VQXS_PACKET_PROGRESS) {
@@ -663,6 +746,14 @@ int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, v
         bool failed_before = ch->last_failure.load() != 0;
         rc = vqxc_server_exchange(ch, host, call);
         if (rc == 0) break;
+        // The file refused the answer: another attempt would meet the same file. The connection
+        // is out of step and is opened again by the next call.
+        if (ch->stream && ch->stream->call == call && ch->stream->write_failed) {
+            if (ch->last_failure.load() != 0) ch->reopen_first = 1;
+            sys_mutex_unlock(&ch->channel_mutex);
+            vqxc_server_priority_remove(ch, priority);
+            return rc;
+        }
         if (call->command == VQXC_CMD_LOGIN || call->command == VQXC_CMD_END_SESSION ||
             failed_before || chan_not_recorded(rc) || repeated || ch->stopped.load())
             break;
@@ -709,6 +800,47 @@ int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, v
     if (unlock != 0) return chan_unlock_failed(unlock);
     if (call->reply) pbuf_rewind(call->reply);
     return 0;
+}
+
+int vqxc_server_call_to_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
+                             pbuf_t *request, int fd, int priority) {
+    if (fd < 0) return vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_INVALID_PARAMETER, "no file");
+    vqxs_call_t call{};
+    vqxc_stream_t st;
+    st.call = &call;
+    st.fd = fd;
+    const off_t start = lseek(fd, 0, SEEK_CUR);
+    st.start = start >= 0 ? static_cast<int64_t>(start) : -1;
+    pbuf_t reply;
+    pbuf_init(&reply);
+    call.command = command;
+    call.request = request;
+    call.reply = &reply;
+    int rc = 0;
+    if (ch->in_process) {
+        // Nothing crosses a socket: the engine's answer is written whole.
+        rc = vqxc_server_call_internal(ch, host, &call, priority);
+        if (rc == 0 && reply.length > 0) rc = chan_stream_write(&st, reply.data, reply.length);
+    } else {
+        // The channel mutex is recursive: held here, the stream is this call's alone. The
+        // priority is taken first so that a background download gives way meanwhile.
+        vqxc_server_priority_add(ch, priority);
+        if (!ch->mutexes_ready) {
+            rc = chan_not_initialised();
+        } else if (sys_mutex_lock(&ch->channel_mutex) != 0) {
+            rc = chan_lock_failed();
+        } else {
+            ch->stream = &st;
+            rc = vqxc_server_call_internal(ch, host, &call, priority);
+            ch->stream = nullptr;
+            sys_mutex_unlock(&ch->channel_mutex);
+        }
+        vqxc_server_priority_remove(ch, priority);
+    }
+    vqxc_server_free_reply(ch, &reply);
+    if (rc != 0 && !chan_stream_cut(&st))
+        vqxc_log_line(ch->log, "vqxc_server_call_to_file: the incomplete file is left as it is");
+    return rc;
 }
 
 // ---- end ----

@@ -74,6 +74,9 @@ struct ssl_st;
 // The most bytes the records of one answer of a table range may take
 // (vqxc_cmd_get_cache_data): a longer range is read in pieces of at most this size.
 #define VQXC_CACHE_PIECE_MAX (16u << 20)
+// The largest file answer (the diagnostic archive, a report's PDF) the channel writes to its
+// file as it arrives (vqxc_server_call_to_file); it never holds more than one grow step of it.
+#define VQXC_STREAM_MAX (1u << 30)
 #define VQXC_PROTOCOL_MAJOR 1u
 #define VQXC_PROTOCOL_MINOR 111u
 
@@ -93,6 +96,15 @@ typedef struct vqxc_engine_api_t {
     int (*free)(pbuf_t *pb) = nullptr;
     int (*get_error)(int *code, int *kind, int *system_code, const char **text) = nullptr;
 } vqxc_engine_api_t;
+
+// The file the final answer of the current call goes to (vqxc_server_call_to_file).
+struct vqxc_stream_t {
+    const vqxs_call_t *call = nullptr; // the call whose final answer it takes
+    int fd = -1;
+    int64_t start = -1;       // the file's offset when the call began; -1: it cannot be rewound
+    uint64_t written = 0;     // bytes the current attempt wrote
+    uint8_t write_failed = 0; // the file refused bytes (not the connection's fault)
+};
 
 typedef struct vqxc_server_t {
     void *owner = nullptr;          // the vqxc::site that embeds the channel
@@ -151,6 +163,8 @@ typedef struct vqxc_server_t {
     std::atomic<uint8_t> stopped{0};
     // A channel that goes without its destroy leaves nothing behind for the stop to touch.
     ~vqxc_server_t();
+    // Set (under the channel mutex) for a call whose final answer goes to a file.
+    vqxc_stream_t *stream = nullptr;
 } vqxc_server_t;
 
 // Clears every field (rights 0xff, time-out 60000 ms, empty buffers) and sets the owner.
@@ -160,6 +174,16 @@ int vqxc_server_call(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t c
 // Command 8: device number + function number x 65536, priority 1.
 int vqxc_server_device_call(vqxc_server_t *ch, const vqxs_host_sink_t *host, pbuf_t *request,
                             pbuf_t *reply, uint32_t device_number, uint32_t function_number);
+// A call whose final answer is a file's bytes (the bare record vqx_file_bytes), written to fd.
+// Over a connection the answer goes to the file as it arrives, in steps of at most 1 MiB with
+// its data CRC taken along, so any size up to VQXC_STREAM_MAX costs no more memory than one
+// step; in process the engine's answer is written at the end. A repeat after a broken answer
+// writes the file again from the offset it had when the call began. On failure the bytes
+// written are cut off again where the file can be (a regular file); the caller still treats
+// the file as incomplete (see SiteWriteFileWhole). A local write failure is not repeated: the
+// connection is opened again by the next call.
+int vqxc_server_call_to_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
+                             pbuf_t *request, int fd, int priority);
 // The call with locking, priority and one repeat. On success the reply's cursor is at its
 // start. In process, the channel's engine.call runs instead of the exchange.
 int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_call_t *call,

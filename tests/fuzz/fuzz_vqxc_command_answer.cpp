@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -229,11 +230,18 @@ int fuzz_cmd_run(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint8_t which)
         return rc;
     }
     default: {
-        void *data = nullptr;
-        uint32_t length = 0;
-        int rc = vqxc_cmd_get_diagnostic_files(ch, host, &data, &length);
-        if (rc == 0) FUZZ_CHECK(data != nullptr && length == fuzz_cmd_answer_size);
-        std::free(data);
+        // The archive's bytes go to a file as they are.
+        FILE *f = std::tmpfile();
+        if (f == nullptr) return 0;
+        int rc = vqxc_cmd_get_diagnostic_files(ch, host, fileno(f));
+        if (rc == 0) {
+            FUZZ_CHECK(lseek(fileno(f), 0, SEEK_END) == off_t{fuzz_cmd_answer_size});
+            std::string back(fuzz_cmd_answer_size, '\0');
+            FUZZ_CHECK(pread(fileno(f), back.data(), back.size(), 0) ==
+                       static_cast<ssize_t>(back.size()));
+            FUZZ_CHECK(back.empty() || std::memcmp(back.data(), fuzz_cmd_answer, back.size()) == 0);
+        }
+        std::fclose(f);
         return rc;
     }
     }

@@ -4,9 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
+#include "common/checksum.h"
 #include "common/vqxs_packet.h"
 #include "peers.h"
 
@@ -41,7 +43,26 @@ void hostile_put32(uint8_t *p, uint32_t v) {
 
 } // namespace
 
+void hostile_file_bytes(uint64_t offset, uint8_t *out, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        const uint64_t o = offset + i;
+        out[i] = static_cast<uint8_t>(o ^ (o >> 8) ^ (o >> 16) ^ (o >> 24) ^ 0xa5u);
+    }
+}
+
 hostile_server::hostile_server(const hostile_script &script) : script_(script) {
+    if (script_.mode == hostile_mode::streamed_file_answer ||
+        script_.mode == hostile_mode::streamed_file_bad_crc) {
+        std::string block(hostile_stream_block, '\0');
+        auto *b = reinterpret_cast<uint8_t *>(block.data());
+        for (uint64_t done = 0; done < script_.declared_size;) {
+            const uint32_t n = static_cast<uint32_t>(
+                std::min<uint64_t>(hostile_stream_block, script_.declared_size - done));
+            hostile_file_bytes(done, b, n);
+            file_crc_ = vqx::crc32_update(file_crc_, b, n);
+            done += n;
+        }
+    }
     listen_fd_ = bind_loopback(SOCK_STREAM, false, &port_);
     if (listen_fd_ >= 0 && listen(listen_fd_, 4) != 0) {
         ::close(listen_fd_);
@@ -209,6 +230,31 @@ void hostile_server::answer_target(int fd, uint16_t id) {
     case hostile_mode::silent_tls_handshake: // served before any request (serve)
         stay_silent(fd);
         return;
+    case hostile_mode::streamed_file_answer:
+        send_file_answer(fd, id, file_crc_);
+        return;
+    case hostile_mode::streamed_file_bad_crc:
+        send_file_answer(fd, id, file_crc_ ^ 1u);
+        stay_silent(fd);
+        return;
+    }
+}
+
+void hostile_server::send_file_answer(int fd, uint16_t id, uint32_t crc) {
+    uint8_t raw[VQXS_PACKET_HEADER_SIZE];
+    vqxs_packet_build(raw, id, VQXS_PACKET_REPLY, 0, 0, nullptr, 0);
+    hostile_put32(raw + 16, script_.declared_size);
+    hostile_put32(raw + 24, crc);
+    hostile_put32(raw + 20, vqxs_packet_header_crc(raw));
+    if (!send_all(fd, raw, sizeof raw)) return;
+    std::string block(hostile_stream_block, '\0');
+    auto *b = reinterpret_cast<uint8_t *>(block.data());
+    for (uint64_t done = 0; done < script_.declared_size && !stop_.load();) {
+        const uint32_t n = static_cast<uint32_t>(
+            std::min<uint64_t>(hostile_stream_block, script_.declared_size - done));
+        hostile_file_bytes(done, b, n);
+        if (!send_all(fd, b, n)) return;
+        done += n;
     }
 }
 
@@ -256,7 +302,9 @@ void hostile_server::serve(int fd) {
         if (h.command == script_.command && script_.command != hostile_id_answer) {
             targets_.fetch_add(1);
             answer_target(fd, h.request_id);
-            if (script_.mode != hostile_mode::spoilt_answer) return;
+            if (script_.mode != hostile_mode::spoilt_answer &&
+                script_.mode != hostile_mode::streamed_file_answer)
+                return;
             continue;
         }
         if (h.command == script_.login_command)

@@ -34,7 +34,16 @@ enum class hostile_mode {
     // them (a wrong data CRC).
     streamed_oversize_answer,
     silent_tls_handshake, // TLS offered in the "id" answer and "tls" accepted, then silence
+    // A well-framed answer (status 0) of `declared_size` bytes of hostile_file_bytes, its data
+    // CRC right, as fast as the peer takes them; the connection is served on afterwards.
+    streamed_file_answer,
+    // The same answer with a wrong data CRC; the connection is then left silent.
+    streamed_file_bad_crc,
 };
+
+// The bytes of a streamed file answer from offset on: each depends on its offset, so a lost,
+// repeated or misplaced block shows.
+void hostile_file_bytes(uint64_t offset, uint8_t *out, size_t size);
 
 // The target that stands for the "id" text command.
 constexpr uint32_t hostile_id_answer = 0;
@@ -90,6 +99,9 @@ class hostile_server {
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0}, logouts_{0}, targets_{0}, late_bytes_{0};
     std::thread thread_;
+    // The data CRC of a streamed file answer, taken once when the server is made.
+    uint32_t file_crc_ = 0;
+    void send_file_answer(int fd, uint16_t request_id, uint32_t crc);
 };
 
 } // namespace vqx_test

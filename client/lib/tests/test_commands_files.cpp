@@ -153,15 +153,19 @@ TEST_F(ClientCommandFiles, SendersAgainstTheEngine) {
          [&] { return vqxc_cmd_backup_database(ch, nullptr, "../kopia.fdb"); }, VQXC_E_SERVER},
         {"diagnostic files",
          [&] {
-             void *data = nullptr;
-             uint32_t length = 0;
-             int rc = vqxc_cmd_get_diagnostic_files(ch, nullptr, &data, &length);
+             const std::string path = (local_.path() / "diag.zip").string();
+             int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+             EXPECT_GE(fd, 0);
+             int rc = vqxc_cmd_get_diagnostic_files(ch, nullptr, fd);
+             ::close(fd);
              // A zip archive.
              if (rc == 0) {
-                 EXPECT_GE(length, 4u);
-                 EXPECT_EQ(std::memcmp(data, "PK", 2), 0);
+                 std::ifstream in(path, std::ios::binary);
+                 std::string head(4, '\0');
+                 in.read(head.data(), 4);
+                 EXPECT_TRUE(in.good());
+                 EXPECT_EQ(head.substr(0, 2), "PK");
              }
-             std::free(data);
              return rc;
          },
          0},
@@ -369,12 +373,7 @@ TEST_F(ClientCommandFiles, RightsRefusedLocally) {
              const char *s[6] = {"", "", "", "", "", ""};
              return vqxc_cmd_test_odbc(&reader_, nullptr, s);
          }},
-        {"diagnostic files",
-         [&] {
-             void *d = nullptr;
-             uint32_t n = 0;
-             return vqxc_cmd_get_diagnostic_files(&reader_, nullptr, &d, &n);
-         }},
+        {"diagnostic files", [&] { return vqxc_cmd_get_diagnostic_files(&reader_, nullptr, 1); }},
         {"write records",
          [&] {
              uint8_t rec[4] = {};

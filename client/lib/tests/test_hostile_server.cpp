@@ -14,11 +14,18 @@
 #include <fstream>
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client/answer_bounds.h"
+#include "client/commands.h"
 #include "client/connect.h"
 #include "client/last_error.h"
 #include "client/server_channel.h"
@@ -652,6 +659,140 @@ TEST_F(ClientHostileServer, ASilentRelayHoldsTheOpeningNoLongerThanItsDeadline) 
         EXPECT_EQ(relay.connections(), 1);
         EXPECT_EQ(ch_.open.load(), 0);
     }
+}
+
+// The process's resident size at its highest since the last hostile_rss_reset (since the start
+// where the kernel cannot set the mark back), in bytes.
+bool hostile_rss_reset() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
+uint64_t hostile_rss_high() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    for (int i = 0; i < 200 && std::getline(status, line); ++i) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024u;
+    }
+    return hostile_peak_rss();
+}
+
+// Whether the file at path holds exactly `size` bytes of the streamed answer.
+::testing::AssertionResult hostile_file_is_answer(const std::string &path, uint64_t size) {
+    std::error_code ec;
+    const uint64_t on_disk = std::filesystem::file_size(path, ec);
+    if (ec || on_disk != size)
+        return ::testing::AssertionFailure() << "file of " << on_disk << " bytes, not " << size;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> got(1u << 20);
+    std::vector<uint8_t> want(got.size());
+    for (uint64_t done = 0; done < size;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(got.size(), size - done));
+        if (!in.read(got.data(), static_cast<std::streamsize>(n)))
+            return ::testing::AssertionFailure() << "cut at " << done;
+        vqx_test::hostile_file_bytes(done, want.data(), n);
+        if (std::memcmp(got.data(), want.data(), n) != 0)
+            return ::testing::AssertionFailure() << "other bytes in the block at " << done;
+        done += n;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A file answer (the report's PDF, the diagnostic archive) goes to its file as it arrives: one
+// far above the in-memory cap lands whole and exact while the process's memory grows by a
+// small part of it; a broken one ends with its error after one repeat, and leaves the file
+// empty rather than looking complete; one above the streamed cap is refused on its header.
+TEST_F(ClientHostileServer, AFileAnswerGoesToItsFileAsItArrives) {
+    const struct {
+        const char *name;
+        hostile_mode mode;
+        uint32_t command;
+        uint32_t declared_size;
+        int rc;
+        const char *text; // a part of the error's text
+        int connections;  // the call's and its repeat's
+        uint64_t kept;    // bytes the file holds afterwards
+    } cases[] = {
+        {"a report above the in-memory cap", hostile_mode::streamed_file_answer,
+         vqx_cmd_sheet_pdf.command, 80u << 20, 0, nullptr, 1, 80u << 20},
+        {"a diagnostic archive of a few steps", hostile_mode::streamed_file_answer,
+         vqx_cmd_diag_archive.command, (3u << 20) + 7, 0, nullptr, 1, (3u << 20) + 7},
+        {"an empty report", hostile_mode::streamed_file_answer, vqx_cmd_sheet_pdf.command, 0, 0,
+         nullptr, 1, 0},
+        {"a report with a wrong data CRC", hostile_mode::streamed_file_bad_crc,
+         vqx_cmd_sheet_pdf.command, (5u << 20) + 3, VQXC_E_INVALID_DATA, "control sum", 2, 0},
+        {"a report above the streamed cap", hostile_mode::streamed_oversize_answer,
+         vqx_cmd_sheet_pdf.command, VQXC_STREAM_MAX + 1, VQXC_E_MEMORY, "larger than", 2, 0},
+    };
+    // A small part of the largest answer: one read step and the allocator's slack.
+    constexpr uint64_t rss_growth_max = 24u << 20;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hostile_script s = script(c.mode, c.command);
+        s.declared_size = c.declared_size;
+        hostile_server server(s);
+        ASSERT_TRUE(server.ok());
+        ASSERT_EQ(open(server), 0);
+        // The time-out bounds a stalled answer, not the transfer of a large one under the
+        // sanitizers.
+        ch_.timeout_ms = 60000;
+        ch_.rights = 0xff;
+        const std::string path = (keys_.path() / "answer.bin").string();
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+
+        const bool reset = hostile_rss_reset();
+        const uint64_t rss_before = reset ? hostile_rss_high() : hostile_peak_rss();
+        const int rc = c.command == vqx_cmd_diag_archive.command
+                           ? vqxc_cmd_get_diagnostic_files(&ch_, nullptr, fd)
+                           : vqxc_cmd_make_report(&ch_, nullptr, "[sheet/1]\n", fd);
+        const uint64_t rss_after = reset ? hostile_rss_high() : hostile_peak_rss();
+        ::close(fd);
+        EXPECT_EQ(rc, c.rc);
+        if (c.text != nullptr) {
+            const char *text = nullptr;
+            vqxc_error_get(nullptr, nullptr, &text);
+            ASSERT_NE(text, nullptr);
+            EXPECT_NE(std::strstr(text, c.text), nullptr) << text;
+        }
+        EXPECT_EQ(server.connections(), c.connections);
+        EXPECT_EQ(server.targets(), c.connections);
+        EXPECT_EQ(ch_.repeats, static_cast<uint32_t>(c.connections - 1));
+        EXPECT_EQ(server.late_bytes(), 0);
+        EXPECT_TRUE(hostile_file_is_answer(path, c.kept));
+        EXPECT_LT(rss_after - rss_before, rss_growth_max);
+        vqxc_server_close(&ch_, nullptr);
+        vqxc_server_destroy(&ch_, nullptr);
+        std::remove(path.c_str());
+    }
+}
+
+// A file that refuses the answer's bytes: the call ends with the write error without a repeat
+// (the next attempt would meet the same file), and the next call opens a new connection first.
+TEST_F(ClientHostileServer, AFileThatRefusesTheAnswerIsNotRepeated) {
+    hostile_script s = script(hostile_mode::streamed_file_answer, vqx_cmd_sheet_pdf.command);
+    s.declared_size = 4u << 20;
+    hostile_server server(s);
+    ASSERT_TRUE(server.ok());
+    ASSERT_EQ(open(server), 0);
+    const std::string path = (keys_.path() / "read-only.bin").string();
+    std::ofstream(path).put('r');
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(vqxc_cmd_make_report(&ch_, nullptr, "[sheet/1]\n", fd), VQXC_E_SYSTEM);
+    ::close(fd);
+    EXPECT_EQ(ch_.repeats, 0u);
+    EXPECT_EQ(server.connections(), 1);
+
+    pbuf_t reply;
+    pbuf_init(&reply);
+    EXPECT_EQ(vqxc_server_call(&ch_, nullptr, 10, nullptr, &reply, VQXC_PRIORITY_FOREGROUND), 0);
+    EXPECT_EQ(server.connections(), 2);
+    EXPECT_EQ(server.late_bytes(), 0);
+    pbuf_free(&reply);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDesktopServices>
@@ -99,30 +100,10 @@ bool diag_ask(QWidget *parent, unsigned string_id, const QString &site) {
                              QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) == vqxw::IDYES;
 }
 
-// Writes a server's archive into the private folder; false after its message.
-bool diag_write_file(QWidget *parent, const std::string &path, const void *data, size_t size) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        diag_box(parent, vqxw::IDS_DEVICE_FILE_OPEN_WRITE);
-        return false;
-    }
-    const auto *p = static_cast<const char *>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            diag_box(parent, vqxw::IDS_SITE_CONFIG_REPORT_WRITE_ERROR);
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        diag_box(parent, vqxw::IDS_DEVICE_FILE_CLOSE);
-        return false;
-    }
-    return true;
+// A server's archive goes into the private folder as it arrives: the file is made there new,
+// readable by this user alone.
+int diag_open_file(const std::string &path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 }
 
 // A server's diagnostic archive is copied entry by entry with every configuration entry masked
@@ -289,21 +270,31 @@ bool app_diagnostic_package(const diag_env_t &env) {
                 return false;
             continue;
         }
-        void *data = nullptr;
-        uint32_t length = 0;
+        const std::string name = "vqx_" + std::to_string(site->GetId()) + ".zip";
+        const std::string path = tmp.file(name);
+        const int fd = diag_open_file(path);
+        if (fd < 0) {
+            diag_box(env.parent, vqxw::IDS_DEVICE_FILE_OPEN_WRITE);
+            return false;
+        }
         CSiteProgress progress(site, env.parent);
-        if (progress.Files().GetDiagnosticFiles(&data, &length) != 0) {
-            free(data);
+        const int rc = progress.Files().GetDiagnosticFiles(fd);
+        struct stat st {};
+        const bool sized = fstat(fd, &st) == 0;
+        const bool closed = ::close(fd) == 0;
+        if (rc != 0) {
+            // What arrived of a broken answer is no archive.
+            std::remove(path.c_str());
             if (!diag_ask(env.parent, vqxw::IDS_DIAG_SERVER_FAILED, site->GetDisplayName()))
                 return false;
             continue;
         }
-        if (length > 0) {
-            const std::string name = "vqx_" + std::to_string(site->GetId()) + ".zip";
-            const std::string path = tmp.file(name);
-            const bool written = diag_write_file(env.parent, path, data, length);
-            free(data);
-            if (!written) return false;
+        if (!closed || !sized) {
+            std::remove(path.c_str());
+            diag_box(env.parent, vqxw::IDS_DEVICE_FILE_CLOSE);
+            return false;
+        }
+        if (st.st_size > 0) {
             const std::string masked = tmp.file("masked_" + name);
             if (!diag_mask_package(tmp, path, masked)) {
                 if (!diag_ask(env.parent, vqxw::IDS_DIAG_SERVER_FAILED, site->GetDisplayName()))
@@ -315,7 +306,7 @@ bool app_diagnostic_package(const diag_env_t &env) {
                 return false;
             }
         } else {
-            free(data);
+            std::remove(path.c_str());
         }
         // The engine inside the client packed the local configuration and logs already.
         if (site->IsInProcess()) local_packed = true;

@@ -32,9 +32,9 @@ int CSiteProgressFiles::ListImages(std::vector<std::string> *out) {
     });
 }
 
-int CSiteProgressFiles::GetDiagnosticFiles(void **data, uint32_t *length) {
+int CSiteProgressFiles::GetDiagnosticFiles(int fd) {
     return progress_.run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
-        return vqxc_cmd_get_diagnostic_files(s->channel(), p, data, length);
+        return vqxc_cmd_get_diagnostic_files(s->channel(), p, fd);
     });
 }
 

@@ -24,7 +24,8 @@ class CSiteProgressFiles {
     int ListArchiveFiles(std::vector<vqxc_archive_file_t> *out);
     int BackupDatabase(const char *target);
     int ReadFile(const char *name, uint8_t folder, int fd);
-    int GetDiagnosticFiles(void **data, uint32_t *length);
+    // The server's diagnostic archive written to fd (incomplete after a failure).
+    int GetDiagnosticFiles(int fd);
     int ListImages(std::vector<std::string> *out);
     int TestFolder(uint8_t result[VQXC_TEST_FOLDER_SIZE]);
 
