@@ -20,10 +20,12 @@
 #include <functional>
 #include <initializer_list>
 
+#include "climate/zt620_phase_change.h"
 #include "controls/value_edit.h"
 #include "ui/property_sheet.h"
 
 class QAbstractButton;
+class QComboBox;
 class QDateTimeEdit;
 
 class CClimatePage : public vqxw::property_page {
@@ -66,3 +68,24 @@ template <class Fn> void CClimatePage::OnClicks(std::initializer_list<unsigned> 
         if (QAbstractButton *b = Button(id))
             Connect(b, fn);
 }
+
+// A phase change page over m_change: the box 1320 ("Zmień fazę"), the radios 1321 and 1322
+// (now, at the set time), the pickers 1323 and 1324 of the moment and the list 1325 of the
+// phases. The page's OnInitDialog fills the list and shows m_change, then UpdateEnabling.
+class CClimatePhasePage : public CClimatePage {
+    Q_OBJECT
+  public:
+    using CClimatePage::CClimatePage;
+    zt620_phase_change m_change;
+
+  protected:
+    // After the form is set up: its pickers and list, the clicks that change the enabling.
+    void WirePhaseChange(QDateTimeEdit *date, QDateTimeEdit *time, QComboBox *list);
+    void UpdateEnabling();
+    bool OnApply() override;
+
+  private:
+    void TakeControls();
+    QDateTimeEdit *time_ = nullptr;
+    QComboBox *list_ = nullptr;
+};

@@ -56,22 +56,12 @@ std::vector<uint8_t> sent(const zt620a_settings_t &s)
 }
 
 // The sheet run by the function its slot is set to, with the script's single run.
-struct sheet_run {
-    bool ok = false;
-    std::vector<vqxw::message_box_script::shown> boxes;
-    vqxw::dialog_script::shown shown;
-};
+using zt620_test::sheet_run;
 sheet_run run_sheet(zt620a_settings_t &record, run user, std::initializer_list<int> answers = {})
 {
-    zt620_test::named_device d("Komora 1");
-    vqxw::message_box_script boxes(answers);
-    vqxw::dialog_script script{user};
-    sheet_run r;
-    r.ok = Zt620RunAdvancedSheet(d.device, record);
-    r.boxes = boxes.boxes();
-    if (!script.dialogs().empty())
-        r.shown = script.dialogs().front();
-    return r;
+    return zt620_test::run_sheet_for(
+        "Komora 1", user, [&](CDeviceGeneric &device) { return Zt620RunAdvancedSheet(device, record); },
+        answers);
 }
 
 TEST(Zt620AdvancedSheet, PagesByVersionAndOkChangesOnlyBit7)
