@@ -81,17 +81,7 @@ TEST(Zt620AdvancedSheet, PagesByVersionAndOkChangesOnlyBit7)
             std::vector<unsigned> pages;
             QString caption;
             run user;
-            user.look([&](vqxw::dialog &d) {
-                auto &sheet = dynamic_cast<vqxw::property_sheet &>(d);
-                caption = d.windowTitle();
-                EXPECT_EQ(sheet.GetActiveIndex(), 0);
-                for (int i = 0; i < sheet.GetPageCount(); i++) {
-                    pages.push_back(sheet.GetPage(i)->TemplateId());
-                    if (visit) {
-                        EXPECT_TRUE(sheet.SetActivePage(i)) << i;
-                    }
-                }
-            });
+            zt620_test::note_pages(user, visit, &caption, &pages);
             user.press(vqxw::IDOK);
             const sheet_run r = run_sheet(record, user);
             EXPECT_TRUE(r.ok);

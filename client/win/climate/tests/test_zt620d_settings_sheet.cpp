@@ -75,16 +75,7 @@ TEST(Zt620dSettingsSheet, OkRebuildsTheBitSetsAndPassesTheRestThrough)
         std::vector<unsigned> pages;
         QString caption;
         run user;
-        user.look([&](vqxw::dialog &d) {
-            auto &sheet = dynamic_cast<vqxw::property_sheet &>(d);
-            caption = d.windowTitle();
-            for (int i = 0; i < sheet.GetPageCount(); i++) {
-                pages.push_back(sheet.GetPage(i)->TemplateId());
-                if (visit) {
-                    EXPECT_TRUE(sheet.SetActivePage(i));
-                }
-            }
-        });
+        zt620_test::note_pages(user, visit, &caption, &pages);
         if (visit) {
             on_page(user, 0, [](vqxw::property_page &p) {
                 EXPECT_TRUE(p.Control<QAbstractButton>(CDialogZT620DSettingsRH::IDC_AUTOMATIC)->isChecked());

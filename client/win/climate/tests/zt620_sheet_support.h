@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QString>
 
 #include <cstdint>
 #include <algorithm>
@@ -89,6 +90,24 @@ inline vqxw::dialog_script::run &on_page(vqxw::dialog_script::run &r, int index,
         auto &sheet = dynamic_cast<vqxw::property_sheet &>(d);
         ASSERT_TRUE(sheet.SetActivePage(index)) << index;
         fn(*sheet.GetPage(index));
+    });
+}
+
+// A step that notes the sheet's caption and its pages' form ids (the sheet opening on its first
+// page), making each page the active one in turn when visit is set.
+inline vqxw::dialog_script::run &note_pages(vqxw::dialog_script::run &r, bool visit,
+                                            QString *caption, std::vector<unsigned> *pages)
+{
+    return r.look([visit, caption, pages](vqxw::dialog &d) {
+        auto &sheet = dynamic_cast<vqxw::property_sheet &>(d);
+        *caption = d.windowTitle();
+        EXPECT_EQ(sheet.GetActiveIndex(), 0);
+        for (int i = 0; i < sheet.GetPageCount(); i++) {
+            pages->push_back(sheet.GetPage(i)->TemplateId());
+            if (visit) {
+                EXPECT_TRUE(sheet.SetActivePage(i)) << i;
+            }
+        }
     });
 }
 
