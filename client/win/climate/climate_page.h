@@ -19,9 +19,11 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 #include "climate/zt620_phase_change.h"
 #include "controls/value_edit.h"
+#include "ui/message_box.h"
 #include "ui/property_sheet.h"
 
 class QAbstractButton;
@@ -89,3 +91,18 @@ class CClimatePhasePage : public CClimatePage {
     QDateTimeEdit *time_ = nullptr;
     QComboBox *list_ = nullptr;
 };
+
+// The run of a sheet with Fill and Store of its own over a device's record: the sheet made of
+// args, named for the device and filled from the record; on OK the record taken back (false:
+// cancelled, the record as it was).
+template <class Sheet, class Device, class Record, class... Args>
+bool ClimateRunSheet(Device &device, Record &record, Args &&...args)
+{
+    Sheet sheet(std::forward<Args>(args)...);
+    sheet.SetDisplayName(device.GetDisplayName());
+    sheet.Fill(record);
+    if (sheet.DoModal() != vqxw::IDOK)
+        return false;
+    sheet.Store(record);
+    return true;
+}
