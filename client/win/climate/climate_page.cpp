@@ -2,6 +2,7 @@
 #include "climate/climate_page.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QRadioButton>
 
@@ -135,6 +136,40 @@ void CClimatePage::ShowMoment(QDateTimeEdit *date, QDateTimeEdit *time, int64_t 
     const QDateTime shown = QDateTime::fromSecsSinceEpoch(moment);
     date->setDateTime(shown);
     time->setDateTime(shown);
+}
+
+// ---- Phase change page ----------------------------------------------------------------------
+
+void CClimatePhasePage::WirePhaseChange(QDateTimeEdit *date, QDateTimeEdit *time, QComboBox *list)
+{
+    time_ = time;
+    list_ = list;
+    PairPickers(date, time);
+    OnClicks({1320, 1321, 1322}, [this] {
+        TakeControls();
+        UpdateEnabling();
+    });
+}
+
+void CClimatePhasePage::TakeControls()
+{
+    m_change.requested = IsChecked(1320);
+    m_change.when = RadioIndex({1321, 1322}) == 1 ? 1 : 0;
+    m_change.chosen = list_->currentIndex();
+    m_change.picked = time_->dateTime().toSecsSinceEpoch();
+}
+
+void CClimatePhasePage::UpdateEnabling()
+{
+    EnableControls({1321, 1322, 1325}, m_change.ChoicesEnabled());
+    EnableControls({1323, 1324}, m_change.PickersEnabled());
+}
+
+bool CClimatePhasePage::OnApply()
+{
+    TakeControls();
+    m_change.Confirm();
+    return CClimatePage::OnApply();
 }
 
 #include "moc_climate_page.cpp"

@@ -19,11 +19,15 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
+#include "climate/zt620_phase_change.h"
 #include "controls/value_edit.h"
+#include "ui/message_box.h"
 #include "ui/property_sheet.h"
 
 class QAbstractButton;
+class QComboBox;
 class QDateTimeEdit;
 
 class CClimatePage : public vqxw::property_page {
@@ -65,4 +69,40 @@ template <class Fn> void CClimatePage::OnClicks(std::initializer_list<unsigned> 
     for (unsigned id : ids)
         if (QAbstractButton *b = Button(id))
             Connect(b, fn);
+}
+
+// A phase change page over m_change: the box 1320 ("Zmień fazę"), the radios 1321 and 1322
+// (now, at the set time), the pickers 1323 and 1324 of the moment and the list 1325 of the
+// phases. The page's OnInitDialog fills the list and shows m_change, then UpdateEnabling.
+class CClimatePhasePage : public CClimatePage {
+    Q_OBJECT
+  public:
+    using CClimatePage::CClimatePage;
+    zt620_phase_change m_change;
+
+  protected:
+    // After the form is set up: its pickers and list, the clicks that change the enabling.
+    void WirePhaseChange(QDateTimeEdit *date, QDateTimeEdit *time, QComboBox *list);
+    void UpdateEnabling();
+    bool OnApply() override;
+
+  private:
+    void TakeControls();
+    QDateTimeEdit *time_ = nullptr;
+    QComboBox *list_ = nullptr;
+};
+
+// The run of a sheet with Fill and Store of its own over a device's record: the sheet made of
+// args, named for the device and filled from the record; on OK the record taken back (false:
+// cancelled, the record as it was).
+template <class Sheet, class Device, class Record, class... Args>
+bool ClimateRunSheet(Device &device, Record &record, Args &&...args)
+{
+    Sheet sheet(std::forward<Args>(args)...);
+    sheet.SetDisplayName(device.GetDisplayName());
+    sheet.Fill(record);
+    if (sheet.DoModal() != vqxw::IDOK)
+        return false;
+    sheet.Store(record);
+    return true;
 }

@@ -448,13 +448,7 @@ void CDialogZT620SettingsAdvanced::Store(zt620a_settings_t &record)
 
 bool Zt620RunAdvancedSheet(CDeviceGeneric &device, zt620a_settings_t &record)
 {
-    CDialogZT620SettingsAdvanced sheet(record.layout);
-    sheet.SetDisplayName(device.GetDisplayName());
-    sheet.Fill(record);
-    if (sheet.DoModal() != vqxw::IDOK)
-        return false;
-    sheet.Store(record);
-    return true;
+    return ClimateRunSheet<CDialogZT620SettingsAdvanced>(device, record, record.layout);
 }
 
 #include "moc_zt620_advanced_sheet.cpp"

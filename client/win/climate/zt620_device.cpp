@@ -228,26 +228,10 @@ template <size_t N> bool fn_text(const fn_text_t (&table)[N], int function, QStr
     return false;
 }
 
-// A record coded by its codec behind its total length, as a raw request goes on the wire.
-template <class T> QByteArray zt620_framed(CDeviceCodec codec, const T &record)
-{
-    T copy = record;
-    pbuf_t pb;
-    pbuf_init(&pb);
-    uint32_t total = 4;
-    QByteArray out;
-    if (codec(nullptr, PBUF_MODE_SIZE, &copy, 1, &total) == 0 && pbuf_put_u32(&pb, total) == 0 &&
-        codec(&pb, PBUF_MODE_ENCODE, &copy, 1, nullptr) == 0)
-        out = QByteArray(reinterpret_cast<const char *>(pb.data),
-                         static_cast<qsizetype>(pb.length));
-    pbuf_free(&pb);
-    return out;
-}
-
 QByteArray zt620_log_request(uint32_t to)
 {
     const zt620a_log_request_t request{0, to, 0};
-    return zt620_framed(vqxs_zt620a_log_request_serialize, request);
+    return DeviceFramedRecord(vqxs_zt620a_log_request_serialize, request);
 }
 
 std::unique_ptr<CSiteProgress> zt620_firmware_dialog(QWidget *parent)
@@ -531,6 +515,18 @@ bool CDeviceZT620::EditRecord(int read_function, int write_function, CDeviceCode
     return WriteSettingsRecord(write_function, codec, record);
 }
 
+template <class Data> bool CDeviceZT620::CopyLogFieldsOf(log_fields_t *out) const
+{
+    Data d;
+    if (!ZtPanelRecordCopy(*this, &d))
+        return false;
+    out->server_logging = d.auto_log_read != 0;
+    out->auto_sync = d.auto_sync_clock != 0;
+    out->controller_counter = static_cast<uint16_t>(d.state.log_last);
+    out->server_counter = static_cast<uint16_t>(d.log_position);
+    return true;
+}
+
 bool CDeviceZT620::ExecuteShared(int command, int variant, int *result)
 {
     switch (command) {
@@ -757,14 +753,7 @@ bool CDeviceZT620A::CopyData(zt620a_data_t *out) const { return ZtPanelRecordCop
 
 bool CDeviceZT620A::CopyLogFields(log_fields_t *out) const
 {
-    zt620a_data_t d;
-    if (!CopyData(&d))
-        return false;
-    out->server_logging = d.auto_log_read != 0;
-    out->auto_sync = d.auto_sync_clock != 0;
-    out->controller_counter = static_cast<uint16_t>(d.state.log_last);
-    out->server_counter = static_cast<uint16_t>(d.log_position);
-    return true;
+    return CopyLogFieldsOf<zt620a_data_t>(out);
 }
 
 bool CDeviceZT620A::GroupVariables(int group, std::vector<const char *> *names) const
@@ -870,7 +859,7 @@ bool CDeviceZT620A::ReadAverages(uint32_t request, zt620a_averages_t *reply)
     if (!CheckController())
         return false;
     const zt620a_averages_request_t r{request};
-    const QByteArray bytes = zt620_framed(vqxs_zt620a_averages_request_serialize, r);
+    const QByteArray bytes = DeviceFramedRecord(vqxs_zt620a_averages_request_serialize, r);
     QByteArray answer;
     if (RequestBytes(true, vqxw::IDS_ZT620A_REQ_AVERAGES, ZT620A_FN_AVERAGES, bytes, &answer) != 1)
         return false;
@@ -890,7 +879,7 @@ bool CDeviceZT620A::BeginSelfTuning(const zt620a_tuning_start_t &request,
 {
     if (!CheckController())
         return false;
-    const QByteArray bytes = zt620_framed(vqxs_zt620a_tuning_start_serialize, request);
+    const QByteArray bytes = DeviceFramedRecord(vqxs_zt620a_tuning_start_serialize, request);
     QByteArray answer;
     if (RequestBytes(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, ZT620A_FN_TUNING_BEGIN, bytes,
                      &answer) != 1)
@@ -974,14 +963,7 @@ const site_command_row_t *CDeviceZT620C::GetCommandTable() const { return kZt620
 
 bool CDeviceZT620C::CopyLogFields(log_fields_t *out) const
 {
-    zt620c_data_t d;
-    if (!ZtPanelRecordCopy(*this, &d))
-        return false;
-    out->server_logging = d.auto_log_read != 0;
-    out->auto_sync = d.auto_sync_clock != 0;
-    out->controller_counter = static_cast<uint16_t>(d.state.log_last);
-    out->server_counter = static_cast<uint16_t>(d.log_position);
-    return true;
+    return CopyLogFieldsOf<zt620c_data_t>(out);
 }
 
 bool CDeviceZT620C::GroupVariables(int group, std::vector<const char *> *names) const
@@ -1071,14 +1053,7 @@ const site_command_row_t *CDeviceZT620D::GetCommandTable() const { return kZt620
 
 bool CDeviceZT620D::CopyLogFields(log_fields_t *out) const
 {
-    zt620d_data_t d;
-    if (!ZtPanelRecordCopy(*this, &d))
-        return false;
-    out->server_logging = d.auto_log_read != 0;
-    out->auto_sync = d.auto_sync_clock != 0;
-    out->controller_counter = static_cast<uint16_t>(d.state.log_last);
-    out->server_counter = static_cast<uint16_t>(d.log_position);
-    return true;
+    return CopyLogFieldsOf<zt620d_data_t>(out);
 }
 
 bool CDeviceZT620D::GroupVariables(int group, std::vector<const char *> *names) const
@@ -1158,14 +1133,7 @@ const site_command_row_t *CDeviceZT620E::GetCommandTable() const { return kZt620
 
 bool CDeviceZT620E::CopyLogFields(log_fields_t *out) const
 {
-    zt620e_data_t d;
-    if (!ZtPanelRecordCopy(*this, &d))
-        return false;
-    out->server_logging = d.auto_log_read != 0;
-    out->auto_sync = d.auto_sync_clock != 0;
-    out->controller_counter = static_cast<uint16_t>(d.state.log_last);
-    out->server_counter = static_cast<uint16_t>(d.log_position);
-    return true;
+    return CopyLogFieldsOf<zt620e_data_t>(out);
 }
 
 bool CDeviceZT620E::GetSettings(zt620e_settings_t *out) const

@@ -174,6 +174,9 @@ protected:
         uint16_t server_counter = 0;
     };
     virtual bool CopyLogFields(log_fields_t *out) const = 0;
+    // CopyLogFields of a variant whose current data is a record of type Data with the fields
+    // auto_log_read, auto_sync_clock, state.log_last and log_position.
+    template <class Data> bool CopyLogFieldsOf(log_fields_t *out) const;
     // The variable names of a group (false: the group has none), each "<variable>".
     virtual bool GroupVariables(int group, std::vector<const char *> *names) const;
     // An empty memory ends the read with message 1354 (else it is handed on as empty).

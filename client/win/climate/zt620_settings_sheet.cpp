@@ -41,14 +41,10 @@ constexpr unsigned zt620_basic_subphase_names[] = {vqxw::IDS_ZT620_SUBPHASE_NONE
 // ---- Phase change -------------------------------------------------------------------------
 
 CDialogZT620SettingsPhase::CDialogZT620SettingsPhase(QWidget *parent)
-    : CClimatePage(IDD, parent), form_(new Ui::CDialogZT620SettingsPhase)
+    : CClimatePhasePage(IDD, parent), form_(new Ui::CDialogZT620SettingsPhase)
 {
     form_->setupUi(this);
-    PairPickers(form_->id1323, form_->id1324);
-    OnClicks({1320, 1321, 1322}, [this] {
-        TakeControls();
-        UpdateEnabling();
-    });
+    WirePhaseChange(form_->id1323, form_->id1324, form_->id1325);
 }
 
 CDialogZT620SettingsPhase::~CDialogZT620SettingsPhase() = default;
@@ -70,27 +66,6 @@ void CDialogZT620SettingsPhase::OnInitDialog()
     }
     ShowMoment(form_->id1323, form_->id1324, m_change.picked);
     UpdateEnabling();
-}
-
-void CDialogZT620SettingsPhase::TakeControls()
-{
-    m_change.requested = IsChecked(1320);
-    m_change.when = RadioIndex({1321, 1322}) == 1 ? 1 : 0;
-    m_change.chosen = form_->id1325->currentIndex();
-    m_change.picked = form_->id1324->dateTime().toSecsSinceEpoch();
-}
-
-void CDialogZT620SettingsPhase::UpdateEnabling()
-{
-    EnableControls({1321, 1322, 1325}, m_change.ChoicesEnabled());
-    EnableControls({1323, 1324}, m_change.PickersEnabled());
-}
-
-bool CDialogZT620SettingsPhase::OnApply()
-{
-    TakeControls();
-    m_change.Confirm();
-    return CClimatePage::OnApply();
 }
 
 // ---- Subphase change ----------------------------------------------------------------------

@@ -32,21 +32,17 @@ class CDialogZT620SettingsCommonOld;
 }
 
 // "Zmiana fazy": the current phase, and a change at once or at a set moment.
-class CDialogZT620SettingsPhase : public CClimatePage {
+class CDialogZT620SettingsPhase : public CClimatePhasePage {
     Q_OBJECT
   public:
     static constexpr unsigned IDD = 186;
     explicit CDialogZT620SettingsPhase(QWidget *parent = nullptr);
     ~CDialogZT620SettingsPhase() override;
-    zt620_phase_change m_change;
 
   protected:
     void OnInitDialog() override;
-    bool OnApply() override;
 
   private:
-    void TakeControls();
-    void UpdateEnabling();
     std::unique_ptr<Ui::CDialogZT620SettingsPhase> form_;
 };
 

@@ -37,14 +37,10 @@ constexpr int zt620c_sheet_phase_choices = 2;
 // ---- Phase change -------------------------------------------------------------------------
 
 CDialogZT620CSettingsPhase::CDialogZT620CSettingsPhase(QWidget *parent)
-    : CClimatePage(IDD, parent), form_(new Ui::CDialogZT620CSettingsPhase)
+    : CClimatePhasePage(IDD, parent), form_(new Ui::CDialogZT620CSettingsPhase)
 {
     form_->setupUi(this);
-    PairPickers(form_->id1323, form_->id1324);
-    OnClicks({1320, 1321, 1322}, [this] {
-        TakeControls();
-        UpdateEnabling();
-    });
+    WirePhaseChange(form_->id1323, form_->id1324, form_->id1325);
 }
 
 CDialogZT620CSettingsPhase::~CDialogZT620CSettingsPhase() = default;
@@ -65,27 +61,6 @@ void CDialogZT620CSettingsPhase::OnInitDialog()
     form_->id1325->setCurrentIndex(m_change.chosen < zt620c_sheet_phase_choices ? m_change.chosen : -1);
     ShowMoment(form_->id1323, form_->id1324, m_change.picked);
     UpdateEnabling();
-}
-
-void CDialogZT620CSettingsPhase::TakeControls()
-{
-    m_change.requested = IsChecked(1320);
-    m_change.when = RadioIndex({1321, 1322}) == 1 ? 1 : 0;
-    m_change.chosen = form_->id1325->currentIndex();
-    m_change.picked = form_->id1324->dateTime().toSecsSinceEpoch();
-}
-
-void CDialogZT620CSettingsPhase::UpdateEnabling()
-{
-    EnableControls({1321, 1322, 1325}, m_change.ChoicesEnabled());
-    EnableControls({1323, 1324}, m_change.PickersEnabled());
-}
-
-bool CDialogZT620CSettingsPhase::OnApply()
-{
-    TakeControls();
-    m_change.Confirm();
-    return CClimatePage::OnApply();
 }
 
 // ---- Phase pages --------------------------------------------------------------------------

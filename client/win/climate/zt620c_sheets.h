@@ -30,21 +30,17 @@ class CDialogZT620CSetupInputs;
 class CDialogZT620CSetupCO2;
 }
 
-class CDialogZT620CSettingsPhase : public CClimatePage {
+class CDialogZT620CSettingsPhase : public CClimatePhasePage {
     Q_OBJECT
   public:
     static constexpr unsigned IDD = 316;
     explicit CDialogZT620CSettingsPhase(QWidget *parent = nullptr);
     ~CDialogZT620CSettingsPhase() override;
-    zt620_phase_change m_change;
 
   protected:
     void OnInitDialog() override;
-    bool OnApply() override;
 
   private:
-    void TakeControls();
-    void UpdateEnabling();
     std::unique_ptr<Ui::CDialogZT620CSettingsPhase> form_;
 };
 

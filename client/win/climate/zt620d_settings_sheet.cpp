@@ -135,13 +135,7 @@ void CDialogZT620DSettings::Store(zt620d_settings_t &record)
 
 bool Zt620dRunSettingsSheet(CDeviceGeneric &device, zt620d_settings_t &record, uint8_t protocol)
 {
-    CDialogZT620DSettings sheet(protocol);
-    sheet.SetDisplayName(device.GetDisplayName());
-    sheet.Fill(record);
-    if (sheet.DoModal() != vqxw::IDOK)
-        return false;
-    sheet.Store(record);
-    return true;
+    return ClimateRunSheet<CDialogZT620DSettings>(device, record, protocol);
 }
 
 #include "moc_zt620d_settings_sheet.cpp"

@@ -23,6 +23,7 @@
 
 #include "client/last_error.h"
 #include "common/log.h"
+#include "common/pbuf.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "db/vqxdb.h"
@@ -869,6 +870,20 @@ bool CDeviceGeneric::OpenInfoPackData(int size, const void *image, int kind, con
                           vqxw::MB_OK | vqxw::MB_ICONERROR);
     }
     return true;
+}
+
+QByteArray DeviceFramedRecordBytes(CDeviceCodec codec, void *copy)
+{
+    pbuf_t pb;
+    pbuf_init(&pb);
+    uint32_t total = 4;
+    QByteArray out;
+    if (codec(nullptr, PBUF_MODE_SIZE, copy, 1, &total) == 0 && pbuf_put_u32(&pb, total) == 0 &&
+        codec(&pb, PBUF_MODE_ENCODE, copy, 1, nullptr) == 0)
+        out = QByteArray(reinterpret_cast<const char *>(pb.data),
+                         static_cast<qsizetype>(pb.length));
+    pbuf_free(&pb);
+    return out;
 }
 
 bool DeviceLogImageFromReply(const QByteArray &reply, QByteArray *image)

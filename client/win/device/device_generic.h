@@ -256,6 +256,16 @@ struct device_log_memory_t {
 // match it (nothing is taken).
 bool DeviceLogImageFromReply(const QByteArray &reply, QByteArray *image);
 
+// A record coded by its codec behind its total length (u32, its own four bytes included), as a
+// raw request of RequestBytes goes on the wire; empty when the codec fails. The codec works on
+// a copy, so record is left as it is.
+QByteArray DeviceFramedRecordBytes(CDeviceCodec codec, void *copy);
+template <class T> QByteArray DeviceFramedRecord(CDeviceCodec codec, const T &record)
+{
+    T copy = record;
+    return DeviceFramedRecordBytes(codec, &copy);
+}
+
 // The text of a state for the status line.
 QString DeviceStateText(const CDeviceState &state);
 

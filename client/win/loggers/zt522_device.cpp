@@ -5,7 +5,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "common/pbuf.h"
 #include "device/device_factory.h"
 #include "device/device_string_ids.h"
 #include "device/zt416_device.h"
@@ -48,26 +47,10 @@ const site_command_row_t kZt522Rows[] = {
     site_command_row_t{},
 };
 
-// A record coded by its codec behind its total length, as a raw request goes on the wire.
-template <class T> QByteArray zt522_framed(CDeviceCodec codec, const T &record)
-{
-    T copy = record;
-    pbuf_t pb;
-    pbuf_init(&pb);
-    uint32_t total = 4;
-    QByteArray out;
-    if (codec(nullptr, PBUF_MODE_SIZE, &copy, 1, &total) == 0 && pbuf_put_u32(&pb, total) == 0 &&
-        codec(&pb, PBUF_MODE_ENCODE, &copy, 1, nullptr) == 0)
-        out = QByteArray(reinterpret_cast<const char *>(pb.data),
-                         static_cast<qsizetype>(pb.length));
-    pbuf_free(&pb);
-    return out;
-}
-
 QByteArray zt522_log_request()
 {
     const zt522_log_request_t request{1, 0, 0};
-    return zt522_framed(zt522_log_request_serialize, request);
+    return DeviceFramedRecord(zt522_log_request_serialize, request);
 }
 
 uint32_t zt522_system_now() { return static_cast<uint32_t>(std::time(nullptr)); }

@@ -13,8 +13,10 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QPoint>
 #include <QRect>
 #include <QScreen>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <QWindow>
@@ -169,5 +171,49 @@ inline bool picture_near(QColor got, QColor want, int tolerance = 8) {
            std::abs(got.green() - want.green()) <= tolerance &&
            std::abs(got.blue() - want.blue()) <= tolerance;
 }
+
+// The grab of picture_grab_screen once two in a row agree (the events of a change served).
+inline QImage picture_settled_grab(const char *name) {
+    QImage shot, previous;
+    picture_serve([&] {
+        previous = shot;
+        shot = picture_grab_screen(name);
+        return !shot.isNull() && shot == previous;
+    });
+    return shot;
+}
+
+// `r` (in `w`'s coordinates), or the whole of `w`, on the screen.
+inline QRect picture_global(QWidget *w, QRect r) {
+    return QRect(w->mapToGlobal(r.topLeft()), r.size());
+}
+inline QRect picture_global(QWidget *w) { return picture_global(w, w->rect()); }
+
+// A pixel of text drawn in black (each channel below `below`).
+inline bool picture_dark(QColor c, int below = 100) {
+    return c.red() < below && c.green() < below && c.blue() < below;
+}
+
+// Shows the window at `at` (of `size` when one is given), not modal, and serves events until the
+// display server exposes it; whether it did within the bound.
+inline bool picture_show_exposed(QWidget &w, QPoint at, QSize size = QSize()) {
+    w.setWindowModality(Qt::NonModal);
+    w.move(at);
+    if (size.isValid()) w.resize(size);
+    w.show();
+    return picture_serve([&] {
+        return w.isVisible() && w.windowHandle() != nullptr && w.windowHandle()->isExposed();
+    });
+}
+
+// The fixture of an in-process picture suite: skipped outside the picture run, else drawing
+// in the fixed look.
+class picture_in_process_test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!picture_in_process()) GTEST_SKIP() << picture_skip_reason;
+        picture_fixed_look();
+    }
+};
 
 } // namespace vqxc_test

@@ -15,19 +15,10 @@
 
 namespace {
 
-bool zap_dark(QColor c) { return c.red() < 100 && c.green() < 100 && c.blue() < 100; }
-bool zap_ink(QColor c) { return c.red() < 200 && c.green() < 200 && c.blue() < 200; }
-QRect zap_global(QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+bool zap_dark(QColor c) { return vqxc_test::picture_dark(c); }
+bool zap_ink(QColor c) { return vqxc_test::picture_dark(c, 200); }
 
-class Zt620AdvancedPicture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!vqxc_test::picture_in_process())
-            GTEST_SKIP() << vqxc_test::picture_skip_reason;
-        vqxc_test::picture_fixed_look();
-    }
-};
+using Zt620AdvancedPicture = vqxc_test::picture_in_process_test;
 
 TEST_F(Zt620AdvancedPicture, ModePageWithTheDisabledPrecoolerRow)
 {
@@ -42,27 +33,17 @@ TEST_F(Zt620AdvancedPicture, ModePageWithTheDisabledPrecoolerRow)
     int enabled_dark = 0, disabled_dark = -1, disabled_ink = 0, caption_dark = 0;
     vqxw::dialog_script::run user;
     user.look([&](vqxw::dialog &d) {
-            d.setWindowModality(Qt::NonModal);
-            d.move(30, 30);
-            d.show();
-            ASSERT_TRUE(vqxc_test::picture_serve([&] {
-                return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed();
-            }));
-            QImage shot, previous;
-            vqxc_test::picture_serve([&] {
-                previous = shot;
-                shot = vqxc_test::picture_grab_screen("zt620_advanced_picture.png");
-                return !shot.isNull() && shot == previous;
-            });
+            ASSERT_TRUE(vqxc_test::picture_show_exposed(d, QPoint(30, 30)));
+            const QImage shot = vqxc_test::picture_settled_grab("zt620_advanced_picture.png");
             ASSERT_FALSE(shot.isNull());
             vqxw::property_page *mode = sheet.GetPage(0);
             auto *heater = mode->Control<QLineEdit>(1052);
             auto *precooler = mode->Control<QLineEdit>(1192);
             auto *caption = mode->Control<QLabel>(1351);
-            enabled_dark = vqxc_test::picture_count(shot, zap_global(heater).adjusted(3, 3, -3, -3), zap_dark);
-            disabled_dark = vqxc_test::picture_count(shot, zap_global(precooler).adjusted(3, 3, -3, -3), zap_dark);
-            disabled_ink = vqxc_test::picture_count(shot, zap_global(precooler).adjusted(3, 3, -3, -3), zap_ink);
-            caption_dark = vqxc_test::picture_count(shot, zap_global(caption), zap_dark);
+            enabled_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(heater).adjusted(3, 3, -3, -3), zap_dark);
+            disabled_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(precooler).adjusted(3, 3, -3, -3), zap_dark);
+            disabled_ink = vqxc_test::picture_count(shot, vqxc_test::picture_global(precooler).adjusted(3, 3, -3, -3), zap_ink);
+            caption_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(caption), zap_dark);
             EXPECT_TRUE(caption->font().bold());
             d.hide();
         })

@@ -56,22 +56,12 @@ std::vector<uint8_t> sent(const zt620a_settings_t &s)
 }
 
 // The sheet run by the function its slot is set to, with the script's single run.
-struct sheet_run {
-    bool ok = false;
-    std::vector<vqxw::message_box_script::shown> boxes;
-    vqxw::dialog_script::shown shown;
-};
+using zt620_test::sheet_run;
 sheet_run run_sheet(zt620a_settings_t &record, run user, std::initializer_list<int> answers = {})
 {
-    zt620_test::named_device d("Komora 1");
-    vqxw::message_box_script boxes(answers);
-    vqxw::dialog_script script{user};
-    sheet_run r;
-    r.ok = Zt620RunAdvancedSheet(d.device, record);
-    r.boxes = boxes.boxes();
-    if (!script.dialogs().empty())
-        r.shown = script.dialogs().front();
-    return r;
+    return zt620_test::run_sheet_for(
+        "Komora 1", user, [&](CDeviceGeneric &device) { return Zt620RunAdvancedSheet(device, record); },
+        answers);
 }
 
 TEST(Zt620AdvancedSheet, PagesByVersionAndOkChangesOnlyBit7)
@@ -91,17 +81,7 @@ TEST(Zt620AdvancedSheet, PagesByVersionAndOkChangesOnlyBit7)
             std::vector<unsigned> pages;
             QString caption;
             run user;
-            user.look([&](vqxw::dialog &d) {
-                auto &sheet = dynamic_cast<vqxw::property_sheet &>(d);
-                caption = d.windowTitle();
-                EXPECT_EQ(sheet.GetActiveIndex(), 0);
-                for (int i = 0; i < sheet.GetPageCount(); i++) {
-                    pages.push_back(sheet.GetPage(i)->TemplateId());
-                    if (visit) {
-                        EXPECT_TRUE(sheet.SetActivePage(i)) << i;
-                    }
-                }
-            });
+            zt620_test::note_pages(user, visit, &caption, &pages);
             user.press(vqxw::IDOK);
             const sheet_run r = run_sheet(record, user);
             EXPECT_TRUE(r.ok);

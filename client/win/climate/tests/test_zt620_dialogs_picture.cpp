@@ -14,42 +14,8 @@
 
 namespace {
 
-bool zt620p_dark(QColor c) { return c.red() < 100 && c.green() < 100 && c.blue() < 100; }
+using Zt620DialogsPicture = vqxc_test::picture_in_process_test;
 
-QRect zt620p_global(QWidget *w, QRect r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }
-
-// A grab once two in a row agree.
-QImage zt620p_settled(const char *png)
-{
-    QImage shot, previous;
-    vqxc_test::picture_serve([&] {
-        previous = shot;
-        shot = vqxc_test::picture_grab_screen(png);
-        return !shot.isNull() && shot == previous;
-    });
-    return shot;
-}
-
-class Zt620DialogsPicture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!vqxc_test::picture_in_process())
-            GTEST_SKIP() << vqxc_test::picture_skip_reason;
-        vqxc_test::picture_fixed_look();
-    }
-};
-
-// Shown where the screen grab finds it.
-void zt620p_show(vqxw::dialog &d)
-{
-    d.setWindowModality(Qt::NonModal);
-    d.move(30, 30);
-    d.show();
-    ASSERT_TRUE(vqxc_test::picture_serve([&] {
-        return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed();
-    }));
-}
 
 } // namespace
 
@@ -64,14 +30,14 @@ TEST_F(Zt620DialogsPicture, InformationTextsBesideTheirLabels)
     int type_dark = 0, program_dark = 0;
     vqxw::dialog_script::run user;
     user.look([&](vqxw::dialog &d) {
-            zt620p_show(d);
-            const QImage shot = zt620p_settled("zt620_info_picture.png");
+            ASSERT_TRUE(vqxc_test::picture_show_exposed(d, QPoint(30, 30)));
+            const QImage shot = vqxc_test::picture_settled_grab("zt620_info_picture.png");
             ASSERT_FALSE(shot.isNull());
             auto *type = d.Control<QLabel>(CDialogZT620Info::IDC_TYPE);
             auto *program = d.Control<QLabel>(CDialogZT620Info::IDC_PROGRAM);
-            type_dark = vqxc_test::picture_count(shot, zt620p_global(type, type->rect()), zt620p_dark);
+            type_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(type, type->rect()), [](QColor c) { return vqxc_test::picture_dark(c); });
             program_dark =
-                vqxc_test::picture_count(shot, zt620p_global(program, program->rect()), zt620p_dark);
+                vqxc_test::picture_count(shot, vqxc_test::picture_global(program, program->rect()), [](QColor c) { return vqxc_test::picture_dark(c); });
             d.hide();
         })
         .press(vqxw::IDOK);
@@ -91,14 +57,14 @@ TEST_F(Zt620DialogsPicture, CalibrationOnItsSecondStage)
     vqxw::dialog_script::run user;
     user.press(CDialogZT620CO2Cal::IDC_LOW_NEXT)
         .look([&](vqxw::dialog &d) {
-            zt620p_show(d);
-            const QImage shot = zt620p_settled("zt620_co2_cal_picture.png");
+            ASSERT_TRUE(vqxc_test::picture_show_exposed(d, QPoint(30, 30)));
+            const QImage shot = vqxc_test::picture_settled_grab("zt620_co2_cal_picture.png");
             ASSERT_FALSE(shot.isNull());
             auto *low = d.Control<QLineEdit>(CDialogZT620CO2Cal::IDC_LOW_PPM);
             auto *high = d.Control<QLineEdit>(CDialogZT620CO2Cal::IDC_HIGH_PPM);
             const QRect inner(4, 4, low->width() - 8, low->height() - 8);
-            low_dark = vqxc_test::picture_count(shot, zt620p_global(low, inner), zt620p_dark);
-            high_dark = vqxc_test::picture_count(shot, zt620p_global(high, inner), zt620p_dark);
+            low_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(low, inner), [](QColor c) { return vqxc_test::picture_dark(c); });
+            high_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(high, inner), [](QColor c) { return vqxc_test::picture_dark(c); });
             d.hide();
         })
         .press(vqxw::IDCANCEL);

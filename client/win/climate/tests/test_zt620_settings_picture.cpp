@@ -15,31 +15,9 @@
 
 namespace {
 
-class Zt620SettingsPicture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!vqxc_test::picture_in_process())
-            GTEST_SKIP() << vqxc_test::picture_skip_reason;
-        vqxc_test::picture_fixed_look();
-    }
-};
+using Zt620SettingsPicture = vqxc_test::picture_in_process_test;
 
-bool zsp_dark(QColor c) { return c.red() < 100 && c.green() < 100 && c.blue() < 100; }
-
-QRect zsp_global(QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
-
-// A grab once two in a row agree.
-QImage zsp_settled(const char *png)
-{
-    QImage shot, previous;
-    vqxc_test::picture_serve([&] {
-        previous = shot;
-        shot = vqxc_test::picture_grab_screen(png);
-        return !shot.isNull() && shot == previous;
-    });
-    return shot;
-}
+bool zsp_dark(QColor c) { return vqxc_test::picture_dark(c); }
 
 TEST_F(Zt620SettingsPicture, PhaseOnePageWithTheCouplingOff)
 {
@@ -61,25 +39,19 @@ TEST_F(Zt620SettingsPicture, PhaseOnePageWithTheCouplingOff)
     bool bold = false;
     vqxw::dialog_script::run user;
     user.look([&](vqxw::dialog &d) {
-            d.setWindowModality(Qt::NonModal);
-            d.move(30, 30);
-            d.resize(620, 760);
-            d.show();
-            ASSERT_TRUE(vqxc_test::picture_serve([&] {
-                return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed();
-            }));
-            const QImage shot = zsp_settled("zt620_settings_picture.png");
+            ASSERT_TRUE(vqxc_test::picture_show_exposed(d, QPoint(30, 30), QSize(620, 760)));
+            const QImage shot = vqxc_test::picture_settled_grab("zt620_settings_picture.png");
             ASSERT_FALSE(shot.isNull());
             CClimatePage *page = sheet.Page(3);
-            rh_dark = vqxc_test::picture_count(shot, zsp_global(page->Edit(1048)), zsp_dark);
+            rh_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(page->Edit(1048)), zsp_dark);
             // Inside each edit, away from its frame and text: the far right end.
-            const QRect on = zsp_global(page->Edit(1053));
-            const QRect off = zsp_global(page->Edit(1056));
+            const QRect on = vqxc_test::picture_global(page->Edit(1053));
+            const QRect off = vqxc_test::picture_global(page->Edit(1056));
             enabled_bg = shot.pixelColor(on.right() - 4, on.center().y());
             disabled_bg = shot.pixelColor(off.right() - 4, off.center().y());
             auto *group = page->Control<QGroupBox>(1373);
             bold = group->font().bold();
-            title_dark = vqxc_test::picture_count(shot, QRect(zsp_global(group).topLeft(), QSize(group->width(), 16)), zsp_dark);
+            title_dark = vqxc_test::picture_count(shot, QRect(vqxc_test::picture_global(group).topLeft(), QSize(group->width(), 16)), zsp_dark);
             d.hide();
         })
         .press(vqxw::IDCANCEL);

@@ -56,23 +56,12 @@ std::vector<uint8_t> d_sent(const zt620d_settings_t &s)
     return zt620_test::encoded(vqxs_zt620d_settings_serialize, s, VQXS_ZT620D_RECORD_VERSION);
 }
 
-struct d_sheet_run {
-    bool ok = false;
-    std::vector<vqxw::message_box_script::shown> boxes;
-    vqxw::dialog_script::shown shown;
-    QString caption;
-};
+using d_sheet_run = zt620_test::sheet_run;
 d_sheet_run run_d_sheet(zt620d_settings_t &record, run user)
 {
-    zt620_test::named_device d("Komora D");
-    vqxw::message_box_script boxes;
-    vqxw::dialog_script script{user};
-    d_sheet_run r;
-    r.ok = Zt620dRunSettingsSheet(d.device, record, 2);
-    r.boxes = boxes.boxes();
-    if (!script.dialogs().empty())
-        r.shown = script.dialogs().front();
-    return r;
+    return zt620_test::run_sheet_for("Komora D", user, [&](CDeviceGeneric &device) {
+        return Zt620dRunSettingsSheet(device, record, 2);
+    });
 }
 
 TEST(Zt620dSettingsSheet, OkRebuildsTheBitSetsAndPassesTheRestThrough)
@@ -86,16 +75,7 @@ TEST(Zt620dSettingsSheet, OkRebuildsTheBitSetsAndPassesTheRestThrough)
         std::vector<unsigned> pages;
         QString caption;
         run user;
-        user.look([&](vqxw::dialog &d) {
-            auto &sheet = dynamic_cast<vqxw::property_sheet &>(d);
-            caption = d.windowTitle();
-            for (int i = 0; i < sheet.GetPageCount(); i++) {
-                pages.push_back(sheet.GetPage(i)->TemplateId());
-                if (visit) {
-                    EXPECT_TRUE(sheet.SetActivePage(i));
-                }
-            }
-        });
+        zt620_test::note_pages(user, visit, &caption, &pages);
         if (visit) {
             on_page(user, 0, [](vqxw::property_page &p) {
                 EXPECT_TRUE(p.Control<QAbstractButton>(CDialogZT620DSettingsRH::IDC_AUTOMATIC)->isChecked());

@@ -7,10 +7,12 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QString>
 
 #include <cstdint>
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "client/device.h"
@@ -18,6 +20,7 @@
 #include "controls/format.h"
 #include "device/device_generic.h"
 #include "ui/dialog.h"
+#include "ui/message_box.h"
 #include "ui/property_sheet.h"
 
 namespace zt620_test {
@@ -30,6 +33,31 @@ struct named_device {
 };
 
 using codec = int (*)(pbuf_t *, int, void *, int32_t, uint32_t *);
+
+// What one run of a sheet gave: its result, the boxes it showed and the first dialog the
+// script met.
+struct sheet_run {
+    bool ok = false;
+    std::vector<vqxw::message_box_script::shown> boxes;
+    vqxw::dialog_script::shown shown;
+};
+
+// The sheet that open(device) runs for a device named name, with the script's single run and
+// the boxes answered in order.
+template <class Open>
+sheet_run run_sheet_for(const char *name, vqxw::dialog_script::run user, Open open,
+                        std::initializer_list<int> answers = {})
+{
+    named_device d(name);
+    vqxw::message_box_script boxes(answers);
+    vqxw::dialog_script script{user};
+    sheet_run r;
+    r.ok = open(d.device);
+    r.boxes = boxes.boxes();
+    if (!script.dialogs().empty())
+        r.shown = script.dialogs().front();
+    return r;
+}
 
 // The record as the client sends it (format version given).
 template <class Record> std::vector<uint8_t> encoded(codec f, const Record &record, int32_t version)
@@ -62,6 +90,24 @@ inline vqxw::dialog_script::run &on_page(vqxw::dialog_script::run &r, int index,
         auto &sheet = dynamic_cast<vqxw::property_sheet &>(d);
         ASSERT_TRUE(sheet.SetActivePage(index)) << index;
         fn(*sheet.GetPage(index));
+    });
+}
+
+// A step that notes the sheet's caption and its pages' form ids (the sheet opening on its first
+// page), making each page the active one in turn when visit is set.
+inline vqxw::dialog_script::run &note_pages(vqxw::dialog_script::run &r, bool visit,
+                                            QString *caption, std::vector<unsigned> *pages)
+{
+    return r.look([visit, caption, pages](vqxw::dialog &d) {
+        auto &sheet = dynamic_cast<vqxw::property_sheet &>(d);
+        *caption = d.windowTitle();
+        EXPECT_EQ(sheet.GetActiveIndex(), 0);
+        for (int i = 0; i < sheet.GetPageCount(); i++) {
+            pages->push_back(sheet.GetPage(i)->TemplateId());
+            if (visit) {
+                EXPECT_TRUE(sheet.SetActivePage(i)) << i;
+            }
+        }
     });
 }
 

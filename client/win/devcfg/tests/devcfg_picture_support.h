@@ -20,18 +20,9 @@ inline bool devpic_shown(QWidget &d, int at = 40)
 }
 
 // `r` (in `w`'s coordinates) on the screen.
-inline QRect devpic_global(QWidget *w, QRect r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }
-inline QRect devpic_global(QWidget *w) { return devpic_global(w, w->rect()); }
+inline QRect devpic_global(QWidget *w, QRect r) { return vqxc_test::picture_global(w, r); }
+inline QRect devpic_global(QWidget *w) { return vqxc_test::picture_global(w); }
 inline bool devpic_dark(QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
 
 // A grab, saved as png, once two in a row agree (the events of a change served).
-inline QImage devpic_settled_grab(const char *png)
-{
-    QImage shot, previous;
-    vqxc_test::picture_serve([&] {
-        previous = shot;
-        shot = vqxc_test::picture_grab_screen(png);
-        return !shot.isNull() && shot == previous;
-    });
-    return shot;
-}
+inline QImage devpic_settled_grab(const char *png) { return vqxc_test::picture_settled_grab(png); }

@@ -13,15 +13,7 @@
 #include "picture_support.h"
 
 // A picture test: skipped without the picture tests' display, the fixed look on otherwise.
-class logger_picture_test : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!vqxc_test::picture_in_process())
-            GTEST_SKIP() << vqxc_test::picture_skip_reason;
-        vqxc_test::picture_fixed_look();
-    }
-};
+using logger_picture_test = vqxc_test::picture_in_process_test;
 
 // The bench's MDI area shown at the screen's corner (of size area), its device's view opened
 // and its frame placed near the area's corner (of size frame): the view (null: none opened).

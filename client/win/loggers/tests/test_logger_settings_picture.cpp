@@ -24,21 +24,7 @@
 
 namespace {
 
-bool lsp_dark(QColor c) { return c.red() < 100 && c.green() < 100 && c.blue() < 100; }
-
-QRect lsp_global(QWidget *w, QRect r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }
-
-// A grab once two in a row agree.
-QImage lsp_settled(const char *png)
-{
-    QImage shot, previous;
-    vqxc_test::picture_serve([&] {
-        previous = shot;
-        shot = vqxc_test::picture_grab_screen(png);
-        return !shot.isNull() && shot == previous;
-    });
-    return shot;
-}
+bool lsp_dark(QColor c) { return vqxc_test::picture_dark(c); }
 
 // An offline ZT512 on a direct link to its module, which lists logger 5 "Hala".
 struct lsp_direct_panel {
@@ -70,21 +56,16 @@ TEST_F(Zt512SettingsSheetPicture, LoggersPageWithTheCurrentLoggerTicked)
     QString title;
     vqxw::dialog_script::run user;
     user.look([&](vqxw::dialog &d) {
-            d.setWindowModality(Qt::NonModal);
-            d.move(30, 30);
-            d.show();
-            ASSERT_TRUE(vqxc_test::picture_serve([&] {
-                return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed();
-            }));
+            ASSERT_TRUE(vqxc_test::picture_show_exposed(d, QPoint(30, 30)));
             title = d.windowTitle();
             CReportCtrl *list = sheet.DevicesPage()->List();
-            const QImage shot = lsp_settled("zt512_settings_picture.png");
+            const QImage shot = vqxc_test::picture_settled_grab("zt512_settings_picture.png");
             ASSERT_FALSE(shot.isNull());
             QWidget *port = list->viewport();
             // The check part (2) and the text part (3) of the first two rows.
-            const QRect tick0 = lsp_global(port, list->GetSubItemRect(0, 0, 2));
-            const QRect tick1 = lsp_global(port, list->GetSubItemRect(1, 0, 2));
-            const QRect text0 = lsp_global(port, list->GetSubItemRect(0, 0, 3));
+            const QRect tick0 = vqxc_test::picture_global(port, list->GetSubItemRect(0, 0, 2));
+            const QRect tick1 = vqxc_test::picture_global(port, list->GetSubItemRect(1, 0, 2));
+            const QRect text0 = vqxc_test::picture_global(port, list->GetSubItemRect(0, 0, 3));
             ticked_dark = vqxc_test::picture_count(shot, tick0, lsp_dark);
             empty_dark = vqxc_test::picture_count(shot, tick1, lsp_dark);
             text_dark = vqxc_test::picture_count(shot, text0, lsp_dark);
@@ -129,20 +110,15 @@ TEST_F(WifiConfigSheetPicture, NetworkPageWithTheMaskedRelayPassword)
     QString password_shown;
     vqxw::dialog_script::run user;
     user.look([&](vqxw::dialog &d) {
-            d.setWindowModality(Qt::NonModal);
-            d.move(30, 30);
-            d.show();
-            ASSERT_TRUE(vqxc_test::picture_serve([&] {
-                return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed();
-            }));
+            ASSERT_TRUE(vqxc_test::picture_show_exposed(d, QPoint(30, 30)));
             vqxw::property_page *net = sheet.GetPage(0);
             auto *ip = net->Control<QLineEdit>(CDialogZT512ConfigNet::IDC_IP);
             auto *password = net->Control<QLineEdit>(CDialogZT512ConfigNet::IDC_RELAY_PASSWORD);
             password_shown = password->displayText();
-            const QImage shot = lsp_settled("wifi_config_picture.png");
+            const QImage shot = vqxc_test::picture_settled_grab("wifi_config_picture.png");
             ASSERT_FALSE(shot.isNull());
-            ip_dark = vqxc_test::picture_count(shot, lsp_global(ip, ip->rect().adjusted(3, 3, -3, -3)), lsp_dark);
-            password_dark = vqxc_test::picture_count(shot, lsp_global(password, password->rect().adjusted(3, 3, -3, -3)),
+            ip_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(ip, ip->rect().adjusted(3, 3, -3, -3)), lsp_dark);
+            password_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(password, password->rect().adjusted(3, 3, -3, -3)),
                                                      lsp_dark);
             d.hide();
         })
@@ -184,20 +160,15 @@ TEST_F(Zt527SettingsSheetPicture, AlarmsPageByInputKinds)
     vqxw::dialog_script::run user;
     user.look([&](vqxw::dialog &d) {
             sheet.SetActivePage(sheet.FindPage(CDialogZT527DevConfigAlarm::IDD));
-            d.setWindowModality(Qt::NonModal);
-            d.move(30, 30);
-            d.show();
-            ASSERT_TRUE(vqxc_test::picture_serve([&] {
-                return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed();
-            }));
+            ASSERT_TRUE(vqxc_test::picture_show_exposed(d, QPoint(30, 30)));
             vqxw::property_page *alarms = sheet.GetActivePage();
-            const QImage shot = lsp_settled("zt527_alarms_picture.png");
+            const QImage shot = vqxc_test::picture_settled_grab("zt527_alarms_picture.png");
             ASSERT_FALSE(shot.isNull());
             QWidget *t_low = alarms->Control(CDialogZT527DevConfigAlarm::LowId(0));
             QWidget *binary_low = alarms->Control(CDialogZT527DevConfigAlarm::LowId(2));
             QWidget *t_high = alarms->Control(CDialogZT527DevConfigAlarm::HighId(0));
             QWidget *empty_box = alarms->Control(CDialogZT527DevConfigAlarm::BoxId(3));
-            t_low_dark = vqxc_test::picture_count(shot, lsp_global(t_low, t_low->rect()), lsp_dark);
+            t_low_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(t_low, t_low->rect()), lsp_dark);
             // Where the binary input's low field would be, in the temperature row's column.
             const QPoint at = t_low->mapTo(alarms, QPoint(0, 0));
             const QPoint row = alarms->Control(CDialogZT527DevConfigAlarm::HighId(2))->mapTo(alarms, QPoint(0, 0));
@@ -235,19 +206,14 @@ TEST_F(WifiFirmwareDialogPicture, NumberAndVersionBesideTheirLabels)
     QString version;
     vqxw::dialog_script::run user;
     user.look([&](vqxw::dialog &d) {
-            d.setWindowModality(Qt::NonModal);
-            d.move(30, 30);
-            d.show();
-            ASSERT_TRUE(vqxc_test::picture_serve([&] {
-                return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed();
-            }));
+            ASSERT_TRUE(vqxc_test::picture_show_exposed(d, QPoint(30, 30)));
             auto *label = d.Control<QLabel>(CDialogZT512Firmware::IDC_VERSION);
             QWidget *log = d.Control(CDialogZT512Firmware::IDC_LOG);
             version = label->text();
-            const QImage shot = lsp_settled("wifi_firmware_picture.png");
+            const QImage shot = vqxc_test::picture_settled_grab("wifi_firmware_picture.png");
             ASSERT_FALSE(shot.isNull());
-            version_dark = vqxc_test::picture_count(shot, lsp_global(label, label->rect()), lsp_dark);
-            log_dark = vqxc_test::picture_count(shot, lsp_global(log, log->rect().adjusted(4, 4, -4, -4)), lsp_dark);
+            version_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(label, label->rect()), lsp_dark);
+            log_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(log, log->rect().adjusted(4, 4, -4, -4)), lsp_dark);
             d.hide();
         })
         .press(vqxw::IDOK);

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QSettings>
 
 #include <csignal>
@@ -17,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "common/cfg.h"
+#include "client_child_support.h"
 #include "controls/client_config.h"
 #include "db/vqxdb.h"
 #include "site/site.h"
@@ -34,34 +33,10 @@ class client_child {
 public:
     explicit client_child(const std::string &site_path)
     {
-        const fs::path built = fs::path(vqx_test::program_dir()) / VQXCWIN_TEST_CLIENT;
-        std::error_code ec;
-        fs::create_hard_link(built, program_, ec);
-        if (ec)
-            fs::copy_file(built, program_);
-        CClientConfig c;
-        EXPECT_EQ(c.Load(config_.string().c_str(), false), 0);
-        cfg_node_t *tree = c.Tree();
-        const std::string digest = vqxc_test::password_digest("haslo");
-        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "path", site_path.c_str()), 0);
-        EXPECT_EQ(cfg_set_int_at(tree, "site/1", "connect", SITE_CONNECT_AT_START), 0);
-        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "login", "adm"), 0);
-        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "password", digest.c_str()), 0);
-        EXPECT_EQ(cfg_set_int_at(tree, "site/1", "empty_login", 0), 0);
-        EXPECT_EQ(c.Save(true), 0);
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // The one-client-per-user mark lives in the temporary folder: this client's own.
-        env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(home_.path().string()));
-        env.insert(QStringLiteral("VQXDNT_MANAGER"), QStringLiteral("fallback"));
-        env.insert(QStringLiteral("VQXDNT_STATE_DIR"),
-                   QString::fromStdString((home_.path() / "service-state").string()));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        proc_.setProcessEnvironment(env);
-        proc_.setWorkingDirectory(QString::fromStdString(home_.path().string()));
-        proc_.setProcessChannelMode(QProcess::ForwardedChannels);
-        proc_.start(QString::fromStdString(program_.string()), {QStringLiteral("-nologo")});
+        clientwin_test::place_client_program(program_);
+        clientwin_test::write_client_config(config_, site_path);
+        clientwin_test::start_client_child(proc_, home_.path(), program_,
+                                           QProcess::ForwardedChannels);
     }
     ~client_child()
     {

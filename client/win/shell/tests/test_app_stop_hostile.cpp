@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <csignal>
 #include <filesystem>
@@ -17,7 +16,7 @@
 #include <string>
 
 #include "client/server_channel.h"
-#include "common/cfg.h"
+#include "client_child_support.h"
 #include "controls/client_config.h"
 #include "hostile_server.h"
 #include "site/site.h"
@@ -44,37 +43,13 @@ constexpr const char *unsaved_line = "unable to save configuration file";
 class stop_child {
   public:
     stop_child(const std::string &site_path, const std::string *dir_cfg) {
-        const fs::path built = fs::path(vqx_test::program_dir()) / VQXCWIN_TEST_CLIENT;
-        std::error_code ec;
-        fs::create_hard_link(built, program_, ec);
-        if (ec) fs::copy_file(built, program_);
-        if (dir_cfg != nullptr) {
+        clientwin_test::place_client_program(program_);
+        if (dir_cfg != nullptr)
             std::ofstream(home_.path() / "dir.cfg", std::ios::binary) << *dir_cfg;
-        } else {
-            CClientConfig c;
-            const fs::path config = home_.path() / "vqxc.cfg";
-            EXPECT_EQ(c.Load(config.string().c_str(), false), 0);
-            cfg_node_t *tree = c.Tree();
-            const std::string digest = vqxc_test::password_digest("haslo");
-            EXPECT_EQ(cfg_set_string_at(tree, "site/1", "path", site_path.c_str()), 0);
-            EXPECT_EQ(cfg_set_int_at(tree, "site/1", "connect", SITE_CONNECT_AT_START), 0);
-            EXPECT_EQ(cfg_set_string_at(tree, "site/1", "login", "adm"), 0);
-            EXPECT_EQ(cfg_set_string_at(tree, "site/1", "password", digest.c_str()), 0);
-            EXPECT_EQ(cfg_set_int_at(tree, "site/1", "empty_login", 0), 0);
-            EXPECT_EQ(c.Save(true), 0);
-        }
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(home_.path().string()));
-        env.insert(QStringLiteral("VQXDNT_MANAGER"), QStringLiteral("fallback"));
-        env.insert(QStringLiteral("VQXDNT_STATE_DIR"),
-                   QString::fromStdString((home_.path() / "service-state").string()));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        proc_.setProcessEnvironment(env);
-        proc_.setWorkingDirectory(QString::fromStdString(home_.path().string()));
-        proc_.setProcessChannelMode(QProcess::MergedChannels);
-        proc_.start(QString::fromStdString(program_.string()), {QStringLiteral("-nologo")});
+        else
+            clientwin_test::write_client_config(home_.path() / "vqxc.cfg", site_path);
+        clientwin_test::start_client_child(proc_, home_.path(), program_,
+                                           QProcess::MergedChannels);
     }
     ~stop_child() {
         if (proc_.state() != QProcess::NotRunning) {
