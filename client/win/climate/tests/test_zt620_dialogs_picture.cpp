@@ -58,13 +58,20 @@ TEST_F(Zt620DialogsPicture, CalibrationOnItsSecondStage)
     user.press(CDialogZT620CO2Cal::IDC_LOW_NEXT)
         .look([&](vqxw::dialog &d) {
             ASSERT_TRUE(vqxc_test::picture_show_exposed(d, QPoint(30, 30)));
-            const QImage shot = vqxc_test::picture_settled_grab("zt620_co2_cal_picture.png");
-            ASSERT_FALSE(shot.isNull());
             auto *low = d.Control<QLineEdit>(CDialogZT620CO2Cal::IDC_LOW_PPM);
             auto *high = d.Control<QLineEdit>(CDialogZT620CO2Cal::IDC_HIGH_PPM);
+            ASSERT_FALSE(low->isEnabled());
+            ASSERT_TRUE(high->isEnabled());
             const QRect inner(4, 4, low->width() - 8, low->height() - 8);
-            low_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(low, inner), [](QColor c) { return vqxc_test::picture_dark(c); });
-            high_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(high, inner), [](QColor c) { return vqxc_test::picture_dark(c); });
+            // On a loaded display server the second stage's repaint can come after a grab that
+            // already looked settled: grab again, a bounded number of times, until it shows.
+            for (int attempt = 0; attempt < 10; ++attempt) {
+                const QImage shot = vqxc_test::picture_settled_grab("zt620_co2_cal_picture.png");
+                ASSERT_FALSE(shot.isNull());
+                low_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(low, inner), [](QColor c) { return vqxc_test::picture_dark(c); });
+                high_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(high, inner), [](QColor c) { return vqxc_test::picture_dark(c); });
+                if (low_dark == 0 && high_dark > 5) break;
+            }
             d.hide();
         })
         .press(vqxw::IDCANCEL);
