@@ -1040,9 +1040,16 @@ bool CDeviceZT620A::SaveSettingsFile()
     struct tm day {};
     if (sys_localtime(&day, &now) != 0)
         return false;
+    // Names may hold characters a file name cannot.
+    const auto file_part = [](QString text) {
+        for (QChar &c : text)
+            if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20)
+                c = QLatin1Char('_');
+        return text;
+    };
     const QString site = Site() != nullptr ? Site()->GetDisplayName() : QString();
     const QString proposed = QStringLiteral("%1-%2-%3-%4-%5.zts")
-                                 .arg(site, GetName())
+                                 .arg(file_part(site), file_part(GetName()))
                                  .arg(day.tm_year + 1900, 4, 10, QLatin1Char('0'))
                                  .arg(day.tm_mon + 1, 2, 10, QLatin1Char('0'))
                                  .arg(day.tm_mday, 2, 10, QLatin1Char('0'));

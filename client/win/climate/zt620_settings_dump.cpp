@@ -288,10 +288,17 @@ QByteArray Zt620ASettingsDumpText(const zt620a_settings_t &record, const QString
     uint8_t digest[kDumpDigestSize];
     md5_digest(digest, image, sizeof image);
 
+    // A line break inside a name would start a line of its own.
+    const auto one_line = [](const QString &text) {
+        QByteArray b = text.toUtf8();
+        b.replace('\r', ' ');
+        b.replace('\n', ' ');
+        return b;
+    };
     QByteArray out;
-    out += "#site:" + site.toUtf8() + "\n";
-    out += "#device:" + device.toUtf8() + "\n";
-    out += "#time:" + time.toUtf8() + "\n";
+    out += "#site:" + one_line(site) + "\n";
+    out += "#device:" + one_line(device) + "\n";
+    out += "#time:" + one_line(time) + "\n";
     out += "\n";
     for (const dump_key_run &run : kDumpKeys) {
         const std::string keys(run.keys);
@@ -381,15 +388,17 @@ zt620_dump_contents_t Zt620AParseSettingsDump(const QByteArray &text)
 bool WriteSettingsDump(const zt620a_settings_t &record, CDeviceGeneric &device, const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         dump_tell(vqxw::IDS_DEVICE_FILE_OPEN_WRITE);
         return false;
     }
     std::string time;
     FormatDateTime(time, sys_time_now());
     const QString site = device.Site() != nullptr ? device.Site()->GetDisplayName() : QString();
-    const QByteArray text =
+    // The controller's settings files end their lines with CR LF on every system.
+    QByteArray text =
         Zt620ASettingsDumpText(record, site, device.GetName(), QString::fromStdString(time));
+    text.replace("\n", "\r\n");
     if (file.write(text) != text.size()) {
         file.close();
         dump_tell(vqxw::IDS_SITE_CONFIG_REPORT_WRITE_ERROR);

@@ -25,7 +25,8 @@ inline constexpr int kZt620ASettingsImageSize = 352;
 void Zt620ASettingsToImage(const zt620a_settings_t &record, uint8_t image[kZt620ASettingsImageSize]);
 zt620a_settings_t Zt620ASettingsFromImage(const uint8_t image[kZt620ASettingsImageSize]);
 
-// The dump's text (LF line ends; the file is written in text mode).
+// The dump's text (LF line ends; the file gets CR LF). Line breaks in the header texts become
+// blanks.
 QByteArray Zt620ASettingsDumpText(const zt620a_settings_t &record, const QString &site,
                                   const QString &device, const QString &time);
 

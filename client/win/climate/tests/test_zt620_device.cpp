@@ -1064,7 +1064,15 @@ TEST(Zt620Device, SettingsDumpCommands)
     EXPECT_TRUE(t.a.IsCommandEnabled(ZT620A_CMD_LOAD_FILE, 0));
     EXPECT_EQ(t.a.ExecuteCommand(ZT620A_CMD_SAVE_FILE, 0, 0), 1);
     EXPECT_EQ(offered_suffix, QStringLiteral("zts"));
-    EXPECT_TRUE(QFile::exists(path));
+    {
+        // Every line ends with CR LF.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith("#site:"));
+        EXPECT_GT(bytes.count("\r\n"), 180);
+        EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
+    }
     {
         vqxw::message_box_script boxes{vqxw::IDNO};
         EXPECT_EQ(t.a.ExecuteCommand(ZT620A_CMD_LOAD_FILE, 0, 0), 0);

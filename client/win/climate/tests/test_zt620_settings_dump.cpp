@@ -191,6 +191,13 @@ TEST(Zt620SettingsDump, TextLayout)
     const zt620a_settings_t want = dump_record();
     EXPECT_EQ(std::memcmp(&back.record, &want, sizeof want), 0);
     EXPECT_EQ(zt620_get(back.record, f::phase4_cook_time), 60000);
+
+    // A name with a line break stays on its header line.
+    const zt620_dump_contents_t odd = Zt620AParseSettingsDump(Zt620ASettingsDumpText(
+        dump_record(), QStringLiteral("A\n#data:3"), QStringLiteral("B\r\nC"), QString()));
+    ASSERT_TRUE(odd.ok);
+    EXPECT_EQ(odd.site, QStringLiteral("A #data:3"));
+    EXPECT_EQ(odd.device, QStringLiteral("B  C"));
 }
 
 // Texts the reader takes and texts it refuses, each made from a good dump.
