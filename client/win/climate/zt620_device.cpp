@@ -1001,7 +1001,14 @@ bool CDeviceZT620A::SetOutputModes(int scope, const int manual[8], const int val
 
 bool CDeviceZT620A::StorePidSettings(int loop, double kp, double ti, double td)
 {
-    const auto word = [](double v) { return static_cast<int32_t>(std::floor(v + 0.5)); };
+    // Rounded to the 16-bit word; a value outside it (or not a number) is held at its end
+    // rather than wrapped into a wild gain.
+    const auto word = [](double v) {
+        const double r = std::floor(v + 0.5);
+        if (!(r > 0.0))
+            return int32_t{0};
+        return r >= 65535.0 ? int32_t{65535} : static_cast<int32_t>(r);
+    };
     return PatchSettings([&](zt620a_settings_t &r) {
         namespace f = zt620a_fields;
         using field = zt620_field<zt620a_settings_t>;

@@ -227,7 +227,8 @@ public:
     // steam, fan, air inflow, preheater; scope 0 all of them, any other only the fan and the
     // air inflow.
     bool SetOutputModes(int scope, const int manual[8], const int values[8]);
-    // A loop's PID terms (Kp as a factor: stored in hundredths; loop 4 only Kp).
+    // A loop's PID terms (Kp as a factor: stored in hundredths; loop 4 only Kp), each rounded
+    // and held within the 16-bit word.
     bool StorePidSettings(int loop, double kp, double ti, double td);
 
     // The settings record saved to a text dump ("*.zts") the user chooses; a dump's record

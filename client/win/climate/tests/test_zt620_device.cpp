@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -962,6 +963,9 @@ TEST(Zt620Device, ViewServicesPatchTheRecord)
          {{&f::pid_rh_kp_down, 11}, {&f::pid_rh_ti_down, 4}, {&f::pid_rh_td_down, 4}}, base.hw_f},
         {"pid co2 only kp", [](auto &a) { return a.StorePidSettings(4, 3.0, 99, 99); },
          {{&f::pid_co2_kp, 300}}, base.hw_f},
+        {"pid terms outside the word",
+         [](auto &a) { return a.StorePidSettings(0, -0.5, 70000, std::nan("")); },
+         {{&f::pid_t_kp_up, 0}, {&f::pid_t_ti_up, 65535}, {&f::pid_t_td_up, 0}}, base.hw_f},
         {"pid unknown loop", [](auto &a) { return a.StorePidSettings(-1, 3.0, 99, 99); }, {},
          base.hw_f},
         {"modes of all outputs",
