@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kDumpDigestSize = static_cast<int>(md5_digest_size);
 constexpr unsigned kDumpDataFormat = 2;
-constexpr int kDumpPieceLength = 79; // the reader's line buffer, its terminator left out
+constexpr int kDumpChunkLength = 79; // the reader's line buffer, its terminator left out
 
 // One walk over the record's members and their image positions, both ways.
 struct dump_image_walk {
@@ -241,17 +241,17 @@ void dump_tell(unsigned text)
 }
 
 // "#data:" and the decimal number behind it (false: no digits follow).
-bool dump_data_mark(const QByteArray &piece, unsigned long *number)
+bool dump_data_mark(const QByteArray &chunk, unsigned long *number)
 {
     static const QByteArray mark("#data:");
-    if (!piece.startsWith(mark))
+    if (!chunk.startsWith(mark))
         return false;
     qsizetype i = mark.size();
-    if (i >= piece.size() || piece[i] < '0' || piece[i] > '9')
+    if (i >= chunk.size() || chunk[i] < '0' || chunk[i] > '9')
         return false;
     unsigned long v = 0;
-    for (; i < piece.size() && piece[i] >= '0' && piece[i] <= '9'; ++i) {
-        v = v * 10 + static_cast<unsigned long>(piece[i] - '0');
+    for (; i < chunk.size() && chunk[i] >= '0' && chunk[i] <= '9'; ++i) {
+        v = v * 10 + static_cast<unsigned long>(chunk[i] - '0');
         if (v > 0xFFFFFFFFul)
             v = 0xFFFFFFFFul; // any big number is just "another number"
     }
@@ -338,33 +338,33 @@ zt620_dump_contents_t Zt620AParseSettingsDump(const QByteArray &text)
         if (line.endsWith('\r'))
             line.chop(1);
         from = next;
-        // The line in the reader's pieces (a line longer than a piece goes on in the next one).
+        // The line in the reader's chunks (a line longer than a chunk goes on in the next one).
         qsizetype at = 0;
         do {
-            const QByteArray piece = line.mid(at, kDumpPieceLength);
-            at += kDumpPieceLength;
+            const QByteArray chunk = line.mid(at, kDumpChunkLength);
+            at += kDumpChunkLength;
             unsigned long number = 0;
-            if (dump_data_mark(piece, &number)) {
+            if (dump_data_mark(chunk, &number)) {
                 if (number == 0 && in_data && filled == kDumpDigestSize + kZt620ASettingsImageSize)
                     ended = true;
                 else if (number == kDumpDataFormat && !in_data)
                     in_data = true;
                 else
                     bad = true;
-            } else if (piece.startsWith("#site:")) {
-                out.site = QString::fromUtf8(piece.mid(6));
-            } else if (piece.startsWith("#device:")) {
-                out.device = QString::fromUtf8(piece.mid(8));
-            } else if (piece.startsWith("#time:")) {
-                out.time = QString::fromUtf8(piece.mid(6));
-            } else if (in_data && !piece.isEmpty()) {
-                if (piece.size() % 2 != 0) {
+            } else if (chunk.startsWith("#site:")) {
+                out.site = QString::fromUtf8(chunk.mid(6));
+            } else if (chunk.startsWith("#device:")) {
+                out.device = QString::fromUtf8(chunk.mid(8));
+            } else if (chunk.startsWith("#time:")) {
+                out.time = QString::fromUtf8(chunk.mid(6));
+            } else if (in_data && !chunk.isEmpty()) {
+                if (chunk.size() % 2 != 0) {
                     bad = true;
                     break;
                 }
-                for (qsizetype i = 0; i < piece.size(); i += 2) {
+                for (qsizetype i = 0; i < chunk.size(); i += 2) {
                     uint8_t b = 0;
-                    if (!hex_pair_to_byte(piece[i], piece[i + 1], &b) ||
+                    if (!hex_pair_to_byte(chunk[i], chunk[i + 1], &b) ||
                         filled == kDumpDigestSize + kZt620ASettingsImageSize) {
                         bad = true;
                         break;

@@ -252,7 +252,7 @@ TEST(Zt620SettingsDump, ReaderChecks)
         {"no data section", [&](auto &l) { l.resize(data); }, false},
         {"a 79-character line cut in the middle of a pair",
          [&](auto &l) {
-             // 79 characters of digits: the reader's piece ends after an odd count.
+             // 79 characters of digits: the reader's chunk ends after an odd count.
              l[first_image] += l[first_image + 1].substr(0, 15) + "0";
              l.erase(l.begin() + long(first_image) + 1);
          },
