@@ -419,14 +419,17 @@ bool ReadSettingsDump(zt620a_settings_t *record, const QString &path)
         dump_tell(vqxw::IDS_DEVICE_FILE_OPEN_READ);
         return false;
     }
-    const QByteArray text = file.readAll();
+    // A dump is a few kilobytes; a file far past that is not one (and is not read whole).
+    constexpr qint64 kMostRead = 1 << 20;
+    const QByteArray text = file.read(kMostRead + 1);
     if (file.error() != QFileDevice::NoError) {
         file.close();
         dump_tell(vqxw::IDS_DEVICE_FILE_READ);
         return false;
     }
     file.close();
-    const zt620_dump_contents_t dump = Zt620AParseSettingsDump(text);
+    const zt620_dump_contents_t dump =
+        text.size() > kMostRead ? zt620_dump_contents_t{} : Zt620AParseSettingsDump(text);
     if (!dump.ok) {
         dump_tell(vqxw::IDS_ZT620_DUMP_FORMAT);
         return false;

@@ -42,5 +42,6 @@ zt620_dump_contents_t Zt620AParseSettingsDump(const QByteArray &text);
 // 1192).
 bool WriteSettingsDump(const zt620a_settings_t &record, CDeviceGeneric &device, const QString &path);
 // The dump at path read and checked, the operator asked (2049); true when it is loaded into
-// *record. False after the message of the failure (1184, 1181, 1193) or on No.
+// *record. False after the message of the failure (1184, 1181, 1193; a file over 1 MiB is no
+// dump) or on No.
 bool ReadSettingsDump(zt620a_settings_t *record, const QString &path);

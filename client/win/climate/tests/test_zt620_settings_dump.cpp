@@ -287,6 +287,15 @@ TEST(Zt620SettingsDump, FilesAndMessages)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("#data:2\nnot a dump\n");
     }
+    // A good dump followed by more than a dump could ever hold.
+    const QString huge = dir.filePath(QStringLiteral("huge.zts"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Zt620ASettingsDumpText(dump_record(), QStringLiteral("Hala"),
+                                          QStringLiteral("K1"), QStringLiteral("dziś")));
+        file.write(QByteArray(1 << 20, '\n'));
+    }
     struct case_t {
         const char *what;
         QString path;
@@ -299,6 +308,7 @@ TEST(Zt620SettingsDump, FilesAndMessages)
         {"missing", dir.filePath(QStringLiteral("none.zts")), vqxw::IDOK, false,
          vqxw::IDS_DEVICE_FILE_OPEN_READ},
         {"foreign", foreign, vqxw::IDOK, false, vqxw::IDS_ZT620_DUMP_FORMAT},
+        {"huge", huge, vqxw::IDOK, false, vqxw::IDS_ZT620_DUMP_FORMAT},
     };
     for (const case_t &c : cases) {
         vqxw::message_box_script boxes{c.answer};
