@@ -136,6 +136,11 @@ constexpr unsigned IDS_ZT620E_PID_CAPTION = 2221;
 constexpr unsigned IDS_ZT620E_STEP_NO_FILE = 64520;
 constexpr unsigned IDS_ZT620E_STEP_CHOOSE_TITLE = 64521;
 
+// The ZT620A's settings text dump: its format message, the load question and the file filter.
+constexpr unsigned IDS_ZT620_DUMP_FORMAT = 1193;
+constexpr unsigned IDS_ZT620_DUMP_Q_LOAD = 2049;
+constexpr unsigned IDS_ZT620_DUMP_FILTER = 64600;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> climate_strings();

@@ -151,6 +151,11 @@ const string_row climate_rows[] = {
     {IDS_ZT620E_PID_CAPTION, u8"Nastawy PID"},
     {IDS_ZT620E_STEP_NO_FILE, u8"Brak nazwy pliku z ustawieniami !"},
     {IDS_ZT620E_STEP_CHOOSE_TITLE, u8"Wybierz plik"},
+    // The ZT620A's settings text dump.
+    {IDS_ZT620_DUMP_FORMAT, u8"Plik nie zawiera ustawień w wymaganym formacie"},
+    {IDS_ZT620_DUMP_Q_LOAD,
+     u8"Plik z nastawami: %s\n\nZapisany: %s\nSerwer: %s\nRegulator: %s\n\nCzy załadować ustawienia z tego pliku?"},
+    {IDS_ZT620_DUMP_FILTER, u8"Plik ustawień (*.zts);;Wszystkie pliki (*)"},
 };
 
 } // namespace

@@ -2,13 +2,16 @@
 
 #include <QFile>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "climate/climate_sheets.h"
 #include "climate/climate_string_ids.h"
 #include "climate/zt620_dialogs.h"
+#include "climate/zt620_settings_dump.h"
 #include "climate/zt620_settings_file.h"
+#include "climate/zt620_fields.h"
 #include "common/convert.h"
 #include "common/pbuf.h"
 #include "controls/controls_string_ids.h"
@@ -18,6 +21,7 @@
 #include "site/site.h"
 #include "site/site_config.h"
 #include "site/site_menu.h"
+#include "common/sys/time.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
@@ -781,9 +785,8 @@ bool CDeviceZT620A::IsCommandEnabled(int command, int argument) const
     case ZT620A_CMD_COMM: return running && device_log_settings_dialog.available();
     case ZT620A_CMD_FACTORY: return protocol3 && zt620_password_prompt.available();
     case ZT620A_CMD_TUNING: return protocol3 && HasView("CViewZT620ATuning");
-    // The settings files are not offered by this client.
     case ZT620A_CMD_SAVE_FILE:
-    case ZT620A_CMD_LOAD_FILE: return false;
+    case ZT620A_CMD_LOAD_FILE: return protocol3;
     default: return CDeviceGeneric::IsCommandEnabled(command, argument);
     }
 }
@@ -807,8 +810,8 @@ int CDeviceZT620A::ExecuteCommand(int command, int variant, int argument)
     case ZT620A_CMD_FIRMWARE: return UploadFirmware() ? 1 : 0;
     case ZT620A_CMD_FACTORY: return RestoreFactorySettings() ? 1 : 0;
     case ZT620A_CMD_TUNING: return OpenNamedView(command, "CViewZT620ATuning");
-    case ZT620A_CMD_SAVE_FILE:
-    case ZT620A_CMD_LOAD_FILE: return 0;
+    case ZT620A_CMD_SAVE_FILE: return SaveSettingsFile() ? 1 : 0;
+    case ZT620A_CMD_LOAD_FILE: return LoadSettingsFile() ? 1 : 0;
     default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
     }
 }
@@ -901,6 +904,171 @@ bool CDeviceZT620A::EndSelfTuning()
         return false;
     return RequestBytes(true, vqxw::IDS_DEVICE_REQ_END_TUNING, ZT620A_FN_TUNING_END, QByteArray(),
                         nullptr) == 1;
+}
+
+// The ZT620A views' services over the settings record.
+
+bool CDeviceZT620A::PatchSettings(const std::function<void(zt620a_settings_t &)> &patch)
+{
+    return EditRecord<zt620a_settings_t>(ZT620_FN_SETTINGS_READ, ZT620_FN_SETTINGS_WRITE,
+                                         vqxs_zt620a_settings_serialize, false,
+                                         [&patch](zt620a_settings_t &r) {
+                                             patch(r);
+                                             return true;
+                                         });
+}
+
+bool CDeviceZT620A::GetCO2Mode(uint8_t *mode, uint16_t *tx)
+{
+    if (!CheckController())
+        return false;
+    zt620a_settings_t record;
+    std::memset(&record, 0, sizeof record);
+    if (!ReadSettingsRecord(ZT620_FN_SETTINGS_READ, vqxs_zt620a_settings_serialize, &record))
+        return false;
+    *mode = static_cast<uint8_t>(zt620_get(record, zt620a_fields::co2_mode));
+    *tx = static_cast<uint16_t>(zt620_get(record, zt620a_fields::co2_tx));
+    return true;
+}
+
+bool CDeviceZT620A::SetManualOutput(int loop, int value, bool coupled)
+{
+    const int level = value < 0 ? 0 : value > 100 ? 100 : value;
+    return PatchSettings([&](zt620a_settings_t &r) {
+        namespace f = zt620a_fields;
+        switch (loop) {
+        case 0: zt620_set(r, f::man_out_heater, level); break;
+        case 1:
+            zt620_set(r, f::man_out_cooler, level);
+            if (coupled)
+                zt620_set(r, f::man_out_drier, level);
+            break;
+        case 2: zt620_set(r, f::man_out_humidifier, level); break;
+        case 3:
+            zt620_set(r, f::man_out_drier, level);
+            if (coupled)
+                zt620_set(r, f::man_out_cooler, level);
+            break;
+        case 4: zt620_set(r, f::man_out_air, level); break;
+        default: break;
+        }
+    });
+}
+
+bool CDeviceZT620A::SetOutputModes(int scope, const int manual[8], const int values[8])
+{
+    namespace f = zt620a_fields;
+    namespace b = zt620_mode_bits;
+    struct output_t {
+        uint32_t auto_bit;
+        const zt620_field<zt620a_settings_t> *value;
+        bool always; // changed by every scope
+    };
+    static const output_t outputs[8] = {
+        {b::auto_heater, &f::man_out_heater, false},
+        {b::auto_cooler, &f::man_out_cooler, false},
+        {b::auto_humidifier, &f::man_out_humidifier, false},
+        {b::auto_drier, &f::man_out_drier, false},
+        {b::auto_steam, &f::man_out_steam, false},
+        {b::auto_fan, &f::man_out_fan, true},
+        {b::auto_air, &f::man_out_air, true},
+        {b::preheater_auto, &f::man_out_preheat, false},
+    };
+    return PatchSettings([&](zt620a_settings_t &r) {
+        for (int i = 0; i < 8; ++i) {
+            const output_t &o = outputs[i];
+            if (scope != 0 && !o.always)
+                continue;
+            if (manual[i] != 0)
+                r.hw_f &= ~o.auto_bit;
+            else
+                r.hw_f |= o.auto_bit;
+            zt620_set(r, *o.value, values[i]);
+        }
+    });
+}
+
+bool CDeviceZT620A::StorePidSettings(int loop, double kp, double ti, double td)
+{
+    // Rounded to the 16-bit word; a value outside it (or not a number) is held at its end
+    // rather than wrapped into a wild gain.
+    const auto word = [](double v) {
+        const double r = std::floor(v + 0.5);
+        if (!(r > 0.0))
+            return int32_t{0};
+        return r >= 65535.0 ? int32_t{65535} : static_cast<int32_t>(r);
+    };
+    return PatchSettings([&](zt620a_settings_t &r) {
+        namespace f = zt620a_fields;
+        using field = zt620_field<zt620a_settings_t>;
+        struct loop_t {
+            const field *kp, *ti, *td;
+        };
+        static const loop_t loops[5] = {
+            {&f::pid_t_kp_up, &f::pid_t_ti_up, &f::pid_t_td_up},
+            {&f::pid_t_kp_down, &f::pid_t_ti_down, &f::pid_t_td_down},
+            {&f::pid_rh_kp_up, &f::pid_rh_ti_up, &f::pid_rh_td_up},
+            {&f::pid_rh_kp_down, &f::pid_rh_ti_down, &f::pid_rh_td_down},
+            {&f::pid_co2_kp, nullptr, nullptr},
+        };
+        if (loop < 0 || loop > 4)
+            return;
+        const loop_t &l = loops[loop];
+        zt620_set(r, *l.kp, word(kp * 100.0));
+        if (l.ti != nullptr)
+            zt620_set(r, *l.ti, word(ti));
+        if (l.td != nullptr)
+            zt620_set(r, *l.td, word(td));
+    });
+}
+
+// The ZT620A's settings text dump.
+
+bool CDeviceZT620A::SaveSettingsFile()
+{
+    if (!CheckController())
+        return false;
+    zt620a_settings_t record;
+    std::memset(&record, 0, sizeof record);
+    if (!ReadSettingsRecord(ZT620_FN_SETTINGS_READ, vqxs_zt620a_settings_serialize, &record))
+        return false;
+    const uint32_t now = sys_time_now();
+    struct tm day {};
+    if (sys_localtime(&day, &now) != 0)
+        return false;
+    // Names may hold characters a file name cannot.
+    const auto file_part = [](QString text) {
+        for (QChar &c : text)
+            if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20)
+                c = QLatin1Char('_');
+        return text;
+    };
+    const QString site = Site() != nullptr ? Site()->GetDisplayName() : QString();
+    const QString proposed = QStringLiteral("%1-%2-%3-%4-%5.zts")
+                                 .arg(file_part(site), file_part(GetName()))
+                                 .arg(day.tm_year + 1900, 4, 10, QLatin1Char('0'))
+                                 .arg(day.tm_mon + 1, 2, 10, QLatin1Char('0'))
+                                 .arg(day.tm_mday, 2, 10, QLatin1Char('0'));
+    const QString path = SiteChooseSaveFile(
+        nullptr, vqxw::load_string(vqxw::IDS_ZT620_DUMP_FILTER), QStringLiteral("zts"), proposed);
+    if (path.isEmpty())
+        return false;
+    return WriteSettingsDump(record, *this, path);
+}
+
+bool CDeviceZT620A::LoadSettingsFile()
+{
+    if (!CheckController())
+        return false;
+    const QString path = DeviceChooseFile(nullptr, vqxw::load_string(vqxw::IDS_ZT620_SETTINGS_OPEN),
+                                          vqxw::load_string(vqxw::IDS_ZT620_DUMP_FILTER));
+    if (path.isEmpty())
+        return false;
+    zt620a_settings_t record;
+    std::memset(&record, 0, sizeof record);
+    if (!ReadSettingsDump(&record, path))
+        return false;
+    return WriteSettingsRecord(ZT620_FN_SETTINGS_WRITE, vqxs_zt620a_settings_serialize, record);
 }
 
 // --- ZT620B --------------------------------------------------------------------------------

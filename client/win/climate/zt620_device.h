@@ -219,12 +219,34 @@ public:
     bool BeginSelfTuning(const zt620a_tuning_start_t &request, zt620a_tuning_answer_t *reply);
     bool EndSelfTuning();
 
+    // Services of the ZT620A's site and tuning views over the settings record (read with
+    // function 8; the setters write the whole record back with function 9).
+    // The CO2 regulation's mode and its transmitter's range.
+    bool GetCO2Mode(uint8_t *mode, uint16_t *tx);
+    // A loop's manual output (0 heating, 1 cooling, 2 humidifying, 3 drying, 4 fresh air),
+    // clamped to 0..100; coupled: cooling and drying move together.
+    bool SetManualOutput(int loop, int value, bool coupled);
+    // The outputs' manual flags and values, in the order heater, cooler, humidifier, drier,
+    // steam, fan, air inflow, preheater; scope 0 all of them, any other only the fan and the
+    // air inflow.
+    bool SetOutputModes(int scope, const int manual[8], const int values[8]);
+    // A loop's PID terms (Kp as a factor: stored in hundredths; loop 4 only Kp), each rounded
+    // and held within the 16-bit word.
+    bool StorePidSettings(int loop, double kp, double ti, double td);
+
+    // The settings record saved to a text dump ("*.zts") the user chooses; a dump's record
+    // written to the controller after the user's confirmation.
+    bool SaveSettingsFile();
+    bool LoadSettingsFile();
+
 protected:
     bool CopyLogFields(log_fields_t *out) const override;
     bool GroupVariables(int group, std::vector<const char *> *names) const override;
 
 private:
     bool CopyData(zt620a_data_t *out) const;
+    // The controller checked, the record read, patched and written back.
+    bool PatchSettings(const std::function<void(zt620a_settings_t &)> &patch);
 };
 
 class CDeviceZT620B : public CDeviceZT620 {

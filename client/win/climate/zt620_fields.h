@@ -254,6 +254,14 @@ constexpr uint32_t preheater_fitted = 1u << 20;
 constexpr uint32_t preheater_auto = 1u << 21;
 constexpr uint32_t chilled_water_forced = 1u << 22; // on version-1 records: the cooler's frost guard
 constexpr uint32_t air_cut_off = 1u << 23;
+// The automatic bits of the outputs (clear: the output is driven by hand).
+constexpr uint32_t auto_humidifier = 1u << 0;
+constexpr uint32_t auto_drier = 1u << 1;
+constexpr uint32_t auto_heater = 1u << 2;
+constexpr uint32_t auto_cooler = 1u << 3;
+constexpr uint32_t auto_steam = 1u << 4;
+constexpr uint32_t auto_fan = 1u << 5;
+constexpr uint32_t auto_air = 1u << 6;
 } // namespace zt620_mode_bits
 
 // The ZT620D record (its members named by the controller's field numbers).

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QString>
+#include <QTemporaryDir>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -18,6 +20,10 @@
 #include "climate/climate_sheets.h"
 #include "climate/climate_string_ids.h"
 #include "climate/zt620_device.h"
+#include "climate/zt620_fields.h"
+#include "climate/zt620_settings_dump.h"
+#include "common/pbuf.h"
+#include "site/site_config.h"
 #include "device/device_string_ids.h"
 #include "device/tests/device_test_support.h"
 #include "site/progress_record.h"
@@ -162,6 +168,29 @@ zt620a_settings_t zt620t_settings()
     return s;
 }
 
+// The record's carried bytes (its members without the padding between them).
+std::vector<uint8_t> zt620t_image(const zt620a_settings_t &record)
+{
+    std::vector<uint8_t> image(kZt620ASettingsImageSize);
+    Zt620ASettingsToImage(record, image.data());
+    return image;
+}
+
+// The record as the device object receives it from the scripted reply (coded and decoded as
+// the reply helper does).
+zt620a_settings_t zt620t_as_read(const zt620a_settings_t &record)
+{
+    zt620a_settings_t copy = record, out;
+    std::memset(&out, 0, sizeof out);
+    pbuf_t pb;
+    pbuf_init(&pb);
+    EXPECT_EQ(vqxs_zt620a_settings_serialize(&pb, PBUF_MODE_ENCODE, &copy, 1, nullptr), 0);
+    pbuf_rewind(&pb);
+    EXPECT_EQ(vqxs_zt620a_settings_serialize(&pb, PBUF_MODE_DECODE, &out, 1, nullptr), 0);
+    pbuf_free(&pb);
+    return out;
+}
+
 } // namespace
 
 TEST(Zt620Device, TablesAndEventTexts)
@@ -277,10 +306,11 @@ TEST(Zt620Device, EnablingFollowsStateProgramAndProtocol)
         EXPECT_EQ(t.e.IsCommandEnabled(ZT620E_CMD_SETTINGS, 0), c.settings);
         EXPECT_EQ(t.e.IsCommandEnabled(ZT620E_CMD_PID, 0), c.settings);
         EXPECT_EQ(t.e.IsCommandEnabled(ZT620E_CMD_FIRMWARE, 0), c.firmware);
-        // The views of another folder are not registered here: their commands stay off; the
-        // settings files are not offered.
-        for (int command : std::initializer_list<int>{DEVICE_CMD_DATA, ZT620A_CMD_TUNING, ZT620A_CMD_DEBUG,
-                            ZT620A_CMD_SAVE_FILE, ZT620A_CMD_LOAD_FILE})
+        // The settings files need protocol 3, as the factory settings do.
+        EXPECT_EQ(t.a.IsCommandEnabled(ZT620A_CMD_SAVE_FILE, 0), c.factory);
+        EXPECT_EQ(t.a.IsCommandEnabled(ZT620A_CMD_LOAD_FILE, 0), c.factory);
+        // The views of another folder are not registered here: their commands stay off.
+        for (int command : std::initializer_list<int>{DEVICE_CMD_DATA, ZT620A_CMD_TUNING, ZT620A_CMD_DEBUG})
             EXPECT_FALSE(t.a.IsCommandEnabled(command, 0)) << command;
         for (int command : std::initializer_list<int>{ZT620E_CMD_STATUS, ZT620E_CMD_DATA, ZT620E_CMD_SCHEDULER})
             EXPECT_FALSE(t.e.IsCommandEnabled(command, 0)) << command;
@@ -873,4 +903,198 @@ TEST(Zt620Device, TuningServices)
     // A short answer is no answer.
     t.a.replies[ZT620A_FN_AVERAGES] = device_test::raw(device_test::framed(std::string(3, '\0')));
     EXPECT_FALSE(t.a.ReadAverages(600, &got));
+}
+
+// The site and tuning views' services over the settings record: each reads it with function 8,
+// patches its fields and writes the whole record with function 9 (GetCO2Mode writes nothing);
+// a failed read writes nothing.
+TEST(Zt620Device, ViewServicesPatchTheRecord)
+{
+    namespace f = zt620a_fields;
+    zt620a_settings_t base = zt620t_settings();
+    zt620_set(base, f::man_out_heater, 11);
+    zt620_set(base, f::man_out_cooler, 12);
+    zt620_set(base, f::man_out_humidifier, 13);
+    zt620_set(base, f::man_out_drier, 14);
+    zt620_set(base, f::man_out_steam, 15);
+    zt620_set(base, f::man_out_fan, 16);
+    zt620_set(base, f::man_out_air, 17);
+    zt620_set(base, f::man_out_preheat, 18);
+    zt620_set(base, f::co2_mode, 3);
+    zt620_set(base, f::co2_tx, 5000);
+    base.hw_f = 0x00000F00u; // no automatic bit set, bits of other meaning kept
+    using field = zt620_field<zt620a_settings_t>;
+    struct change_t {
+        const field *what;
+        int32_t value;
+    };
+    struct case_t {
+        const char *name;
+        std::function<bool(CDeviceZT620A &)> run;
+        std::vector<change_t> changes; // the fields that differ from the record read
+        uint32_t mode;                 // the control word written
+    };
+    const int manual[8] = {1, 0, 1, 0, 1, 0, 1, 0};
+    const int values[8] = {21, 22, 23, 24, 25, 26, 27, 28};
+    const uint32_t autos_even = (1u << 3) | (1u << 1) | (1u << 5) | (1u << 21);
+    const case_t cases[] = {
+        {"heating", [](auto &a) { return a.SetManualOutput(0, 40, true); },
+         {{&f::man_out_heater, 40}}, base.hw_f},
+        {"cooling above 100", [](auto &a) { return a.SetManualOutput(1, 150, false); },
+         {{&f::man_out_cooler, 100}}, base.hw_f},
+        {"cooling coupled", [](auto &a) { return a.SetManualOutput(1, 30, true); },
+         {{&f::man_out_cooler, 30}, {&f::man_out_drier, 30}}, base.hw_f},
+        {"humidifying below 0", [](auto &a) { return a.SetManualOutput(2, -5, true); },
+         {{&f::man_out_humidifier, 0}}, base.hw_f},
+        {"drying coupled", [](auto &a) { return a.SetManualOutput(3, 60, true); },
+         {{&f::man_out_drier, 60}, {&f::man_out_cooler, 60}}, base.hw_f},
+        {"drying alone", [](auto &a) { return a.SetManualOutput(3, 60, false); },
+         {{&f::man_out_drier, 60}}, base.hw_f},
+        {"fresh air", [](auto &a) { return a.SetManualOutput(4, 70, false); },
+         {{&f::man_out_air, 70}}, base.hw_f},
+        {"unknown loop", [](auto &a) { return a.SetManualOutput(5, 70, true); }, {}, base.hw_f},
+        {"pid heating", [](auto &a) { return a.StorePidSettings(0, 1.234, 59.5, 0.49); },
+         {{&f::pid_t_kp_up, 123}, {&f::pid_t_ti_up, 60}, {&f::pid_t_td_up, 0}}, base.hw_f},
+        {"pid cooling", [](auto &a) { return a.StorePidSettings(1, 2.0, 30, 7); },
+         {{&f::pid_t_kp_down, 200}, {&f::pid_t_ti_down, 30}, {&f::pid_t_td_down, 7}}, base.hw_f},
+        {"pid humidifying", [](auto &a) { return a.StorePidSettings(2, 0.5, 1, 2); },
+         {{&f::pid_rh_kp_up, 50}, {&f::pid_rh_ti_up, 1}, {&f::pid_rh_td_up, 2}}, base.hw_f},
+        {"pid drying", [](auto &a) { return a.StorePidSettings(3, 0.105, 3.5, 4.4); },
+         {{&f::pid_rh_kp_down, 11}, {&f::pid_rh_ti_down, 4}, {&f::pid_rh_td_down, 4}}, base.hw_f},
+        {"pid co2 only kp", [](auto &a) { return a.StorePidSettings(4, 3.0, 99, 99); },
+         {{&f::pid_co2_kp, 300}}, base.hw_f},
+        {"pid terms outside the word",
+         [](auto &a) { return a.StorePidSettings(0, -0.5, 70000, std::nan("")); },
+         {{&f::pid_t_kp_up, 0}, {&f::pid_t_ti_up, 65535}, {&f::pid_t_td_up, 0}}, base.hw_f},
+        {"pid unknown loop", [](auto &a) { return a.StorePidSettings(-1, 3.0, 99, 99); }, {},
+         base.hw_f},
+        {"modes of all outputs",
+         [&](auto &a) { return a.SetOutputModes(0, manual, values); },
+         {{&f::man_out_heater, 21},
+          {&f::man_out_cooler, 22},
+          {&f::man_out_humidifier, 23},
+          {&f::man_out_drier, 24},
+          {&f::man_out_steam, 25},
+          {&f::man_out_fan, 26},
+          {&f::man_out_air, 27},
+          {&f::man_out_preheat, 28}},
+         base.hw_f | autos_even},
+        {"modes of the fan and the air only",
+         [&](auto &a) { return a.SetOutputModes(1, manual, values); },
+         {{&f::man_out_fan, 26}, {&f::man_out_air, 27}},
+         base.hw_f | (1u << 5)},
+    };
+    for (const case_t &c : cases) {
+        zt620t_bench t;
+        t.publish_all(zt620t_ident());
+        t.a.replies[ZT620_FN_SETTINGS_READ] = device_test::reply(base);
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(c.run(t.a)) << c.name;
+        EXPECT_EQ(t.a.functions(), (std::vector<int>{8, 9})) << c.name;
+        const zt620a_settings_t *sent = nullptr;
+        zt620a_settings_t written{};
+        if (!t.a.sent.empty() && t.a.sent.back().function == 9) {
+            written = t.a.sent.back().as<zt620a_settings_t>();
+            sent = &written;
+        }
+        ASSERT_NE(sent, nullptr) << c.name;
+        zt620a_settings_t want = zt620t_as_read(base);
+        for (const change_t &ch : c.changes)
+            zt620_set(want, *ch.what, ch.value);
+        want.hw_f = c.mode;
+        EXPECT_EQ(zt620t_image(written), zt620t_image(want)) << c.name;
+        EXPECT_TRUE(boxes.boxes().empty()) << c.name;
+    }
+    // A set automatic bit is cleared by a manual flag.
+    {
+        zt620t_bench t;
+        t.publish_all(zt620t_ident());
+        zt620a_settings_t all_auto = base;
+        all_auto.hw_f = 0x0020007Fu;
+        t.a.replies[ZT620_FN_SETTINGS_READ] = device_test::reply(all_auto);
+        const int all_manual[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+        ASSERT_TRUE(t.a.SetOutputModes(0, all_manual, values));
+        EXPECT_EQ(t.a.sent.back().as<zt620a_settings_t>().hw_f, 0u);
+    }
+    // The CO2 mode is read and nothing is written.
+    {
+        zt620t_bench t;
+        t.publish_all(zt620t_ident());
+        t.a.replies[ZT620_FN_SETTINGS_READ] = device_test::reply(base);
+        uint8_t mode = 0;
+        uint16_t tx = 0;
+        ASSERT_TRUE(t.a.GetCO2Mode(&mode, &tx));
+        EXPECT_EQ(mode, 3);
+        EXPECT_EQ(tx, 5000);
+        EXPECT_EQ(t.a.functions(), (std::vector<int>{8}));
+    }
+    // A failed read (no scripted reply) or a stopped program: nothing is written.
+    {
+        zt620t_bench t;
+        t.publish_all(zt620t_ident());
+        vqxw::message_box_script boxes;
+        EXPECT_FALSE(t.a.SetManualOutput(0, 10, false));
+        EXPECT_FALSE(t.a.StorePidSettings(0, 1, 1, 1));
+        EXPECT_EQ(t.a.functions(), (std::vector<int>{8, 8}));
+        zt620t_bench stopped;
+        stopped.publish_all(zt620t_ident(1));
+        stopped.a.replies[ZT620_FN_SETTINGS_READ] = device_test::reply(base);
+        EXPECT_FALSE(stopped.a.SetOutputModes(0, manual, values));
+        EXPECT_TRUE(stopped.a.sent.empty());
+    }
+}
+
+// The settings dump commands: the record read is saved, the file loads back into the
+// controller as it was read once the question is answered Yes; No sends nothing.
+TEST(Zt620Device, SettingsDumpCommands)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("hala.zts"));
+    QString offered_suffix;
+    SiteSetSaveFileChooser([&](QWidget *, const QString &, const QString &suffix) {
+        offered_suffix = suffix;
+        return path;
+    });
+    DeviceSetFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
+    zt620t_bench t;
+    t.publish_all(zt620t_ident());
+    zt620a_settings_t record = zt620t_settings();
+    record.hw_b = 123456;
+    record.blk3_l[4] = 60000;
+    record.phase[13] = 321;
+    t.a.replies[ZT620_FN_SETTINGS_READ] = device_test::reply(record);
+    EXPECT_TRUE(t.a.IsCommandEnabled(ZT620A_CMD_SAVE_FILE, 0));
+    EXPECT_TRUE(t.a.IsCommandEnabled(ZT620A_CMD_LOAD_FILE, 0));
+    EXPECT_EQ(t.a.ExecuteCommand(ZT620A_CMD_SAVE_FILE, 0, 0), 1);
+    EXPECT_EQ(offered_suffix, QStringLiteral("zts"));
+    {
+        // Every line ends with CR LF.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith("#site:"));
+        EXPECT_GT(bytes.count("\r\n"), 180);
+        EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
+    }
+    {
+        vqxw::message_box_script boxes{vqxw::IDNO};
+        EXPECT_EQ(t.a.ExecuteCommand(ZT620A_CMD_LOAD_FILE, 0, 0), 0);
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+    }
+    EXPECT_EQ(t.a.functions(), (std::vector<int>{8}));
+    {
+        vqxw::message_box_script boxes{vqxw::IDYES};
+        EXPECT_EQ(t.a.ExecuteCommand(ZT620A_CMD_LOAD_FILE, 0, 0), 1);
+    }
+    ASSERT_EQ(t.a.functions(), (std::vector<int>{8, 9}));
+    const zt620a_settings_t sent = t.a.sent.back().as<zt620a_settings_t>();
+    EXPECT_EQ(zt620t_image(sent), zt620t_image(zt620t_as_read(record)));
+    EXPECT_EQ(sent.blk3_l[4], 60000);
+    SiteSetSaveFileChooser({});
+    DeviceSetFileChooser({});
+    // A stopped program: neither command is offered.
+    t.publish_all(zt620t_ident(1));
+    EXPECT_FALSE(t.a.IsCommandEnabled(ZT620A_CMD_SAVE_FILE, 0));
+    EXPECT_FALSE(t.a.IsCommandEnabled(ZT620A_CMD_LOAD_FILE, 0));
 }

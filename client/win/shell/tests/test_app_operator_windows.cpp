@@ -222,6 +222,8 @@
 #include "climate/zt620a_setup_sheet.h"
 // The ZT620E settings and PID sheets.
 #include "climate/zt620e_sheets.h"
+// The ZT620A settings text dump's files.
+#include <QTemporaryDir>
 
 namespace {
 
@@ -4140,4 +4142,32 @@ TEST_F(AppOperatorWindows, TheZt620eSheetsOpenFromTheMenuAndCancel)
         EXPECT_EQ(shown, 0);
         EXPECT_TRUE(boxes.boxes().empty()) << asked;
     }
+}
+
+// The ZT620A's settings text dump against the engine and the emulated controller: the record
+// read is saved to a file, the file loads back into the controller once the question is
+// answered Yes; the site view's CO2 service reads the same record.
+TEST_F(AppOperatorWindows, TheZt620aSettingsDumpSavesAndLoadsBack)
+{
+    auto *a = dynamic_cast<CDeviceZT620A *>(FindDeviceByName(Site(), "Hala ZT620A"));
+    ASSERT_NE(a, nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("hala.zts"));
+    SiteSetSaveFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
+    DeviceSetFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
+    {
+        vqxw::message_box_script boxes{vqxw::IDYES};
+        EXPECT_EQ(a->ExecuteCommand(ZT620A_CMD_SAVE_FILE, 0, 0), 1);
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(a->ExecuteCommand(ZT620A_CMD_LOAD_FILE, 0, 0), 1);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("Hala ZT620A")))
+            << boxes.boxes()[0].text.toStdString();
+        uint8_t mode = 0;
+        uint16_t tx = 0;
+        EXPECT_TRUE(a->GetCO2Mode(&mode, &tx));
+    }
+    SiteSetSaveFileChooser({});
+    DeviceSetFileChooser({});
 }
