@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -661,6 +662,39 @@ protected:
 
     static CApp &App() { return *start_->app; }
     static CSite &Site() { return *start_->site; }
+
+    // What a sheet opened by a device's menu command showed before it was cancelled: its
+    // caption, page count and active page (`more` looks at the rest), the dialogs run and the
+    // texts of the boxes shown.
+    struct cancelled_sheet {
+        QString title;
+        int pages = 0, shown = -1;
+        std::vector<vqxw::dialog_script::shown> dialogs;
+        std::string boxes;
+    };
+    static cancelled_sheet CancelSheet(const char *device, int command,
+                                       const std::function<void(vqxw::dialog &)> &more = {})
+    {
+        cancelled_sheet seen;
+        const int id = DeviceCommandId(QString::fromUtf8(device), command);
+        EXPECT_NE(id, 0) << device << " " << command;
+        if (id == 0) return seen;
+        run user;
+        user.look([&](vqxw::dialog &d) {
+                auto &sheet = static_cast<vqxw::property_sheet &>(d);
+                seen.title = d.windowTitle();
+                seen.pages = sheet.GetPageCount();
+                seen.shown = sheet.GetActiveIndex();
+                if (more) more(d);
+            })
+            .press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(App().MainFrame()->OnCommand(id));
+        for (const auto &b : boxes.boxes()) seen.boxes += b.text.toStdString() + "|";
+        seen.dialogs = script.dialogs();
+        return seen;
+    }
 
     // The site command run with the runs given (the first the command's own sheet); every
     // dialog run answered, no message box shown unless boxes is given.
@@ -3975,28 +4009,14 @@ TEST_F(AppOperatorWindows, TheZt620AdvancedAndZt620dSheetsOpenFromTheMenuAndCanc
         auto *device = dynamic_cast<CDeviceZT620 *>(FindDeviceByName(Site(), c.name));
         ASSERT_NE(device, nullptr);
         ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
-        const int id = DeviceCommandId(QString::fromUtf8(c.name), c.command);
-        ASSERT_NE(id, 0);
-        QString title;
-        int pages = 0;
-        run user;
-        user.look([&](vqxw::dialog &d) {
-                title = d.windowTitle();
-                pages = dynamic_cast<vqxw::property_sheet &>(d).GetPageCount();
-            })
-            .press(vqxw::IDCANCEL);
-        vqxw::dialog_script script{user};
-        vqxw::message_box_script boxes;
-        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
-        std::string asked;
-        for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
-        ASSERT_EQ(script.dialogs().size(), 1u) << asked;
-        EXPECT_EQ(script.dialogs()[0].template_id, c.sheet);
-        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
-        EXPECT_FALSE(script.dialogs()[0].unanswered);
-        EXPECT_TRUE(title.endsWith(QString::fromUtf8(c.title))) << title.toStdString();
-        EXPECT_GE(pages, c.min_pages);
-        EXPECT_TRUE(boxes.boxes().empty()) << asked;
+        const cancelled_sheet seen = CancelSheet(c.name, c.command);
+        ASSERT_EQ(seen.dialogs.size(), 1u) << seen.boxes;
+        EXPECT_EQ(seen.dialogs[0].template_id, c.sheet);
+        EXPECT_EQ(seen.dialogs[0].result, vqxw::IDCANCEL);
+        EXPECT_FALSE(seen.dialogs[0].unanswered);
+        EXPECT_TRUE(seen.title.endsWith(QString::fromUtf8(c.title))) << seen.title.toStdString();
+        EXPECT_GE(seen.pages, c.min_pages);
+        EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
     }
 }
 
@@ -4022,30 +4042,14 @@ TEST_F(AppOperatorWindows, TheZt620SettingsSheetsOpenFromTheMenuAndCancel)
         auto *device = dynamic_cast<CDeviceZT620 *>(FindDeviceByName(Site(), c.device));
         ASSERT_NE(device, nullptr);
         ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
-        const int id = DeviceCommandId(QString::fromUtf8(c.device), c.command);
-        ASSERT_NE(id, 0);
-        QString title;
-        int pages = 0, shown = -1;
-        run user;
-        user.look([&](vqxw::dialog &d) {
-                auto &sheet = static_cast<vqxw::property_sheet &>(d);
-                title = d.windowTitle();
-                pages = sheet.GetPageCount();
-                shown = sheet.GetActiveIndex();
-            })
-            .press(vqxw::IDCANCEL);
-        vqxw::dialog_script script{user};
-        vqxw::message_box_script boxes;
-        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
-        std::string asked;
-        for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
-        ASSERT_EQ(script.dialogs().size(), 1u) << asked;
-        EXPECT_EQ(script.dialogs()[0].template_id, c.sheet);
-        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
-        EXPECT_EQ(title, device->GetDisplayName() + QString::fromUtf8(c.title));
-        EXPECT_EQ(pages, c.pages);
-        EXPECT_EQ(shown, c.start);
-        EXPECT_TRUE(boxes.boxes().empty()) << asked;
+        const cancelled_sheet seen = CancelSheet(c.device, c.command);
+        ASSERT_EQ(seen.dialogs.size(), 1u) << seen.boxes;
+        EXPECT_EQ(seen.dialogs[0].template_id, c.sheet);
+        EXPECT_EQ(seen.dialogs[0].result, vqxw::IDCANCEL);
+        EXPECT_EQ(seen.title, device->GetDisplayName() + QString::fromUtf8(c.title));
+        EXPECT_EQ(seen.pages, c.pages);
+        EXPECT_EQ(seen.shown, c.start);
+        EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
     }
 }
 
@@ -4058,44 +4062,31 @@ TEST_F(AppOperatorWindows, TheZt620aSetupSheetOpensFromTheMenuAndCancels)
     auto *device = dynamic_cast<CDeviceZT620A *>(FindDeviceByName(Site(), "Hala ZT620A"));
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
-    const int id = DeviceCommandId(QStringLiteral("Hala ZT620A"), ZT620A_CMD_SETUP);
-    ASSERT_NE(id, 0);
-    QString title;
-    int pages = 0, shown = -1, functions = -1;
+    int functions = -1;
     bool current_co2 = false, calibration_reader = false;
-    run user;
-    user.look([&](vqxw::dialog &d) {
-            auto &sheet = dynamic_cast<CDialogZT620Setup &>(d);
-            title = d.windowTitle();
-            pages = sheet.GetPageCount();
-            shown = sheet.GetActiveIndex();
-            current_co2 = sheet.CO2Page() != nullptr;
-            calibration_reader = current_co2 && sheet.CO2Page()->m_reader != nullptr &&
-                                 sheet.CO2Page()->m_reader_argument == device;
-            // Made without leaving the first page: the emulated controller's zeroed record has a
-            // logging period below the edit's limits.
-            ASSERT_NE(sheet.MakePage(CDialogZT620Setup::PAGE_RELAYS), nullptr);
-            functions = sheet.RelaysPage()->Control<QComboBox>(CDialogZT620SetupRelays::kLists[1])->count();
-        })
-        .press(vqxw::IDCANCEL);
-    vqxw::dialog_script script{user};
-    vqxw::message_box_script boxes;
-    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
-    std::string asked;
-    for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
-    ASSERT_EQ(script.dialogs().size(), 1u) << asked;
-    EXPECT_EQ(script.dialogs()[0].template_id, vqxw::IDS_ZT620C_SETUP_TITLE);
-    EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
-    EXPECT_FALSE(script.dialogs()[0].unanswered);
-    EXPECT_EQ(title, device->GetDisplayName() + QStringLiteral(" - Ustawienia sprzętowe"));
-    EXPECT_EQ(pages, 5);
-    EXPECT_EQ(shown, CDialogZT620Setup::PAGE_GENERIC);
+    const cancelled_sheet seen = CancelSheet("Hala ZT620A", ZT620A_CMD_SETUP, [&](vqxw::dialog &d) {
+        auto &sheet = dynamic_cast<CDialogZT620Setup &>(d);
+        current_co2 = sheet.CO2Page() != nullptr;
+        calibration_reader = current_co2 && sheet.CO2Page()->m_reader != nullptr &&
+                             sheet.CO2Page()->m_reader_argument == device;
+        // Made without leaving the first page: the emulated controller's zeroed record has a
+        // logging period below the edit's limits.
+        ASSERT_NE(sheet.MakePage(CDialogZT620Setup::PAGE_RELAYS), nullptr);
+        functions = sheet.RelaysPage()->Control<QComboBox>(CDialogZT620SetupRelays::kLists[1])->count();
+    });
+    ASSERT_EQ(seen.dialogs.size(), 1u) << seen.boxes;
+    EXPECT_EQ(seen.dialogs[0].template_id, vqxw::IDS_ZT620C_SETUP_TITLE);
+    EXPECT_EQ(seen.dialogs[0].result, vqxw::IDCANCEL);
+    EXPECT_FALSE(seen.dialogs[0].unanswered);
+    EXPECT_EQ(seen.title, device->GetDisplayName() + QStringLiteral(" - Ustawienia sprzętowe"));
+    EXPECT_EQ(seen.pages, 5);
+    EXPECT_EQ(seen.shown, CDialogZT620Setup::PAGE_GENERIC);
     EXPECT_TRUE(current_co2);
     EXPECT_TRUE(calibration_reader);
     zt62x_ident_t ident{};
     ASSERT_TRUE(device->CopyIdent(&ident));
     EXPECT_EQ(functions, CDialogZT620SetupRelays::OfferedFunctions(unsigned(ident.flash_major) * 256 + ident.flash_minor));
-    EXPECT_TRUE(boxes.boxes().empty()) << asked;
+    EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
 }
 
 // The ZT620E's settings and PID sheets open from its menu on the bus emulator, filled from the
@@ -4117,30 +4108,14 @@ TEST_F(AppOperatorWindows, TheZt620eSheetsOpenFromTheMenuAndCancel)
     ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
-        const int id = DeviceCommandId(QStringLiteral("Komora ZT620E"), c.command);
-        ASSERT_NE(id, 0);
-        QString title;
-        int pages = 0, shown = -1;
-        run user;
-        user.look([&](vqxw::dialog &d) {
-                auto &sheet = static_cast<vqxw::property_sheet &>(d);
-                title = d.windowTitle();
-                pages = sheet.GetPageCount();
-                shown = sheet.GetActiveIndex();
-            })
-            .press(vqxw::IDCANCEL);
-        vqxw::dialog_script script{user};
-        vqxw::message_box_script boxes;
-        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
-        std::string asked;
-        for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
-        ASSERT_EQ(script.dialogs().size(), 1u) << asked;
-        EXPECT_EQ(script.dialogs()[0].template_id, c.sheet);
-        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
-        EXPECT_EQ(title, QString::fromUtf8(c.title));
-        EXPECT_EQ(pages, c.pages);
-        EXPECT_EQ(shown, 0);
-        EXPECT_TRUE(boxes.boxes().empty()) << asked;
+        const cancelled_sheet seen = CancelSheet("Komora ZT620E", c.command);
+        ASSERT_EQ(seen.dialogs.size(), 1u) << seen.boxes;
+        EXPECT_EQ(seen.dialogs[0].template_id, c.sheet);
+        EXPECT_EQ(seen.dialogs[0].result, vqxw::IDCANCEL);
+        EXPECT_EQ(seen.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(seen.pages, c.pages);
+        EXPECT_EQ(seen.shown, 0);
+        EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
     }
 }
 
