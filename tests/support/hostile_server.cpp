@@ -192,12 +192,7 @@ void hostile_server::answer_target(int fd, uint16_t id) {
         return;
     }
     case hostile_mode::oversize_answer: {
-        uint8_t raw[VQXS_PACKET_HEADER_SIZE];
-        vqxs_packet_build(raw, id, VQXS_PACKET_REPLY, 0, 0, nullptr, 0);
-        hostile_put32(raw + 16, script_.declared_size);
-        hostile_put32(raw + 24, 0x5a5a5a5a);
-        hostile_put32(raw + 20, vqxs_packet_header_crc(raw));
-        if (!send_all(fd, raw, sizeof raw)) return;
+        if (!send_answer_header(fd, id, 0x5a5a5a5a)) return;
         send_trickle(fd, std::string(script_.answer_size, 'x'));
         stay_silent(fd);
         return;
@@ -212,12 +207,7 @@ void hostile_server::answer_target(int fd, uint16_t id) {
         return;
     }
     case hostile_mode::streamed_oversize_answer: {
-        uint8_t raw[VQXS_PACKET_HEADER_SIZE];
-        vqxs_packet_build(raw, id, VQXS_PACKET_REPLY, 0, 0, nullptr, 0);
-        hostile_put32(raw + 16, script_.declared_size);
-        hostile_put32(raw + 24, 0x5a5a5a5a);
-        hostile_put32(raw + 20, vqxs_packet_header_crc(raw));
-        if (!send_all(fd, raw, sizeof raw)) return;
+        if (!send_answer_header(fd, id, 0x5a5a5a5a)) return;
         const std::string block(hostile_stream_block, 's');
         for (uint32_t left = script_.declared_size; left > 0 && !stop_.load();) {
             const uint32_t n = left < hostile_stream_block ? left : hostile_stream_block;
@@ -240,13 +230,17 @@ void hostile_server::answer_target(int fd, uint16_t id) {
     }
 }
 
-void hostile_server::send_file_answer(int fd, uint16_t id, uint32_t crc) {
+bool hostile_server::send_answer_header(int fd, uint16_t id, uint32_t data_crc) {
     uint8_t raw[VQXS_PACKET_HEADER_SIZE];
     vqxs_packet_build(raw, id, VQXS_PACKET_REPLY, 0, 0, nullptr, 0);
     hostile_put32(raw + 16, script_.declared_size);
-    hostile_put32(raw + 24, crc);
+    hostile_put32(raw + 24, data_crc);
     hostile_put32(raw + 20, vqxs_packet_header_crc(raw));
-    if (!send_all(fd, raw, sizeof raw)) return;
+    return send_all(fd, raw, sizeof raw);
+}
+
+void hostile_server::send_file_answer(int fd, uint16_t id, uint32_t crc) {
+    if (!send_answer_header(fd, id, crc)) return;
     std::string block(hostile_stream_block, '\0');
     auto *b = reinterpret_cast<uint8_t *>(block.data());
     for (uint64_t done = 0; done < script_.declared_size && !stop_.load();) {

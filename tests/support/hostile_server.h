@@ -101,6 +101,8 @@ class hostile_server {
     std::thread thread_;
     // The data CRC of a streamed file answer, taken once when the server is made.
     uint32_t file_crc_ = 0;
+    // The header of a final answer announcing `declared_size` bytes whose data CRC is `data_crc`.
+    bool send_answer_header(int fd, uint16_t id, uint32_t data_crc);
     void send_file_answer(int fd, uint16_t request_id, uint32_t crc);
 };
 
