@@ -16,31 +16,7 @@
 
 namespace {
 
-class Zt620ASetupPicture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!vqxc_test::picture_in_process())
-            GTEST_SKIP() << vqxc_test::picture_skip_reason;
-        vqxc_test::picture_fixed_look();
-    }
-};
-
-bool zasp_dark(QColor c) { return c.red() < 100 && c.green() < 100 && c.blue() < 100; }
-
-QRect zasp_global(QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
-
-// A grab once two in a row agree.
-QImage zasp_settled(const char *png)
-{
-    QImage shot, previous;
-    vqxc_test::picture_serve([&] {
-        previous = shot;
-        shot = vqxc_test::picture_grab_screen(png);
-        return !shot.isNull() && shot == previous;
-    });
-    return shot;
-}
+class Zt620ASetupPicture : public vqxc_test::picture_in_process_test {};
 
 TEST_F(Zt620ASetupPicture, RelaysPageWithAnUnusedPeriod)
 {
@@ -70,21 +46,21 @@ TEST_F(Zt620ASetupPicture, RelaysPageWithAnUnusedPeriod)
             ASSERT_TRUE(vqxc_test::picture_serve([&] {
                 return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed();
             }));
-            const QImage shot = zasp_settled("zt620a_setup_picture.png");
+            const QImage shot = vqxc_test::picture_settled_grab("zt620a_setup_picture.png");
             ASSERT_FALSE(shot.isNull());
             CClimatePage *page = sheet.Page(CDialogZT620Setup::PAGE_RELAYS);
-            list_dark = vqxc_test::picture_count(shot, zasp_global(page->Control(1249)), zasp_dark);
-            note_dark = vqxc_test::picture_count(shot, zasp_global(page->Control(CDialogZT620SetupRelays::IDC_COOLER_NOTE)),
-                                                 zasp_dark);
+            list_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(page->Control(1249)), [](QColor c) { return vqxc_test::picture_dark(c); });
+            note_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(page->Control(CDialogZT620SetupRelays::IDC_COOLER_NOTE)),
+                                                 [](QColor c) { return vqxc_test::picture_dark(c); });
             // Inside each edit, away from its frame and text: the far right end.
-            const QRect on = zasp_global(page->Edit(1194));  // humidifier: relay 2
-            const QRect off = zasp_global(page->Edit(1207)); // steam: no relay
+            const QRect on = vqxc_test::picture_global(page->Edit(1194));  // humidifier: relay 2
+            const QRect off = vqxc_test::picture_global(page->Edit(1207)); // steam: no relay
             enabled_bg = shot.pixelColor(on.right() - 4, on.center().y());
             disabled_bg = shot.pixelColor(off.right() - 4, off.center().y());
             auto *group = page->Control<QGroupBox>(1215);
             bold = group->font().bold();
             title_dark =
-                vqxc_test::picture_count(shot, QRect(zasp_global(group).topLeft(), QSize(group->width(), 16)), zasp_dark);
+                vqxc_test::picture_count(shot, QRect(vqxc_test::picture_global(group).topLeft(), QSize(group->width(), 16)), [](QColor c) { return vqxc_test::picture_dark(c); });
             d.hide();
         })
         .press(vqxw::IDCANCEL);

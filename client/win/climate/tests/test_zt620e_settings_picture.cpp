@@ -15,36 +15,13 @@
 
 namespace {
 
-class Zt620eSettingsPicture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!vqxc_test::picture_in_process())
-            GTEST_SKIP() << vqxc_test::picture_skip_reason;
-        vqxc_test::picture_fixed_look();
-    }
-};
-
-bool zep_dark(QColor c) { return c.red() < 100 && c.green() < 100 && c.blue() < 100; }
-
-QRect zep_global(QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+class Zt620eSettingsPicture : public vqxc_test::picture_in_process_test {};
 
 // The inside of a control, away from its frame and its drop-down arrow.
 QRect zep_inside(QWidget *w)
 {
-    const QRect g = zep_global(w);
+    const QRect g = vqxc_test::picture_global(w);
     return QRect(g.left() + 4, g.top() + 4, g.width() - 28, g.height() - 8);
-}
-
-QImage zep_settled(const char *png)
-{
-    QImage shot, previous;
-    vqxc_test::picture_serve([&] {
-        previous = shot;
-        shot = vqxc_test::picture_grab_screen(png);
-        return !shot.isNull() && shot == previous;
-    });
-    return shot;
 }
 
 TEST_F(Zt620eSettingsPicture, AnalogOutputsPage)
@@ -69,13 +46,13 @@ TEST_F(Zt620eSettingsPicture, AnalogOutputsPage)
             ASSERT_TRUE(vqxc_test::picture_serve([&] {
                 return d.isVisible() && d.windowHandle() != nullptr && d.windowHandle()->isExposed();
             }));
-            const QImage shot = zep_settled("zt620e_settings_picture.png");
+            const QImage shot = vqxc_test::picture_settled_grab("zt620e_settings_picture.png");
             ASSERT_FALSE(shot.isNull());
             title = d.windowTitle();
             CClimatePage *page = sheet.Page(CDialogZT620ESettings::PAGE_VOUT);
-            known_dark = vqxc_test::picture_count(shot, zep_inside(page->Control<QComboBox>(1246)), zep_dark);
-            unknown_dark = vqxc_test::picture_count(shot, zep_inside(page->Control<QComboBox>(1249)), zep_dark);
-            min_dark = vqxc_test::picture_count(shot, zep_global(page->Edit(1053)), zep_dark);
+            known_dark = vqxc_test::picture_count(shot, zep_inside(page->Control<QComboBox>(1246)), [](QColor c) { return vqxc_test::picture_dark(c); });
+            unknown_dark = vqxc_test::picture_count(shot, zep_inside(page->Control<QComboBox>(1249)), [](QColor c) { return vqxc_test::picture_dark(c); });
+            min_dark = vqxc_test::picture_count(shot, vqxc_test::picture_global(page->Edit(1053)), [](QColor c) { return vqxc_test::picture_dark(c); });
             range_2_10 = page->IsChecked(1248);
             d.hide();
         })
