@@ -180,9 +180,7 @@ TEST(Zt620dSettingsSheet, RefusalsQuoteTheLimitsAndCancelWritesNothing)
         on_page(user, c.page, [&](vqxw::property_page &p) {
             auto *edit = p.Control<CZT620ValueEdit>(c.control);
             ASSERT_NE(edit, nullptr);
-            expected = c.empty ? vqxw::load_string(vqxw::IDS_DDX_NO_VALUE)
-                               : vqxw::format_text(vqxw::load_string(vqxw::IDS_DDX_OUT_OF_RANGE),
-                                                   edit->FormatValue(c.min), edit->FormatValue(c.max));
+            expected = refusal_text(*edit, c.empty, c.min, c.max);
             type(p, c.control, c.text);
         });
         user.press(vqxw::IDOK).press(vqxw::IDCANCEL);

@@ -18,10 +18,13 @@
 #include "client/device.h"
 #include "common/pbuf.h"
 #include "controls/format.h"
+#include "controls/value_edit.h"
 #include "device/device_generic.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "ui/property_sheet.h"
+#include "ui/string_ids.h"
+#include "ui/strings.h"
 
 namespace zt620_test {
 
@@ -134,3 +137,12 @@ inline bool enabled(vqxw::property_page &page, unsigned id)
 }
 
 } // namespace zt620_test
+
+// The text of the box that refuses a value edit's field: the empty-field text, or the range
+// text with the edit's limits written as the edit writes its values.
+inline QString refusal_text(const CZT620ValueEdit &edit, bool empty, int32_t min, int32_t max)
+{
+    return empty ? vqxw::load_string(vqxw::IDS_DDX_NO_VALUE)
+                 : vqxw::format_text(vqxw::load_string(vqxw::IDS_DDX_OUT_OF_RANGE),
+                                     edit.FormatValue(min), edit.FormatValue(max));
+}
