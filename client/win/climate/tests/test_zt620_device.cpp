@@ -8,12 +8,14 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -819,6 +821,82 @@ TEST(Zt620Device, ProgramUpload)
     });
     EXPECT_EQ(t.a.ExecuteCommand(ZT620A_CMD_FIRMWARE, 0, 0), 0);
     EXPECT_FALSE(asked);
+    DeviceSetFileChooser(nullptr);
+}
+
+// Program files made by a separate writer from the file layout alone (tests/data), so the image
+// check and the file walk are not judged by the test's own copy of the rules.
+TEST(Zt620Device, ProgramFilesOfAnIndependentWriter)
+{
+    vqx_test::temp_dir dir("zt620-ovl-");
+    QProcess maker;
+    maker.start(QStringLiteral("/usr/bin/python3"),
+                {QString::fromUtf8(VQX_TEST_DATA_DIR) + QStringLiteral("/zt620_reference_files.py"),
+                 QStringLiteral("ovl"), QString::fromStdString(dir.path().string())});
+    ASSERT_TRUE(maker.waitForFinished(60000) && maker.exitStatus() == QProcess::NormalExit &&
+                maker.exitCode() == 0)
+        << maker.readAllStandardError().toStdString();
+    auto file = [&](const char *name) {
+        std::ifstream in(dir.path() / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    struct check_case {
+        const char *file;
+        uint8_t key;
+        bool passes;
+    };
+    const check_case checks[] = {
+        {"rom10.ovl", 0x10, true},    {"rom10.ovl", 0x11, false}, // 0x11 wants type 0x01
+        {"rom10.ovl", 0x63, false},   {"rom51.ovl", 0x51, true},
+        {"rom51.ovl", 0x52, true},    {"rom51.ovl", 0x53, false}, // 0x53 wants type 0x05
+        {"rom63.ovl", 0x63, true},    {"rom63.ovl", 0x60, true},
+        {"rom63.ovl", 0x51, false},   {"lowsum1.ovl", 0x10, false},
+    };
+    for (const check_case &c : checks) {
+        const std::string image = file(c.file);
+        ASSERT_EQ(image.size(), static_cast<size_t>(ZT62X_FIRMWARE_SIZE)) << c.file;
+        EXPECT_EQ(zt620t_check(image, c.key), c.passes) << c.file << " key " << int(c.key);
+    }
+
+    // The upload command over the files, for a controller of ROM 1.0 (key 0x10).
+    const std::string three = file("three.ovl");
+    ASSERT_EQ(three.size(), 3u * ZT62X_FIRMWARE_SIZE);
+    struct upload_case {
+        const char *file;
+        bool sent; // the third image, after the question
+        const char *box; // the error, when nothing is offered
+    };
+    const upload_case uploads[] = {
+        {"three.ovl", true, nullptr},
+        {"long.ovl", false, "Plik ma niewłaściwą długość"},
+        {"empty.ovl", false, "Zadany plik nie zawiera programu dla danej wersji regulatora"},
+        {"lowsum1.ovl", false, "Zadany plik nie zawiera programu dla danej wersji regulatora"},
+    };
+    for (const upload_case &c : uploads) {
+        SCOPED_TRACE(c.file);
+        DeviceSetFileChooser([&](QWidget *, const QString &, const QString &) {
+            return QString::fromStdString((dir.path() / c.file).string());
+        });
+        zt620t_bench t;
+        t.publish_all(zt620t_ident(1));
+        zt62x_ident_t version = zt620t_ident(1);
+        version.rom_major = 1, version.rom_minor = 0;
+        t.d.replies[6] = device_test::reply(version);
+        vqxw::message_box_script boxes{vqxw::IDYES};
+        EXPECT_EQ(t.d.ExecuteCommand(ZT620D_CMD_FIRMWARE, 0, 0), c.sent ? 1 : 0);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        if (c.sent) {
+            ASSERT_EQ(t.d.functions(), (std::vector<int>{6, 5}));
+            EXPECT_TRUE(t.d.sent[1].request == three.substr(2 * ZT62X_FIRMWARE_SIZE));
+            EXPECT_TRUE(boxes.boxes()[0].text.startsWith(
+                QStringLiteral("Program do zaladowania: wersja 3.5  (07.09.2011)")));
+        } else {
+            EXPECT_EQ(t.d.functions(), std::vector<int>{6});
+            EXPECT_EQ(boxes.boxes()[0].text.toStdString(), c.box);
+            EXPECT_NE(boxes.boxes()[0].type & vqxw::MB_ICONERROR, 0u);
+        }
+    }
     DeviceSetFileChooser(nullptr);
 }
 

@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -337,4 +339,70 @@ TEST(Zt620SettingsDump, FilesAndMessages)
                                    dir.filePath(QStringLiteral("no/such/folder/x.zts"))));
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_DEVICE_FILE_OPEN_WRITE));
+}
+
+// A dump the client writes, taken apart by the shell's own tools: the image lines between
+// "#data:2" and "#data:0" joined and turned back into bytes by xxd must give the digest line's
+// MD5 and the record's image.
+TEST(Zt620SettingsDump, ImageAndDigestCheckedByTheShell)
+{
+    if (std::system("command -v xxd >/dev/null 2>&1 && command -v md5sum >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xxd and md5sum are needed (Debian packages xxd and coreutils)";
+    // $1 the dump, $2 where the bytes go; prints the digest line, the MD5 of the bytes and how
+    // many lines end in CR LF and in LF alone.
+    static const char kTakeApart[] = R"SH(
+set -e
+lines=$(tr -d '\r' < "$1" | sed -n '/^#data:2$/,/^#data:0$/p' | sed '1,2d;$d')
+printf '%s' "$lines" | tr -d '\n' | xxd -r -p > "$2"
+digest=$(tr -d '\r' < "$1" | sed -n '/^#data:2$/{n;p;q;}')
+sum=$(md5sum < "$2" | cut -d' ' -f1)
+crlf=$(grep -c "$(printf '\r')\$" "$1" || true)
+all=$(wc -l < "$1")
+echo "$digest $sum $crlf $all"
+)SH";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    device_test::offline_site<> s{{{1, "ZT620A"}}};
+    device_test::scripted<CDeviceZT620A> a{s.library[1], &s.site};
+    zt620a_settings_t zero;
+    std::memset(&zero, 0, sizeof zero);
+    zt620a_settings_t full = dump_record(8);
+    for (uint16_t &w : full.phase)
+        w = 0xFFFF;
+    struct shell_case {
+        const char *what;
+        zt620a_settings_t record;
+    };
+    const shell_case cases[] = {
+        {"current layout", dump_record(8)},
+        {"old layout", dump_record(2)},
+        {"all zero", zero},
+        {"words at their top", full},
+    };
+    for (const shell_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("dump.zts"));
+        const QString bytes = dir.filePath(QStringLiteral("image.bin"));
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(WriteSettingsDump(c.record, a, path));
+        EXPECT_TRUE(boxes.boxes().empty());
+        QProcess sh;
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(kTakeApart),
+                                             QStringLiteral("sh"), path, bytes});
+        ASSERT_TRUE(sh.waitForFinished(60000) && sh.exitStatus() == QProcess::NormalExit &&
+                    sh.exitCode() == 0)
+            << sh.readAllStandardError().toStdString();
+        const QStringList out =
+            QString::fromLatin1(sh.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+        ASSERT_EQ(out.size(), 4) << out.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(out[0].size(), 32);
+        EXPECT_EQ(out[0].toStdString(), out[1].toStdString());
+        EXPECT_EQ(out[2], out[3]) << "every line ends in CR LF";
+        QFile back(bytes);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        uint8_t image[kZt620ASettingsImageSize];
+        Zt620ASettingsToImage(c.record, image);
+        EXPECT_TRUE(back.readAll() ==
+                    QByteArray(reinterpret_cast<const char *>(image), kZt620ASettingsImageSize));
+    }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 
 #include <cstring>
 #include <fstream>
@@ -128,6 +129,78 @@ TEST(Zt620SetFile, OfferedName)
     r.values1_10[1] = 255; // bytes 8-9
     r.values1_10[0] = 900; // bytes 6-7
     EXPECT_EQ(Zt620ESettingsFileName(r), QStringLiteral("T_25.5_RH_90.0.set"));
+}
+
+// The files the client writes, byte for byte against a separate writer of the item table
+// (tests/data), and the name each would be offered.
+TEST(Zt620SetFile, SameBytesAsAnIndependentWriter)
+{
+    vqx_test::temp_dir dir("zt620-setref-");
+    struct ref_case {
+        const char *what;
+        uint8_t fill;  // every byte, before the changes below
+        int step;      // added per position
+        uint16_t rh;   // bytes 6-7, kept when 0xFFFF
+        uint16_t t;    // bytes 8-9, kept when 0xFFFF
+    };
+    const ref_case cases[] = {
+        {"zero", 0, 0, 0xFFFF, 0xFFFF},
+        {"positions", 1, 1, 0xFFFF, 0xFFFF},
+        {"high bits", 0xFF, 0, 900, 255},
+        {"stripes", 0x5A, 37, 1000, 7},
+    };
+    for (const ref_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t bytes[128];
+        for (int i = 0; i < 128; ++i)
+            bytes[i] = static_cast<uint8_t>(c.fill + c.step * i);
+        if (c.rh != 0xFFFF)
+            bytes[6] = static_cast<uint8_t>(c.rh), bytes[7] = static_cast<uint8_t>(c.rh >> 8);
+        if (c.t != 0xFFFF)
+            bytes[8] = static_cast<uint8_t>(c.t), bytes[9] = static_cast<uint8_t>(c.t >> 8);
+        zt620e_settings_t record;
+        std::memset(&record, 0, sizeof record);
+        pbuf_t pb;
+        pbuf_init(&pb);
+        ASSERT_EQ(pbuf_assign(&pb, bytes, 128), 0);
+        ASSERT_EQ(vqxs_zt620e_settings_serialize(&pb, PBUF_MODE_DECODE, &record, 1, nullptr), 0);
+        pbuf_free(&pb);
+        // The writer is handed the record as the codec sends it.
+        const std::string coded = setf_bytes(record);
+        ASSERT_EQ(coded.size(), 128u);
+
+        const std::string record_path = (dir.path() / "record.bin").string();
+        const std::string reference_path = (dir.path() / "reference.set").string();
+        const QString client_path = QString::fromStdString((dir.path() / "client.set").string());
+        std::ofstream(record_path, std::ios::binary) << coded;
+        QProcess writer;
+        writer.start(QStringLiteral("/usr/bin/python3"),
+                     {QString::fromUtf8(VQX_TEST_DATA_DIR) +
+                          QStringLiteral("/zt620_reference_files.py"),
+                      QStringLiteral("set"), QString::fromStdString(record_path),
+                      QString::fromStdString(reference_path)});
+        ASSERT_TRUE(writer.waitForFinished(60000) && writer.exitStatus() == QProcess::NormalExit &&
+                    writer.exitCode() == 0)
+            << writer.readAllStandardError().toStdString();
+        ASSERT_TRUE(CZT620ESetFile::Write(client_path, record));
+
+        QFile reference(QString::fromStdString(reference_path)), client(client_path);
+        ASSERT_TRUE(reference.open(QIODevice::ReadOnly) && client.open(QIODevice::ReadOnly));
+        const QByteArray want = reference.readAll(), got = client.readAll();
+        ASSERT_EQ(want.size(), 794);
+        ASSERT_EQ(got.size(), 794);
+        for (int i = 0; i < 794; ++i)
+            if (got[i] != want[i]) {
+                ADD_FAILURE() << "first difference at byte " << i << " (slot " << (i - 4) / 10
+                              << ")";
+                break;
+            }
+        EXPECT_EQ(Zt620ESettingsFileName(record).toStdString(),
+                  QString::fromUtf8(writer.readAllStandardOutput()).trimmed().toStdString());
+        if (c.rh == 900 && c.t == 255) {
+            EXPECT_EQ(Zt620ESettingsFileName(record), QStringLiteral("T_25.5_RH_90.0.set"));
+        }
+    }
 }
 
 TEST(Zt620SetFile, CommandsSaveAndLoad)
