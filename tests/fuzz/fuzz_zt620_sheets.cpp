@@ -37,8 +37,7 @@ namespace {
 using codec = int (*)(pbuf_t *, int, void *, int32_t, uint32_t *);
 
 // One application for the whole run, on the platform that draws nothing.
-void fuzz_application()
-{
+void fuzz_application() {
     static QApplication *app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
@@ -50,8 +49,7 @@ void fuzz_application()
 }
 
 // The record as its codec sends it (padding and unsent bits left out).
-template <typename T> std::vector<uint8_t> sent(codec c, const T &record, int32_t version)
-{
+template <typename T> std::vector<uint8_t> sent(codec c, const T &record, int32_t version) {
     T copy = record;
     pbuf_t out;
     pbuf_init(&out);
@@ -61,11 +59,11 @@ template <typename T> std::vector<uint8_t> sent(codec c, const T &record, int32_
     return bytes;
 }
 
-template <typename T> bool decoded(codec c, const std::string &bytes, T &record, int32_t version)
-{
+template <typename T> bool decoded(codec c, const std::string &bytes, T &record, int32_t version) {
     pbuf_t in;
     pbuf_init(&in);
-    FUZZ_CHECK(pbuf_assign(&in, reinterpret_cast<const uint8_t *>(bytes.data()), uint32_t(bytes.size())) == 0);
+    FUZZ_CHECK(pbuf_assign(&in, reinterpret_cast<const uint8_t *>(bytes.data()),
+                           uint32_t(bytes.size())) == 0);
     std::memset(&record, 0, sizeof record);
     const bool ok = c(&in, PBUF_MODE_DECODE, &record, version, nullptr) == 0;
     pbuf_free(&in);
@@ -76,8 +74,8 @@ template <typename T> bool decoded(codec c, const std::string &bytes, T &record,
 template <typename T> using sheet_pass = std::function<void(T &)>;
 
 template <typename T>
-void fuzz_sheets(codec c, int32_t version, const T &record, const std::vector<sheet_pass<T>> &sheets)
-{
+void fuzz_sheets(codec c, int32_t version, const T &record,
+                 const std::vector<sheet_pass<T>> &sheets) {
     std::vector<T> once(sheets.size(), record);
     for (size_t i = 0; i < sheets.size(); i++) {
         sheets[i](once[i]);
@@ -97,8 +95,7 @@ void fuzz_sheets(codec c, int32_t version, const T &record, const std::vector<sh
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096) return 0;
     fuzz_application();
     fuzz::reader in(data, size);
@@ -122,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             sheet.Store(r);
             FUZZ_CHECK((r.hw_f & zt620_mode_bits::stored) != 0);
         };
-        const sheet_pass<zt620a_settings_t> setup = [rom_major, program_version](zt620a_settings_t &r) {
+        const sheet_pass<zt620a_settings_t> setup = [rom_major,
+                                                     program_version](zt620a_settings_t &r) {
             CDialogZT620Setup sheet(nullptr, rom_major, r.layout, program_version);
             FillZT620Setup(sheet, r);
             StoreZT620Setup(sheet, r);
