@@ -152,6 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             sheet.Store(r);
         };
         fuzz_sheets(vqxs_zt620d_settings_serialize, 1, d, {settings});
+        // Only the two bit sets are rebuilt from the pages; every other field comes back as read.
+        zt620d_settings_t stored = d;
+        settings(stored);
+        stored.f1 = d.f1;
+        stored.f3 = d.f3;
+        FUZZ_CHECK(sent(vqxs_zt620d_settings_serialize, stored, 1) == sent(vqxs_zt620d_settings_serialize, d, 1));
     }
 
     zt620e_settings_t e;
