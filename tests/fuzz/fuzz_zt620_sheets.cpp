@@ -157,7 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         settings(stored);
         stored.f1 = d.f1;
         stored.f3 = d.f3;
-        FUZZ_CHECK(sent(vqxs_zt620d_settings_serialize, stored, 1) == sent(vqxs_zt620d_settings_serialize, d, 1));
+        FUZZ_CHECK(sent(vqxs_zt620d_settings_serialize, stored, 1) ==
+                   sent(vqxs_zt620d_settings_serialize, d, 1));
     }
 
     zt620e_settings_t e;
