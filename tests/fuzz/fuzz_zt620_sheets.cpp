@@ -9,7 +9,8 @@
 // Checked, the records compared as the codecs send them: a sheet whose pages were not edited
 // stores what it normalises once for good (filling and storing again gives the same record), and
 // two sheets over one record write apart (either order of the two gives the same record). The
-// ZT620A advanced sheet always sets bit 7 of the control mode.
+// ZT620A advanced sheet always sets bit 7 of the control mode; the ZT620D sheet rebuilds only its
+// two bit sets (control mode and probes) and gives every other field back as read.
 #include <QApplication>
 #include <QByteArray>
 
