@@ -1,0 +1,550 @@
+// The places of the ZT624 and ZT626 controllers' fields in their raw settings (commands 8
+// and 9) and set-up (commands 6 and 7) records, the one list that engine and clients read them
+// through (accessors in zt62x_layout.h). A client writes a whole record back as it read it,
+// except for the fields it edits.
+//
+// Pure: no code.
+#pragma once
+
+#include "records/zt62x_layout.h"
+#include "zt624/zt624_records.h"
+
+// The ZT624 settings record of commands 8 and 9 (160 bytes).
+#define ZT624_S_SIZE 160
+// uint32: 1 = automatic, 0 = manual, bit 0 ventilation, 1 fresh-air inflow, 2 pre-heater, 3
+//   heating, 4 cooling, 5 humidification; written with bits 6-31 cleared
+#define ZT624_S_CONTROL_MODE 4
+static_assert(ZT624_S_CONTROL_MODE + 4 <= ZT624_S_SIZE);
+// uint8: current phase (first page of the settings sheet = phase + 1)
+#define ZT624_S_PHASE 8
+static_assert(ZT624_S_PHASE + 1 <= ZT624_S_SIZE);
+// uint8: phase entered at phase_change_time (0 when none)
+#define ZT624_S_PHASE_CHANGE 9
+static_assert(ZT624_S_PHASE_CHANGE + 1 <= ZT624_S_SIZE);
+// int32: s since 1970: time of the planned phase change, -1 none
+#define ZT624_S_PHASE_CHANGE_TIME 12
+static_assert(ZT624_S_PHASE_CHANGE_TIME + 4 <= ZT624_S_SIZE);
+// uint16: min (0..255): delay before the next alarm after the previous one was cleared
+#define ZT624_S_ALARM_DELAY 16
+static_assert(ZT624_S_ALARM_DELAY + 2 <= ZT624_S_SIZE);
+// uint16: s (0..255): minimum alarm duration before it is signalled
+#define ZT624_S_ALARM_MIN_DURATION 18
+static_assert(ZT624_S_ALARM_MIN_DURATION + 2 <= ZT624_S_SIZE);
+// uint8: % (0..100): manual ventilation output
+#define ZT624_S_MAN_OUT_FAN 24
+static_assert(ZT624_S_MAN_OUT_FAN + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): ventilation output minimum
+#define ZT624_S_FAN_MIN 25
+static_assert(ZT624_S_FAN_MIN + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): ventilation output maximum
+#define ZT624_S_FAN_MAX 26
+static_assert(ZT624_S_FAN_MAX + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): manual fresh-air inflow output
+#define ZT624_S_MAN_OUT_AIR 27
+static_assert(ZT624_S_MAN_OUT_AIR + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): fresh-air inflow output minimum
+#define ZT624_S_AIR_MIN 28
+static_assert(ZT624_S_AIR_MIN + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): fresh-air inflow output maximum
+#define ZT624_S_AIR_MAX 29
+static_assert(ZT624_S_AIR_MAX + 1 <= ZT624_S_SIZE);
+// int16: 0.1 °C (0..1000): upper alarm deviation of the compost temperature
+#define ZT624_S_ALARM_T_COMPOST_UP 30
+static_assert(ZT624_S_ALARM_T_COMPOST_UP + 2 <= ZT624_S_SIZE);
+// int16: 0.1 °C (0..1000): lower alarm deviation of the compost temperature
+#define ZT624_S_ALARM_T_COMPOST_DOWN 32
+static_assert(ZT624_S_ALARM_T_COMPOST_DOWN + 2 <= ZT624_S_SIZE);
+// uint16: 0.1 % (0..9999): upper alarm deviation of the O2 content
+#define ZT624_S_ALARM_O2_UP 34
+static_assert(ZT624_S_ALARM_O2_UP + 2 <= ZT624_S_SIZE);
+// uint16: 0.1 % (0..9999): lower alarm deviation of the O2 content
+#define ZT624_S_ALARM_O2_DOWN 36
+static_assert(ZT624_S_ALARM_O2_DOWN + 2 <= ZT624_S_SIZE);
+// int16: 0.1 °C (0..1000): minimum inlet temperature in fermentation
+#define ZT624_S_T_AIR_INLET_MIN 38
+static_assert(ZT624_S_T_AIR_INLET_MIN + 2 <= ZT624_S_SIZE);
+// uint8: % (0..100): ventilation set value in phase 0
+#define ZT624_S_PHASE_0_FAN_SET 41
+static_assert(ZT624_S_PHASE_0_FAN_SET + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): fresh-air inflow opening in phase 0
+#define ZT624_S_PHASE_0_AIR_SET 42
+static_assert(ZT624_S_PHASE_0_AIR_SET + 1 <= ZT624_S_SIZE);
+// int16: 0.1 °C (0..1000): compost temperature set value of fermentation
+#define ZT624_S_PHASE_1_T_SET 44
+static_assert(ZT624_S_PHASE_1_T_SET + 2 <= ZT624_S_SIZE);
+// int16: 0.1 °C (0..1000): compost temperature change per day in fermentation
+#define ZT624_S_PHASE_1_T_STEP 46
+static_assert(ZT624_S_PHASE_1_T_STEP + 2 <= ZT624_S_SIZE);
+// int16: 0.1 °C (0..1000): final compost temperature of fermentation
+#define ZT624_S_PHASE_1_T_STOP 48
+static_assert(ZT624_S_PHASE_1_T_STOP + 2 <= ZT624_S_SIZE);
+// int16: 0.1 % (0..1000): O2 set value of fermentation
+#define ZT624_S_PHASE_1_O2_SET 50
+static_assert(ZT624_S_PHASE_1_O2_SET + 2 <= ZT624_S_SIZE);
+// uint8: fermentation control by 0 compost temperature, 1 O2, 2 temperature + O2, 3 inlet
+//   temperature
+#define ZT624_S_PHASE_1_CTRL_SOURCE 52
+static_assert(ZT624_S_PHASE_1_CTRL_SOURCE + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): fan control coefficient of fermentation
+#define ZT624_S_PHASE_1_FAN_COEFF 53
+static_assert(ZT624_S_PHASE_1_FAN_COEFF + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): fresh-air inflow control coefficient of fermentation
+#define ZT624_S_PHASE_1_AIR_COEFF 54
+static_assert(ZT624_S_PHASE_1_AIR_COEFF + 1 <= ZT624_S_SIZE);
+// uint8: 0.1 °C/°C (0..200): inlet temperature change coefficient of fermentation
+#define ZT624_S_PHASE_1_T_INLET_COEFF 55
+static_assert(ZT624_S_PHASE_1_T_INLET_COEFF + 1 <= ZT624_S_SIZE);
+// uint16: (0..9999): gain of the fermentation temperature loop
+#define ZT624_S_PID_T_KP 56
+static_assert(ZT624_S_PID_T_KP + 2 <= ZT624_S_SIZE);
+// uint16: (0..9999): integral time of the fermentation temperature loop
+#define ZT624_S_PID_T_TI 58
+static_assert(ZT624_S_PID_T_TI + 2 <= ZT624_S_SIZE);
+// uint16: (0..9999): derivative time of the fermentation temperature loop
+#define ZT624_S_PID_T_TD 60
+static_assert(ZT624_S_PID_T_TD + 2 <= ZT624_S_SIZE);
+// uint16: (0..9999): gain of the O2 loop
+#define ZT624_S_PID_O2_KP 64
+static_assert(ZT624_S_PID_O2_KP + 2 <= ZT624_S_SIZE);
+// uint16: (0..9999): integral time of the O2 loop
+#define ZT624_S_PID_O2_TI 66
+static_assert(ZT624_S_PID_O2_TI + 2 <= ZT624_S_SIZE);
+// uint16: (0..9999): derivative time of the O2 loop
+#define ZT624_S_PID_O2_TD 68
+static_assert(ZT624_S_PID_O2_TD + 2 <= ZT624_S_SIZE);
+// uint16: 0.01 (1..9999): pre-heater gain
+#define ZT624_S_PID_PREHEAT_KP 72
+static_assert(ZT624_S_PID_PREHEAT_KP + 2 <= ZT624_S_SIZE);
+// uint16: s (1..9999): pre-heater integral time
+#define ZT624_S_PID_PREHEAT_TI 74
+static_assert(ZT624_S_PID_PREHEAT_TI + 2 <= ZT624_S_SIZE);
+// uint16: s (1..9999): pre-heater derivative time
+#define ZT624_S_PID_PREHEAT_TD 76
+static_assert(ZT624_S_PID_PREHEAT_TD + 2 <= ZT624_S_SIZE);
+// uint8: 0.1 °C (0..250): heating direction-change deviation
+#define ZT624_S_PID_HEAT_OZK 80
+static_assert(ZT624_S_PID_HEAT_OZK + 1 <= ZT624_S_SIZE);
+// uint16: 0.01 (1..9999): heating gain
+#define ZT624_S_PID_HEAT_KP 82
+static_assert(ZT624_S_PID_HEAT_KP + 2 <= ZT624_S_SIZE);
+// uint16: s (1..9999): heating integral time
+#define ZT624_S_PID_HEAT_TI 84
+static_assert(ZT624_S_PID_HEAT_TI + 2 <= ZT624_S_SIZE);
+// uint16: s (1..9999): heating derivative time
+#define ZT624_S_PID_HEAT_TD 86
+static_assert(ZT624_S_PID_HEAT_TD + 2 <= ZT624_S_SIZE);
+// uint8: 0.1 °C (0..250): cooling direction-change deviation
+#define ZT624_S_PID_COOL_OZK 90
+static_assert(ZT624_S_PID_COOL_OZK + 1 <= ZT624_S_SIZE);
+// uint16: 0.01 (1..9999): cooling gain
+#define ZT624_S_PID_COOL_KP 92
+static_assert(ZT624_S_PID_COOL_KP + 2 <= ZT624_S_SIZE);
+// uint16: s (1..9999): cooling integral time
+#define ZT624_S_PID_COOL_TI 94
+static_assert(ZT624_S_PID_COOL_TI + 2 <= ZT624_S_SIZE);
+// uint16: s (1..9999): cooling derivative time
+#define ZT624_S_PID_COOL_TD 96
+static_assert(ZT624_S_PID_COOL_TD + 2 <= ZT624_S_SIZE);
+// uint8: 0.1 °C (0..250): temperature error that forces a direction change after t_reverse_time
+#define ZT624_S_T_REVERSE_ERROR 100
+static_assert(ZT624_S_T_REVERSE_ERROR + 1 <= ZT624_S_SIZE);
+// uint16: s (0..60000): duration of that error before the direction changes
+#define ZT624_S_T_REVERSE_TIME 102
+static_assert(ZT624_S_T_REVERSE_TIME + 2 <= ZT624_S_SIZE);
+// uint16: 0.01 (1..9999): humidification gain
+#define ZT624_S_PID_RH_KP 104
+static_assert(ZT624_S_PID_RH_KP + 2 <= ZT624_S_SIZE);
+// uint16: s (1..9999): humidification integral time
+#define ZT624_S_PID_RH_TI 106
+static_assert(ZT624_S_PID_RH_TI + 2 <= ZT624_S_SIZE);
+// uint16: s (1..9999): humidification derivative time
+#define ZT624_S_PID_RH_TD 108
+static_assert(ZT624_S_PID_RH_TD + 2 <= ZT624_S_SIZE);
+// uint8: % (0..100): manual pre-heater output
+#define ZT624_S_MAN_OUT_PREHEAT 112
+static_assert(ZT624_S_MAN_OUT_PREHEAT + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): pre-heater output minimum
+#define ZT624_S_PREHEAT_MIN 113
+static_assert(ZT624_S_PREHEAT_MIN + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): pre-heater output maximum
+#define ZT624_S_PREHEAT_MAX 114
+static_assert(ZT624_S_PREHEAT_MAX + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): manual heating output
+#define ZT624_S_MAN_OUT_HEATER 115
+static_assert(ZT624_S_MAN_OUT_HEATER + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): heating output minimum
+#define ZT624_S_HEATER_MIN 116
+static_assert(ZT624_S_HEATER_MIN + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): heating output maximum
+#define ZT624_S_HEATER_MAX 117
+static_assert(ZT624_S_HEATER_MAX + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): manual cooling output
+#define ZT624_S_MAN_OUT_COOLER 118
+static_assert(ZT624_S_MAN_OUT_COOLER + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): cooling output minimum
+#define ZT624_S_COOLER_MIN 119
+static_assert(ZT624_S_COOLER_MIN + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): cooling output maximum
+#define ZT624_S_COOLER_MAX 120
+static_assert(ZT624_S_COOLER_MAX + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): manual humidification output
+#define ZT624_S_MAN_OUT_HUMIDIFIER 121
+static_assert(ZT624_S_MAN_OUT_HUMIDIFIER + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): humidification output minimum
+#define ZT624_S_HUMIDIFIER_MIN 122
+static_assert(ZT624_S_HUMIDIFIER_MIN + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): humidification output maximum
+#define ZT624_S_HUMIDIFIER_MAX 123
+static_assert(ZT624_S_HUMIDIFIER_MAX + 1 <= ZT624_S_SIZE);
+// int16: 0.1 °C (0..1000): safety temperature of the heater in incubation
+#define ZT624_S_HEATER_SAFETY_T 132
+static_assert(ZT624_S_HEATER_SAFETY_T + 2 <= ZT624_S_SIZE);
+// int16: 0.1 °C (0..1000): safety temperature of the cooler in incubation
+#define ZT624_S_COOLER_SAFETY_T 134
+static_assert(ZT624_S_COOLER_SAFETY_T + 2 <= ZT624_S_SIZE);
+// uint8: temperature stabilised in incubation: 0 air, 1 compost
+#define ZT624_S_PHASE_2_T_SOURCE 136
+static_assert(ZT624_S_PHASE_2_T_SOURCE + 1 <= ZT624_S_SIZE);
+// int16: 0.1 °C (0..1000): temperature set value of incubation
+#define ZT624_S_PHASE_2_T_SET 138
+static_assert(ZT624_S_PHASE_2_T_SET + 2 <= ZT624_S_SIZE);
+// int16: 0.1 °C (0..1000): temperature change per day in incubation
+#define ZT624_S_PHASE_2_T_STEP 140
+static_assert(ZT624_S_PHASE_2_T_STEP + 2 <= ZT624_S_SIZE);
+// int16: 0.1 °C (0..1000): final temperature of incubation
+#define ZT624_S_PHASE_2_T_STOP 142
+static_assert(ZT624_S_PHASE_2_T_STOP + 2 <= ZT624_S_SIZE);
+// int16: 0.1 % (0..1000): RH set value of incubation
+#define ZT624_S_PHASE_2_RH_SET 144
+static_assert(ZT624_S_PHASE_2_RH_SET + 2 <= ZT624_S_SIZE);
+// uint8: % (0..100): ventilation set value of incubation
+#define ZT624_S_PHASE_2_FAN_SET 146
+static_assert(ZT624_S_PHASE_2_FAN_SET + 1 <= ZT624_S_SIZE);
+// uint8: % per °C (0..100): ventilation increase above the temperature set value in incubation
+#define ZT624_S_PHASE_2_FAN_PER_DEGREE 147
+static_assert(ZT624_S_PHASE_2_FAN_PER_DEGREE + 1 <= ZT624_S_SIZE);
+// uint8: % (0..100): limit of that ventilation increase
+#define ZT624_S_PHASE_2_FAN_LIMIT 148
+static_assert(ZT624_S_PHASE_2_FAN_LIMIT + 1 <= ZT624_S_SIZE);
+// uint16: 0.1 (0..1000): share of the cooler in cooling (0 only the fresh-air inflow, rising to
+//   100 more cooler)
+#define ZT624_S_COOL_SPLIT 158
+static_assert(ZT624_S_COOL_SPLIT + 2 <= ZT624_S_SIZE);
+
+// The ZT624 set-up record of commands 6 and 7 (296 bytes).
+#define ZT624_U_SIZE 296
+// uint8: controller program version handed to the set-up sheet
+#define ZT624_U_VERSION 0
+static_assert(ZT624_U_VERSION + 1 <= ZT624_U_SIZE);
+// int32[8]: function code of relays 1..8 (0..10)
+#define ZT624_U_RELAY_MODE 4
+#define ZT624_U_RELAY_MODE_COUNT 8
+static_assert(ZT624_U_RELAY_MODE + 32 <= ZT624_U_SIZE);
+// int32[10]: analog outputs ACT#1..#8, 0-10V #1..#2: bits 0-5 function code (0..6), bits 6-7
+//   range (any set = 2-10 V; written as bit 7)
+#define ZT624_U_VOUT_MODE 36
+#define ZT624_U_VOUT_MODE_COUNT 10
+static_assert(ZT624_U_VOUT_MODE + 40 <= ZT624_U_SIZE);
+// int32[9]: [0] PP actuator function (0 = MP mode), [1..8] MP actuators #1..#8
+#define ZT624_U_BUS_ACTUATOR_MODE 76
+#define ZT624_U_BUS_ACTUATOR_MODE_COUNT 9
+static_assert(ZT624_U_BUS_ACTUATOR_MODE + 36 <= ZT624_U_SIZE);
+// byte[15]: function of temperature probe inputs 1..15 (0..8)
+#define ZT624_U_INPUT_MODE 238
+#define ZT624_U_INPUT_MODE_COUNT 15
+static_assert(ZT624_U_INPUT_MODE + 15 <= ZT624_U_SIZE);
+// uint32: bit i set = probe input i+1 enabled (bits 0-14; the store clears bits 15-31)
+#define ZT624_U_INPUT_ENABLED 256
+static_assert(ZT624_U_INPUT_ENABLED + 4 <= ZT624_U_SIZE);
+// uint16: s (10..3600) logging period
+#define ZT624_U_LOG_PERIOD 262
+static_assert(ZT624_U_LOG_PERIOD + 2 <= ZT624_U_SIZE);
+// uint8: O2 measurement 0 none, 1 local, 2 system
+#define ZT624_U_O2_MODE 264
+static_assert(ZT624_U_O2_MODE + 1 <= ZT624_U_SIZE);
+// uint8: O2 meter 0 none, 1 other 0-10 V, 2 meter on K480 input #1, 3 on K480 input #2
+#define ZT624_U_O2_METER 266
+static_assert(ZT624_U_O2_METER + 1 <= ZT624_U_SIZE);
+// uint8: (1..99) number of the controller measuring O2 in system mode
+#define ZT624_U_O2_SOURCE 267
+static_assert(ZT624_U_O2_SOURCE + 1 <= ZT624_U_SIZE);
+// uint8: (0..99) number of the controller with the O2 meter for which this controller switches
+//   the outside-air valve
+#define ZT624_U_O2_EXT_SOURCE 268
+static_assert(ZT624_U_O2_EXT_SOURCE + 1 <= ZT624_U_SIZE);
+// uint16: s (0..60000) O2 measuring time in system mode
+#define ZT624_U_O2_MEASURE_TIME 270
+static_assert(ZT624_U_O2_MEASURE_TIME + 2 <= ZT624_U_SIZE);
+// uint8: CO2 measurement 0 none, 1 local, 2 system
+#define ZT624_U_CO2_MODE 280
+static_assert(ZT624_U_CO2_MODE + 1 <= ZT624_U_SIZE);
+// uint8: direction of CO2 control by the air inflow 0 decreasing, 1 increasing
+#define ZT624_U_CO2_DIR 281
+static_assert(ZT624_U_CO2_DIR + 1 <= ZT624_U_SIZE);
+// uint8: CO2 meter and calibration code (table of
+#define ZT624_U_CO2_METER 282
+static_assert(ZT624_U_CO2_METER + 1 <= ZT624_U_SIZE);
+// uint8: (1..99) number of the controller measuring CO2 in system mode
+#define ZT624_U_CO2_SOURCE 283
+static_assert(ZT624_U_CO2_SOURCE + 1 <= ZT624_U_SIZE);
+// uint8: (0..99) number of the controller with the CO2 meter for which this controller switches
+//   the outside-air valve
+#define ZT624_U_CO2_EXT_SOURCE 284
+static_assert(ZT624_U_CO2_EXT_SOURCE + 1 <= ZT624_U_SIZE);
+// uint16: s (0..60000) CO2 measuring time in system mode
+#define ZT624_U_CO2_MEASURE_TIME 286
+static_assert(ZT624_U_CO2_MEASURE_TIME + 2 <= ZT624_U_SIZE);
+// uint16: s (0..60000) minimum period of CO2 data analysis
+#define ZT624_U_CO2_ANALYSIS_PERIOD 288
+static_assert(ZT624_U_CO2_ANALYSIS_PERIOD + 2 <= ZT624_U_SIZE);
+// int16: first CO2 calibration coefficient
+#define ZT624_U_CO2_CAL_A 290
+static_assert(ZT624_U_CO2_CAL_A + 2 <= ZT624_U_SIZE);
+// int16: second CO2 calibration coefficient
+#define ZT624_U_CO2_CAL_B 292
+static_assert(ZT624_U_CO2_CAL_B + 2 <= ZT624_U_SIZE);
+
+// The ZT626 settings record of commands 8 and 9 (144 bytes).
+#define ZT626_S_SIZE 144
+// uint32: bit set = automatic, clear = manual; bit 0 ventilation, 1 fresh-air inflow, 2 cooling,
+//   3 heating, 4 humidification; written back with all other bits 0
+#define ZT626_S_CONTROL_MODE 4
+static_assert(ZT626_S_CONTROL_MODE + 4 <= ZT626_S_SIZE);
+// uint32: current phase (first page of the settings sheet = phase + 1)
+#define ZT626_S_PHASE 8
+static_assert(ZT626_S_PHASE + 4 <= ZT626_S_SIZE);
+// int32: phase entered at phase_change_time (0 when none)
+#define ZT626_S_PHASE_CHANGE 12
+static_assert(ZT626_S_PHASE_CHANGE + 4 <= ZT626_S_SIZE);
+// int32: s since 1970: time of the planned phase change, -1 none
+#define ZT626_S_PHASE_CHANGE_TIME 16
+static_assert(ZT626_S_PHASE_CHANGE_TIME + 4 <= ZT626_S_SIZE);
+// uint16: min (0..255): delay before the next alarm after the previous one was cleared
+#define ZT626_S_ALARM_DELAY 20
+static_assert(ZT626_S_ALARM_DELAY + 2 <= ZT626_S_SIZE);
+// uint16: s (0..255): minimum alarm duration before it is signalled
+#define ZT626_S_ALARM_MIN_DURATION 22
+static_assert(ZT626_S_ALARM_MIN_DURATION + 2 <= ZT626_S_SIZE);
+// uint8: % (0..100): manual ventilation output
+#define ZT626_S_MAN_OUT_FAN 24
+static_assert(ZT626_S_MAN_OUT_FAN + 1 <= ZT626_S_SIZE);
+// uint8: % (0..100): ventilation output minimum
+#define ZT626_S_FAN_MIN 25
+static_assert(ZT626_S_FAN_MIN + 1 <= ZT626_S_SIZE);
+// uint8: % (0..100): ventilation output maximum
+#define ZT626_S_FAN_MAX 26
+static_assert(ZT626_S_FAN_MAX + 1 <= ZT626_S_SIZE);
+// uint8: % (0..100): manual fresh-air inflow output
+#define ZT626_S_MAN_OUT_AIR 27
+static_assert(ZT626_S_MAN_OUT_AIR + 1 <= ZT626_S_SIZE);
+// uint8: % (0..100): fresh-air inflow output minimum
+#define ZT626_S_AIR_MIN 28
+static_assert(ZT626_S_AIR_MIN + 1 <= ZT626_S_SIZE);
+// uint8: % (0..100): fresh-air inflow output maximum
+#define ZT626_S_AIR_MAX 29
+static_assert(ZT626_S_AIR_MAX + 1 <= ZT626_S_SIZE);
+// uint8: % (0..100): manual cooling output
+#define ZT626_S_MAN_OUT_COOLER 30
+static_assert(ZT626_S_MAN_OUT_COOLER + 1 <= ZT626_S_SIZE);
+// uint8: % (0..100): cooling output minimum
+#define ZT626_S_COOLER_MIN 31
+static_assert(ZT626_S_COOLER_MIN + 1 <= ZT626_S_SIZE);
+// uint8: % (0..100): cooling output maximum
+#define ZT626_S_COOLER_MAX 32
+static_assert(ZT626_S_COOLER_MAX + 1 <= ZT626_S_SIZE);
+// uint8: % (0..100): manual heating output
+#define ZT626_S_MAN_OUT_HEATER 33
+static_assert(ZT626_S_MAN_OUT_HEATER + 1 <= ZT626_S_SIZE);
+// uint8: % (0..100): heating output minimum
+#define ZT626_S_HEATER_MIN 34
+static_assert(ZT626_S_HEATER_MIN + 1 <= ZT626_S_SIZE);
+// uint8: % (0..100): heating output maximum
+#define ZT626_S_HEATER_MAX 35
+static_assert(ZT626_S_HEATER_MAX + 1 <= ZT626_S_SIZE);
+// uint8: % (0..100): manual humidification output
+#define ZT626_S_MAN_OUT_HUMIDIFIER 36
+static_assert(ZT626_S_MAN_OUT_HUMIDIFIER + 1 <= ZT626_S_SIZE);
+// uint8: % (0..100): humidification output minimum
+#define ZT626_S_HUMIDIFIER_MIN 37
+static_assert(ZT626_S_HUMIDIFIER_MIN + 1 <= ZT626_S_SIZE);
+// uint8: % (0..100): humidification output maximum
+#define ZT626_S_HUMIDIFIER_MAX 38
+static_assert(ZT626_S_HUMIDIFIER_MAX + 1 <= ZT626_S_SIZE);
+// int16: 0.1 °C (0..1000): upper alarm deviation of the product temperature
+#define ZT626_S_ALARM_T_PRODUCT_UP 46
+static_assert(ZT626_S_ALARM_T_PRODUCT_UP + 2 <= ZT626_S_SIZE);
+// int16: 0.1 °C (0..1000): lower alarm deviation of the product temperature
+#define ZT626_S_ALARM_T_PRODUCT_DOWN 48
+static_assert(ZT626_S_ALARM_T_PRODUCT_DOWN + 2 <= ZT626_S_SIZE);
+// int16: 0.1 % (0..1000): upper alarm deviation of the air humidity
+#define ZT626_S_ALARM_RH_UP 50
+static_assert(ZT626_S_ALARM_RH_UP + 2 <= ZT626_S_SIZE);
+// int16: 0.1 % (0..1000): lower alarm deviation of the air humidity
+#define ZT626_S_ALARM_RH_DOWN 52
+static_assert(ZT626_S_ALARM_RH_DOWN + 2 <= ZT626_S_SIZE);
+// uint16: 0.1 % (0..9999): upper alarm deviation of the O2 content
+#define ZT626_S_ALARM_O2_UP 54
+static_assert(ZT626_S_ALARM_O2_UP + 2 <= ZT626_S_SIZE);
+// uint16: 0.1 % (0..9999): lower alarm deviation of the O2 content
+#define ZT626_S_ALARM_O2_DOWN 56
+static_assert(ZT626_S_ALARM_O2_DOWN + 2 <= ZT626_S_SIZE);
+// uint8: 0.1 °C (0..250): heating direction-change deviation
+#define ZT626_S_PID_HEAT_OZK 62
+static_assert(ZT626_S_PID_HEAT_OZK + 1 <= ZT626_S_SIZE);
+// uint16: 0.01 (1..9999): heating gain
+#define ZT626_S_PID_HEAT_KP 64
+static_assert(ZT626_S_PID_HEAT_KP + 2 <= ZT626_S_SIZE);
+// uint16: s (1..9999): heating integral time
+#define ZT626_S_PID_HEAT_TI 66
+static_assert(ZT626_S_PID_HEAT_TI + 2 <= ZT626_S_SIZE);
+// uint16: s (1..9999): heating derivative time
+#define ZT626_S_PID_HEAT_TD 68
+static_assert(ZT626_S_PID_HEAT_TD + 2 <= ZT626_S_SIZE);
+// uint8: 0.1 °C (0..250): cooling direction-change deviation
+#define ZT626_S_PID_COOL_OZK 72
+static_assert(ZT626_S_PID_COOL_OZK + 1 <= ZT626_S_SIZE);
+// uint16: 0.01 (1..9999): cooling gain
+#define ZT626_S_PID_COOL_KP 74
+static_assert(ZT626_S_PID_COOL_KP + 2 <= ZT626_S_SIZE);
+// uint16: s (1..9999): cooling integral time
+#define ZT626_S_PID_COOL_TI 76
+static_assert(ZT626_S_PID_COOL_TI + 2 <= ZT626_S_SIZE);
+// uint16: s (1..9999): cooling derivative time
+#define ZT626_S_PID_COOL_TD 78
+static_assert(ZT626_S_PID_COOL_TD + 2 <= ZT626_S_SIZE);
+// uint8: 0.1 °C (0..250): temperature error that forces a direction change
+#define ZT626_S_T_REVERSE_ERROR 82
+static_assert(ZT626_S_T_REVERSE_ERROR + 1 <= ZT626_S_SIZE);
+// uint16: 0.01 (1..9999): humidification gain
+#define ZT626_S_PID_RH_KP 84
+static_assert(ZT626_S_PID_RH_KP + 2 <= ZT626_S_SIZE);
+// uint16: s (1..9999): humidification integral time
+#define ZT626_S_PID_RH_TI 86
+static_assert(ZT626_S_PID_RH_TI + 2 <= ZT626_S_SIZE);
+// uint16: s (1..9999): humidification derivative time
+#define ZT626_S_PID_RH_TD 88
+static_assert(ZT626_S_PID_RH_TD + 2 <= ZT626_S_SIZE);
+// uint16: (1..9999, edited without decimals): CO2 gain
+#define ZT626_S_PID_CO2_KP 92
+static_assert(ZT626_S_PID_CO2_KP + 2 <= ZT626_S_SIZE);
+// uint8: % (0..100): ventilation set value in phase 0
+#define ZT626_S_PHASE_0_FAN_SET 101
+static_assert(ZT626_S_PHASE_0_FAN_SET + 1 <= ZT626_S_SIZE);
+// uint8: % (0..100): fresh-air inflow opening in phase 0
+#define ZT626_S_PHASE_0_AIR_SET 102
+static_assert(ZT626_S_PHASE_0_AIR_SET + 1 <= ZT626_S_SIZE);
+// uint8: bit 0 ventilation switched on with cooling, bit 1 ventilation switched on with air
+//   inflow; other bits kept
+#define ZT626_S_PHASE_1_FAN_FLAGS 103
+static_assert(ZT626_S_PHASE_1_FAN_FLAGS + 1 <= ZT626_S_SIZE);
+// int16: 0.1 °C (0..1000): product temperature set value of phase 1
+#define ZT626_S_PHASE_1_T_SET 104
+static_assert(ZT626_S_PHASE_1_T_SET + 2 <= ZT626_S_SIZE);
+// int16: 0.1 % (0..1000): air humidity set value of phase 1
+#define ZT626_S_PHASE_1_RH_SET 106
+static_assert(ZT626_S_PHASE_1_RH_SET + 2 <= ZT626_S_SIZE);
+// int16: ppm (0..9999): CO2 set value of phase 1
+#define ZT626_S_PHASE_1_CO2_SET 108
+static_assert(ZT626_S_PHASE_1_CO2_SET + 2 <= ZT626_S_SIZE);
+// int16: 0.1 °C (0..1000): heating hysteresis of phase 1
+#define ZT626_S_PHASE_1_T_HYST_HEAT 110
+static_assert(ZT626_S_PHASE_1_T_HYST_HEAT + 2 <= ZT626_S_SIZE);
+// int16: 0.1 °C (0..1000): cooling hysteresis of phase 1
+#define ZT626_S_PHASE_1_T_HYST_COOL 112
+static_assert(ZT626_S_PHASE_1_T_HYST_COOL + 2 <= ZT626_S_SIZE);
+// uint16: min (0..1440): airing period of phase 1
+#define ZT626_S_PHASE_1_AIRING_PERIOD 114
+static_assert(ZT626_S_PHASE_1_AIRING_PERIOD + 2 <= ZT626_S_SIZE);
+// uint16: min (0..1440): airing time of phase 1
+#define ZT626_S_PHASE_1_AIRING_TIME 116
+static_assert(ZT626_S_PHASE_1_AIRING_TIME + 2 <= ZT626_S_SIZE);
+// int16: 0.1 °C (-400..1000): temperature that switches ventilation off
+#define ZT626_S_SAFETY_T_FAN_OFF 124
+static_assert(ZT626_S_SAFETY_T_FAN_OFF + 2 <= ZT626_S_SIZE);
+// int16: 0.1 °C (-400..1000): temperature that switches ventilation on again
+#define ZT626_S_SAFETY_T_FAN_ON 126
+static_assert(ZT626_S_SAFETY_T_FAN_ON + 2 <= ZT626_S_SIZE);
+// int16: 0.1 °C (-400..1000): temperature that closes the fresh-air inflow (frost protection)
+#define ZT626_S_SAFETY_T_AIR_CLOSE 128
+static_assert(ZT626_S_SAFETY_T_AIR_CLOSE + 2 <= ZT626_S_SIZE);
+// int16: 0.1 °C (-400..1000): temperature that opens the fresh-air inflow again
+#define ZT626_S_SAFETY_T_AIR_OPEN 130
+static_assert(ZT626_S_SAFETY_T_AIR_OPEN + 2 <= ZT626_S_SIZE);
+// uint16: s (0..60000): delay of switching ventilation on after air inflow or cooling
+#define ZT626_S_PHASE_1_FAN_DELAY 132
+static_assert(ZT626_S_PHASE_1_FAN_DELAY + 2 <= ZT626_S_SIZE);
+// int16: 0.1 °C (0..1000): allowed product temperature deviation above the set value
+#define ZT626_S_PHASE_1_T_DEV_ALLOWED 134
+static_assert(ZT626_S_PHASE_1_T_DEV_ALLOWED + 2 <= ZT626_S_SIZE);
+// int16: 0.1 °C (0..1000): upward deviation range over which the air inflow opens linearly 0..100
+//   % for cooling
+#define ZT626_S_PHASE_1_T_DEV_COOLING 136
+static_assert(ZT626_S_PHASE_1_T_DEV_COOLING + 2 <= ZT626_S_SIZE);
+// int16: 0.1 °C (0..1000): allowed inlet temperature deviation from the product temperature
+//   before the air inflow starts closing
+#define ZT626_S_PHASE_1_INLET_DEV_ALLOWED 138
+static_assert(ZT626_S_PHASE_1_INLET_DEV_ALLOWED + 2 <= ZT626_S_SIZE);
+// int16: 0.1 °C (0..1000): inlet temperature deviation at which the air inflow is fully closed
+#define ZT626_S_PHASE_1_INLET_DEV_MAX 140
+static_assert(ZT626_S_PHASE_1_INLET_DEV_MAX + 2 <= ZT626_S_SIZE);
+
+// The ZT626 set-up record of commands 6 and 7 (252 bytes).
+#define ZT626_U_SIZE 252
+// uint32: controller program version handed to the set-up sheet
+#define ZT626_U_VERSION 0
+static_assert(ZT626_U_VERSION + 4 <= ZT626_U_SIZE);
+// int32[15]: function of temperature probe inputs 1..15 (0..10)
+#define ZT626_U_INPUT_MODE 52
+#define ZT626_U_INPUT_MODE_COUNT 15
+static_assert(ZT626_U_INPUT_MODE + 60 <= ZT626_U_SIZE);
+// int32[8]: function code of relays 1..8 (0..10)
+#define ZT626_U_RELAY_MODE 112
+#define ZT626_U_RELAY_MODE_COUNT 8
+static_assert(ZT626_U_RELAY_MODE + 32 <= ZT626_U_SIZE);
+// int32[10]: analog outputs, packed as the ZT624 set-up record's vout_mode (functions 0..5)
+#define ZT626_U_VOUT_MODE 144
+#define ZT626_U_VOUT_MODE_COUNT 10
+static_assert(ZT626_U_VOUT_MODE + 40 <= ZT626_U_SIZE);
+// int32[9]: [0] PP actuator function (0 = MP mode), [1..8] MP actuators
+#define ZT626_U_BUS_ACTUATOR_MODE 184
+#define ZT626_U_BUS_ACTUATOR_MODE_COUNT 9
+static_assert(ZT626_U_BUS_ACTUATOR_MODE + 36 <= ZT626_U_SIZE);
+// uint32: bit i set = probe input i+1 enabled
+#define ZT626_U_INPUT_ENABLED 224
+static_assert(ZT626_U_INPUT_ENABLED + 4 <= ZT626_U_SIZE);
+// uint16: s (10..3600) logging period
+#define ZT626_U_LOG_PERIOD 234
+static_assert(ZT626_U_LOG_PERIOD + 2 <= ZT626_U_SIZE);
+// uint8: CO2 measurement 0 none, 1 local, 2 system
+#define ZT626_U_CO2_MODE 236
+static_assert(ZT626_U_CO2_MODE + 1 <= ZT626_U_SIZE);
+// uint8: 0 decreasing, 1 increasing
+#define ZT626_U_CO2_DIR 237
+static_assert(ZT626_U_CO2_DIR + 1 <= ZT626_U_SIZE);
+// uint8: CO2 meter and calibration code (table of
+#define ZT626_U_CO2_METER 238
+static_assert(ZT626_U_CO2_METER + 1 <= ZT626_U_SIZE);
+// uint8: (1..99)
+#define ZT626_U_CO2_SOURCE 239
+static_assert(ZT626_U_CO2_SOURCE + 1 <= ZT626_U_SIZE);
+// uint8: (0..99)
+#define ZT626_U_CO2_EXT_SOURCE 240
+static_assert(ZT626_U_CO2_EXT_SOURCE + 1 <= ZT626_U_SIZE);
+// uint16: s (0..60000)
+#define ZT626_U_CO2_MEASURE_TIME 242
+static_assert(ZT626_U_CO2_MEASURE_TIME + 2 <= ZT626_U_SIZE);
+// uint16: s (0..60000) minimum period of CO2 data analysis
+#define ZT626_U_CO2_ANALYSIS_PERIOD 244
+static_assert(ZT626_U_CO2_ANALYSIS_PERIOD + 2 <= ZT626_U_SIZE);
+// uint8: source of the outside RH/T measurement 0 none, 1 local (K480 port), 2 collective
+#define ZT626_U_OUTSIDE_RHT_SOURCE 246
+static_assert(ZT626_U_OUTSIDE_RHT_SOURCE + 1 <= ZT626_U_SIZE);
+// uint16: s (0..60000) opening/closing time of the air inlet
+#define ZT626_U_AIR_INLET_TIME 248
+static_assert(ZT626_U_AIR_INLET_TIME + 2 <= ZT626_U_SIZE);
+
+
+static_assert(ZT624_S_SIZE == ZT624_SETTINGS_SIZE);
+static_assert(ZT624_U_SIZE == ZT624_SETUP_SIZE);
+static_assert(ZT626_S_SIZE == ZT626_SETTINGS_SIZE);
+static_assert(ZT626_U_SIZE == ZT626_SETUP_SIZE);
