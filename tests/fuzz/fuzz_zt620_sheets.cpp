@@ -8,17 +8,27 @@
 //
 // Checked, the records compared as the codecs send them: a sheet whose pages were not edited
 // stores what it normalises once for good (filling and storing again gives the same record), and
-// two sheets over one record write apart (either order of the two gives the same record). The
-// ZT620A advanced sheet always sets bit 7 of the control mode; the ZT620D sheet rebuilds only its
-// two bit sets (control mode and probes) and gives every other field back as read.
+// two sheets over one record write apart (either order of the two gives the same record). Each
+// sheet's fill and store gives the record back as read, byte by byte as sent, but for the
+// normalisations the sheet is known for: the ZT620A settings sheet clears the unused bit 6 of the
+// three phases' option bytes; the advanced sheet sets bit 7 of the control mode and (current
+// layouts) writes the deviations' shared option bit 15 into both when either has it; the set-up
+// sheet writes bit 7 of the probes as 0 and a CO2 meter code outside its table as 1; the ZT620C
+// sheets rebuild their bit sets from their controls alone (control mode bits 0-1, set-up flags
+// bits 0, 1 and 3) and write a meter type other than 0 as 1; the ZT620D sheet rebuilds only its
+// two bit sets (control mode and probes); the ZT620E settings sheet rebuilds the control mode
+// (bits 0-4) and the circuits (bits 0-5), writes the predicted-RH choice as 0 or 1 and an output's
+// range bits as the one 2-10 V bit; the ZT620E PID sheet changes nothing.
 #include <QApplication>
 #include <QByteArray>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "client/device.h"
 #include "climate/zt620_advanced_sheet.h"
 #include "climate/zt620_fields.h"
 #include "climate/zt620_settings_sheet.h"
@@ -27,6 +37,7 @@
 #include "climate/zt620d_settings_sheet.h"
 #include "climate/zt620e_sheets.h"
 #include "common/pbuf.h"
+#include "device/device_generic.h"
 #include "fuzz.h"
 #include "records/zt620a_record.h"
 #include "records/zt620c_record.h"
@@ -94,6 +105,26 @@ void fuzz_sheets(codec c, int32_t version, const T &record,
         }
 }
 
+// The record a sheet stored against the one it should have stored, as sent: the first byte that
+// differs is named before the run stops.
+template <typename T> void same_as_sent(codec c, int32_t version, const T &stored, const T &want,
+                                        const char *sheet) {
+    const std::vector<uint8_t> got = sent(c, stored, version), expected = sent(c, want, version);
+    FUZZ_CHECK(got.size() == expected.size());
+    for (size_t i = 0; i < got.size(); i++)
+        if (got[i] != expected[i]) {
+            std::fprintf(stderr, "%s: byte %zu stored as 0x%02x, expected 0x%02x\n", sheet, i,
+                         unsigned(got[i]), unsigned(expected[i]));
+            FUZZ_CHECK(got[i] == expected[i]);
+        }
+}
+
+template <typename T> T passed(const sheet_pass<T> &sheet, const T &record) {
+    T stored = record;
+    sheet(stored);
+    return stored;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -122,11 +153,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         };
         const sheet_pass<zt620a_settings_t> setup = [rom_major,
                                                      program_version](zt620a_settings_t &r) {
-            CDialogZT620Setup sheet(nullptr, rom_major, r.layout, program_version);
+            // Opened from a device, as the program does (the old layouts' CO2 page needs one).
+            static vqxc::device library(nullptr, nullptr, nullptr, "1", 7, "Fuzz", "ZT620A");
+            static CDeviceGeneric device(&library, nullptr);
+            CDialogZT620Setup sheet(&device, rom_major, r.layout, program_version);
             FillZT620Setup(sheet, r);
             StoreZT620Setup(sheet, r);
         };
         fuzz_sheets(vqxs_zt620a_settings_serialize, a_version, a, {settings, advanced, setup});
+
+        namespace f = zt620a_fields;
+        zt620a_settings_t want = a;
+        for (const auto *flags : {&f::phase1_flags, &f::phase2_flags, &f::phase3_flags})
+            zt620_set(want, *flags, zt620_get(want, *flags) & ~0x40);
+        same_as_sent(vqxs_zt620a_settings_serialize, a_version, passed(settings, a), want, "settings");
+
+        want = a;
+        want.hw_f |= zt620_mode_bits::stored;
+        if (a.layout != 1 && ((zt620_get(a, f::air_rh_delta) | zt620_get(a, f::air_t_delta)) & 0x8000) != 0) {
+            zt620_set(want, f::air_rh_delta, zt620_get(a, f::air_rh_delta) | 0x8000);
+            zt620_set(want, f::air_t_delta, zt620_get(a, f::air_t_delta) | 0x8000);
+        }
+        same_as_sent(vqxs_zt620a_settings_serialize, a_version, passed(advanced, a), want, "advanced");
+
+        want = a;
+        zt620_set(want, f::t_config, zt620_get(a, f::t_config) & 0x7F);
+        if (a.layout != 1 && a.layout != 2) {
+            const int32_t meter = zt620_get(a, f::co2_meter);
+            if (meter != 255 && (meter < 1 || meter > 6))
+                zt620_set(want, f::co2_meter, 1);
+        }
+        same_as_sent(vqxs_zt620a_settings_serialize, a_version, passed(setup, a), want, "setup");
     }
 
     zt620c_settings_t c;
@@ -143,6 +200,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             StoreZT620CSetup(sheet, r);
         };
         fuzz_sheets(vqxs_zt620c_settings_serialize, 1, c, {settings, setup});
+
+        zt620c_settings_t want = c;
+        want.f34 &= 0x03;
+        same_as_sent(vqxs_zt620c_settings_serialize, 1, passed(settings, c), want, "C settings");
+        want = c;
+        want.f35 &= 0x0B;
+        want.f46 = want.f46 != 0 ? 1 : 0;
+        same_as_sent(vqxs_zt620c_settings_serialize, 1, passed(setup, c), want, "C setup");
     }
 
     zt620d_settings_t d;
@@ -175,6 +240,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             sheet.Store(r);
         };
         fuzz_sheets(vqxs_zt620e_settings_serialize, 1, e, {settings, pid});
+
+        zt620e_settings_t want = e;
+        want.bytes1_6[1] &= 0x1F;
+        want.flags &= 0x3F;
+        want.bytes1_6[2] = want.bytes1_6[2] != 0 ? 1 : 0;
+        for (int n = 0; n < ZT620E_VOUT_COUNT; n++) {
+            uint8_t &g = want.groups[4 * n];
+            g = uint8_t((g & 0x3F) | ((g & 0xC0) != 0 ? 0x80 : 0));
+        }
+        same_as_sent(vqxs_zt620e_settings_serialize, 1, passed(settings, e), want, "E settings");
+        same_as_sent(vqxs_zt620e_settings_serialize, 1, passed(pid, e), e, "E PID");
     }
     return 0;
 }

@@ -141,6 +141,9 @@ constexpr unsigned IDS_ZT620_DUMP_FORMAT = 1193;
 constexpr unsigned IDS_ZT620_DUMP_Q_LOAD = 2049;
 constexpr unsigned IDS_ZT620_DUMP_FILTER = 64600;
 
+// The ZT620A's PID terms that do not fit their 16-bit words.
+constexpr unsigned IDS_ZT620_PID_OUT_OF_WORD = 65020;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> climate_strings();

@@ -156,6 +156,9 @@ const string_row climate_rows[] = {
     {IDS_ZT620_DUMP_Q_LOAD,
      u8"Plik z nastawami: %s\n\nZapisany: %s\nSerwer: %s\nRegulator: %s\n\nCzy załadować ustawienia z tego pliku?"},
     {IDS_ZT620_DUMP_FILTER, u8"Plik ustawień (*.zts);;Wszystkie pliki (*)"},
+    // The ZT620A's PID terms that do not fit their 16-bit words.
+    {IDS_ZT620_PID_OUT_OF_WORD,
+     u8"Nastawy regulatora nie mieszczą się w zakresie 0 ... 65535 (Kp × 100, Ti, Td). Nastaw nie zapisano."},
 };
 
 } // namespace

@@ -259,8 +259,6 @@ CDialogZT620SettingsReg::~CDialogZT620SettingsReg() = default;
 
 void CDialogZT620SettingsReg::Fill(const zt620a_settings_t &record)
 {
-    if (!Shown())
-        return;
     for (const reg_row &r : k_reg_rows)
         Edit(r.edit.control)->SetRange(zt620_get(record, r.edit.field), r.edit.min, r.edit.max, r.edit.decimals);
     // Kept in tens of seconds, shown in seconds.
@@ -269,7 +267,8 @@ void CDialogZT620SettingsReg::Fill(const zt620a_settings_t &record)
 
 void CDialogZT620SettingsReg::Store(zt620a_settings_t &record)
 {
-    if (!Shown())
+    // A version-2 block is only shown: its bytes go back exactly as read.
+    if (!Editable())
         return;
     for (const reg_row &r : k_reg_rows)
         zt620_set(record, r.edit.field, Edit(r.edit.control)->GetValue());
@@ -280,18 +279,18 @@ void CDialogZT620SettingsReg::OnInitDialog()
 {
     CClimatePage::OnInitDialog();
     SetBoldGroups({2109, 2088, 2090, 2089});
-    if (Shown())
+    if (Editable())
         return;
-    for (CZT620ValueEdit *e : findChildren<CZT620ValueEdit *>()) {
-        e->clear();
-        e->setEnabled(false);
-    }
+    for (CZT620ValueEdit *e : findChildren<CZT620ValueEdit *>())
+        e->setReadOnly(true);
     form_->id2234->setEnabled(false);
 }
 
 void CDialogZT620SettingsReg::DoDataExchange(vqxw::data_exchange &dx)
 {
-    if (Shown())
+    // Read-only values are shown but never taken back (nor checked against the current
+    // layout's limits).
+    if (Editable() || !dx.saving())
         CClimatePage::DoDataExchange(dx);
 }
 

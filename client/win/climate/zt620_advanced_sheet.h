@@ -96,8 +96,8 @@ private:
 };
 
 // "Regulacja": the PID parameters of the current layouts and their defaults. A record of
-// version 2 keeps a regulation block of its own layout, which this page cannot show: for it the
-// page stays empty and disabled and the block is written back as read.
+// version 2 keeps a regulation block of its own layout: for it the page shows the block as the
+// current layout reads it, read-only (no defaults), and the block is written back as read.
 class CDialogZT620SettingsReg : public CClimatePage {
     Q_OBJECT
 public:
@@ -115,7 +115,7 @@ protected:
     void DoDataExchange(vqxw::data_exchange &dx) override;
 
 private:
-    bool Shown() const { return version_ != 2; }
+    bool Editable() const { return version_ != 2; }
     void OnDefaults();
     unsigned version_;
     std::unique_ptr<Ui::CDialogZT620SettingsReg> form_;

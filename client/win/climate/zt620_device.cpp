@@ -990,14 +990,22 @@ bool CDeviceZT620A::SetOutputModes(int scope, const int manual[8], const int val
 
 bool CDeviceZT620A::StorePidSettings(int loop, double kp, double ti, double td)
 {
-    // Rounded to the 16-bit word; a value outside it (or not a number) is held at its end
-    // rather than wrapped into a wild gain.
-    const auto word = [](double v) {
+    // Rounded to the 16-bit word; a term that does not fit it (or is not a number) is refused
+    // before anything is read or written, rather than wrapped or held at an end of the word.
+    const auto word = [](double v, int32_t *out) {
         const double r = std::floor(v + 0.5);
-        if (!(r > 0.0))
-            return int32_t{0};
-        return r >= 65535.0 ? int32_t{65535} : static_cast<int32_t>(r);
+        if (!std::isfinite(r) || r < 0.0 || r > 65535.0)
+            return false;
+        *out = static_cast<int32_t>(r);
+        return true;
     };
+    int32_t kp_word = 0, ti_word = 0, td_word = 0;
+    const bool with_times = loop >= 0 && loop <= 3;
+    if (loop >= 0 && loop <= 4 &&
+        (!word(kp * 100.0, &kp_word) || (with_times && (!word(ti, &ti_word) || !word(td, &td_word))))) {
+        Tell(vqxw::load_string(vqxw::IDS_ZT620_PID_OUT_OF_WORD), vqxw::MB_ICONERROR);
+        return false;
+    }
     return PatchSettings([&](zt620a_settings_t &r) {
         namespace f = zt620a_fields;
         using field = zt620_field<zt620a_settings_t>;
@@ -1014,11 +1022,11 @@ bool CDeviceZT620A::StorePidSettings(int loop, double kp, double ti, double td)
         if (loop < 0 || loop > 4)
             return;
         const loop_t &l = loops[loop];
-        zt620_set(r, *l.kp, word(kp * 100.0));
+        zt620_set(r, *l.kp, kp_word);
         if (l.ti != nullptr)
-            zt620_set(r, *l.ti, word(ti));
+            zt620_set(r, *l.ti, ti_word);
         if (l.td != nullptr)
-            zt620_set(r, *l.td, word(td));
+            zt620_set(r, *l.td, td_word);
     });
 }
 

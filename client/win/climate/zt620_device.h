@@ -231,7 +231,8 @@ public:
     // air inflow.
     bool SetOutputModes(int scope, const int manual[8], const int values[8]);
     // A loop's PID terms (Kp as a factor: stored in hundredths; loop 4 only Kp), each rounded
-    // and held within the 16-bit word.
+    // to a 16-bit word; a term outside 0..65535 or not finite is refused with a message and
+    // nothing is read or written.
     bool StorePidSettings(int loop, double kp, double ti, double td);
 
     // The settings record saved to a text dump ("*.zts") the user chooses; a dump's record

@@ -148,8 +148,9 @@ TEST(Zt620AdvancedSheet, EachEditReachesItsFieldAndNothingElse)
     }
 }
 
-// A version-2 record's regulation block is of its own layout: the page shows nothing of it and
-// gives it back as read, items that do not fit the current layout's bytes and ranges included.
+// A version-2 record's regulation block is of its own layout: the page shows it read-only as the
+// current layout reads it and gives it back as read, items that do not fit the current layout's
+// bytes and ranges included (typing into the page changes nothing).
 TEST(Zt620AdvancedSheet, Version2RegulationBlockPassesThrough)
 {
     zt620a_settings_t record = base_record(2);
@@ -158,10 +159,17 @@ TEST(Zt620AdvancedSheet, Version2RegulationBlockPassesThrough)
     zt620a_settings_t expected = record;
     expected.hw_f |= 1u << 7;
     run user;
-    on_page(user, 4, [](vqxw::property_page &p) {
-        EXPECT_FALSE(enabled(p, 2096));
+    on_page(user, 4, [&record](vqxw::property_page &p) {
         EXPECT_FALSE(enabled(p, CDialogZT620SettingsReg::IDC_DEFAULTS));
-        EXPECT_TRUE(p.Control<QLineEdit>(CDialogZT620SettingsReg::IDC_THR_TIME)->text().isEmpty());
+        auto *thr = p.Control<QLineEdit>(CDialogZT620SettingsReg::IDC_THR_TIME);
+        EXPECT_TRUE(thr->isReadOnly());
+        EXPECT_EQ(thr->text(), QString::number((record.phase[0] & 0xFF) * 10));
+        for (CZT620ValueEdit *e : p.findChildren<CZT620ValueEdit *>()) {
+            EXPECT_TRUE(e->isReadOnly());
+            EXPECT_FALSE(e->text().isEmpty());
+        }
+        // Even a value the current layout refuses does not reach the record.
+        type(p, 2096, "99999");
     });
     user.look([](vqxw::dialog &d) { EXPECT_TRUE(dynamic_cast<vqxw::property_sheet &>(d).SetActivePage(0)); });
     user.press(vqxw::IDOK);

@@ -1041,9 +1041,10 @@ TEST(Zt620Device, ViewServicesPatchTheRecord)
          {{&f::pid_rh_kp_down, 11}, {&f::pid_rh_ti_down, 4}, {&f::pid_rh_td_down, 4}}, base.hw_f},
         {"pid co2 only kp", [](auto &a) { return a.StorePidSettings(4, 3.0, 99, 99); },
          {{&f::pid_co2_kp, 300}}, base.hw_f},
-        {"pid terms outside the word",
-         [](auto &a) { return a.StorePidSettings(0, -0.5, 70000, std::nan("")); },
-         {{&f::pid_t_kp_up, 0}, {&f::pid_t_ti_up, 65535}, {&f::pid_t_td_up, 0}}, base.hw_f},
+        {"pid terms at the ends of the word", [](auto &a) { return a.StorePidSettings(2, 655.354, -0.5, 65535.4); },
+         {{&f::pid_rh_kp_up, 65535}, {&f::pid_rh_ti_up, 0}, {&f::pid_rh_td_up, 65535}}, base.hw_f},
+        {"pid co2 ignores the times", [](auto &a) { return a.StorePidSettings(4, 1.0, std::nan(""), -7); },
+         {{&f::pid_co2_kp, 100}}, base.hw_f},
         {"pid unknown loop", [](auto &a) { return a.StorePidSettings(-1, 3.0, 99, 99); }, {},
          base.hw_f},
         {"modes of all outputs",
@@ -1093,6 +1094,30 @@ TEST(Zt620Device, ViewServicesPatchTheRecord)
         const int all_manual[8] = {1, 1, 1, 1, 1, 1, 1, 1};
         ASSERT_TRUE(t.a.SetOutputModes(0, all_manual, values));
         EXPECT_EQ(t.a.sent.back().as<zt620a_settings_t>().hw_f, 0u);
+    }
+    // PID terms outside the 16-bit word after rounding, or not finite: refused with a message,
+    // nothing read or written.
+    {
+        const struct {
+            const char *name;
+            int loop;
+            double kp, ti, td;
+        } refused[] = {
+            {"kp below zero", 0, -0.01, 10, 10},       {"kp above the word", 1, 655.36, 10, 10},
+            {"ti above the word", 2, 1, 65535.5, 10},  {"td below zero", 3, 1, 10, -0.51},
+            {"ti not a number", 0, 1, std::nan(""), 1}, {"kp infinite", 4, INFINITY, 1, 1},
+            {"td infinite", 1, 1, 1, -INFINITY},
+        };
+        for (const auto &c : refused) {
+            zt620t_bench t;
+            t.publish_all(zt620t_ident());
+            t.a.replies[ZT620_FN_SETTINGS_READ] = device_test::reply(base);
+            vqxw::message_box_script boxes;
+            EXPECT_FALSE(t.a.StorePidSettings(c.loop, c.kp, c.ti, c.td)) << c.name;
+            EXPECT_TRUE(t.a.functions().empty()) << c.name;
+            ASSERT_EQ(boxes.boxes().size(), 1u) << c.name;
+            EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_ZT620_PID_OUT_OF_WORD)) << c.name;
+        }
     }
     // The CO2 mode is read and nothing is written.
     {

@@ -309,6 +309,9 @@ TEST(Zt620SettingsSheet, PhaseChange)
         {"ordered for the moment picked", 2, 0, 0, true, true, 1, 0, true, 2, moment + 86400, 0, "szok"},
         {"thawing shown", 5, 0, 0, true, false, -1, -1, false, 5, 0, 0, "rozmrażanie"},
         {"unknown shown", 9, 0, 0, true, false, -1, -1, false, 9, 0, 0, "?"},
+        // "Zmień fazę" with no list item chosen stores the values loaded, never an index.
+        {"at once without an item", 9, 0, 0, true, true, 0, -1, false, 9, 0, 0, "?"},
+        {"ordered target without an item", 3, moment, 7, true, true, -1, -1, false, 3, moment, 7, "plonowanie"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -152,6 +152,7 @@ TEST(Zt620CSheets, PhaseChange)
         {"scheduled, kept", 1, moment, 0, true, -1, -1, 1, moment, 0, 0, "fermentacja 1"},
         {"phase 2 has no item", 2, 0, 0, true, 0, -1, 2, 0, 0, -1, "fermentacja 2"},
         {"unknown", 7, 0, 0, false, -1, -1, 7, 0, 0, -1, "?"},
+        {"ordered target without an item", 1, moment, 9, true, -1, -1, 1, moment, 9, -1, "fermentacja 1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
