@@ -467,12 +467,17 @@ void StoreZT620CSetup(const CDialogZT620CSetup &sheet, zt620c_settings_t &record
     }
 }
 
+int ZT620CSettingsStartPage(uint8_t phase)
+{
+    return phase <= 1 ? CDialogZT620CSettings::PAGE_PHASE_0 + phase : CDialogZT620CSettings::PAGE_PHASE;
+}
+
 bool RunZT620CSettingsSheet(CDeviceGeneric &device, zt620c_settings_t &record, uint8_t variant)
 {
     CDialogZT620CSettings sheet(variant);
     FillZT620CSettings(sheet, record);
     sheet.SetDisplayName(device.GetDisplayName());
-    sheet.SetStartPage(record.f31 + 1);
+    sheet.SetStartPage(ZT620CSettingsStartPage(record.f31));
     sheet.SetVariant(variant);
     if (sheet.DoModal() != vqxw::IDOK)
         return false;

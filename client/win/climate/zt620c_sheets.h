@@ -229,6 +229,9 @@ void FillZT620CSettings(CDialogZT620CSettings &sheet, const zt620c_settings_t &r
 void StoreZT620CSettings(const CDialogZT620CSettings &sheet, zt620c_settings_t &record);
 void FillZT620CSetup(CDialogZT620CSetup &sheet, const zt620c_settings_t &record);
 void StoreZT620CSetup(const CDialogZT620CSetup &sheet, zt620c_settings_t &record);
+// The page the settings sheet opens on: the page of the controller's phase (0 or 1, index
+// phase + 1); a phase without a page of its own opens the phase-change page.
+int ZT620CSettingsStartPage(uint8_t phase);
 bool RunZT620CSettingsSheet(CDeviceGeneric &device, zt620c_settings_t &record, uint8_t variant);
 bool RunZT620CSetupSheet(CDeviceGeneric &device, zt620c_settings_t &record, uint8_t rom_major,
                          uint8_t protocol);

@@ -1,6 +1,6 @@
 // The ZT620A sheets' binding over records of layouts 1, 2, 3 and 8 as the shared codec hands
-// them to the client: the pages each layout gets, the page the settings sheet opens on for each
-// phase, a fill and store with nothing edited giving the record back but for each sheet's known
+// them to the client: the pages each layout gets, the page the settings sheets (ZT620A and C)
+// open on for each phase, a fill and store with nothing edited giving the record back but for each sheet's known
 // normalisations, and the regulation page's "Czas [s]" kept in tens of seconds (read-only for a
 // version-2 record).
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "climate/zt620_fields.h"
 #include "climate/zt620_settings_sheet.h"
 #include "climate/zt620a_setup_sheet.h"
+#include "climate/zt620c_sheets.h"
 #include "common/pbuf.h"
 #include "records/zt620a_record.h"
 #include "zt620_sheet_support.h"
@@ -107,6 +108,16 @@ TEST(Zt620SheetBindings, PagesOfEachLayoutAndTheStartPage)
                   {6, CDialogZT620Settings::PAGE_PHASE}, {0xFFFFFFFFu, CDialogZT620Settings::PAGE_PHASE}};
     for (const auto &c : starts)
         EXPECT_EQ(ZT620SettingsStartPage(c.phase), c.page) << c.phase;
+    // The ZT620C has pages for phases 0 and 1 only (phase + 1); any other phase would open an
+    // unrelated page (or none): the phase-change page.
+    const struct {
+        uint8_t phase;
+        int page;
+    } c_starts[] = {{0, CDialogZT620CSettings::PAGE_PHASE_0}, {1, CDialogZT620CSettings::PAGE_PHASE_1},
+                    {2, CDialogZT620CSettings::PAGE_PHASE}, {5, CDialogZT620CSettings::PAGE_PHASE},
+                    {255, CDialogZT620CSettings::PAGE_PHASE}};
+    for (const auto &c : c_starts)
+        EXPECT_EQ(ZT620CSettingsStartPage(c.phase), c.page) << int(c.phase);
 }
 
 // Filled and stored with nothing shown: each sheet gives the record back byte for byte but for

@@ -84,7 +84,7 @@ run &zcs_tick(run &user, CClimatePage *const *page, unsigned id, bool on)
 int zcs_run(ZcSettings &s, zt620c_settings_t &r, run user)
 {
     FillZT620CSettings(s, r);
-    s.SetStartPage(r.f31 + 1);
+    s.SetStartPage(ZT620CSettingsStartPage(r.f31));
     vqxw::dialog_script script{user};
     const int result = s.DoModal();
     if (result == vqxw::IDOK)
