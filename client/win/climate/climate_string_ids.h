@@ -141,6 +141,10 @@ constexpr unsigned IDS_ZT620_DUMP_FORMAT = 1193;
 constexpr unsigned IDS_ZT620_DUMP_Q_LOAD = 2049;
 constexpr unsigned IDS_ZT620_DUMP_FILTER = 64600;
 
+// The ZT620A's settings dump whose record version is not the controller's: the warning before
+// the load question.
+constexpr unsigned IDS_ZT620_DUMP_OTHER_VERSION = 65000;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> climate_strings();

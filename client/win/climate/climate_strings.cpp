@@ -156,6 +156,9 @@ const string_row climate_rows[] = {
     {IDS_ZT620_DUMP_Q_LOAD,
      u8"Plik z nastawami: %s\n\nZapisany: %s\nSerwer: %s\nRegulator: %s\n\nCzy załadować ustawienia z tego pliku?"},
     {IDS_ZT620_DUMP_FILTER, u8"Plik ustawień (*.zts);;Wszystkie pliki (*)"},
+    // The ZT620A's settings dump of another record version.
+    {IDS_ZT620_DUMP_OTHER_VERSION,
+     u8"Plik zawiera ustawienia w wersji %u, a regulator ma ustawienia w wersji %u.\n\nZaładowanie ich może zmienić znaczenie ustawień regulatora."},
 };
 
 } // namespace

@@ -38,6 +38,9 @@ namespace {
 
 template <class T> using scripted = device_test::scripted<T>;
 
+// The default-button bits of a message box's type.
+constexpr unsigned kZt620tDefaultButton = 0xF00u;
+
 zt62x_ident_t zt620t_ident(uint8_t app_state = 0, uint8_t protocol = 8, uint8_t letter = 'A')
 {
     zt62x_ident_t v{};
@@ -1155,20 +1158,55 @@ TEST(Zt620Device, SettingsDumpCommands)
         EXPECT_GT(bytes.count("\r\n"), 180);
         EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
     }
+    // The load reads the controller's record first (its version is compared with the dump's).
     {
         vqxw::message_box_script boxes{vqxw::IDNO};
         EXPECT_EQ(t.a.ExecuteCommand(ZT620A_CMD_LOAD_FILE, 0, 0), 0);
-        EXPECT_EQ(boxes.boxes().size(), 1u);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].type & kZt620tDefaultButton, 0u); // the same version: Yes first
     }
-    EXPECT_EQ(t.a.functions(), (std::vector<int>{8}));
+    EXPECT_EQ(t.a.functions(), (std::vector<int>{8, 8}));
     {
         vqxw::message_box_script boxes{vqxw::IDYES};
         EXPECT_EQ(t.a.ExecuteCommand(ZT620A_CMD_LOAD_FILE, 0, 0), 1);
     }
-    ASSERT_EQ(t.a.functions(), (std::vector<int>{8, 9}));
+    ASSERT_EQ(t.a.functions(), (std::vector<int>{8, 8, 8, 9}));
     const zt620a_settings_t sent = t.a.sent.back().as<zt620a_settings_t>();
     EXPECT_EQ(zt620t_image(sent), zt620t_image(zt620t_as_read(record)));
     EXPECT_EQ(sent.blk3_l[4], 60000);
+    // A controller whose record is of another version: a warning naming both, then the question
+    // with No first; the dump goes out with its own version on Yes, nothing on No.
+    {
+        zt620a_settings_t other = record;
+        other.layout = 5;
+        t.a.replies[ZT620_FN_SETTINGS_READ] = device_test::reply(other);
+        for (int answer : {vqxw::IDNO, vqxw::IDYES}) {
+            t.a.sent.clear();
+            vqxw::message_box_script boxes{vqxw::IDOK, answer};
+            EXPECT_EQ(t.a.ExecuteCommand(ZT620A_CMD_LOAD_FILE, 0, 0), answer == vqxw::IDYES ? 1 : 0);
+            ASSERT_EQ(boxes.boxes().size(), 2u);
+            EXPECT_EQ(boxes.boxes()[0].text.toStdString(),
+                      "Plik zawiera ustawienia w wersji 8, a regulator ma ustawienia w wersji 5.\n\n"
+                      "Załadowanie ich może zmienić znaczenie ustawień regulatora.");
+            EXPECT_NE(boxes.boxes()[0].type & vqxw::MB_ICONWARNING, 0u);
+            EXPECT_EQ(boxes.boxes()[1].type & kZt620tDefaultButton, vqxw::MB_DEFBUTTON2);
+            EXPECT_TRUE(boxes.boxes()[1].text.startsWith(QStringLiteral("Plik z nastawami:")));
+            if (answer == vqxw::IDNO) {
+                EXPECT_EQ(t.a.functions(), std::vector<int>{8});
+            } else {
+                ASSERT_EQ(t.a.functions(), (std::vector<int>{8, 9}));
+                EXPECT_EQ(t.a.sent.back().as<zt620a_settings_t>().layout, 8);
+            }
+        }
+        // A failed read of the controller's record loads nothing and asks nothing.
+        t.a.replies.erase(ZT620_FN_SETTINGS_READ);
+        t.a.sent.clear();
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(t.a.ExecuteCommand(ZT620A_CMD_LOAD_FILE, 0, 0), 0);
+        EXPECT_EQ(t.a.functions(), std::vector<int>{8});
+        for (const auto &b : boxes.boxes())
+            EXPECT_FALSE(b.text.startsWith(QStringLiteral("Plik z nastawami:")));
+    }
     SiteSetSaveFileChooser({});
     DeviceSetFileChooser({});
     // A stopped program: neither command is offered.
