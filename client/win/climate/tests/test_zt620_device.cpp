@@ -6,6 +6,7 @@
 // cycle, the factory settings and the program upload with its image check.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "climate/climate_sheets.h"
@@ -940,6 +942,32 @@ TEST(Zt620Device, UploadProgressTexts)
     EXPECT_EQ(Zt620FirmwareStep(r).what, PROGRESS_SHOW_NOTHING);
 }
 
+// The upload's steps reported by a worker reach the dialog as posted messages: the status line
+// and the bar change only when the user-interface thread handles them, never from the worker.
+TEST(Zt620Device, UploadProgressIsPostedToTheDialogsThread)
+{
+    CProgressZT620 dialog(nullptr);
+    dialog.InitWindow();
+    struct posted_case {
+        int kind, code;
+        const char *text; // the status line after the message is handled
+    };
+    const posted_case cases[] = {
+        {PROGRESS_KIND_STATUS, 7620, "Kompresja danych do zapisu"},
+        {PROGRESS_KIND_STATUS, 7632, "Pamięć FLASH zaprogramowana poprawnie"},
+        {PROGRESS_KIND_STATUS, 7634, "Restart regulatora ..."},
+        {PROGRESS_KIND_TRANSFER, 7627, "Programowanie pamięci FLASH ..."},
+    };
+    for (const posted_case &c : cases) {
+        const QString before = dialog.StatusLine();
+        std::thread worker([&] { dialog.OnProgress(0, c.kind, c.code, 0, nullptr); });
+        worker.join();
+        EXPECT_EQ(dialog.StatusLine(), before) << c.code; // not yet: the message waits
+        QCoreApplication::sendPostedEvents(&dialog);
+        EXPECT_EQ(dialog.StatusLine().toStdString(), c.text) << c.code;
+    }
+}
+
 TEST(Zt620Device, FactoryMakesTheClassesOfTheirCodes)
 {
     device_test::offline_site<> s{{{1, "ZT620A"}, {2, "ZT620B"}, {3, "ZT620C"}, {4, "ZT620D"},
@@ -1177,16 +1205,18 @@ TEST(Zt620Device, SettingsDumpCommands)
     // A controller whose record is of another version: a warning naming both, then the question
     // with No first; the dump goes out with its own version on Yes, nothing on No.
     {
+        // The scripted controller's record comes through the first format (layout 2); the
+        // dump is of layout 8.
         zt620a_settings_t other = record;
-        other.layout = 5;
-        t.a.replies[ZT620_FN_SETTINGS_READ] = device_test::reply(other);
+        other.layout = 8;
+        ASSERT_TRUE(WriteSettingsDump(other, t.a, path));
         for (int answer : {vqxw::IDNO, vqxw::IDYES}) {
             t.a.sent.clear();
             vqxw::message_box_script boxes{vqxw::IDOK, answer};
             EXPECT_EQ(t.a.ExecuteCommand(ZT620A_CMD_LOAD_FILE, 0, 0), answer == vqxw::IDYES ? 1 : 0);
-            ASSERT_EQ(boxes.boxes().size(), 2u);
+            ASSERT_EQ(boxes.boxes().size(), 2u) << device_test::boxes(boxes);
             EXPECT_EQ(boxes.boxes()[0].text.toStdString(),
-                      "Plik zawiera ustawienia w wersji 8, a regulator ma ustawienia w wersji 5.\n\n"
+                      "Plik zawiera ustawienia w wersji 8, a regulator ma ustawienia w wersji 2.\n\n"
                       "Załadowanie ich może zmienić znaczenie ustawień regulatora.");
             EXPECT_NE(boxes.boxes()[0].type & vqxw::MB_ICONWARNING, 0u);
             EXPECT_EQ(boxes.boxes()[1].type & kZt620tDefaultButton, vqxw::MB_DEFBUTTON2);

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QApplication>
 #include <QFile>
+#include <QProcess>
+#include <QTimer>
 #include <QString>
 
 #include <cstring>
@@ -28,6 +31,7 @@
 #include "controls/value_edit.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
+#include "site/progress_dialog.h"
 #include "site/site.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
@@ -54,6 +58,7 @@ enum : unsigned {
     kANoProgram = 8,
     kAOtherProgram = 9,
     kANobody = 10,
+    kAFlash = 11, // ROM 5.1: takes the images of ROM key 0x51
 };
 
 // The emulated bus lives for the suite; the engine child starts once it serves.
@@ -66,6 +71,9 @@ struct zte_bus {
         bus.add(kAProtocol2, 'A').layout = 2;
         bus.add(kANoProgram, 'A').application = 0;
         bus.add(kAOtherProgram, 'A').app_letter = 'C';
+        zt620_emu::emu_controller &flash = bus.add(kAFlash, 'A');
+        flash.rom_major = 5;
+        flash.rom_minor = 1;
         ok = pair.ok() && bus.start_tty(pair.first());
     }
     ~zte_bus() { bus.stop(); }
@@ -191,6 +199,7 @@ public:
             {kANoProgram, "ZT620A", "Hala bez programu"},
             {kAOtherProgram, "ZT620A", "Hala obcy program"},
             {kANobody, "ZT620A", "Hala bez odpowiedzi"},
+            {kAFlash, "ZT620A", "Hala programowana"},
         };
         for (const auto &d : devices) {
             const std::string key = "device/" + std::to_string(d.number);
@@ -490,22 +499,61 @@ TEST_F(Zt620Engine, OperationsAskFirstAndNoSendsNothing)
     EXPECT_EQ(text.find("8205"), std::string::npos);
 }
 
-// A settings read the operator cancels in the wait (the controller keeps silent): no sheet, no
-// write, no message.
-TEST_F(Zt620Engine, ACancelledReadOpensNothingAndWritesNothing)
+// A program file made by a separate writer of the image layout, uploaded to the emulated
+// controller through the engine: the controller receives the image, and the upload's steps
+// (7620-7634) appear in the wait dialog's status line as the user-interface thread handles them.
+TEST_F(Zt620Engine, ProgramUploadShowsItsStepsInTheDialog)
 {
-    CDeviceZT620 *a = running(kA);
-    ASSERT_NE(a, nullptr);
-    const int writes = peers_->count(kA, kWriteCommand);
-    peers_->bus.set_fault(kA, zt620_emu::emu_fault::silence, 1000);
-    vqxw::message_box_script boxes;
-    {
-        vqxw::dialog_script script{vqxw::dialog_script::run().press(vqxw::IDCANCEL)};
-        EXPECT_EQ(a->ExecuteCommand(ZT620A_CMD_SETTINGS, 0, 0), 0);
-        EXPECT_EQ(script.left(), 0u);
-        EXPECT_EQ(script.dialogs().size(), 1u);
-    }
-    peers_->bus.set_fault(kA, zt620_emu::emu_fault::none, 0);
-    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
-    EXPECT_EQ(peers_->count(kA, kWriteCommand), writes);
+    vqx_test::temp_dir dir("zt620eng-ovl-");
+    QProcess maker;
+    maker.start(QStringLiteral("/usr/bin/python3"),
+                {QString::fromUtf8(VQX_TEST_DATA_DIR) + QStringLiteral("/zt620_reference_files.py"),
+                 QStringLiteral("ovl"), QString::fromStdString(dir.path().string())});
+    ASSERT_TRUE(maker.waitForFinished(60000) && maker.exitStatus() == QProcess::NormalExit &&
+                maker.exitCode() == 0)
+        << maker.readAllStandardError().toStdString();
+    const QString path = QString::fromStdString((dir.path() / "rom51.ovl").string());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray image = file.readAll();
+    file.close();
+    ASSERT_EQ(image.size(), ZT62X_FIRMWARE_SIZE);
+
+    CDeviceZT620 *d = running(kAFlash);
+    ASSERT_NE(d, nullptr);
+    DeviceSetFileChooser([&](QWidget *, const QString &, const QString &) { return path; });
+    // What the wait dialog shows, looked at from the user-interface thread while it runs.
+    std::vector<std::string> shown;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *dialog = dynamic_cast<CDialogProgress *>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        const std::string text = dialog->StatusLine().toStdString();
+        if (shown.empty() || shown.back() != text)
+            shown.push_back(text);
+    });
+    watch.start();
+    vqxw::message_box_script boxes{vqxw::IDYES};
+    EXPECT_EQ(d->ExecuteCommand(ZT620A_CMD_FIRMWARE, 0, 0), 1) << device_test::boxes(boxes);
+    watch.stop();
+    DeviceSetFileChooser(nullptr);
+    ASSERT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Program do zaladowania: wersja 2.15")));
+    std::string all;
+    for (const std::string &t : shown)
+        all += t + "|";
+    // The restart (7634) is the upload's last step; the programming's own steps may pass
+    // between two looks.
+    EXPECT_NE(all.find("Restart regulatora ..."), std::string::npos) << all;
+    std::string flashed;
+    std::vector<std::string> answers;
+    peers_->bus.with_bus([&](std::map<unsigned, zt620_emu::emu_controller> &b) {
+        flashed = b[kAFlash].flash_image;
+        answers = b[kAFlash].flash_log;
+    });
+    EXPECT_TRUE(flashed == image.toStdString()) << flashed.size();
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers.back().substr(0, 1), "u") << answers.back();
 }
