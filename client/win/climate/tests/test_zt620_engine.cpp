@@ -1,18 +1,19 @@
 // The ZT620 controllers' device objects against a vqxdnt child whose bus is the controllers'
 // emulator on a pty pair (the demo bus: a ZT620A at address 1, a ZT620C at 2, a ZT620D at 3, a
 // ZT620E at 4; beside them ZT620As of protocols 3 and 2, one without a program, one running
-// another model's program, and an address nobody answers): the commands each offers by its
-// state, program and protocol; the settings read, edited in the real sheets by scripted pages,
-// written and read back from the controller; the clock, the logging memory, its erasing, the
-// end of a cycle and the factory settings with their questions answered.
+// another model's program, one of ROM 5.1 for the program upload, and an address nobody
+// answers): the commands each offers by its state, program and protocol; the settings read,
+// edited in the real sheets by scripted pages, written and read back from the controller; the
+// clock, the logging memory, its erasing, the end of a cycle and the factory settings with their
+// questions answered; a program file uploaded, its steps shown by the wait dialog.
 #include <gtest/gtest.h>
 
-#include <QByteArray>
 #include <QApplication>
+#include <QByteArray>
 #include <QFile>
 #include <QProcess>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 
 #include <cstring>
 #include <ctime>
