@@ -143,6 +143,9 @@ constexpr unsigned IDS_ZT620_DUMP_FILTER = 64600;
 
 // The ZT620A's PID terms that do not fit their 16-bit words.
 constexpr unsigned IDS_ZT620_PID_OUT_OF_WORD = 65020;
+// The ZT620A's settings dump whose record version is not the controller's: the warning before
+// the load question.
+constexpr unsigned IDS_ZT620_DUMP_OTHER_VERSION = 65000;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

@@ -159,6 +159,9 @@ const string_row climate_rows[] = {
     // The ZT620A's PID terms that do not fit their 16-bit words.
     {IDS_ZT620_PID_OUT_OF_WORD,
      u8"Nastawy regulatora nie mieszczą się w zakresie 0 ... 65535 (Kp × 100, Ti, Td). Nastaw nie zapisano."},
+    // The ZT620A's settings dump of another record version.
+    {IDS_ZT620_DUMP_OTHER_VERSION,
+     u8"Plik zawiera ustawienia w wersji %u, a regulator ma ustawienia w wersji %u.\n\nZaładowanie ich może zmienić znaczenie ustawień regulatora."},
 };
 
 } // namespace

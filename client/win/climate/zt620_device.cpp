@@ -644,9 +644,14 @@ bool CDeviceZT620::RestoreFactorySettings()
     if (variant_.factory_function == 0 || !CheckController())
         return false;
     QString typed;
-    if (!zt620_password_prompt(typed))
+    const bool given = zt620_password_prompt(typed);
+    const bool matches = typed == QLatin1String(ZT620_FACTORY_CODE);
+    // The typed text is compared and forgotten: its buffer is overwritten before anything else.
+    typed.fill(QChar(u'\0'));
+    typed.clear();
+    if (!given)
         return false;
-    if (typed != QLatin1String(ZT620_FACTORY_CODE)) {
+    if (!matches) {
         Tell(vqxw::load_string(vqxw::IDS_ERR_BAD_PASSWORD), vqxw::MB_ICONERROR);
         return false;
     }
@@ -1044,19 +1049,9 @@ bool CDeviceZT620A::SaveSettingsFile()
     struct tm day {};
     if (sys_localtime(&day, &now) != 0)
         return false;
-    // Names may hold characters a file name cannot.
-    const auto file_part = [](QString text) {
-        for (QChar &c : text)
-            if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20)
-                c = QLatin1Char('_');
-        return text;
-    };
     const QString site = Site() != nullptr ? Site()->GetDisplayName() : QString();
-    const QString proposed = QStringLiteral("%1-%2-%3-%4-%5.zts")
-                                 .arg(file_part(site), file_part(GetName()))
-                                 .arg(day.tm_year + 1900, 4, 10, QLatin1Char('0'))
-                                 .arg(day.tm_mon + 1, 2, 10, QLatin1Char('0'))
-                                 .arg(day.tm_mday, 2, 10, QLatin1Char('0'));
+    const QString proposed =
+        Zt620ADumpFileName(site, GetName(), day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
     const QString path = SiteChooseSaveFile(
         nullptr, vqxw::load_string(vqxw::IDS_ZT620_DUMP_FILTER), QStringLiteral("zts"), proposed);
     if (path.isEmpty())
@@ -1072,9 +1067,14 @@ bool CDeviceZT620A::LoadSettingsFile()
                                           vqxw::load_string(vqxw::IDS_ZT620_DUMP_FILTER));
     if (path.isEmpty())
         return false;
+    // The controller's own record first: a dump of another record version is announced.
     zt620a_settings_t record;
     std::memset(&record, 0, sizeof record);
-    if (!ReadSettingsDump(&record, path))
+    if (!ReadSettingsRecord(ZT620_FN_SETTINGS_READ, vqxs_zt620a_settings_serialize, &record))
+        return false;
+    const int controller_version = record.layout;
+    std::memset(&record, 0, sizeof record);
+    if (!ReadSettingsDump(&record, path, controller_version))
         return false;
     return WriteSettingsRecord(ZT620_FN_SETTINGS_WRITE, vqxs_zt620a_settings_serialize, record);
 }

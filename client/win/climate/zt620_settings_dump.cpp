@@ -412,7 +412,36 @@ bool WriteSettingsDump(const zt620a_settings_t &record, CDeviceGeneric &device, 
     return true;
 }
 
-bool ReadSettingsDump(zt620a_settings_t *record, const QString &path)
+namespace {
+
+// One name of a dump's file name, made harmless: separators, characters a file name cannot
+// hold and control characters become "_", as do leading dots and every "..".
+QString dump_name_part(QString text)
+{
+    for (QChar &c : text)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('_');
+    text.replace(QStringLiteral(".."), QStringLiteral("_"));
+    for (QChar &c : text) {
+        if (c != QLatin1Char('.'))
+            break;
+        c = QLatin1Char('_');
+    }
+    return text;
+}
+
+} // namespace
+
+QString Zt620ADumpFileName(const QString &site, const QString &device, int year, int month, int day)
+{
+    return QStringLiteral("%1-%2-%3-%4-%5.zts")
+        .arg(dump_name_part(site), dump_name_part(device))
+        .arg(year, 4, 10, QLatin1Char('0'))
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(day, 2, 10, QLatin1Char('0'));
+}
+
+bool ReadSettingsDump(zt620a_settings_t *record, const QString &path, int controller_version)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -435,8 +464,17 @@ bool ReadSettingsDump(zt620a_settings_t *record, const QString &path)
         return false;
     }
     *record = dump.record;
+    // The record goes out with its own version: one that is not the controller's is said first.
+    const bool other_version =
+        controller_version >= 0 && int(dump.record.layout) != controller_version;
+    if (other_version)
+        vqxw::message_box(nullptr,
+                          vqxw::format_string(vqxw::IDS_ZT620_DUMP_OTHER_VERSION,
+                                              unsigned(dump.record.layout), unsigned(controller_version)),
+                          QString(), vqxw::MB_OK | vqxw::MB_ICONWARNING);
     const QString question =
         vqxw::format_string(vqxw::IDS_ZT620_DUMP_Q_LOAD, path, dump.time, dump.site, dump.device);
-    return vqxw::message_box(nullptr, question, QString(),
-                             vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) == vqxw::IDYES;
+    const unsigned type = vqxw::MB_YESNO | vqxw::MB_ICONQUESTION |
+                          (other_version ? vqxw::MB_DEFBUTTON2 : 0u);
+    return vqxw::message_box(nullptr, question, QString(), type) == vqxw::IDYES;
 }

@@ -43,5 +43,13 @@ zt620_dump_contents_t Zt620AParseSettingsDump(const QByteArray &text);
 bool WriteSettingsDump(const zt620a_settings_t &record, CDeviceGeneric &device, const QString &path);
 // The dump at path read and checked, the operator asked (2049); true when it is loaded into
 // *record. False after the message of the failure (1184, 1181, 1193; a file over 1 MiB is no
-// dump) or on No.
-bool ReadSettingsDump(zt620a_settings_t *record, const QString &path);
+// dump) or on No. controller_version: the record version of the controller the dump is for
+// (negative: not known); a dump of another version is announced by a warning naming both, and
+// the question then defaults to No.
+bool ReadSettingsDump(zt620a_settings_t *record, const QString &path, int controller_version = -1);
+
+// The file name offered for a dump of the device's settings on that day
+// ("<site>-<device>-YYYY-MM-DD.zts"): the names come from the server, so path separators,
+// control characters, ".." and leading dots in them become "_" and the name stays one plain
+// file name.
+QString Zt620ADumpFileName(const QString &site, const QString &device, int year, int month, int day);

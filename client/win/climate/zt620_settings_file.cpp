@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "climate/climate_string_ids.h"
 #include "common/pbuf.h"
 #include "controls/controls_string_ids.h"
 #include "device/device_string_ids.h"
@@ -142,6 +143,18 @@ zt620e_settings_t CZT620ESetFile::RecordOf(const QByteArray &image)
     return record_from_bytes(bytes);
 }
 
+bool CZT620ESetFile::IsWholeImage(const QByteArray &image)
+{
+    if (image.size() != kImageSize)
+        return false;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        const char *p = image.constData() + 4 + 10 * slot;
+        if (get_le32(p) == 0)
+            return p[5] == 1; // the end item is present, as every item written is
+    }
+    return false;
+}
+
 bool CZT620ESetFile::Write(const QString &path, const zt620e_settings_t &record)
 {
     QFile file(path);
@@ -170,13 +183,19 @@ bool CZT620ESetFile::Read(const QString &path, zt620e_settings_t *record)
         tell(vqxw::IDS_DEVICE_FILE_OPEN_READ);
         return false;
     }
-    const QByteArray image = file.read(kImageSize);
+    const QByteArray image = file.read(kImageSize + 1);
     if (file.error() != QFileDevice::NoError) {
         file.close();
         tell(vqxw::IDS_DEVICE_FILE_READ);
         return false;
     }
     file.close();
+    // A short, empty or longer file, or one without its end item, is not a settings file: it
+    // would send a record of zeros for every item it lacks.
+    if (!IsWholeImage(image)) {
+        tell(vqxw::IDS_ZT620_DUMP_FORMAT);
+        return false;
+    }
     *record = RecordOf(image);
     return true;
 }

@@ -6,8 +6,9 @@
 // settings sheets do not edit (bytes 76, 86, 104, 114 and 124) are not carried.
 //
 // Reading walks the slots in order until item 0 and stores each known number's value; it
-// ignores the count and the size codes, skips unknown numbers, and a file shorter than the
-// image is read as far as it goes (missing fields stay 0).
+// ignores the count and the size codes and skips unknown numbers. A file that is not exactly
+// the image's 794 bytes, or has no end item, is refused (message 1193): it is not one the
+// client wrote, and would send zeros for every item it lacks.
 //
 // Pure except Write and Read (the file); no locks.
 #pragma once
@@ -35,9 +36,11 @@ public:
     static QByteArray ImageOf(const zt620e_settings_t &record);
     // The record of an image (of any length up to the full one).
     static zt620e_settings_t RecordOf(const QByteArray &image);
+    // Whether an image is a whole file: exactly kImageSize bytes with its end item.
+    static bool IsWholeImage(const QByteArray &image);
 
     // The file written or read; false after the message of the failure (1190, 1191, 1192;
-    // 1184, 1181, 1192).
+    // 1184, 1181, 1193).
     static bool Write(const QString &path, const zt620e_settings_t &record);
     static bool Read(const QString &path, zt620e_settings_t *record);
 

@@ -6,6 +6,7 @@
 // cycle, the factory settings and the program upload with its image check.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "climate/climate_sheets.h"
@@ -37,6 +39,9 @@
 namespace {
 
 template <class T> using scripted = device_test::scripted<T>;
+
+// The default-button bits of a message box's type.
+constexpr unsigned kZt620tDefaultButton = 0xF00u;
 
 zt62x_ident_t zt620t_ident(uint8_t app_state = 0, uint8_t protocol = 8, uint8_t letter = 'A')
 {
@@ -937,6 +942,32 @@ TEST(Zt620Device, UploadProgressTexts)
     EXPECT_EQ(Zt620FirmwareStep(r).what, PROGRESS_SHOW_NOTHING);
 }
 
+// The upload's steps reported by a worker reach the dialog as posted messages: the status line
+// and the bar change only when the user-interface thread handles them, never from the worker.
+TEST(Zt620Device, UploadProgressIsPostedToTheDialogsThread)
+{
+    CProgressZT620 dialog(nullptr);
+    dialog.InitWindow();
+    struct posted_case {
+        int kind, code;
+        const char *text; // the status line after the message is handled
+    };
+    const posted_case cases[] = {
+        {PROGRESS_KIND_STATUS, 7620, "Kompresja danych do zapisu"},
+        {PROGRESS_KIND_STATUS, 7632, "Pamięć FLASH zaprogramowana poprawnie"},
+        {PROGRESS_KIND_STATUS, 7634, "Restart regulatora ..."},
+        {PROGRESS_KIND_TRANSFER, 7627, "Programowanie pamięci FLASH ..."},
+    };
+    for (const posted_case &c : cases) {
+        const QString before = dialog.StatusLine();
+        std::thread worker([&] { dialog.OnProgress(0, c.kind, c.code, 0, nullptr); });
+        worker.join();
+        EXPECT_EQ(dialog.StatusLine(), before) << c.code; // not yet: the message waits
+        QCoreApplication::sendPostedEvents(&dialog);
+        EXPECT_EQ(dialog.StatusLine().toStdString(), c.text) << c.code;
+    }
+}
+
 TEST(Zt620Device, FactoryMakesTheClassesOfTheirCodes)
 {
     device_test::offline_site<> s{{{1, "ZT620A"}, {2, "ZT620B"}, {3, "ZT620C"}, {4, "ZT620D"},
@@ -1180,20 +1211,57 @@ TEST(Zt620Device, SettingsDumpCommands)
         EXPECT_GT(bytes.count("\r\n"), 180);
         EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
     }
+    // The load reads the controller's record first (its version is compared with the dump's).
     {
         vqxw::message_box_script boxes{vqxw::IDNO};
         EXPECT_EQ(t.a.ExecuteCommand(ZT620A_CMD_LOAD_FILE, 0, 0), 0);
-        EXPECT_EQ(boxes.boxes().size(), 1u);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].type & kZt620tDefaultButton, 0u); // the same version: Yes first
     }
-    EXPECT_EQ(t.a.functions(), (std::vector<int>{8}));
+    EXPECT_EQ(t.a.functions(), (std::vector<int>{8, 8}));
     {
         vqxw::message_box_script boxes{vqxw::IDYES};
         EXPECT_EQ(t.a.ExecuteCommand(ZT620A_CMD_LOAD_FILE, 0, 0), 1);
     }
-    ASSERT_EQ(t.a.functions(), (std::vector<int>{8, 9}));
+    ASSERT_EQ(t.a.functions(), (std::vector<int>{8, 8, 8, 9}));
     const zt620a_settings_t sent = t.a.sent.back().as<zt620a_settings_t>();
     EXPECT_EQ(zt620t_image(sent), zt620t_image(zt620t_as_read(record)));
     EXPECT_EQ(sent.blk3_l[4], 60000);
+    // A controller whose record is of another version: a warning naming both, then the question
+    // with No first; the dump goes out with its own version on Yes, nothing on No.
+    {
+        // The scripted controller's record comes through the first format (layout 2); the
+        // dump is of layout 8.
+        zt620a_settings_t other = record;
+        other.layout = 8;
+        ASSERT_TRUE(WriteSettingsDump(other, t.a, path));
+        for (int answer : {vqxw::IDNO, vqxw::IDYES}) {
+            t.a.sent.clear();
+            vqxw::message_box_script boxes{vqxw::IDOK, answer};
+            EXPECT_EQ(t.a.ExecuteCommand(ZT620A_CMD_LOAD_FILE, 0, 0), answer == vqxw::IDYES ? 1 : 0);
+            ASSERT_EQ(boxes.boxes().size(), 2u) << device_test::boxes(boxes);
+            EXPECT_EQ(boxes.boxes()[0].text.toStdString(),
+                      "Plik zawiera ustawienia w wersji 8, a regulator ma ustawienia w wersji 2.\n\n"
+                      "Załadowanie ich może zmienić znaczenie ustawień regulatora.");
+            EXPECT_NE(boxes.boxes()[0].type & vqxw::MB_ICONWARNING, 0u);
+            EXPECT_EQ(boxes.boxes()[1].type & kZt620tDefaultButton, vqxw::MB_DEFBUTTON2);
+            EXPECT_TRUE(boxes.boxes()[1].text.startsWith(QStringLiteral("Plik z nastawami:")));
+            if (answer == vqxw::IDNO) {
+                EXPECT_EQ(t.a.functions(), std::vector<int>{8});
+            } else {
+                ASSERT_EQ(t.a.functions(), (std::vector<int>{8, 9}));
+                EXPECT_EQ(t.a.sent.back().as<zt620a_settings_t>().layout, 8);
+            }
+        }
+        // A failed read of the controller's record loads nothing and asks nothing.
+        t.a.replies.erase(ZT620_FN_SETTINGS_READ);
+        t.a.sent.clear();
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(t.a.ExecuteCommand(ZT620A_CMD_LOAD_FILE, 0, 0), 0);
+        EXPECT_EQ(t.a.functions(), std::vector<int>{8});
+        for (const auto &b : boxes.boxes())
+            EXPECT_FALSE(b.text.startsWith(QStringLiteral("Plik z nastawami:")));
+    }
     SiteSetSaveFileChooser({});
     DeviceSetFileChooser({});
     // A stopped program: neither command is offered.

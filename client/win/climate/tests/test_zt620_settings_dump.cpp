@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -404,5 +405,37 @@ echo "$digest $sum $crlf $all"
         Zt620ASettingsToImage(c.record, image);
         EXPECT_TRUE(back.readAll() ==
                     QByteArray(reinterpret_cast<const char *>(image), kZt620ASettingsImageSize));
+    }
+}
+
+// The file name offered for a dump, from the site's and the device's names as the server gives
+// them: whatever they hold, the name is one plain file inside the folder it is offered in.
+TEST(Zt620SettingsDump, OfferedNameStaysInItsFolder)
+{
+    struct name_case {
+        const char *site, *device, *name;
+    };
+    const name_case cases[] = {
+        {"Hala", "K1", "Hala-K1-2026-03-07.zts"},
+        {"../x", "K1", "__x-K1-2026-03-07.zts"},
+        {"a/b", "c\\d", "a_b-c_d-2026-03-07.zts"},
+        {".hidden", "..", "_hidden-_-2026-03-07.zts"},
+        {"...", "K.1", "_.-K.1-2026-03-07.zts"},
+        {"a\tb\nc", "d\x7f" "e", "a_b_c-d_e-2026-03-07.zts"},
+        {"Zakład", "Komora 2", "Zakład-Komora 2-2026-03-07.zts"},
+        {"", "", "--2026-03-07.zts"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = QDir(dir.path()).canonicalPath();
+    for (const name_case &c : cases) {
+        const QString name = Zt620ADumpFileName(QString::fromUtf8(c.site), QString::fromUtf8(c.device),
+                                                2026, 3, 7);
+        EXPECT_EQ(name.toStdString(), c.name) << c.site << " / " << c.device;
+        EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QStringLiteral("..")) ||
+                     name.startsWith(QLatin1Char('.')))
+            << name.toStdString();
+        const QString path = QDir::cleanPath(folder + QLatin1Char('/') + name);
+        EXPECT_EQ(QFileInfo(path).absolutePath(), folder) << name.toStdString();
     }
 }

@@ -1,8 +1,8 @@
 // The ZT620E's "*.set" files: the image the writer makes (its items in the table's order, the end
 // item counted, the slots after it zero), a file read back into the record with the words it does
-// not carry left 0, files that are short, empty or name unknown items, the slot limit, the name
+// not carry left 0, images that are short, empty or name unknown items, the slot limit, the name
 // the save dialog offers; and the commands' road (the file chosen, read, written to the controller
-// with function 8; nothing sent when the file cannot be read).
+// with function 8; nothing sent when the file cannot be read or is not a whole image).
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -256,9 +256,54 @@ TEST(Zt620SetFile, CommandsSaveAndLoad)
     chosen.clear();
     EXPECT_EQ(device.ExecuteCommand(ZT620E_CMD_LOAD_FILE, 0, 0), 0);
     EXPECT_TRUE(device.sent.empty());
-    // An empty file sends an all-zero record.
-    chosen = (dir.path() / "pusty.set").string();
-    std::ofstream(chosen, std::ios::binary).close();
+    // A file that is not a whole image the client writes is refused with 1193 and nothing is
+    // sent: it would load zeros for every item it lacks.
+    zt620e_settings_t zeros;
+    std::memset(&zeros, 0, sizeof zeros);
+    const QByteArray whole = CZT620ESetFile::ImageOf(zeros);
+    QByteArray no_end = whole;
+    no_end[4 + 10 * 76 + 5] = 0; // the end item's presence flag
+    QByteArray ends_nowhere = whole;
+    for (int slot = 0; slot < CZT620ESetFile::kSlots; ++slot)
+        if (setf_u32(ends_nowhere, 4 + 10 * slot) == 0)
+            ends_nowhere[4 + 10 * slot] = 70; // an unused number instead of the end
+    struct refused_case {
+        const char *what;
+        QByteArray bytes;
+    };
+    const refused_case refused[] = {
+        {"empty", QByteArray()},
+        {"793 bytes", whole.left(793)},
+        {"795 bytes", whole + QByteArray(1, '\0')},
+        {"the items only", whole.left(4 + 10 * 76)},
+        {"end item not present", no_end},
+        {"no end item", ends_nowhere},
+    };
+    for (const refused_case &c : refused) {
+        SCOPED_TRACE(c.what);
+        chosen = (dir.path() / "zly.set").string();
+        {
+            QFile f(QString::fromStdString(chosen));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+        }
+        vqxw::message_box_script refusal;
+        EXPECT_EQ(device.ExecuteCommand(ZT620E_CMD_LOAD_FILE, 0, 0), 0);
+        EXPECT_EQ(device_test::boxes(refusal),
+                  "Plik nie zawiera ustawień w wymaganym formacie|");
+        EXPECT_TRUE(device.sent.empty());
+        zt620e_settings_t untouched;
+        std::memset(&untouched, 0x5A, sizeof untouched);
+        EXPECT_FALSE(CZT620ESetFile::Read(QString::fromStdString(chosen), &untouched));
+        EXPECT_EQ(untouched.flags, 0x5A);
+    }
+    // The whole image loads (a record of zeros written by the client).
+    chosen = (dir.path() / "zera.set").string();
+    {
+        QFile f(QString::fromStdString(chosen));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(whole);
+    }
     EXPECT_EQ(device.ExecuteCommand(ZT620E_CMD_LOAD_FILE, 0, 0), 1);
     ASSERT_EQ(device.functions(), std::vector<int>{8});
     EXPECT_EQ(setf_bytes(device.sent[0].as<zt620e_settings_t>()), std::string(128, '\0'));
