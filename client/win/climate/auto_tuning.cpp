@@ -412,7 +412,7 @@ int CAutoTuning::Compute(int rule, int method, float *kp, float *ti, float *td, 
     const float last = m_samples[m_count - 1];
     const float v = first > last ? -1.0f : 1.0f;
     const int period = GetSamplePeriod();
-    k = v * (last - first) / static_cast<float>(std::abs(m_step));
+    k = v * (last - first) / std::fabs(static_cast<float>(m_step)); // no overflow of -INT_MIN
     int model = method;
 
     switch (method) {

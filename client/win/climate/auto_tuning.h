@@ -89,8 +89,8 @@ public:
     void RecordPoint(int phase);
     int Compute(int rule, int method, float *kp, float *ti, float *td, float *gain, float *tau1,
                 float *tau2, float *deadTime);
-    int GetChosenModel() const { return m_chosenModel; }
-    int IsRatioOutOfRange() const { return m_ratioOutOfRange; }
+    int GetChosenModel() const { return m_chosenModel.load(); }
+    int IsRatioOutOfRange() const { return m_ratioOutOfRange.load(); }
     float GetFirstSample() const;
     float GetLastSample() const;
     // A copy of the stored samples, oldest first (sample i lies i * GetSamplePeriod() seconds
@@ -133,8 +133,9 @@ private:
     int m_twoPoint = 0;
     float m_startValue = 0;
     float m_endValue = 0;
-    int m_chosenModel = 0;
-    int m_ratioOutOfRange = 0;
+    // Written by Compute on the computation thread, read by the view.
+    std::atomic<int> m_chosenModel{0};
+    std::atomic<int> m_ratioOutOfRange{0};
     phase_thread *m_stabilisation = nullptr;
     phase_thread *m_response = nullptr;
     std::atomic<int> m_periodExponent{1};

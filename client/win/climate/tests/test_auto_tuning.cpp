@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -694,6 +695,7 @@ TEST(ClimateAutoTuning, StopEndsTheDefaultPauseWithinASecond) {
         sys_clock_set(&clock);
         at.StartStabilisation(60, -1.0f, 0.0f, 100.0f); // a band below 0 never settles
         ASSERT_TRUE(tuning_run::wait_done([] { return held_clock::inside.load() ? 1 : 0; }));
+        EXPECT_EQ(at.GetSamples().size(), 1u); // held in the pause after the first sample
         at.Stop();
         EXPECT_EQ(at.IsStabilisationDone(), 1);
         EXPECT_EQ(at.GetStatus(), CAutoTuning::status_stopped);
@@ -716,6 +718,7 @@ TEST(ClimateAutoTuning, ComputeRefusesZeroGainAndNonFiniteResults) {
         float minimum, maximum;
     } rows[] = {
         {"gain 0", 0.0f, 1e-38f, 2000000000, -1.0f, 1.0f},
+        {"gain 0 for the most negative step", 0.0f, 1e-38f, INT_MIN, -1.0f, 1.0f},
         {"settings overflow", 0.0f, 1e-38f, 1000, -1.0f, 1.0f},
         {"gain overflows", -3e38f, 6e37f, 10, -FLT_MAX, FLT_MAX},
     };
