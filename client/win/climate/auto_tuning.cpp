@@ -4,9 +4,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "common/sys/time.h"
 #include "controls/worker.h"
+
+namespace {
+
+bool all_finite(std::initializer_list<float> values) {
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+} // namespace
 
 struct CAutoTuning::phase_thread {
     CAutoTuning *owner = nullptr;
@@ -32,14 +41,26 @@ void CAutoTuning::SetTwoPointMode(int on) { m_twoPoint = on != 0; }
 
 int CAutoTuning::GetStatus() const { return m_status.load(); }
 
-float CAutoTuning::GetLastSample() const { return m_count > 0 ? m_samples[m_count - 1] : 0.0f; }
+float CAutoTuning::GetFirstSample() const {
+    std::lock_guard<std::mutex> guard(m_samplesLock);
+    return m_samples[0];
+}
+
+float CAutoTuning::GetLastSample() const {
+    std::lock_guard<std::mutex> guard(m_samplesLock);
+    return m_count > 0 ? m_samples[m_count - 1] : 0.0f;
+}
+
+std::vector<float> CAutoTuning::GetSamples() const {
+    std::lock_guard<std::mutex> guard(m_samplesLock);
+    return std::vector<float>(m_samples, m_samples + m_count);
+}
 
 void CAutoTuning::StartStabilisation(int windowSeconds, float band, float minimum, float maximum) {
     Reset();
     if (m_twoPoint) return;
     std::lock_guard<std::mutex> guard(m_lock);
-    ResetSamples();
-    std::fill(std::begin(m_samples), std::end(m_samples), 0.0f);
+    ResetSamples(true);
     m_window = windowSeconds;
     m_band = band;
     m_minimum = minimum;
@@ -132,18 +153,24 @@ void CAutoTuning::RecordPoint(int phase) {
 
 // ---- Sampling ----
 
-void CAutoTuning::ResetSamples() {
+void CAutoTuning::ResetSamples(bool clear) {
+    std::lock_guard<std::mutex> guard(m_samplesLock);
+    if (clear) std::fill(std::begin(m_samples), std::end(m_samples), 0.0f);
     m_count = 0;
     m_rawCount = 0;
     m_periodExponent = 1;
 }
 
 void CAutoTuning::AddSample() {
+    std::lock_guard<std::mutex> guard(m_samplesLock);
     if (++m_rawCount >= GetSamplePeriod()) {
         m_samples[m_count++] = m_measurement.load();
         m_rawCount = 0;
     }
     if (m_count >= sample_capacity) {
+        // The last sample kept lies 4094 periods in, the dropped one 4095: the next one is due
+        // one old period from now, at 2048 new periods, so that sample i stays i * P seconds in.
+        m_rawCount = GetSamplePeriod();
         ++m_periodExponent;
         for (int i = 0; i < sample_capacity / 2; ++i) m_samples[i] = m_samples[2 * i];
         m_count = sample_capacity / 2;
@@ -343,7 +370,8 @@ double CAutoTuning::FitModel(int model, float gain, float *tau1, float *tau2, fl
     case 4: *tau2 = static_cast<float>(best[1]); *deadTime = 0; break;
     default: *tau2 = static_cast<float>(best[1]); *deadTime = static_cast<float>(best[2]); break;
     }
-    return bestError < 0 ? -1 : bestError;
+    // Samples or parameters that overflowed the error are no fit.
+    return bestError < 0 || !std::isfinite(bestError) ? -1 : bestError;
 }
 
 int CAutoTuning::ComputeTwoPoint(float *kp, float *ti, float *td, float *gain, float *tau1,
@@ -365,16 +393,26 @@ int CAutoTuning::ComputeTwoPoint(float *kp, float *ti, float *td, float *gain, f
 int CAutoTuning::Compute(int rule, int method, float *kp, float *ti, float *td, float *gain,
                          float *tau1, float *tau2, float *deadTime) {
     if (!kp || !ti || !td || !gain || !tau1 || !tau2 || !deadTime) return 0;
+    // Never beside a running phase: one just started still shows the last phase's status while
+    // it clears the buffer. The buffer stays locked for the whole computation, so a phase
+    // started meanwhile waits at its first sample.
+    std::unique_lock<std::mutex> phases(m_lock);
+    if (!PhaseDone(m_stabilisation) || !PhaseDone(m_response)) return 0;
+    std::lock_guard<std::mutex> buffer(m_samplesLock);
+    phases.unlock();
     if (m_twoPoint) return ComputeTwoPoint(kp, ti, td, gain, tau1, tau2, deadTime);
 
     float t1 = 0, t2 = 0, dead = 0, k = 0;
     if (m_status.load() != status_response_settled || m_count < 1 || method < 0 || method > 6)
         return 0;
+    // A measurement that is no number makes every fit and rule meaningless.
+    if (!std::all_of(m_samples, m_samples + m_count, [](float y) { return std::isfinite(y); }))
+        return 0;
     const float first = m_samples[0];
     const float last = m_samples[m_count - 1];
     const float v = first > last ? -1.0f : 1.0f;
     const int period = GetSamplePeriod();
-    k = v * (last - first) / static_cast<float>(std::abs(m_step));
+    k = v * (last - first) / std::fabs(static_cast<float>(m_step)); // no overflow of -INT_MIN
     int model = method;
 
     switch (method) {
@@ -472,8 +510,9 @@ int CAutoTuning::Compute(int rule, int method, float *kp, float *ti, float *td, 
     } else {
         m_ratioOutOfRange = 0;
     }
-    // A response that did not move has no gain to tune for.
-    if (k == 0.0f) return 0;
+    // A response that did not move has no gain to tune for, and every rule divides by it; an
+    // identification that overflowed gives nothing to tune for either.
+    if (k == 0.0f || !all_finite({k, t1, t2, dead})) return 0;
 
     const float T = t1, L = dead, K = k;
     float p = 0, i = 0, d = 0;
@@ -487,7 +526,7 @@ int CAutoTuning::Compute(int rule, int method, float *kp, float *ti, float *td, 
     case rule_cohen_coon: {
         if (T <= 0) return 0;
         const float r = L / T;
-        if (r * K == 0.0f) return 0;
+        if (r * K == 0.0f || !std::isfinite(r)) return 0;
         p = (0.25f * r + 1.3333334f) / (r * K);
         i = (6.0f * r + 32.0f) * L / (8.0f * r + 13.0f);
         d = 4.0f * L / (2.0f * r + 11.0f);
@@ -514,6 +553,7 @@ int CAutoTuning::Compute(int rule, int method, float *kp, float *ti, float *td, 
     case rule_itae: {
         if (L <= 0 || T <= 0) return 0;
         const double r = static_cast<double>(L / T);
+        if (!std::isfinite(r)) return 0;
         p = static_cast<float>(1.357f / K * std::pow(r, static_cast<double>(-0.947f)));
         i = static_cast<float>(T / (0.842f * std::pow(r, static_cast<double>(-0.732f))));
         d = static_cast<float>(0.381f * T * std::pow(r, static_cast<double>(0.995f)));
@@ -548,6 +588,8 @@ int CAutoTuning::Compute(int rule, int method, float *kp, float *ti, float *td, 
     default:
         return 0;
     }
+    // Outputs untouched unless every setting is a number.
+    if (!all_finite({p, i, d})) return 0;
     *kp = p;
     *ti = i;
     *td = d;

@@ -12,14 +12,18 @@
 //
 // Threads: every operation but the phases runs on the caller's (user-interface or computation)
 // thread. The lock guards starting, joining and polling the phase threads; the phases never take
-// it. The measurement, the status and the stop flag are atomics shared with the phases. Compute
-// reads the buffer and must only be called while no phase runs (after Is...Done answers 1).
-// Starting a phase first ends and joins any phase still there, so only one writes the buffer.
+// it. The measurement, the status and the stop flag are atomics shared with the phases. The
+// buffer has a lock of its own, held by the phase while it stores a sample and by the readers
+// (GetFirstSample, GetLastSample, GetSamples, Compute). Compute answers 0 while a phase thread
+// runs (a phase just started still shows the status of the last one); a phase started while
+// Compute runs waits for it at its first sample. Starting a phase first ends and joins any phase
+// still there, so only one writes the buffer.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 class CWorkerThread;
 
@@ -68,6 +72,9 @@ public:
     // short by Stop; a test sets its own (which moves a simulated process on) before a phase
     // starts. It runs on the phase's thread.
     void SetPause(std::function<void()> pause);
+    // Whether Stop has asked the running phase to end (for a pause of one's own, which should
+    // return soon once it is set).
+    bool IsStopRequested() const { return m_stop.load(); }
 
     void SetMeasurement(float value);
     void SetStep(int percent);
@@ -82,12 +89,15 @@ public:
     void RecordPoint(int phase);
     int Compute(int rule, int method, float *kp, float *ti, float *td, float *gain, float *tau1,
                 float *tau2, float *deadTime);
-    int GetChosenModel() const { return m_chosenModel; }
-    int IsRatioOutOfRange() const { return m_ratioOutOfRange; }
-    float GetFirstSample() const { return m_samples[0]; }
+    int GetChosenModel() const { return m_chosenModel.load(); }
+    int IsRatioOutOfRange() const { return m_ratioOutOfRange.load(); }
+    float GetFirstSample() const;
     float GetLastSample() const;
+    // A copy of the stored samples, oldest first (sample i lies i * GetSamplePeriod() seconds
+    // after the phase began).
+    std::vector<float> GetSamples() const;
     // Seconds between two stored samples.
-    int GetSamplePeriod() const { return 1 << (m_periodExponent - 1); }
+    int GetSamplePeriod() const { return 1 << (m_periodExponent.load() - 1); }
 
     // The step response of a model (2..5, else 0) of gain, time constants and dead time at t
     // seconds; depends on no instance.
@@ -98,7 +108,8 @@ private:
     struct phase_thread;
 
     void AddSample();
-    void ResetSamples();
+    // Count 0, period 1 s; clear: the stored values too.
+    void ResetSamples(bool clear = false);
     // The swing of the block means over the last window seconds; false when fewer samples than
     // the window are stored.
     bool GetSwing(int window, float *swing) const;
@@ -116,16 +127,18 @@ private:
     void Pause();
 
     std::mutex m_lock;
+    mutable std::mutex m_samplesLock; // the buffer, its count and its period
     int m_rawCount = 0;
     int m_step = 1;
     int m_twoPoint = 0;
     float m_startValue = 0;
     float m_endValue = 0;
-    int m_chosenModel = 0;
-    int m_ratioOutOfRange = 0;
+    // Written by Compute on the computation thread, read by the view.
+    std::atomic<int> m_chosenModel{0};
+    std::atomic<int> m_ratioOutOfRange{0};
     phase_thread *m_stabilisation = nullptr;
     phase_thread *m_response = nullptr;
-    int m_periodExponent = 1;
+    std::atomic<int> m_periodExponent{1};
     std::atomic<bool> m_stop{false};
     float m_minimum = 0;
     float m_maximum = 0;

@@ -257,6 +257,8 @@ void CAutoTuningGraphModel::DrawChart(QPainter &p, const QRect &client) {
     if (client.height() <= margin_bottom + 5 + margin_top) return;
     const double xs = XScale(client);
     for (int c = 0; c < 2; ++c) DrawValueScale(p, client, c, YScale(client, c));
+    QPolygonF run;
+    run.reserve(static_cast<qsizetype>(m_records.size()) + 1);
     for (int c = 0; c < 3; ++c) {
         p.setPen(channel_pen(c));
         bool have = false;
@@ -268,16 +270,25 @@ void CAutoTuningGraphModel::DrawChart(QPainter &p, const QRect &client) {
                 continue;
             }
             const QPointF point(RecordX(client, i), ValueY(client, c, v));
-            if (have) DrawSegment(p, client, previous, point);
+            if (have) DrawSegment(p, client, previous, point, run);
             previous = point;
             have = true;
         }
+        FlushRun(p, run);
     }
     DrawTimeAxisAndLegend(p, client, xs);
 }
 
-// A segment clipped to the band of the plot; one wholly outside, or shrunk to a point, is left out.
-void CAutoTuningGraphModel::DrawSegment(QPainter &p, const QRect &client, QPointF a, QPointF b) {
+// Joined segments are drawn as one polyline: one call for a run instead of one per segment.
+void CAutoTuningGraphModel::FlushRun(QPainter &p, QPolygonF &run) {
+    if (run.size() >= 2) p.drawPolyline(run);
+    run.clear();
+}
+
+// A segment clipped to the band of the plot; one wholly outside, or shrunk to a point, is left
+// out. A segment that starts where the run ends continues it; any other starts a new run.
+void CAutoTuningGraphModel::DrawSegment(QPainter &p, const QRect &client, QPointF a, QPointF b,
+                                        QPolygonF &run) {
     const double top = client.top() + margin_top;
     const double bottom = client.top() + client.height() - margin_bottom;
     if ((a.y() < top && b.y() < top) || (a.y() > bottom && b.y() > bottom)) return;
@@ -290,7 +301,11 @@ void CAutoTuningGraphModel::DrawSegment(QPainter &p, const QRect &client, QPoint
     cut(a, b);
     cut(b, a);
     if (a == b) return;
-    p.drawLine(a, b);
+    if (run.isEmpty() || run.back() != a) {
+        FlushRun(p, run);
+        run.append(a);
+    }
+    run.append(b);
 }
 
 void CAutoTuningGraphModel::DrawValueScale(QPainter &p, const QRect &client, int c, double ys) {
@@ -442,12 +457,10 @@ void CAutoTuningGraph::paintEvent(QPaintEvent *) {
     const QRect client = rect();
     vqxw::CMemDCLocal mem(target, client, QColor(0, 0, 0));
     if (IsDirty() || m_cache.isNull() || m_cache.size() != client.size()) {
-        QPixmap picture(client.size());
-        {
-            QPainter p(&picture);
-            DrawChart(p, client);
-        }
-        m_cache = picture;
+        // Drawn anew into the same picture while the size stays.
+        if (m_cache.size() != client.size()) m_cache = QPixmap(client.size());
+        QPainter p(&m_cache);
+        DrawChart(p, client);
     }
     mem.painter().drawPixmap(0, 0, m_cache);
     if (m_mouseInside) DrawCrosshair(mem.painter(), client);

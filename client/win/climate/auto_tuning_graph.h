@@ -18,6 +18,7 @@
 #include <QColor>
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -110,7 +111,8 @@ private:
     void WidenAxes();
     void DrawValueScale(QPainter &p, const QRect &client, int channel, double ys);
     void DrawTimeAxisAndLegend(QPainter &p, const QRect &client, double xs);
-    void DrawSegment(QPainter &p, const QRect &client, QPointF a, QPointF b);
+    void DrawSegment(QPainter &p, const QRect &client, QPointF a, QPointF b, QPolygonF &run);
+    static void FlushRun(QPainter &p, QPolygonF &run);
     void DrawTime(QPainter &p, const QRect &client, double x, int64_t when);
     QString TimeText(int64_t when) const;
 

@@ -9,11 +9,21 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cfloat>
+#include <climits>
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <QProcess>
+#include <QString>
 
 #include "climate/auto_tuning.h"
 #include "common/sys/time.h"
+#include "vqx_test.h"
 
 namespace {
 
@@ -40,7 +50,7 @@ struct simulated_process {
             unit = 1.0 + tau1 / (tau2 - tau1) * std::exp(-t / tau1) +
                    tau2 / (tau1 - tau2) * std::exp(-t / tau2);
         }
-        return static_cast<float>(base + gain * step * unit);
+        return static_cast<float>(base + static_cast<double>(gain) * step * unit);
     }
 };
 
@@ -452,4 +462,285 @@ TEST(ClimateAutoTuning, TwoPointMode) {
     CAutoTuning at;
     at.RecordPoint(2);
     EXPECT_EQ(at.GetStatus(), CAutoTuning::status_inactive);
+}
+
+namespace {
+
+// One line of the independent fit: an identification method's result, or none.
+struct reference_fit {
+    bool found = false;
+    double gain = 0, tau1 = 0, tau2 = 0, dead = 0;
+    int model = 0;
+};
+
+// Writes the samples of a settled experiment and runs the independent fit over them
+// (tests/data/auto_tuning_fit.py): the results of methods 0..6.
+std::vector<reference_fit> fit_independently(const CAutoTuning &at, int step,
+                                             const vqx_test::temp_dir &dir) {
+    const std::string path = (dir.path() / "samples.txt").string();
+    {
+        std::ofstream out(path);
+        out << at.GetSamplePeriod() << ' ' << step << '\n';
+        out.precision(9);
+        for (float y : at.GetSamples()) out << y << '\n';
+    }
+    QProcess fit;
+    fit.start(QStringLiteral("/usr/bin/python3"),
+              {QString::fromUtf8(VQX_TEST_DATA_DIR) + QStringLiteral("/auto_tuning_fit.py"),
+               QString::fromStdString(path)});
+    std::vector<reference_fit> fits(7);
+    if (!fit.waitForFinished(120000) || fit.exitStatus() != QProcess::NormalExit ||
+        fit.exitCode() != 0) {
+        ADD_FAILURE() << "the independent fit failed: " << fit.readAllStandardError().toStdString();
+        return fits;
+    }
+    std::istringstream lines(fit.readAllStandardOutput().toStdString());
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string word;
+        int method = -1;
+        words >> word >> method;
+        if (word != "method" || method < 0 || method > 6) continue;
+        reference_fit &r = fits[static_cast<size_t>(method)];
+        r.found = static_cast<bool>(words >> r.gain >> r.tau1 >> r.tau2 >> r.dead >> r.model);
+    }
+    return fits;
+}
+
+// The largest distance, in parts of the change, between two unit step responses over a time.
+double curve_distance(int model_a, const identified &a, int model_b, const reference_fit &b,
+                      int seconds) {
+    double worst = 0;
+    for (int t = 0; t <= seconds; ++t) {
+        const double ya = CAutoTuning::ModelResponse(model_a, 1.0f, a.tau1, a.tau2, a.dead, static_cast<float>(t));
+        const double yb = CAutoTuning::ModelResponse(model_b, 1.0f, static_cast<float>(b.tau1),
+                                                     static_cast<float>(b.tau2), static_cast<float>(b.dead),
+                                                     static_cast<float>(t));
+        worst = std::max(worst, std::fabs(ya - yb));
+    }
+    return worst;
+}
+
+} // namespace
+
+// Every identification method against an independent fit of the very samples the engine
+// recorded from a first-order-plus-dead-time process (and a second-order one). The tangent
+// and the 50 % / 63.2 % points follow the same recipe, so they agree to a sample; the model
+// fits search whole seconds on a grid where the reference searches continuous parameters, so
+// they agree within the grid's second and, where a model has a flat valley (the second-order
+// model's fast constant against the dead time), by their step responses.
+TEST(ClimateAutoTuning, IdentificationAgreesWithAnIndependentFit) {
+    struct plant {
+        const char *what;
+        float tau1, tau2, dead;
+        int step;
+    } plants[] = {
+        {"first order with dead time, rising", 60.0f, 0.0f, 10.0f, 10},
+        {"first order with dead time, falling", 90.0f, 0.0f, 20.0f, -8},
+        {"second order with dead time", 50.0f, 15.0f, 8.0f, 10},
+    };
+    for (const plant &pl : plants) {
+        SCOPED_TRACE(pl.what);
+        tuning_run run;
+        run.process.tau1 = pl.tau1;
+        run.process.tau2 = pl.tau2;
+        run.process.dead = pl.dead;
+        run.experiment(pl.step, 30, 0.05f);
+        vqx_test::temp_dir dir("auto-tuning-fit-");
+        const std::vector<reference_fit> ref = fit_independently(run.at, pl.step, dir);
+        const int seconds = run.at.GetSamplePeriod() * static_cast<int>(run.at.GetSamples().size());
+        for (int method = 0; method <= 6; ++method) {
+            SCOPED_TRACE(testing::Message() << "method " << method);
+            const reference_fit &r = ref[static_cast<size_t>(method)];
+            identified id;
+            // Rule 6 has no formula for the tangent and the two points; rule 0 none for model 4.
+            const int rule = method <= CAutoTuning::method_two_points ? CAutoTuning::rule_ziegler_nichols
+                                                                       : CAutoTuning::rule_model;
+            const int ok = id.compute(run.at, rule, method);
+            ASSERT_EQ(ok, r.found ? 1 : 0);
+            if (!ok) continue;
+            EXPECT_TRUE(near_rel(id.gain, r.gain, 1e-5)) << id.gain << " / " << r.gain;
+            const int model = method == CAutoTuning::method_automatic ? run.at.GetChosenModel()
+                              : method <= CAutoTuning::method_two_points ? 2
+                                                                          : method;
+            switch (method) {
+            case CAutoTuning::method_tangent: // whole samples on both sides
+                EXPECT_NEAR(id.tau1, r.tau1, 1.0);
+                EXPECT_NEAR(id.dead, r.dead, 1.0);
+                break;
+            case CAutoTuning::method_two_points: // single against double precision
+                EXPECT_NEAR(id.tau1, r.tau1, 0.05);
+                EXPECT_NEAR(id.dead, r.dead, 0.05);
+                break;
+            case CAutoTuning::method_model_2:
+                EXPECT_NEAR(id.tau1, r.tau1, 1.5);
+                EXPECT_NEAR(id.dead, r.dead, 1.5);
+                break;
+            case CAutoTuning::method_model_3:
+                EXPECT_NEAR(id.tau1, r.tau1, 1.5);
+                EXPECT_EQ(id.dead, 1.0f);
+                break;
+            case CAutoTuning::method_model_4:
+                EXPECT_NEAR(std::max(id.tau1, id.tau2), std::max(r.tau1, r.tau2), 2.0);
+                EXPECT_NEAR(std::min(id.tau1, id.tau2), std::min(r.tau1, r.tau2), 2.0);
+                break;
+            default: // model 5 and the automatic choice: the same response, whatever the valley
+                EXPECT_GE(model, 2);
+                EXPECT_LE(model, 5);
+                break;
+            }
+            EXPECT_LE(curve_distance(model, id, r.model == 0 ? 2 : r.model, r, seconds), 0.01)
+                << id.tau1 << " " << id.tau2 << " " << id.dead << " against " << r.tau1 << " "
+                << r.tau2 << " " << r.dead << " (model " << r.model << ")";
+        }
+    }
+}
+
+// Past 4096 samples every second one is kept and the period doubles, twice over: each stored
+// sample is still the process's value at i * P seconds after the step.
+TEST(ClimateAutoTuning, HalvedBufferKeepsSampleTimes) {
+    tuning_run run;
+    run.process.tau1 = 3000.0f;
+    run.process.dead = 200.0f;
+    run.experiment(10, 1200, 0.05f);
+    const int period = run.at.GetSamplePeriod();
+    ASSERT_EQ(period, 4); // more than 2 * 4096 seconds of response
+    const std::vector<float> samples = run.at.GetSamples();
+    ASSERT_GE(samples.size(), 2048u);
+    ASSERT_LT(samples.size(), 4096u);
+    simulated_process at_time = run.process;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        at_time.seconds = period * static_cast<int>(i);
+        ASSERT_EQ(samples[i], at_time.value()) << "sample " << i;
+    }
+    EXPECT_EQ(run.at.GetFirstSample(), samples.front());
+    EXPECT_EQ(run.at.GetLastSample(), samples.back());
+}
+
+// Compute answers 0 while a phase thread runs, even with the status of a settled response
+// still there, and leaves the outputs alone.
+TEST(ClimateAutoTuning, ComputeDuringAPhaseAnswersZero) {
+    tuning_run run;
+    run.experiment(10);
+    identified done;
+    ASSERT_EQ(done.compute(run.at, 0, CAutoTuning::method_model_2), 1);
+
+    std::atomic<bool> held{false};
+    run.at.SetPause([&] {
+        held = true;
+        // Held until the stop; bounded in time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!run.at.IsStopRequested() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    });
+    run.at.StartResponse();
+    ASSERT_TRUE(tuning_run::wait_done([&] { return held.load() ? 1 : 0; }));
+    EXPECT_EQ(run.at.IsResponseDone(), 0);
+    for (int method = 0; method <= 6; ++method) {
+        identified id;
+        id.kp = -5;
+        EXPECT_EQ(id.compute(run.at, 0, method), 0) << method;
+        EXPECT_EQ(id.kp, -5.0f);
+    }
+    run.at.Stop();
+    EXPECT_EQ(run.at.GetStatus(), CAutoTuning::status_stopped);
+}
+
+namespace {
+
+// A clock whose sleep holds the phase's first pause until the stop is asked, then counts what
+// the phase still sleeps: the default pause's share of Stop's wait, without waiting for it.
+struct held_clock {
+    static std::atomic<CAutoTuning *> tuning;
+    static std::atomic<bool> inside;
+    static std::atomic<uint64_t> now_ms, slept_after_stop;
+    static std::thread::id caller;
+
+    static uint64_t tick() { return now_ms.load(); }
+    static void wall(sys_timestamp_t *out) {
+        out->sec = 1780000000u + static_cast<uint32_t>(now_ms.load() / 1000);
+        out->ms = static_cast<uint32_t>(now_ms.load() % 1000);
+    }
+    static void sleep(uint32_t ms) {
+        CAutoTuning *at = tuning.load();
+        if (at != nullptr && std::this_thread::get_id() != caller) {
+            inside = true;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!at->IsStopRequested() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            slept_after_stop += ms; // this pause is the one the stop cuts short
+        }
+        now_ms += ms;
+    }
+};
+std::atomic<CAutoTuning *> held_clock::tuning{nullptr};
+std::atomic<bool> held_clock::inside{false};
+std::atomic<uint64_t> held_clock::now_ms{0}, held_clock::slept_after_stop{0};
+std::thread::id held_clock::caller;
+
+} // namespace
+
+// Stop returns within about one second plus one loop turn: a phase in its default pause sleeps
+// at most one more second of the clock once the stop is asked, and ends with status 3.
+TEST(ClimateAutoTuning, StopEndsTheDefaultPauseWithinASecond) {
+    static const sys_clock_t clock = {&held_clock::tick, &held_clock::wall, &held_clock::sleep};
+    held_clock::caller = std::this_thread::get_id();
+    held_clock::inside = false;
+    held_clock::slept_after_stop = 0;
+    {
+        CAutoTuning at;
+        at.SetMeasurement(30.0f);
+        held_clock::tuning = &at;
+        sys_clock_set(&clock);
+        at.StartStabilisation(60, -1.0f, 0.0f, 100.0f); // a band below 0 never settles
+        ASSERT_TRUE(tuning_run::wait_done([] { return held_clock::inside.load() ? 1 : 0; }));
+        EXPECT_EQ(at.GetSamples().size(), 1u); // held in the pause after the first sample
+        at.Stop();
+        EXPECT_EQ(at.IsStabilisationDone(), 1);
+        EXPECT_EQ(at.GetStatus(), CAutoTuning::status_stopped);
+        EXPECT_LE(held_clock::slept_after_stop.load(), 1000u);
+        sys_clock_set(nullptr);
+        held_clock::tuning = nullptr;
+    }
+}
+
+// A gain of 0, a gain or a setting that is no finite number: every method and every rule
+// refuses, the outputs as they were. The processes move by amounts at the edges of single
+// precision: 1e-37 for a step of 2e9 % (the gain underflows to 0), 1e-37 for a step of 1000 %
+// (a gain of 1e-40 that every rule divides into infinity), and from -3e38 to 3e38 (the change
+// itself overflows).
+TEST(ClimateAutoTuning, ComputeRefusesZeroGainAndNonFiniteResults) {
+    struct row {
+        const char *what;
+        float base, gain; // the process's change per percent of its 10 % step
+        int step;
+        float minimum, maximum;
+    } rows[] = {
+        {"gain 0", 0.0f, 1e-38f, 2000000000, -1.0f, 1.0f},
+        {"gain 0 for the most negative step", 0.0f, 1e-38f, INT_MIN, -1.0f, 1.0f},
+        {"settings overflow", 0.0f, 1e-38f, 1000, -1.0f, 1.0f},
+        {"gain overflows", -3e38f, 6e37f, 10, -FLT_MAX, FLT_MAX},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        tuning_run run;
+        run.process.base = r.base;
+        run.process.tau1 = 20.0f;
+        run.process.dead = 5.0f;
+        run.process.gain = r.gain;
+        ASSERT_TRUE(run.stabilise(10, 0.0f, r.minimum, r.maximum));
+        ASSERT_EQ(run.at.GetStatus(), CAutoTuning::status_stable);
+        ASSERT_TRUE(run.respond(10));
+        ASSERT_EQ(run.at.GetStatus(), CAutoTuning::status_response_settled);
+        run.at.SetStep(r.step); // what the engine divides by
+        for (int method = 0; method <= 6; ++method)
+            for (int rule = 0; rule <= 6; ++rule) {
+                identified id;
+                id.kp = id.ti = id.td = id.gain = id.tau1 = id.tau2 = id.dead = -7.0f;
+                EXPECT_EQ(id.compute(run.at, rule, method), 0) << "method " << method << " rule " << rule;
+                for (float out : {id.kp, id.ti, id.td, id.gain, id.tau1, id.tau2, id.dead})
+                    EXPECT_EQ(out, -7.0f) << "method " << method << " rule " << rule;
+            }
+    }
 }
