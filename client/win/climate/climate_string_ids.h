@@ -100,6 +100,7 @@ constexpr unsigned IDS_ZT620E_CMD_PID = 2227;
 constexpr unsigned IDS_ZT620E_CMD_SCHEDULER = 2373;
 constexpr unsigned IDS_ZT620_FIRMWARE_FILTER = 64161;
 constexpr unsigned IDS_ZT620_SETTINGS_OPEN = 1660;
+constexpr unsigned IDS_ZT620_SETTINGS_SAVE = 1659;
 constexpr unsigned IDS_ZT620E_SET_FILTER = 64162;
 
 // The ZT620A set-up sheet: the psychrometer probe's label, the cooler period's note, the relay

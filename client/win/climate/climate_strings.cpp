@@ -118,6 +118,7 @@ const string_row climate_rows[] = {
     {IDS_ZT620E_CMD_SCHEDULER, u8"Cykle pracy"},
     {IDS_ZT620_FIRMWARE_FILTER, u8"Plik programu ZT620 (*.ovl);;Wszystkie pliki (*)"},
     {IDS_ZT620_SETTINGS_OPEN, u8"Odczyt ustawień: wybierz plik"},
+    {IDS_ZT620_SETTINGS_SAVE, u8"Zapis ustawień: wybierz plik"},
     {IDS_ZT620E_SET_FILTER, u8"Plik ustawień (*.set);;Wszystkie pliki (*)"},
     // The ZT620A set-up sheet.
     {IDS_ZT620A_SETUP_PSYCHRO_SENSOR, u8"Psychrometr / ZT-652"},

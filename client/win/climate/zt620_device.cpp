@@ -16,6 +16,7 @@
 #include "common/pbuf.h"
 #include "controls/controls_string_ids.h"
 #include "device/device_factory.h"
+#include "device/device_host.h"
 #include "device/device_string_ids.h"
 #include "device/zt416_device.h"
 #include "site/site.h"
@@ -697,8 +698,9 @@ bool CDeviceZT620::UploadFirmware()
     if (!ReadSettingsRecord(ZT620_FN_VERSION, vqxs_zt62x_ident_serialize, &version))
         return false;
     const uint8_t key = Zt620RomKey(version.rom_major, version.rom_minor);
-    const QString path = DeviceChooseFile(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_FIRMWARE_CHOOSE),
-                                          vqxw::load_string(vqxw::IDS_ZT620_FIRMWARE_FILTER));
+    const QString path = DeviceChooseFileIn(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_FIRMWARE_CHOOSE),
+                                            vqxw::load_string(vqxw::IDS_ZT620_FIRMWARE_FILTER),
+                                            DeviceDataSubfolder(QStringLiteral("firmware")));
     if (path.isEmpty())
         return false;
     QFile file(path);
@@ -1052,8 +1054,10 @@ bool CDeviceZT620A::SaveSettingsFile()
     const QString site = Site() != nullptr ? Site()->GetDisplayName() : QString();
     const QString proposed =
         Zt620ADumpFileName(site, GetName(), day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
-    const QString path = SiteChooseSaveFile(
-        nullptr, vqxw::load_string(vqxw::IDS_ZT620_DUMP_FILTER), QStringLiteral("zts"), proposed);
+    const QString path = DeviceChooseSaveFileIn(
+        nullptr, vqxw::load_string(vqxw::IDS_ZT620_SETTINGS_SAVE),
+        vqxw::load_string(vqxw::IDS_ZT620_DUMP_FILTER), QStringLiteral("zts"), proposed,
+        DeviceDataSubfolder(QStringLiteral("settings")));
     if (path.isEmpty())
         return false;
     return WriteSettingsDump(record, *this, path);
@@ -1063,8 +1067,9 @@ bool CDeviceZT620A::LoadSettingsFile()
 {
     if (!CheckController())
         return false;
-    const QString path = DeviceChooseFile(nullptr, vqxw::load_string(vqxw::IDS_ZT620_SETTINGS_OPEN),
-                                          vqxw::load_string(vqxw::IDS_ZT620_DUMP_FILTER));
+    const QString path = DeviceChooseFileIn(nullptr, vqxw::load_string(vqxw::IDS_ZT620_SETTINGS_OPEN),
+                                            vqxw::load_string(vqxw::IDS_ZT620_DUMP_FILTER),
+                                            DeviceDataSubfolder(QStringLiteral("settings")));
     if (path.isEmpty())
         return false;
     // The controller's own record first: a dump of another record version is announced.
@@ -1401,8 +1406,10 @@ bool CDeviceZT620E::SaveSettingsFile()
     if (!GetSettings(&record))
         return false;
     const QString path =
-        SiteChooseSaveFile(nullptr, vqxw::load_string(vqxw::IDS_ZT620E_SET_FILTER),
-                           QStringLiteral("set"), Zt620ESettingsFileName(record));
+        DeviceChooseSaveFileIn(nullptr, vqxw::load_string(vqxw::IDS_ZT620_SETTINGS_SAVE),
+                               vqxw::load_string(vqxw::IDS_ZT620E_SET_FILTER), QStringLiteral("set"),
+                               Zt620ESettingsFileName(record),
+                               DeviceDataSubfolder(QStringLiteral("settings")));
     if (path.isEmpty())
         return false;
     return CZT620ESetFile::Write(path, record);
@@ -1414,8 +1421,9 @@ bool CDeviceZT620E::LoadSettingsFile(const QString &given)
         return false;
     const QString path =
         !given.isEmpty() ? given
-                         : DeviceChooseFile(nullptr, vqxw::load_string(vqxw::IDS_ZT620_SETTINGS_OPEN),
-                                            vqxw::load_string(vqxw::IDS_ZT620E_SET_FILTER));
+                         : DeviceChooseFileIn(nullptr, vqxw::load_string(vqxw::IDS_ZT620_SETTINGS_OPEN),
+                                              vqxw::load_string(vqxw::IDS_ZT620E_SET_FILTER),
+                                              DeviceDataSubfolder(QStringLiteral("settings")));
     if (path.isEmpty())
         return false;
     zt620e_settings_t record;

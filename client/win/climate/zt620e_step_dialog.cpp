@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "climate/climate_string_ids.h"
+#include "device/device_host.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "ui_zt620e_step_dialog.h"
@@ -50,6 +51,7 @@ CDialogZT620ESchedulerItem::CDialogZT620ESchedulerItem(QWidget *parent)
     : vqxw::dialog(IDD, parent), form_(new Ui::CDialogZT620ESchedulerItem)
 {
     form_->setupUi(this);
+    m_startFolder = DeviceDataSubfolder(QStringLiteral("settings"));
     // Digits only, as a number edit.
     form_->id2024->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), form_->id2024));

@@ -45,7 +45,7 @@ class CDialogZT620ESchedulerItem : public vqxw::dialog {
 
     int m_duration = 0;   // minutes
     QString m_file;       // full path
-    QString m_startFolder; // empty: the file dialog's own
+    QString m_startFolder; // "<data>/settings" under "dir.cfg"; empty: the file dialog's own
 
   protected:
     void DoDataExchange(vqxw::data_exchange &dx) override;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QtEndian>
 
@@ -31,6 +32,7 @@
 #include "controls/folder_dialog.h"
 #include "records/device_settings.h"
 #include "site/site.h"
+#include "site/site_config.h"
 #include "site/site_list.h"
 #include "controls/error_box.h"
 #include "ui/command.h"
@@ -63,6 +65,9 @@ const device_state_text_t kStateTexts[] = {
 
 std::mutex g_hooks_lock;
 device_file_chooser_t g_file_chooser;
+device_file_chooser_in_t g_file_chooser_in;
+device_save_chooser_in_t g_save_chooser_in;
+QString g_last_open_folder; // the folder of the last file DeviceChooseFileIn gave
 
 // The generic commands whose windows are other folders' slots.
 const struct {
@@ -195,6 +200,63 @@ QString device_choose_file(QWidget *parent, const QString &title, const QString 
 QString DeviceChooseFile(QWidget *parent, const QString &title, const QString &filter)
 {
     return device_choose_file(parent, title, filter);
+}
+
+void DeviceSetFileChooserIn(device_file_chooser_in_t chooser)
+{
+    std::lock_guard<std::mutex> hold(g_hooks_lock);
+    g_file_chooser_in = std::move(chooser);
+}
+
+QString DeviceChooseFileIn(QWidget *parent, const QString &title, const QString &filter,
+                           const QString &folder)
+{
+    device_file_chooser_in_t chooser_in;
+    device_file_chooser_t chooser;
+    QString start = folder;
+    {
+        std::lock_guard<std::mutex> hold(g_hooks_lock);
+        chooser_in = g_file_chooser_in;
+        chooser = g_file_chooser;
+        if (start.isEmpty()) start = g_last_open_folder;
+    }
+    QString path;
+    if (chooser_in)
+        path = chooser_in(parent, title, filter, folder);
+    else if (chooser)
+        path = chooser(parent, title, filter);
+    else
+        path = QFileDialog::getOpenFileName(parent, title, start, filter);
+    if (!path.isEmpty()) {
+        std::lock_guard<std::mutex> hold(g_hooks_lock);
+        g_last_open_folder = QFileInfo(path).absolutePath();
+    }
+    return path;
+}
+
+void DeviceSetSaveFileChooserIn(device_save_chooser_in_t chooser)
+{
+    std::lock_guard<std::mutex> hold(g_hooks_lock);
+    g_save_chooser_in = std::move(chooser);
+}
+
+QString DeviceChooseSaveFileIn(QWidget *parent, const QString &title, const QString &filter,
+                               const QString &suffix, const QString &proposed,
+                               const QString &folder)
+{
+    device_save_chooser_in_t chooser;
+    {
+        std::lock_guard<std::mutex> hold(g_hooks_lock);
+        chooser = g_save_chooser_in;
+    }
+    if (chooser) return chooser(parent, title, filter, suffix, proposed, folder);
+    if (SiteSaveFileChooserSet()) return SiteChooseSaveFile(parent, filter, suffix, proposed);
+    const QString start =
+        folder.isEmpty() ? SiteSaveFileStart(proposed) : folder + QLatin1Char('/') + proposed;
+    QString path = QFileDialog::getSaveFileName(parent, title, start, filter);
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + suffix;
+    return path;
 }
 
 QString DeviceStateText(const CDeviceState &state)

@@ -187,6 +187,25 @@ using device_file_chooser_t = std::function<QString(QWidget *parent, const QStri
 void DeviceSetFileChooser(device_file_chooser_t chooser);
 // The file chosen through the chooser set (or the file dialog); empty when cancelled.
 QString DeviceChooseFile(QWidget *parent, const QString &title, const QString &filter);
+// The same dialog started in folder (DeviceDataSubfolder's); an empty folder: the folder of the
+// last file this dialog gave, else the dialog's default. Tests that look at the folder give a
+// chooser of this form (it comes before the one above).
+using device_file_chooser_in_t = std::function<QString(
+    QWidget *parent, const QString &title, const QString &filter, const QString &folder)>;
+void DeviceSetFileChooserIn(device_file_chooser_in_t chooser);
+QString DeviceChooseFileIn(QWidget *parent, const QString &title, const QString &filter,
+                           const QString &folder);
+// The save-file dialog with a title, started in folder with proposed as the name (an empty
+// folder: where the site's save dialog starts, SiteSaveFileStart); suffix is added to a name
+// without one and the dialog asks before an existing file is replaced. Tests give their own
+// chooser; without one, a save chooser the site's tests set is used (SiteSetSaveFileChooser).
+using device_save_chooser_in_t =
+    std::function<QString(QWidget *parent, const QString &title, const QString &filter,
+                          const QString &suffix, const QString &proposed, const QString &folder)>;
+void DeviceSetSaveFileChooserIn(device_save_chooser_in_t chooser);
+QString DeviceChooseSaveFileIn(QWidget *parent, const QString &title, const QString &filter,
+                               const QString &suffix, const QString &proposed,
+                               const QString &folder);
 
 // How a file the user saved is opened (the shell's viewer of its kind: xdg-open through
 // QDesktopServices). Tests give their own; null: the shell.

@@ -54,6 +54,14 @@ QString DeviceDataDir()
     return host.data_dir ? host.data_dir() : QString();
 }
 
+QString DeviceDataSubfolder(const QString &sub)
+{
+    const device_host_t &host = device_host();
+    if (!host.data_dir_configured || !host.data_dir_configured()) return QString();
+    const QString data = DeviceDataDir();
+    return data.isEmpty() ? QString() : data + QLatin1Char('/') + sub;
+}
+
 bool MapTilesAvailable(const ClientMapSettings &map, const QString &data_dir)
 {
     if (map.valid == 0)

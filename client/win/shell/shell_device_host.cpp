@@ -38,6 +38,10 @@ void ShellSetDeviceHost()
         CApp *app = GetApp();
         return app != nullptr ? app->DataDir() : QString();
     };
+    host.data_dir_configured = [] {
+        CApp *app = GetApp();
+        return app != nullptr && !app->SeparateData();
+    };
     DeviceSetHost(std::move(host));
     // The logged-data windows open in the same area.
     LogDataSetMdiArea([]() -> QMdiArea * {

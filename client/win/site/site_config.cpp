@@ -174,6 +174,8 @@ void SiteSetConfigReportBuilder(site_config_report_builder_t builder)
 
 bool SiteConfigReportAvailable() { return static_cast<bool>(site_report_builder()); }
 
+bool SiteSaveFileChooserSet() { return static_cast<bool>(site_save_chooser()); }
+
 void SiteSetSaveFileChooser(site_save_file_chooser_t chooser)
 {
     site_save_chooser() = std::move(chooser);

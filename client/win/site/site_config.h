@@ -75,6 +75,7 @@ bool SiteConfigReportAvailable();
 using site_save_file_chooser_t =
     std::function<QString(QWidget *parent, const QString &filter, const QString &suffix)>;
 void SiteSetSaveFileChooser(site_save_file_chooser_t chooser);
+bool SiteSaveFileChooserSet();
 // The save-file dialog of the site's operations (the chooser given, else the file dialog that
 // offers proposed first, in SiteSaveFileStart's folder, and asks before an existing file is
 // replaced).

@@ -28,6 +28,7 @@
 #include "climate/zt620_settings_dump.h"
 #include "common/pbuf.h"
 #include "site/site_config.h"
+#include "device/device_host.h"
 #include "device/device_string_ids.h"
 #include "device/tests/device_test_support.h"
 #include "site/progress_record.h"
@@ -1268,4 +1269,71 @@ TEST(Zt620Device, SettingsDumpCommands)
     t.publish_all(zt620t_ident(1));
     EXPECT_FALSE(t.a.IsCommandEnabled(ZT620A_CMD_SAVE_FILE, 0));
     EXPECT_FALSE(t.a.IsCommandEnabled(ZT620A_CMD_LOAD_FILE, 0));
+}
+
+// The file dialogs of the settings files and the program start in the data folder's "settings"
+// and "firmware" folders when "dir.cfg" named the data folder, else in their own default one;
+// each has its title.
+TEST(Zt620Device, FileDialogsStartInTheDataFoldersUnderDirCfg)
+{
+    struct dialog_case {
+        const char *what;
+        std::function<int(zt620t_bench &)> run;
+        const char *title;
+        const char *sub; // the data folder's subfolder under "dir.cfg"
+    };
+    const dialog_case cases[] = {
+        {"ZT620A dump saved",
+         [](zt620t_bench &t) { return t.a.ExecuteCommand(ZT620A_CMD_SAVE_FILE, 0, 0); },
+         "Zapis ustawień: wybierz plik", "settings"},
+        {"ZT620A dump loaded",
+         [](zt620t_bench &t) { return t.a.ExecuteCommand(ZT620A_CMD_LOAD_FILE, 0, 0); },
+         "Odczyt ustawień: wybierz plik", "settings"},
+        {"ZT620E settings saved",
+         [](zt620t_bench &t) { return t.e.ExecuteCommand(ZT620E_CMD_SAVE_FILE, 0, 0); },
+         "Zapis ustawień: wybierz plik", "settings"},
+        {"ZT620E settings loaded",
+         [](zt620t_bench &t) { return t.e.ExecuteCommand(ZT620E_CMD_LOAD_FILE, 0, 0); },
+         "Odczyt ustawień: wybierz plik", "settings"},
+        {"ZT620D program",
+         [](zt620t_bench &t) { return t.d.ExecuteCommand(ZT620D_CMD_FIRMWARE, 0, 0); },
+         "Ładowanie programu: wybierz plik", "firmware"},
+    };
+    for (const bool configured : {true, false}) {
+        device_host_t host;
+        host.data_dir = [] { return QStringLiteral("/srv/vqx-data"); };
+        host.data_dir_configured = [configured] { return configured; };
+        DeviceSetHost(host);
+        for (const dialog_case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (configured ? " under dir.cfg" : " flat"));
+            QString title, folder;
+            int asked = 0;
+            DeviceSetFileChooserIn([&](QWidget *, const QString &t, const QString &, const QString &f) {
+                ++asked, title = t, folder = f;
+                return QString(); // cancelled
+            });
+            DeviceSetSaveFileChooserIn([&](QWidget *, const QString &t, const QString &, const QString &,
+                                           const QString &, const QString &f) {
+                ++asked, title = t, folder = f;
+                return QString();
+            });
+            zt620t_bench t;
+            t.publish_all(zt620t_ident());
+            const zt620a_settings_t record = zt620t_settings();
+            t.a.replies[ZT620_FN_SETTINGS_READ] = device_test::reply(record);
+            zt62x_ident_t version = zt620t_ident(1);
+            version.rom_major = 1, version.rom_minor = 0;
+            t.d.replies[6] = device_test::reply(version);
+            vqxw::message_box_script boxes;
+            EXPECT_EQ(0, c.run(t));
+            EXPECT_EQ(1, asked);
+            EXPECT_EQ(c.title, title.toStdString());
+            EXPECT_EQ(configured ? QStringLiteral("/srv/vqx-data/") + QLatin1String(c.sub) : QString(),
+                      folder);
+            EXPECT_TRUE(boxes.boxes().empty()) << "a cancelled dialog says nothing";
+        }
+    }
+    DeviceSetFileChooserIn(nullptr);
+    DeviceSetSaveFileChooserIn(nullptr);
+    DeviceSetHost({});
 }
