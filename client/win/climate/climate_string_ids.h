@@ -141,6 +141,13 @@ constexpr unsigned IDS_ZT620_DUMP_FORMAT = 1193;
 constexpr unsigned IDS_ZT620_DUMP_Q_LOAD = 2049;
 constexpr unsigned IDS_ZT620_DUMP_FILTER = 64600;
 
+// The ZT622 settings sheet: the Shiitake phase, the refused times, the firmware note.
+constexpr unsigned IDS_ZT622_PHASE_SHIITAKE = 4584;
+constexpr unsigned IDS_ZT622_SUBPHASE_OFF_PAST = 4924;
+constexpr unsigned IDS_ZT622_PHASE_CHANGE_PAST = 4925;
+constexpr unsigned IDS_ZT622_START_FUTURE = 4926;
+constexpr unsigned IDS_ZT622_FIRMWARE_NEEDED = 4863;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> climate_strings();

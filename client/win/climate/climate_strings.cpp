@@ -156,6 +156,12 @@ const string_row climate_rows[] = {
     {IDS_ZT620_DUMP_Q_LOAD,
      u8"Plik z nastawami: %s\n\nZapisany: %s\nSerwer: %s\nRegulator: %s\n\nCzy załadować ustawienia z tego pliku?"},
     {IDS_ZT620_DUMP_FILTER, u8"Plik ustawień (*.zts);;Wszystkie pliki (*)"},
+    // The ZT622 settings sheet.
+    {IDS_ZT622_PHASE_SHIITAKE, u8"Shiitake"},
+    {IDS_ZT622_SUBPHASE_OFF_PAST, u8"Czas wyłączenia podfazy już minął. Ustaw czas z przyszłości."},
+    {IDS_ZT622_PHASE_CHANGE_PAST, u8"Czas zmiany fazy już minął. Ustaw czas z przyszłości."},
+    {IDS_ZT622_START_FUTURE, u8"Czas startu nowej uprawy można ustawić tylko wstecz."},
+    {IDS_ZT622_FIRMWARE_NEEDED, u8"(wymagany firmware >= %u.%u)"},
 };
 
 } // namespace
