@@ -353,6 +353,8 @@ CZT622SettingsPage::CZT622SettingsPage(unsigned template_id, bool variant_s, int
 
 void CZT622SettingsPage::LimitPickers(std::initializer_list<QDateTimeEdit *> pickers)
 {
+    // Date pickers only: a time picker cannot leave the day its date picker gives it, and a
+    // range over many days would clamp its time of day.
     for (QDateTimeEdit *p : pickers)
         p->setDateTimeRange(QDateTime::fromSecsSinceEpoch(0), latest_moment());
 }
@@ -364,7 +366,7 @@ CDialogZT622SettingsPhase::CDialogZT622SettingsPhase(bool variant_s, int32_t ver
       items_(ZT622PhaseItems(variant_s, version))
 {
     form_->setupUi(this);
-    LimitPickers({form_->id1323, form_->id1324, form_->id1330, form_->id1331});
+    LimitPickers({form_->id1323, form_->id1330});
     PairPickers(form_->id1323, form_->id1324);
     PairPickers(form_->id1330, form_->id1331);
     OnClicks({1320, 1321, 1322, 1327, 1328, 1329}, [this] {
@@ -434,7 +436,7 @@ CDialogZT622SettingsSubphase::CDialogZT622SettingsSubphase(bool variant_s, int32
     : CZT622SettingsPage(IDD, variant_s, version), form_(new Ui::CDialogZT622SettingsSubphase)
 {
     form_->setupUi(this);
-    LimitPickers({form_->id1332, form_->id1333});
+    LimitPickers({form_->id1332});
     PairPickers(form_->id1332, form_->id1333);
     OnClicks({1328, 1329, 1330, 1331}, [this] {
         TakeControls();

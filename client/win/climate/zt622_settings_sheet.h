@@ -150,7 +150,7 @@ class CZT622SettingsPage : public CClimatePage {
     int32_t Version() const { return version_; }
 
   protected:
-    // The pickers' range: the moments a signed 32-bit time holds.
+    // The date pickers' range: the moments a signed 32-bit time holds.
     static void LimitPickers(std::initializer_list<QDateTimeEdit *> pickers);
 
   private:
