@@ -495,6 +495,58 @@ TEST(Zt622SettingsSheet, VersionGates)
     EXPECT_EQ(fresh, -1);
 }
 
+// The enabling rules, after the clicks given, on a version-34 record with every option off,
+// humidity in mode 0, CO2 chosen, the fresh air by CO2/O2 and phase 4's cooling stage used.
+TEST(Zt622SettingsSheet, EnablingFollowsTheClicks)
+{
+    const struct {
+        bool s;
+        int page;
+        std::vector<unsigned> clicks;
+        unsigned control;
+        bool enabled;
+    } cases[] = {
+        {false, 3, {}, 1056, false},          {false, 3, {1304}, 1056, true},
+        {false, 3, {}, 2662, false},          {false, 3, {1302}, 2662, true},
+        {false, 3, {1302}, 1186, true},       {false, 3, {1302}, 1189, false},
+        {false, 3, {1302, 2665}, 1189, true}, {false, 3, {1302, 2665}, 1188, false},
+        {false, 3, {}, 1190, false},          {false, 3, {1183}, 1190, true},
+        {false, 3, {}, 2659, false},          {false, 3, {2657}, 2659, true},
+        {false, 5, {}, 1275, true},           {false, 5, {2663}, 1275, false},
+        {false, 5, {2663}, 1301, true},       {false, 4, {}, 1269, false},
+        {false, 4, {1311}, 1269, true},       {false, 4, {1311}, 1284, true},
+        {false, 4, {1311}, 1277, false},      {false, 4, {1311, 2659}, 1277, true},
+        {false, 4, {1313}, 1273, false},      {false, 4, {1304, 1313}, 1273, true},
+        {false, 6, {}, 1284, true},           {false, 6, {3875}, 1284, false},
+        {false, 1, {}, 1329, false},          {false, 1, {1328}, 1329, true},
+        {false, 1, {1328, 1330}, 1334, true}, {false, 1, {1328, 1330}, 1338, true},
+        {false, 1, {1328, 1330}, 2662, false}, {false, 1, {1328, 1331}, 2665, true},
+        {false, 1, {1328, 1331}, 1332, true}, {false, 1, {1328, 1329}, 1332, false},
+        {true, 2, {}, 3068, false},           {true, 2, {3735}, 3068, true},
+        {false, 0, {}, 1325, false},          {false, 0, {1320}, 1325, true},
+        {false, 0, {1320}, 1323, false},      {false, 0, {1320, 1322}, 1323, true},
+        {false, 0, {1327}, 1330, false},      {false, 0, {1327, 1329}, 1330, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << " id " << c.control << " after " << c.clicks.size());
+        zt622_settings_t in{};
+        zt62x_put_i32(in.bytes, ZT622_S_VERSION, 34);
+        zt62x_put_i32(in.bytes, ZT622_S_PHASE_CHANGE_TIME, -1);
+        zt62x_put_i32(in.bytes, ZT622_S_SUBPHASE_OFF_TIME, -1);
+        bool enabled = !c.enabled;
+        run user;
+        user.look([&](vqxw::dialog &d) {
+            CClimatePage *p = zs_page(d, c.page);
+            for (unsigned id : c.clicks)
+                zt620_test::click(*p, id);
+            enabled = zt620_test::enabled(*p, c.control);
+        });
+        Zt622Sheet sheet(c.s, 34);
+        ASSERT_EQ(zs_run(sheet, in, user.press(vqxw::IDCANCEL)), vqxw::IDCANCEL);
+        EXPECT_EQ(enabled, c.enabled);
+    }
+}
+
 // The S variant through the device's slot: the Shiitake page opens in phase 6 with the phase
 // list on "Shiitake"; a change "teraz" to it, a past start, a refused future start and a
 // subphase end in the past on the M variant.
