@@ -147,6 +147,12 @@ constexpr unsigned IDS_ZT620_PID_OUT_OF_WORD = 65020;
 // The ZT620A's settings dump whose record version is not the controller's: the warning before
 // the load question.
 constexpr unsigned IDS_ZT620_DUMP_OTHER_VERSION = 65000;
+// The ZT622 settings sheet: the Shiitake phase, the refused times, the firmware note.
+constexpr unsigned IDS_ZT622_PHASE_SHIITAKE = 4584;
+constexpr unsigned IDS_ZT622_SUBPHASE_OFF_PAST = 4924;
+constexpr unsigned IDS_ZT622_PHASE_CHANGE_PAST = 4925;
+constexpr unsigned IDS_ZT622_START_FUTURE = 4926;
+constexpr unsigned IDS_ZT622_FIRMWARE_NEEDED = 4863;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

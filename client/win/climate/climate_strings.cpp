@@ -163,6 +163,12 @@ const string_row climate_rows[] = {
     // The ZT620A's settings dump of another record version.
     {IDS_ZT620_DUMP_OTHER_VERSION,
      u8"Plik zawiera ustawienia w wersji %u, a regulator ma ustawienia w wersji %u.\n\nZaładowanie ich może zmienić znaczenie ustawień regulatora."},
+    // The ZT622 settings sheet.
+    {IDS_ZT622_PHASE_SHIITAKE, u8"Shiitake"},
+    {IDS_ZT622_SUBPHASE_OFF_PAST, u8"Czas wyłączenia podfazy już minął. Ustaw czas z przyszłości."},
+    {IDS_ZT622_PHASE_CHANGE_PAST, u8"Czas zmiany fazy już minął. Ustaw czas z przyszłości."},
+    {IDS_ZT622_START_FUTURE, u8"Czas startu nowej uprawy można ustawić tylko wstecz."},
+    {IDS_ZT622_FIRMWARE_NEEDED, u8"(wymagany firmware >= %u.%u)"},
 };
 
 } // namespace

@@ -225,6 +225,10 @@
 #include "climate/zt620e_sheets.h"
 // The ZT620A settings text dump's files.
 #include <QTemporaryDir>
+// The ZT622 settings sheet, reached by the ZT622 device objects through its slot.
+#include "climate/zt622_settings_sheet.h"
+#include "records/zt622_layout.h"
+#include <cstring>
 
 namespace {
 
@@ -4145,4 +4149,45 @@ TEST_F(AppOperatorWindows, TheZt620aSettingsDumpSavesAndLoadsBack)
     }
     SiteSetSaveFileChooser({});
     DeviceSetFileChooser({});
+}
+
+// The ZT622 settings sheet is registered by the real program's start-up: the slot the ZT622
+// device objects call opens the sheet on the page of the record's phase, with the device's name
+// in its caption and the M variant's nine pages, and Cancel leaves the record as read and asks
+// for no forced start.
+TEST_F(AppOperatorWindows, TheZt622SettingsSheetIsRegisteredAndOpens)
+{
+    ASSERT_TRUE(zt622_settings_sheet.available());
+    CDeviceGeneric *device = FindDeviceByName(Site(), "Hala ZT620A");
+    ASSERT_NE(device, nullptr);
+    zt622_settings_t r{};
+    zt62x_put_i32(r.bytes, ZT622_S_VERSION, 34);
+    zt62x_put_i32(r.bytes, ZT622_S_PHASE, 3);
+    zt62x_put_i32(r.bytes, ZT622_S_PHASE_CHANGE_TIME, -1);
+    zt62x_put_i32(r.bytes, ZT622_S_SUBPHASE_OFF_TIME, -1);
+    const zt622_settings_t before = r;
+    QString title, tab;
+    int pages = 0, shown = -1;
+    run user;
+    user.look([&](vqxw::dialog &d) {
+            auto &sheet = static_cast<vqxw::property_sheet &>(d);
+            title = d.windowTitle();
+            pages = sheet.GetPageCount();
+            shown = sheet.GetActiveIndex();
+            tab = sheet.GetActivePage()->windowTitle();
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    vqxw::message_box_script boxes;
+    zt622_forced_start start{true, 5};
+    EXPECT_FALSE(zt622_settings_sheet(*device, r, false, start));
+    ASSERT_EQ(script.dialogs().size(), 1u);
+    EXPECT_EQ(script.dialogs()[0].template_id, CDialogZT622Settings::IDD);
+    EXPECT_EQ(title, device->GetDisplayName() + QStringLiteral(" - Ustawienia podstawowe"));
+    EXPECT_EQ(pages, 9);
+    EXPECT_EQ(shown, 5);
+    EXPECT_EQ(tab, QStringLiteral("Faza 3: plonowanie"));
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(std::memcmp(r.bytes, before.bytes, sizeof r.bytes), 0);
+    EXPECT_FALSE(start.requested);
 }
