@@ -141,6 +141,11 @@ constexpr unsigned IDS_ZT620_DUMP_FORMAT = 1193;
 constexpr unsigned IDS_ZT620_DUMP_Q_LOAD = 2049;
 constexpr unsigned IDS_ZT620_DUMP_FILTER = 64600;
 
+// The ZT622 advanced settings sheet: the pre-cooler's order check and the regulation pages'
+// defaults question.
+constexpr unsigned IDS_ZT622_PRECOOL_ORDER = 4908;
+constexpr unsigned IDS_ZT622_RESTORE_DEFAULTS = 934;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> climate_strings();

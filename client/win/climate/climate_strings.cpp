@@ -156,6 +156,10 @@ const string_row climate_rows[] = {
     {IDS_ZT620_DUMP_Q_LOAD,
      u8"Plik z nastawami: %s\n\nZapisany: %s\nSerwer: %s\nRegulator: %s\n\nCzy załadować ustawienia z tego pliku?"},
     {IDS_ZT620_DUMP_FILTER, u8"Plik ustawień (*.zts);;Wszystkie pliki (*)"},
+    // The ZT622 advanced settings sheet.
+    {IDS_ZT622_PRECOOL_ORDER,
+     u8"Temperatura włączenia nagrzewnicy wstępnej nie może być większa od temperatury wyłączenia"},
+    {IDS_ZT622_RESTORE_DEFAULTS, u8"Czy na pewno przywrócić ustawienia domyślne ?"},
 };
 
 } // namespace
