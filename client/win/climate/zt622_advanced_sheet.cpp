@@ -463,7 +463,7 @@ uint32_t Zt622EquipmentOf(CDeviceGeneric &device)
         return 0;
     uint32_t equipment = 0;
     device.Lock();
-    if (d->record() != nullptr && d->record_size() >= ZT622_D_EQUIPMENT + 4)
+    if (d->record() != nullptr && d->record_size() >= ZT622_D_SIZE)
         equipment = zt62x_u32(static_cast<const uint8_t *>(d->record()), ZT622_D_EQUIPMENT);
     device.Unlock();
     return equipment;

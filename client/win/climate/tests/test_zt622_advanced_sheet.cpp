@@ -246,6 +246,34 @@ TEST(Zt622AdvancedRecord, OptionWordBitsLieWhereTheRecordHasThem)
     EXPECT_EQ(zt62x_u32(s.bytes, ZT622_S_FLAGS + 4), 0u);
 }
 
+// The version gates of the rows themselves, headless: which controls a record version loads.
+TEST(Zt622AdvancedRecord, RowsLoadByVersion)
+{
+    const struct {
+        std::span<const zt62x_row> rows;
+        int32_t version;
+        unsigned control;
+        bool loaded;
+    } cases[] = {
+        {CDialogZT622AdvRegGas::Rows(), 14, 2104, false},
+        {CDialogZT622AdvRegGas::Rows(), 15, 2104, true},
+        {CDialogZT622AdvRegGas::Rows(), 15, 2105, true},
+        {CDialogZT622AdvRegGas::Rows(), 29, 3876, false},
+        {CDialogZT622AdvRegGas::Rows(), 30, 3876, true},
+        {CDialogZT622AdvRegGas::Rows(), 30, 3874, true},
+        {CDialogZT622AdvRegPressure::Rows(), 33, 1250, true},
+        {CDialogZT622AdvRegPressure::Rows(), 34, 1250, false},
+        {CDialogZT622AdvRegPressure::Rows(), 34, 3921, true},
+        {CDialogZT622AdvAlarm::Rows(), 12, 1874, true}, // shown disabled below 18, still exchanged
+        {CDialogZT622AdvMode::Rows(), 12, 1187, true},
+    };
+    const zt622_settings_t record = fixture(20);
+    for (const auto &c : cases) {
+        const zt62x_values v = zt62x_load(c.rows, record.bytes, c.version);
+        EXPECT_EQ(v.count(c.control) == 1, c.loaded) << c.version << " " << c.control;
+    }
+}
+
 TEST(Zt622AdvancedRecord, TemperatureModeAndPreheaterRadiosOverTheirBits)
 {
     // bits 32/33 -> index, and the index stored from a record with both set and both clear
