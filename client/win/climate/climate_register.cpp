@@ -18,6 +18,8 @@
 #include "climate/zt620e_sheets.h"
 // The ZT622 settings sheet.
 #include "climate/zt622_settings_sheet.h"
+// The ZT622 advanced settings sheet.
+#include "climate/zt622_advanced_sheet.h"
 #include "climate/zt62x_sheets.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
@@ -39,4 +41,6 @@ VQXW_FOLDER_REGISTRATION(climate)
     zt620e_pid_sheet.set(&Zt620eRunPidSheet);
     // The ZT622 settings sheet (the growing phases).
     zt622_settings_sheet.set(&RunZT622SettingsSheet);
+    // The ZT622 advanced settings sheet.
+    zt622_advanced_sheet.set(&Zt622RunAdvancedSheet);
 }

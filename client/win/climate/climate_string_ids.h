@@ -153,6 +153,10 @@ constexpr unsigned IDS_ZT622_SUBPHASE_OFF_PAST = 4924;
 constexpr unsigned IDS_ZT622_PHASE_CHANGE_PAST = 4925;
 constexpr unsigned IDS_ZT622_START_FUTURE = 4926;
 constexpr unsigned IDS_ZT622_FIRMWARE_NEEDED = 4863;
+// The ZT622 advanced settings sheet: the pre-cooler's order check and the regulation pages'
+// defaults question.
+constexpr unsigned IDS_ZT622_PRECOOL_ORDER = 4908;
+constexpr unsigned IDS_ZT622_RESTORE_DEFAULTS = 934;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

@@ -169,6 +169,10 @@ const string_row climate_rows[] = {
     {IDS_ZT622_PHASE_CHANGE_PAST, u8"Czas zmiany fazy już minął. Ustaw czas z przyszłości."},
     {IDS_ZT622_START_FUTURE, u8"Czas startu nowej uprawy można ustawić tylko wstecz."},
     {IDS_ZT622_FIRMWARE_NEEDED, u8"(wymagany firmware >= %u.%u)"},
+    // The ZT622 advanced settings sheet.
+    {IDS_ZT622_PRECOOL_ORDER,
+     u8"Temperatura włączenia nagrzewnicy wstępnej nie może być większa od temperatury wyłączenia"},
+    {IDS_ZT622_RESTORE_DEFAULTS, u8"Czy na pewno przywrócić ustawienia domyślne ?"},
 };
 
 } // namespace

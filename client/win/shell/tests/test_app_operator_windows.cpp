@@ -229,6 +229,9 @@
 #include "climate/zt622_settings_sheet.h"
 #include "records/zt622_layout.h"
 #include <cstring>
+// The ZT622 advanced settings sheet, reached through its editor slot.
+#include "climate/zt622_advanced_sheet.h"
+#include "climate/zt62x_sheets.h"
 
 namespace {
 
@@ -4190,4 +4193,39 @@ TEST_F(AppOperatorWindows, TheZt622SettingsSheetIsRegisteredAndOpens)
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_EQ(std::memcmp(r.bytes, before.bytes, sizeof r.bytes), 0);
     EXPECT_FALSE(start.requested);
+// The ZT622 advanced settings sheet as the real program's registration sets its editor slot,
+// run for a device of the demo site over a version-34 record: its caption and eight pages,
+// Cancel leaving the record alone, OK changing only bit 7 of the option word (the device has no
+// ZT622 current data: no output rows but the four always shown).
+TEST_F(AppOperatorWindows, TheZt622AdvancedSheetOpensThroughItsSlot)
+{
+    ASSERT_TRUE(static_cast<bool>(zt622_advanced_sheet.get()));
+    CDeviceGeneric *device = FindDeviceByName(Site(), "Hala ZT620A");
+    ASSERT_NE(device, nullptr);
+    zt622_settings_t record{};
+    zt62x_put_i32(record.bytes, ZT622_S_VERSION, 34);
+    for (uint32_t at = ZT622_S_HUMID_MIN; at <= ZT622_S_AUX_EXCHANGER_MANUAL; at++)
+        record.bytes[at] = 40;
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        zt622_settings_t edited = record;
+        QString caption;
+        int pages = 0;
+        run user;
+        user.look([&](vqxw::dialog &d) {
+                caption = d.windowTitle();
+                pages = dynamic_cast<vqxw::property_sheet &>(d).GetPageCount();
+            })
+            .press(ok ? vqxw::IDOK : vqxw::IDCANCEL);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(zt622_advanced_sheet(*device, edited), ok);
+        EXPECT_TRUE(caption.endsWith(QStringLiteral(" - Ustawienia zaawansowane"))) << caption.toStdString();
+        EXPECT_EQ(pages, 8);
+        EXPECT_TRUE(boxes.boxes().empty());
+        zt622_settings_t expected = record;
+        if (ok)
+            zt622_set_flag(expected.bytes, ZT622_FLAG_ADV_STORED, true);
+        EXPECT_EQ(std::memcmp(edited.bytes, expected.bytes, sizeof expected.bytes), 0);
+    }
 }
