@@ -4193,6 +4193,8 @@ TEST_F(AppOperatorWindows, TheZt622SettingsSheetIsRegisteredAndOpens)
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_EQ(std::memcmp(r.bytes, before.bytes, sizeof r.bytes), 0);
     EXPECT_FALSE(start.requested);
+}
+
 // The ZT622 advanced settings sheet as the real program's registration sets its editor slot,
 // run for a device of the demo site over a version-34 record: its caption and eight pages,
 // Cancel leaving the record alone, OK changing only bit 7 of the option word (the device has no
