@@ -16,6 +16,9 @@
 #include "climate/zt620a_setup_sheet.h"
 // The ZT620E settings and PID sheets.
 #include "climate/zt620e_sheets.h"
+// The ZT624 and ZT626 settings and set-up sheets.
+#include "climate/zt624_sheets.h"
+#include "climate/zt62x_sheets.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -34,4 +37,9 @@ VQXW_FOLDER_REGISTRATION(climate)
     // The ZT620E settings and PID sheets.
     zt620e_settings_sheet.set(&Zt620eRunSettingsSheet);
     zt620e_pid_sheet.set(&Zt620eRunPidSheet);
+    // The ZT624 and ZT626 settings and set-up sheets.
+    zt624_settings_sheet.set(&RunZT624SettingsSheet);
+    zt626_settings_sheet.set(&RunZT626SettingsSheet);
+    zt624_setup_sheet.set(&RunZT624SetupSheet);
+    zt626_setup_sheet.set(&RunZT626SetupSheet);
 }

@@ -141,6 +141,17 @@ constexpr unsigned IDS_ZT620_DUMP_FORMAT = 1193;
 constexpr unsigned IDS_ZT620_DUMP_Q_LOAD = 2049;
 constexpr unsigned IDS_ZT620_DUMP_FILTER = 64600;
 
+// ---- The ZT624 and ZT626 settings and set-up sheets (zt624_sheets.h) ----
+constexpr unsigned IDS_ZT624_SETTINGS_CAPTION = IDS_ZT620D_SETTINGS_CAPTION; // "Ustawienia"
+constexpr unsigned IDS_ZT624_SETUP_CAPTION = IDS_ZT620C_SETUP_TITLE; // "Ustawienia sprzętowe"
+constexpr unsigned IDS_ZT624_PHASE_OFF = 2745;
+constexpr unsigned IDS_ZT624_PHASE_FERMENT = 2746;
+constexpr unsigned IDS_ZT624_PHASE_INCUBATION = 2747;
+constexpr unsigned IDS_ZT626_PHASE_WORK = 2811;
+constexpr unsigned IDS_ZT626_INLET_DEV_ORDER = 65200;
+constexpr unsigned IDS_ZT626_AIR_OPEN_ORDER = 65201;
+constexpr unsigned IDS_ZT626_FAN_ON_ORDER = 65202;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> climate_strings();
