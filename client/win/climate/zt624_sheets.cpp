@@ -357,10 +357,9 @@ template <class Form> class zt62x_phase_page : public zt62x_form_page<Form> {
         : zt62x_form_page<Form>(idd, parent), names_(names)
     {
         Form &f = *this->form_;
-        for (QDateTimeEdit *p : {f.id1323, f.id1324}) {
-            p->setMinimumDateTime(QDateTime::fromSecsSinceEpoch(zt62x_time_first));
-            p->setMaximumDateTime(QDateTime::fromSecsSinceEpoch(zt62x_time_last));
-        }
+        // The days a signed 32-bit time reaches; the confirmed moment is held to the range.
+        f.id1323->setDateRange(QDateTime::fromSecsSinceEpoch(zt62x_time_first).date(),
+                               QDateTime::fromSecsSinceEpoch(zt62x_time_last).date());
         this->PairPickers(f.id1323, f.id1324);
         this->OnClicks({1320, 1321, 1322}, [this] {
             TakeControls();
