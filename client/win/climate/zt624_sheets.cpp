@@ -827,6 +827,9 @@ template <size_t N> uint32_t zt62x_store_mode(const CClimatePage &page, const zt
     return mode;
 }
 
+// No page of these sheets depends on the controller's version: every row applies.
+constexpr int32_t zt62x_any_version = 0;
+
 template <class Sheet, class Rows>
 void zt62x_fill_rows(const Sheet &sheet, Rows rows_of_page, const uint8_t *record, int32_t version)
 {
@@ -988,7 +991,7 @@ void CDialogZT624Settings::Fill(const zt624_settings_t &record)
     phase.phase = zt62x_u8(r, ZT624_S_PHASE);
     phase.change = zt62x_u8(r, ZT624_S_PHASE_CHANGE);
     phase.change_time = zt62x_i32(r, ZT624_S_PHASE_CHANGE_TIME);
-    zt62x_fill_rows(*this, zt624_settings_rows, r, 0);
+    zt62x_fill_rows(*this, zt624_settings_rows, r, zt62x_any_version);
     Page(PAGE_PHASE_1)->SetRadioIndex({1127, 1128, 1129, 1130}, zt62x_u8(r, ZT624_S_PHASE_1_CTRL_SOURCE));
     Page(PAGE_PHASE_2)->SetRadioIndex({2982, 2976}, zt62x_u8(r, ZT624_S_PHASE_2_T_SOURCE));
     zt62x_fill_mode(*Page(PAGE_MODE), zt624_mode_pairs, zt62x_u32(r, ZT624_S_CONTROL_MODE));
@@ -1001,7 +1004,7 @@ void CDialogZT624Settings::Store(zt624_settings_t &record) const
     zt62x_put_u8(r, ZT624_S_PHASE, uint8_t(phase.phase));
     zt62x_put_u8(r, ZT624_S_PHASE_CHANGE, uint8_t(phase.change));
     zt62x_put_i32(r, ZT624_S_PHASE_CHANGE_TIME, phase.change_time);
-    zt62x_store_rows(*this, zt624_settings_rows, r, 0);
+    zt62x_store_rows(*this, zt624_settings_rows, r, zt62x_any_version);
     zt62x_store_choice(*Page(PAGE_PHASE_1), {1127, 1128, 1129, 1130}, r, ZT624_S_PHASE_1_CTRL_SOURCE);
     zt62x_store_choice(*Page(PAGE_PHASE_2), {2982, 2976}, r, ZT624_S_PHASE_2_T_SOURCE);
     zt62x_put_u32(r, ZT624_S_CONTROL_MODE, zt62x_store_mode(*Page(PAGE_MODE), zt624_mode_pairs));
@@ -1046,7 +1049,7 @@ void CDialogZT626Settings::Fill(const zt626_settings_t &record)
     phase.phase = zt62x_i32(r, ZT626_S_PHASE);
     phase.change = zt62x_i32(r, ZT626_S_PHASE_CHANGE);
     phase.change_time = zt62x_i32(r, ZT626_S_PHASE_CHANGE_TIME);
-    zt62x_fill_rows(*this, zt626_settings_rows, r, 0);
+    zt62x_fill_rows(*this, zt626_settings_rows, r, zt62x_any_version);
     zt62x_fill_mode(*Page(PAGE_MODE), zt626_mode_pairs, zt62x_u32(r, ZT626_S_CONTROL_MODE));
     const uint8_t flags = zt62x_u8(r, ZT626_S_PHASE_1_FAN_FLAGS);
     Page(PAGE_PHASE_1)->SetChecked(3077, flags & 1u);
@@ -1060,7 +1063,7 @@ void CDialogZT626Settings::Store(zt626_settings_t &record) const
     zt62x_put_i32(r, ZT626_S_PHASE, phase.phase);
     zt62x_put_i32(r, ZT626_S_PHASE_CHANGE, phase.change);
     zt62x_put_i32(r, ZT626_S_PHASE_CHANGE_TIME, phase.change_time);
-    zt62x_store_rows(*this, zt626_settings_rows, r, 0);
+    zt62x_store_rows(*this, zt626_settings_rows, r, zt62x_any_version);
     zt62x_put_u32(r, ZT626_S_CONTROL_MODE, zt62x_store_mode(*Page(PAGE_MODE), zt626_mode_pairs));
     // Bits 0 and 1 from their boxes, the others as they were.
     uint8_t flags = zt62x_u8(r, ZT626_S_PHASE_1_FAN_FLAGS) & uint8_t(~3u);
@@ -1115,7 +1118,7 @@ void CDialogZT624Setup::SetCalibration(int a, int b)
 void CDialogZT624Setup::Fill(const zt624_setup_t &record)
 {
     const uint8_t *r = record.bytes;
-    zt62x_fill_rows(*this, zt624_setup_rows, r, int32_t(version_));
+    zt62x_fill_rows(*this, zt624_setup_rows, r, zt62x_any_version);
     zt62x_fill_io(*Page(PAGE_INPUTS), *Page(PAGE_RELAYS), *Page(PAGE_VOUT), *Page(PAGE_BMP),
                   zt624_setup_places, r);
     CClimatePage &o2 = *Page(PAGE_O2);
@@ -1128,7 +1131,7 @@ void CDialogZT624Setup::Fill(const zt624_setup_t &record)
 void CDialogZT624Setup::Store(zt624_setup_t &record) const
 {
     uint8_t *r = record.bytes;
-    zt62x_store_rows(*this, zt624_setup_rows, r, int32_t(version_));
+    zt62x_store_rows(*this, zt624_setup_rows, r, zt62x_any_version);
     zt62x_store_io(*Page(PAGE_INPUTS), *Page(PAGE_RELAYS), *Page(PAGE_VOUT), *Page(PAGE_BMP),
                    zt624_setup_places, r);
     const CClimatePage &o2 = *Page(PAGE_O2);
@@ -1162,7 +1165,7 @@ CClimatePage *CDialogZT626Setup::Page(int index) const
 void CDialogZT626Setup::Fill(const zt626_setup_t &record)
 {
     const uint8_t *r = record.bytes;
-    zt62x_fill_rows(*this, zt626_setup_rows, r, int32_t(version_));
+    zt62x_fill_rows(*this, zt626_setup_rows, r, zt62x_any_version);
     Page(PAGE_GENERIC)->SetRadioIndex({3074, 3075, 3076}, zt62x_u8(r, ZT626_U_OUTSIDE_RHT_SOURCE));
     zt62x_fill_io(*Page(PAGE_INPUTS), *Page(PAGE_RELAYS), *Page(PAGE_VOUT), *Page(PAGE_BMP),
                   zt626_setup_places, r);
@@ -1172,7 +1175,7 @@ void CDialogZT626Setup::Fill(const zt626_setup_t &record)
 void CDialogZT626Setup::Store(zt626_setup_t &record) const
 {
     uint8_t *r = record.bytes;
-    zt62x_store_rows(*this, zt626_setup_rows, r, int32_t(version_));
+    zt62x_store_rows(*this, zt626_setup_rows, r, zt62x_any_version);
     zt62x_store_choice(*Page(PAGE_GENERIC), {3074, 3075, 3076}, r, ZT626_U_OUTSIDE_RHT_SOURCE);
     zt62x_store_io(*Page(PAGE_INPUTS), *Page(PAGE_RELAYS), *Page(PAGE_VOUT), *Page(PAGE_BMP),
                    zt626_setup_places, r);

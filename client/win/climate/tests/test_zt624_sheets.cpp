@@ -624,7 +624,7 @@ TEST(Zt624Sheets, SetupEnabling)
         zt626_setup_t expected = r;
         zt62x_put_i32(expected.bytes, ZT626_U_RELAY_MODE + 8, 10);
         zt62x_put_u16(expected.bytes, ZT626_U_AIR_INLET_TIME, 4321);
-        U6 u(nullptr, 7);
+        U6 u(nullptr, 0x7FFFFFFF); // no page depends on the version
         bool time_before = true, time_after = false, button = true;
         run user;
         zt620_test::on_page(user, U6::PAGE_RELAYS, [&](vqxw::property_page &p) {
