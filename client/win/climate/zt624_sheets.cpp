@@ -1115,6 +1115,13 @@ void CDialogZT624Setup::SetCalibration(int a, int b)
     co2->m_cal_b = b;
 }
 
+void CDialogZT624Setup::SetCO2Reader(uint16_t (*reader)(void *argument), void *argument)
+{
+    auto *co2 = static_cast<CDialogZT624SetupCO2 *>(Page(PAGE_CO2));
+    co2->m_reader = reader;
+    co2->m_reader_argument = argument;
+}
+
 void CDialogZT624Setup::Fill(const zt624_setup_t &record)
 {
     const uint8_t *r = record.bytes;

@@ -142,6 +142,9 @@ class CDialogZT624Setup : public vqxw::property_sheet {
     int CalibrationA() const;
     int CalibrationB() const;
     void SetCalibration(int a, int b);
+    // The reader of the controller's raw CO2 input that the calibration dialog runs (the device
+    // object's; none: the dialog reads nothing).
+    void SetCO2Reader(uint16_t (*reader)(void *argument), void *argument);
     void Fill(const zt624_setup_t &record);
     void Store(zt624_setup_t &record) const;
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "climate/climate_page.h"
+#include "climate/zt620_dialogs.h"
 #include "climate/zt624_sheets.h"
 #include "climate/zt62x_sheets.h"
 #include "records/zt624_layout.h"
@@ -723,6 +724,63 @@ TEST(Zt624Sheets, PhaseChangeRules)
         EXPECT_EQ(p.phase, c.phase_after);
         EXPECT_EQ(p.change, c.change_after);
         EXPECT_EQ(p.change_time, c.time_after);
+    }
+}
+
+} // namespace
+
+namespace {
+
+struct raw_co2 {
+    std::vector<uint16_t> values;
+    int reads = 0;
+    static uint16_t read(void *self)
+    {
+        auto *in = static_cast<raw_co2 *>(self);
+        return in->values[size_t(in->reads++) % in->values.size()];
+    }
+};
+
+// "Procedura kalibracyjna" of the ZT624: the dialog starts from co2_cal_a and co2_cal_b, its OK
+// writes the new coefficients there, its Cancel keeps them.
+TEST(Zt624Sheets, Zt624CalibrationReachesItsCoefficients)
+{
+    using C = CDialogZT620CO2Cal;
+    for (bool accept : {true, false}) {
+        SCOPED_TRACE(accept);
+        zt624_setup_t r;
+        zt624_setup_fixture(r, 140);
+        zt62x_put_u8(r.bytes, ZT624_U_CO2_METER, 3); // own calibration
+        zt62x_put_i16(r.bytes, ZT624_U_CO2_CAL_A, 2000);
+        zt62x_put_i16(r.bytes, ZT624_U_CO2_CAL_B, -150);
+        raw_co2 input;
+        input.values = {400, 5000};
+        U4 u(nullptr, 3);
+        u.SetCO2Reader(raw_co2::read, &input);
+        QString slope;
+        run sheet_user;
+        zt620_test::on_page(sheet_user, U4::PAGE_CO2, [](vqxw::property_page &p) { zt620_test::click(p, 2219); });
+        sheet_user.press(vqxw::IDOK);
+        run cal_user;
+        cal_user.look([&](vqxw::dialog &d) {
+                slope = d.Control<QLineEdit>(C::IDC_SLOPE)->text() + "|" + d.Control<QLineEdit>(C::IDC_OFFSET)->text();
+            })
+            .press(C::IDC_LOW_READ)
+            .press(C::IDC_LOW_NEXT)
+            .press(C::IDC_HIGH_READ)
+            .press(C::IDC_HIGH_NEXT)
+            .press(accept ? vqxw::IDOK : vqxw::IDCANCEL);
+        u.Fill(r);
+        vqxw::dialog_script script{sheet_user, cal_user};
+        vqxw::message_box_script boxes;
+        ASSERT_EQ(u.DoModal(), vqxw::IDOK);
+        u.Store(r);
+        ASSERT_EQ(script.dialogs().size(), 2u);
+        EXPECT_EQ(slope, QStringLiteral("2000|-150"));
+        EXPECT_EQ(input.reads, 2);
+        EXPECT_EQ(zt62x_i16(r.bytes, ZT624_U_CO2_CAL_A), accept ? 1000 : 2000);
+        EXPECT_EQ(zt62x_i16(r.bytes, ZT624_U_CO2_CAL_B), accept ? 0 : -150);
+        EXPECT_TRUE(boxes.boxes().empty());
     }
 }
 
