@@ -20,6 +20,8 @@
 #include "climate/zt622_settings_sheet.h"
 // The ZT622 advanced settings sheet.
 #include "climate/zt622_advanced_sheet.h"
+// The ZT624 and ZT626 settings and set-up sheets.
+#include "climate/zt624_sheets.h"
 #include "climate/zt62x_sheets.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
@@ -43,4 +45,9 @@ VQXW_FOLDER_REGISTRATION(climate)
     zt622_settings_sheet.set(&RunZT622SettingsSheet);
     // The ZT622 advanced settings sheet.
     zt622_advanced_sheet.set(&Zt622RunAdvancedSheet);
+    // The ZT624 and ZT626 settings and set-up sheets.
+    zt624_settings_sheet.set(&RunZT624SettingsSheet);
+    zt626_settings_sheet.set(&RunZT626SettingsSheet);
+    zt624_setup_sheet.set(&RunZT624SetupSheet);
+    zt626_setup_sheet.set(&RunZT626SetupSheet);
 }

@@ -157,6 +157,16 @@ constexpr unsigned IDS_ZT622_FIRMWARE_NEEDED = 4863;
 // defaults question.
 constexpr unsigned IDS_ZT622_PRECOOL_ORDER = 4908;
 constexpr unsigned IDS_ZT622_RESTORE_DEFAULTS = 934;
+// ---- The ZT624 and ZT626 settings and set-up sheets (zt624_sheets.h) ----
+constexpr unsigned IDS_ZT624_SETTINGS_CAPTION = IDS_ZT620D_SETTINGS_CAPTION; // "Ustawienia"
+constexpr unsigned IDS_ZT624_SETUP_CAPTION = IDS_ZT620C_SETUP_TITLE; // "Ustawienia sprzętowe"
+constexpr unsigned IDS_ZT624_PHASE_OFF = 2745;
+constexpr unsigned IDS_ZT624_PHASE_FERMENT = 2746;
+constexpr unsigned IDS_ZT624_PHASE_INCUBATION = 2747;
+constexpr unsigned IDS_ZT626_PHASE_WORK = 2811;
+constexpr unsigned IDS_ZT626_INLET_DEV_ORDER = 65200;
+constexpr unsigned IDS_ZT626_AIR_OPEN_ORDER = 65201;
+constexpr unsigned IDS_ZT626_FAN_ON_ORDER = 65202;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

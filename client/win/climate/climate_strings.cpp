@@ -173,6 +173,17 @@ const string_row climate_rows[] = {
     {IDS_ZT622_PRECOOL_ORDER,
      u8"Temperatura włączenia nagrzewnicy wstępnej nie może być większa od temperatury wyłączenia"},
     {IDS_ZT622_RESTORE_DEFAULTS, u8"Czy na pewno przywrócić ustawienia domyślne ?"},
+    // The ZT624 and ZT626 settings and set-up sheets.
+    {IDS_ZT624_PHASE_OFF, u8"wyłączenie"},
+    {IDS_ZT624_PHASE_FERMENT, u8"fermentacja"},
+    {IDS_ZT624_PHASE_INCUBATION, u8"inkubacja"},
+    {IDS_ZT626_PHASE_WORK, u8"praca"},
+    {IDS_ZT626_INLET_DEV_ORDER,
+     u8"Dopuszczalna odchyłka temepratury dolotu nie może być większa od maksymalnej odchyłki temperatury dolotu"},
+    {IDS_ZT626_AIR_OPEN_ORDER,
+     u8"Temperatura otwarcia dopływu powietrza musi być większa od temperatury zamknięcia dopływu powietrza"},
+    {IDS_ZT626_FAN_ON_ORDER,
+     u8"Temperatura włączenia wentylacji powietrza musi być większa od temperatury wyłączenia wentylacji"},
 };
 
 } // namespace
