@@ -449,7 +449,7 @@ std::vector<uint8_t> sheet_file_bytes(const std::string &path, size_t limit) {
 // ---- the PDF ----
 
 constexpr float kPageW = 595.276f, kPageH = 841.89f;
-constexpr float kLeft = 40, kRight = 555, kTop = 800, kBottom = 50;
+constexpr float kLeft = 40, kRight = 555, kPageTop = 800, kBottom = 50;
 constexpr size_t kSheetTextMax = 4096;
 
 struct sheet_pdf_error {
@@ -650,7 +650,7 @@ class sheet_pdf {
         if (page_ == nullptr) return;
         HPDF_Page_SetWidth(page_, kPageW);
         HPDF_Page_SetHeight(page_, kPageH);
-        y_ = kTop;
+        y_ = kPageTop;
         ++pages_;
     }
 
@@ -702,7 +702,7 @@ class sheet_pdf {
     HPDF_Doc doc_ = nullptr;
     HPDF_Font normal_ = nullptr, bold_ = nullptr;
     HPDF_Page page_ = nullptr;
-    float y_ = kTop;
+    float y_ = kPageTop;
     int pages_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "common/cfg.h"
 #include "common/comm/inet.h"
 #include "common/comm/tls.h"
+#include "common/convert.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "core/access_internal.h"
@@ -25,10 +26,6 @@ namespace {
 
 // Yields before the wait for a listener turns to polling: a listener is usually up by then.
 constexpr int listen_yields = 1000;
-
-bool starts_with(const char *text, const char *prefix) {
-    return strncmp(text, prefix, strlen(prefix)) == 0;
-}
 
 uint16_t port_of_address_text(const char *text) {
     const char *colon = strrchr(text, ':');
@@ -324,7 +321,7 @@ int vqxs_access_normalise(const char *text, vqxs_access_path_t *out) {
         out->path = VQXS_ACCESS_TCP_ENDPOINT;
         out->tcp = true;
         out->recorded_port = VQXS_ACCESS_TCP_PORT;
-    } else if (starts_with(text, "inet:")) {
+    } else if (string_starts_with(text, "inet:")) {
         out->path = text;
         out->tcp = inet_path_kind(text + 5, nullptr) == INET_KIND_TCP;
         // The port is the number after the second '/' behind the prefix.
@@ -332,13 +329,13 @@ int vqxs_access_normalise(const char *text, vqxs_access_path_t *out) {
         const char *second = first != nullptr ? strchr(first + 1, '/') : nullptr;
         if (second != nullptr)
             out->recorded_port = static_cast<uint16_t>(strtoul(second + 1, nullptr, 10));
-    } else if (starts_with(text, "serial:")) {
+    } else if (string_starts_with(text, "serial:")) {
         out->path = text;
         if (strchr(text + 7, ':') == nullptr) out->path += ":9600/8/n/1/rtscts";
         out->permanent = true;
-    } else if (starts_with(text, "pipe:")) {
+    } else if (string_starts_with(text, "pipe:")) {
         out->path = text;
-    } else if (starts_with(text, "shm:")) {
+    } else if (string_starts_with(text, "shm:")) {
         out->path = text;
         out->permanent = true;
     } else {

@@ -135,8 +135,8 @@ std::string read_system_name() {
     return "Linux";
 }
 
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
+std::string short_format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string short_format(const char *fmt, ...) {
     char buf[128];
     va_list ap;
     va_start(ap, fmt);
@@ -227,20 +227,20 @@ void main::fill_identity(const vqxs_version_t &v, const char *system_name) {
     system_name_ = system_name ? system_name : "";
     hardware_ = "PC";
     if (v.beta != 0) {
-        banner_ = format("VQX server V%u.%u.%u P%u.%u beta %u", v.major, v.minor, v.patch,
+        banner_ = short_format("VQX server V%u.%u.%u P%u.%u beta %u", v.major, v.minor, v.patch,
                          VQXS_PROTOCOL_MAJOR, VQXS_PROTOCOL_MINOR, v.beta);
-        full_version_ = format("%u.%u.%u-b%u", v.major, v.minor, v.patch, v.beta);
+        full_version_ = short_format("%u.%u.%u-b%u", v.major, v.minor, v.patch, v.beta);
     } else {
-        banner_ = format("VQX server V%u.%u.%u P%u.%u", v.major, v.minor, v.patch,
+        banner_ = short_format("VQX server V%u.%u.%u P%u.%u", v.major, v.minor, v.patch,
                          VQXS_PROTOCOL_MAJOR, VQXS_PROTOCOL_MINOR);
-        full_version_ = format("%u.%u.%u", v.major, v.minor, v.patch);
+        full_version_ = short_format("%u.%u.%u", v.major, v.minor, v.patch);
     }
     if (v.patch != 0) {
         short_version_ = full_version_;
     } else if (v.beta != 0) {
-        short_version_ = format("%u.%u-b%u", v.major, v.minor, v.beta);
+        short_version_ = short_format("%u.%u-b%u", v.major, v.minor, v.beta);
     } else {
-        short_version_ = format("%u.%u", v.major, v.minor);
+        short_version_ = short_format("%u.%u", v.major, v.minor);
     }
 }
 
@@ -589,7 +589,7 @@ void main::record_start(const vqxs_open_params_t *params) {
                 vqxs_db_site_event(database, sys_time_now(), VQXS_SITE_EVENT_IMPROPER_STOP, false));
         }
     }
-    std::string text = format(VQXS_SITE_EVENT_START, short_version_.c_str());
+    std::string text = short_format(VQXS_SITE_EVENT_START, short_version_.c_str());
     written(vqxs_db_site_event(database, sys_time_now(), text.c_str(), true));
     written(vqxs_db_info_set(database, VQXDB_INFO_TABLE, VQXS_KEY_SERVER_OPENED, "1", true));
     if (!service_) {

@@ -15,6 +15,7 @@
 #include "base/warnings.h"
 #include "common/comm/comm.h"
 #include "common/comm/usb.h"
+#include "common/convert.h"
 #include "common/list.h"
 #include "common/log.h"
 #include "common/sys/sync.h"
@@ -44,10 +45,6 @@ constexpr int16_t manager_warning_no_device = VQXS_DEVICE_WARNING_NO_DEVICE;
 constexpr size_t manager_many_groups = 64;
 // Default listening port of a ZT647GPRS device on a "gprs_viv2udo:" path.
 constexpr int manager_zt647_port = 24100;
-
-bool manager_starts_with(const char *s, const char *prefix) {
-    return s != nullptr && strncmp(s, prefix, strlen(prefix)) == 0;
-}
 
 bool manager_empty(const char *s) {
     return s == nullptr || s[0] == '\0';
@@ -116,7 +113,7 @@ uint32_t manager_status(vqxs::device *d) {
 // Types whose drivers make their own connections: their groups never open the channel.
 bool manager_own_comm(const char *type, const char *path) {
     return strcmp(type, "ZT145") == 0 || strcmp(type, "MEMMERT") == 0 ||
-           strcmp(type, "BACNET") == 0 || manager_starts_with(path, "gprs_zt647:");
+           strcmp(type, "BACNET") == 0 || string_starts_with(path, "gprs_zt647:");
 }
 
 } // namespace
@@ -205,7 +202,7 @@ void device_manager::load(vqxs::config *config, const vqxs_device_manager_attach
 void device_manager::create_device(cfg_node_t *tree, cfg_node_t *node, int pass,
                                    const vqxs_device_manager_attach_t &attach) {
     std::string path = manager_device_path(tree, node);
-    int node_pass = manager_starts_with(path.c_str(), VQXS_DEVICE_PATH_THROUGH) ? 1 : 0;
+    int node_pass = string_starts_with(path.c_str(), VQXS_DEVICE_PATH_THROUGH) ? 1 : 0;
     if (node_pass != pass) return;
 
     const char *type = cfg_get_value(tree, node, "type");
@@ -216,7 +213,7 @@ void device_manager::create_device(cfg_node_t *tree, cfg_node_t *node, int pass,
                           "device entry without name/type/id </%s/%s>", "device",
                           cfg_node_name(tree, node));
     }
-    if (manager_starts_with(path.c_str(), "gprs_viv2udo:"))
+    if (string_starts_with(path.c_str(), "gprs_viv2udo:"))
         path = manager_gprs_path(tree, node, type);
     char shown[512]; // a password inside a path never reaches the log
     comm_path_for_log(path.c_str(), shown, sizeof shown);
@@ -262,8 +259,8 @@ void device_manager::create_device(cfg_node_t *tree, cfg_node_t *node, int pass,
 vqxs::device_comm_group *device_manager::get_group_for_path(vqxs::device *device,
                                                             const char *path) {
     vqxs::device_comm_group *group = nullptr;
-    bool own_path = manager_starts_with(path, "demo:") || manager_starts_with(path, "usb:") ||
-                    manager_starts_with(path, "inet:");
+    bool own_path = string_starts_with(path, "demo:") || string_starts_with(path, "usb:") ||
+                    string_starts_with(path, "inet:");
     if (!own_path) {
         for (const auto &g : groups_) {
             if (g->path() == path) {

@@ -141,8 +141,8 @@ const std::string kLogin =
     "<tr><td></td><td><input type='submit' value='Zaloguj' /></td></tr>"
     "</table></form>####CONTENT_PART####</center></body></html>";
 
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
+std::string page_format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string page_format(const char *fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     std::string out = vqxs_www2_vformat(fmt, ap);
@@ -156,24 +156,24 @@ std::string menu_row(bool sub, bool selected, const std::string &link, const std
     const std::string l = vqxs_www2_html_escape(link), p = vqxs_www2_html_escape(prefix),
                       t = vqxs_www2_html_escape(text);
     if (!sub && !selected)
-        return format("<tr><td><a href='%s'><img src='%s\\%s' height='16' width='16' alt=''> "
+        return page_format("<tr><td><a href='%s'><img src='%s\\%s' height='16' width='16' alt=''> "
                       "%s</a></td></tr>\r\n",
                       l.c_str(), p.c_str(), icon, t.c_str());
     if (!sub)
-        return format("<tr><td class='menu_sel'><a href='%s'><img src='%s\\%s' height='16' "
+        return page_format("<tr><td class='menu_sel'><a href='%s'><img src='%s\\%s' height='16' "
                       "width='16' alt='Menu'> %s</a></td></tr>\r\n",
                       l.c_str(), p.c_str(), icon, t.c_str());
-    return format("<tr class='menu_left_submenu'><td%s><a href='%s'><img src='%s\\%s' "
+    return page_format("<tr class='menu_left_submenu'><td%s><a href='%s'><img src='%s\\%s' "
                   "height='16' width='16' alt=''> %s</a></td></tr>\r\n",
                   selected ? " class='menu_sel'" : "", l.c_str(), p.c_str(), icon, t.c_str());
 }
 
 std::string menu_title(const char *text) {
-    return format("<tr class='menu_left_gray'><td>%s</td></tr>\r\n", text);
+    return page_format("<tr class='menu_left_gray'><td>%s</td></tr>\r\n", text);
 }
 
 std::string count_text(const char *label, int count) {
-    return count < 1 ? std::string(label) + " (brak)" : format("%s (%d szt)", label, count);
+    return count < 1 ? std::string(label) + " (brak)" : page_format("%s (%d szt)", label, count);
 }
 
 } // namespace
@@ -239,7 +239,7 @@ std::string vqxs_www2_menu(const vqxs_www2_menu_t *m) {
                mode_all = m->mode == "all";
     for (const auto &d : m->devices) {
         const bool named = d.id == m->dev_id;
-        const std::string link = format("device.html?dev_id=%u", d.id);
+        const std::string link = page_format("device.html?dev_id=%u", d.id);
         out += menu_row(false, device_page && named && !mode_info && !mode_alarms && !mode_all,
                         link, p, d.connected ? "icon_ok.png" : "icon_error.png", d.name);
         if (!named) continue;
@@ -328,16 +328,16 @@ std::string alarm_row(const vqxs_alarm_active_t &a, const vqxs_www2_alarm_view_t
                       event = vqxs_www2_html_escape(v.event);
     switch (a.type) {
     case VQXS_ALARM_TYPE_LOG:
-        out += format("<td>%s</td><td>Pamięć rejestracji: %s</td><td>%s</td>", name.c_str(),
+        out += page_format("<td>%s</td><td>Pamięć rejestracji: %s</td><td>%s</td>", name.c_str(),
                       origin.c_str(), event.c_str());
         break;
     case VQXS_ALARM_TYPE_GENERAL:
-        out += format("<td>%s</td><td>Alarm globalny</td><td>%s</td>", name.c_str(), event.c_str());
+        out += page_format("<td>%s</td><td>Alarm globalny</td><td>%s</td>", name.c_str(), event.c_str());
         break;
     case VQXS_ALARM_TYPE_VARIABLE:
     case VQXS_ALARM_TYPE_DEVICE:
     case VQXS_ALARM_TYPE_DATABASE:
-        out += format("<td>%s</td><td>%s</td><td>%s</td>", name.c_str(), origin.c_str(),
+        out += page_format("<td>%s</td><td>%s</td><td>%s</td>", name.c_str(), origin.c_str(),
                       event.c_str());
         break;
     default:
@@ -418,14 +418,14 @@ std::string vqxs_www2_alarms_table(const std::vector<vqxs_alarm_active_t> &alarm
         const char *alt = active_link ? "Aktywne alarmy" : "Wszystkie alarmy";
         std::string text = count_text(alt, count);
         std::string out = active_link ? "" : "&nbsp;&nbsp;";
-        out += format("<img src='%s\\%s' height='16' width='16' alt='%s'>", p.c_str(), icon, alt);
+        out += page_format("<img src='%s\\%s' height='16' width='16' alt='%s'>", p.c_str(), icon, alt);
         out += f != nullptr && f->device_id != 0 ? " \t\t\t\t" : "";
         out += "<a href='" + href + "'" + title + ">" + text + "</a>";
         return active_link ? out : out + "<br>\r\n";
     };
     if (f != nullptr && f->device_id != 0 && f->input_id != 0xffff) {
         const std::string base =
-            format("device.html?dev_id=%u&amp;input_id=%u&amp;mode=alarms&amp;all=", f->device_id,
+            page_format("device.html?dev_id=%u&amp;input_id=%u&amp;mode=alarms&amp;all=", f->device_id,
                    f->input_id);
         const std::string label = vqxs_www2_html_escape(f->input_label);
         out += link(true, c.active, base + "0",
@@ -434,7 +434,7 @@ std::string vqxs_www2_alarms_table(const std::vector<vqxs_alarm_active_t> &alarm
                     " \t\t\t\ttitle=\"Wszystkie alarmy VQX dla wybranych danych " + label + "\"");
     } else if (f != nullptr && f->device_id != 0 && f->variable.empty()) {
         const std::string base =
-            format("device.html?dev_id=%u&amp;mode=alarms&amp;all=", f->device_id);
+            page_format("device.html?dev_id=%u&amp;mode=alarms&amp;all=", f->device_id);
         const std::string name = vqxs_www2_html_escape(f->device_name);
         out += link(true, c.active, base + "0",
                     " title=\"Aktywne alarmy VQX dla urządzenia " + name + "\"");
@@ -800,9 +800,9 @@ int vqxs_www2_page_login(vqxs_www2_t *www, struct mg_connection *conn,
             for (const vqxs_www2_session_t *s = www->sessions; s != nullptr; s = s->next, n++) {
                 const std::string address = vqxs_www2_html_escape(s->address);
                 list += s->user[0] == '\0'
-                            ? format("<tr><td>%d: (brak nazwy), adres: %s</td></tr>", n,
+                            ? page_format("<tr><td>%d: (brak nazwy), adres: %s</td></tr>", n,
                                      address.c_str())
-                            : format("<tr><td>%d: %s, adres: %s</td></tr>", n,
+                            : page_format("<tr><td>%d: %s, adres: %s</td></tr>", n,
                                      vqxs_www2_html_escape(s->user).c_str(), address.c_str());
             }
             vqxs_www2_insert_part(&out, kContent, list + "</table>");

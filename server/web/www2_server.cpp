@@ -75,10 +75,6 @@ const char *const k_401 =
 // likes: the cleaning never reads a half-made or half-ended object.
 std::mutex g_life;
 
-bool starts_with(const char *s, const char *prefix) {
-    return strncmp(s, prefix, strlen(prefix)) == 0;
-}
-
 // Loads the shim once per process (it stays loaded: civetweb keeps its functions). True when
 // it is loaded.
 bool load_tls_shim() {
@@ -305,7 +301,7 @@ void answer_static(vqxs_www2_t *www, struct mg_connection *conn, const char *pat
     bool refused = false;
     const char *referer = mg_get_header(conn, "Referer");
     std::string rest = path + 1;
-    bool image_path = starts_with(rest.c_str(), "temp\\") || starts_with(rest.c_str(), "temp/");
+    bool image_path = string_starts_with(rest.c_str(), "temp\\") || string_starts_with(rest.c_str(), "temp/");
     size_t pn = strlen(www->image_prefix);
     if (pn > 0 && rest.compare(0, pn, www->image_prefix) == 0 && rest.size() > pn &&
         (rest[pn] == '\\' || rest[pn] == '/'))
@@ -396,7 +392,7 @@ void route(struct mg_connection *conn) {
         return;
     }
 
-    if (starts_with(path, "/json/") || starts_with(path, "/xml/")) {
+    if (string_starts_with(path, "/json/") || string_starts_with(path, "/xml/")) {
         answer_data(www, conn, ri);
         return;
     }
@@ -421,7 +417,7 @@ void route(struct mg_connection *conn) {
         sys_mutex_unlock(&www->lock);
         vqxs_www2_set_user_data(www, conn, ri);
         return;
-    } else if (starts_with(path, "/login.html")) {
+    } else if (string_starts_with(path, "/login.html")) {
         if (www->login_required) {
             vqxs_www2_page_login(www, conn, ri, 0);
         } else {

@@ -626,6 +626,10 @@ size_t format_number(char *buffer, size_t size, int32_t value, int decimals, con
 
 // ---- Strings -------------------------------------------------------------------------------
 
+bool string_starts_with(const char *text, const char *prefix) {
+    return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
 void string_trim_right(char *text, size_t length) {
     if (text == nullptr) return;
     size_t n = length;

@@ -131,6 +131,9 @@ void format_set_decimal_separator(char separator);
 // text, terminating it after the last other byte; writes nothing at or beyond text[length].
 void string_trim_right(char *text, size_t length);
 
+// True when text begins with prefix (every text begins with ""); false for a null text.
+bool string_starts_with(const char *text, const char *prefix);
+
 // A new text (free() it) with every occurrence of pattern, left to right and without overlap,
 // replaced; NULL when memory runs out or an argument is NULL; an empty pattern gives a copy.
 char *string_replace_all(const char *text, const char *pattern, const char *replacement);

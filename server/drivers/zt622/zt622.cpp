@@ -6,6 +6,7 @@
 
 #include "common/byteorder.h"
 #include "common/comm/comm.h"
+#include "common/convert.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/file.h"
@@ -42,10 +43,6 @@ constexpr uint32_t k_reconcile_byte = 235;
 
 zt622_ctx_t *zt622_of(void *context) {
     return static_cast<zt622_ctx_t *>(context);
-}
-
-bool starts_with(const char *text, const char *prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 void drop_caches(zt622_ctx_t *ctx) {
@@ -750,13 +747,13 @@ int zt622_open(void *context, const dev_driver_open_t *open) {
     char modbus_path[300];
     std::snprintf(modbus_path, sizeof modbus_path, "%s", path);
     bool network = false;
-    if (starts_with(path, "serial:")) {
+    if (string_starts_with(path, "serial:")) {
         ctx->large_pdu = true;
-    } else if (starts_with(path, "inet:")) {
+    } else if (string_starts_with(path, "inet:")) {
         std::snprintf(modbus_path, sizeof modbus_path, "udp:%s", path + 5);
         ctx->large_pdu = true;
         network = true;
-    } else if (starts_with(path, "device:")) {
+    } else if (string_starts_with(path, "device:")) {
         ctx->large_pdu = param != nullptr &&
                          std::strcmp(param->gateway_type, ZT622_MODEL_GATEWAY_LARGE) == 0;
         network = true;
@@ -766,7 +763,7 @@ int zt622_open(void *context, const dev_driver_open_t *open) {
     dev_driver_open_t inner{open->comm, modbus_path, modbus_open_param(unit)};
     int rc = modbus_open(ctx->modbus, &inner);
     if (rc != 0) return rc;
-    if (starts_with(path, "inet:") && open->comm != nullptr)
+    if (string_starts_with(path, "inet:") && open->comm != nullptr)
         comm_device_set_open_handler(open->comm, zt62x_udp_path, nullptr);
     if (network) {
         const int32_t gap = 0;
@@ -850,9 +847,9 @@ const dev_subdriver_t zt622_channels[] = {
 // path names none.
 int zt62x_udp_path(comm_device_t *channel, const char *path, void *) {
     if (path == nullptr) return SYS_E_INTERNAL;
-    if (!starts_with(path, "inet:")) return comm_device_open(channel, path, 0);
+    if (!string_starts_with(path, "inet:")) return comm_device_open(channel, path, 0);
     const char *rest = path + 5;
-    if (starts_with(rest, "udp/") || starts_with(rest, "tcp/")) rest += 4;
+    if (string_starts_with(rest, "udp/") || string_starts_with(rest, "tcp/")) rest += 4;
     char text[300];
     if (std::strchr(rest, '/') != nullptr)
         std::snprintf(text, sizeof text, "inet:udp/%s", rest);

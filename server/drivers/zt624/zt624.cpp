@@ -8,6 +8,7 @@
 
 #include "common/byteorder.h"
 #include "common/comm/comm.h"
+#include "common/convert.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
@@ -46,10 +47,6 @@ constexpr model k_zt624{"ZT-624", ZT624_OBJECT_SIZE, ZT624_KEY_SIGNATURE, false}
 constexpr model k_zt626{"ZT-626", ZT626_OBJECT_SIZE, ZT626_KEY_SIGNATURE, true};
 
 zt624_ctx_t *ctx_of(void *context) { return static_cast<zt624_ctx_t *>(context); }
-
-bool starts_with(const char *text, const char *prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 void forget_identity(zt624_ctx_t *ctx) { ctx->identified = false; }
 
@@ -521,14 +518,14 @@ int zt624_open(void *context, const dev_driver_open_t *open) {
         open->param != nullptr ? uint8_t(*static_cast<const uint32_t *>(open->param)) : 1;
     char modbus_path[300];
     std::snprintf(modbus_path, sizeof modbus_path, "%s", path);
-    const bool inet = starts_with(path, "inet:");
+    const bool inet = string_starts_with(path, "inet:");
     if (inet) std::snprintf(modbus_path, sizeof modbus_path, "udp:%s", path + 5);
     dev_driver_open_t inner{open->comm, modbus_path, modbus_open_param(unit)};
     int rc = modbus_open(ctx->modbus, &inner);
     if (rc != 0) return rc;
     if (inet && open->comm != nullptr)
         comm_device_set_open_handler(open->comm, zt62x_udp_path, nullptr);
-    if (!inet && !starts_with(path, "serial:")) {
+    if (!inet && !string_starts_with(path, "serial:")) {
         const int32_t gap = 0;
         rc = dev_request_run<modbus_set_frame_gap_request>(modbus_driver, ctx->modbus, &gap);
         if (rc != 0) return rc;
