@@ -141,6 +141,16 @@ constexpr unsigned IDS_ZT620_DUMP_FORMAT = 1193;
 constexpr unsigned IDS_ZT620_DUMP_Q_LOAD = 2049;
 constexpr unsigned IDS_ZT620_DUMP_FILTER = 64600;
 
+// The ZT622 set-up sheet: its caption (the ZT620C set-up sheet's text) and the network,
+// hall and open/close actuator pages' messages.
+constexpr unsigned IDS_ZT622_SETUP_TITLE = IDS_ZT620C_SETUP_TITLE;
+constexpr unsigned IDS_ZT622_SETUP_ADDRESSES = 2224;
+constexpr unsigned IDS_ZT622_SETUP_BAD_IPV6 = 506;
+constexpr unsigned IDS_ZT622_SETUP_BAD_ROUTER = 507;
+constexpr unsigned IDS_ZT622_SETUP_BAD_PEER6 = 508;
+constexpr unsigned IDS_ZT622_SETUP_SPEEDS = 2511;
+constexpr unsigned IDS_ZT622_SETUP_OC_RELAYS = 4676;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> climate_strings();
