@@ -688,4 +688,33 @@ TEST(Zt622SetupSheet, RawCO2FromCurrentData)
     EXPECT_EQ(GetRawCO2(&device), 4321);
 }
 
+// The folder's registration sets the device objects' slot: the sheet named for the device, its
+// pages by the record's version and the IO module; OK answers true with the record stored,
+// Cancel false with the record as it was.
+TEST(Zt622SetupSheet, SlotRunsTheSheetForTheDevice)
+{
+    ASSERT_TRUE(zt622_setup_sheet.available());
+    for (bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        zt622_settings_t r = zss_record(14, 28);
+        zt62x_put_u8(r.bytes, ZT622_S_AUX_EXCHANGER_MODE, 0x07);
+        const zt622_settings_t before = r;
+        QString caption;
+        std::vector<unsigned> pages;
+        run user;
+        zt620_test::note_pages(user, false, &caption, &pages);
+        user.press(ok ? vqxw::IDOK : vqxw::IDCANCEL);
+        const zt620_test::sheet_run result = zt620_test::run_sheet_for(
+            "Hala 3", user, [&r](CDeviceGeneric &d) { return zt622_setup_sheet(d, r, true); });
+        EXPECT_EQ(result.ok, ok);
+        EXPECT_EQ(caption, QString::fromUtf8(u8"Hala 3 - Ustawienia sprzętowe"));
+        const std::vector<unsigned> expected = {760, 4612, 584, 895, 583, 582, 4600, 581, 875, 588, 853, 599, 609, 4603};
+        EXPECT_EQ(pages, expected);
+        EXPECT_EQ(r.bytes[ZT622_S_AUX_EXCHANGER_MODE], ok ? 0x03 : 0x07);
+        if (!ok) {
+            EXPECT_EQ(std::memcmp(r.bytes, before.bytes, sizeof r.bytes), 0);
+        }
+    }
+}
+
 } // namespace
