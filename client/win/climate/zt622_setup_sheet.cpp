@@ -596,8 +596,9 @@ bool CDialogZT622SetupNet::ParseIPv6Address(const QString &text, uint8_t out[16]
         std::memset(out, 0, 16);
         return true;
     }
+    // A NUL inside the text would end it early for inet_pton: such a text is no address.
     uint8_t bytes[16];
-    if (inet_pton(AF_INET6, trimmed.constData(), bytes) != 1)
+    if (trimmed.contains('\0') || inet_pton(AF_INET6, trimmed.constData(), bytes) != 1)
         return false;
     std::memcpy(out, bytes, 16);
     return true;

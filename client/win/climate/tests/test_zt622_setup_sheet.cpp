@@ -484,6 +484,9 @@ TEST(Zt622SetupSheet, ParseIPv6AddressAgreesWithPython)
                 EXPECT_EQ(b, 0xAA); // untouched
         }
     }
+    // A NUL inside the text does not cut it to the address before it.
+    uint8_t out[16] = {};
+    EXPECT_FALSE(CDialogZT622SetupNet::ParseIPv6Address(QString::fromUtf8("::1\0zz", 6), out));
 }
 
 // Leaving the network page: the checks in their order with their messages, the writes.
