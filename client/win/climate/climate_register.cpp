@@ -22,6 +22,8 @@
 #include "climate/zt622_advanced_sheet.h"
 // The ZT624 and ZT626 settings and set-up sheets.
 #include "climate/zt624_sheets.h"
+// The ZT622 set-up sheet.
+#include "climate/zt622_setup_sheet.h"
 #include "climate/zt62x_sheets.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
@@ -50,4 +52,6 @@ VQXW_FOLDER_REGISTRATION(climate)
     zt626_settings_sheet.set(&RunZT626SettingsSheet);
     zt624_setup_sheet.set(&RunZT624SetupSheet);
     zt626_setup_sheet.set(&RunZT626SetupSheet);
+    // The ZT622 set-up sheet.
+    zt622_setup_sheet.set(&RunZT622SetupSheet);
 }

@@ -167,6 +167,15 @@ constexpr unsigned IDS_ZT626_PHASE_WORK = 2811;
 constexpr unsigned IDS_ZT626_INLET_DEV_ORDER = 65200;
 constexpr unsigned IDS_ZT626_AIR_OPEN_ORDER = 65201;
 constexpr unsigned IDS_ZT626_FAN_ON_ORDER = 65202;
+// The ZT622 set-up sheet: its caption (the ZT620C set-up sheet's text) and the network,
+// hall and open/close actuator pages' messages.
+constexpr unsigned IDS_ZT622_SETUP_TITLE = IDS_ZT620C_SETUP_TITLE;
+constexpr unsigned IDS_ZT622_SETUP_ADDRESSES = 2224;
+constexpr unsigned IDS_ZT622_SETUP_BAD_IPV6 = 506;
+constexpr unsigned IDS_ZT622_SETUP_BAD_ROUTER = 507;
+constexpr unsigned IDS_ZT622_SETUP_BAD_PEER6 = 508;
+constexpr unsigned IDS_ZT622_SETUP_SPEEDS = 2511;
+constexpr unsigned IDS_ZT622_SETUP_OC_RELAYS = 4676;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

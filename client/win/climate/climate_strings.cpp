@@ -184,6 +184,14 @@ const string_row climate_rows[] = {
      u8"Temperatura otwarcia dopływu powietrza musi być większa od temperatury zamknięcia dopływu powietrza"},
     {IDS_ZT626_FAN_ON_ORDER,
      u8"Temperatura włączenia wentylacji powietrza musi być większa od temperatury wyłączenia wentylacji"},
+    // The ZT622 set-up sheet.
+    {IDS_ZT622_SETUP_ADDRESSES, u8"Uzupełnij konfigurację adresów !"},
+    {IDS_ZT622_SETUP_BAD_IPV6, u8"Nieprawidłowy adres IPv6"},
+    {IDS_ZT622_SETUP_BAD_ROUTER, u8"Nieprawidłowy adres routera IPv6"},
+    {IDS_ZT622_SETUP_BAD_PEER6, u8"Nieprawidłowy adres ograniczenia komunikacji IPv6"},
+    {IDS_ZT622_SETUP_SPEEDS, u8"Prędkości powietrza muszą być narastające !"},
+    {IDS_ZT622_SETUP_OC_RELAYS,
+     u8"Nie wszystkie włączone siłowniki typu otwórz-zamknij mają swoje przekaźniki.\nUstaw odpowiednie tryby pracy dla przekaźników."},
 };
 
 } // namespace
