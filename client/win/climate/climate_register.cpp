@@ -16,6 +16,8 @@
 #include "climate/zt620a_setup_sheet.h"
 // The ZT620E settings and PID sheets.
 #include "climate/zt620e_sheets.h"
+// The ZT622, ZT624 and ZT626 device objects.
+#include "climate/zt622_device.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -34,4 +36,6 @@ VQXW_FOLDER_REGISTRATION(climate)
     // The ZT620E settings and PID sheets.
     zt620e_settings_sheet.set(&Zt620eRunSettingsSheet);
     zt620e_pid_sheet.set(&Zt620eRunPidSheet);
+    // The ZT622, ZT624 and ZT626 device classes (type codes 55-58).
+    ClimateRegisterZT62x();
 }
