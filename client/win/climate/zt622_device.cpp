@@ -297,8 +297,8 @@ bool CDeviceZT62x::ReadLoggingMemory(int *size, QByteArray *image)
     if (RequestBytes(true, vqxw::IDS_DEVICE_REQ_READ_LOG, model_.log_function, QByteArray(),
                      &reply) != 1)
         return false;
-    if (!TakeLogImage(model_.log_function, reply, image))
-        return false;
+    // The engine answers the image itself, of any length.
+    *image = reply;
     if (image->isEmpty()) {
         Tell(vqxw::load_string(vqxw::IDS_DEVICE_LOG_EMPTY), vqxw::MB_ICONINFORMATION);
         return false;

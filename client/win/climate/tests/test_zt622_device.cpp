@@ -411,7 +411,7 @@ TEST(Zt622Device, ClockAndLoggingMemory)
         zt622t_bench t;
         t.publish_all();
         device_test::opened_windows opened;
-        t.m.replies[10] = device_test::raw(device_test::framed(image));
+        t.m.replies[10] = device_test::raw(image);
         vqxw::message_box_script boxes;
         const int result = t.m.ExecuteCommand(DEVICE_CMD_GRAPH_24H, 3, 0);
         EXPECT_EQ(t.m.functions(), std::vector<int>{10});
