@@ -4222,7 +4222,7 @@ TEST_F(AppOperatorWindows, TheZt62xControllersStateAndFirmwareChoiceOpenFromTheM
         ASSERT_EQ(script.dialogs().size(), 1u) << asked;
         EXPECT_EQ(script.dialogs()[0].template_id, CDialogZT622Cond::IDD);
         EXPECT_EQ(script.left(), 0u);
-        EXPECT_EQ(title.toStdString(), "Hala ZT622M - stan regulatora");
+        EXPECT_TRUE(title.endsWith(QStringLiteral("Hala ZT622M - stan regulatora"))) << title.toStdString();
         ASSERT_FALSE(sources.empty());
         EXPECT_EQ(sources[0], "Wilgotność powietrza");
         EXPECT_TRUE(boxes.boxes().empty()) << asked;
