@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -441,6 +442,9 @@ TEST(Zt622Device, FirmwareFilesAndTheLoadChoice)
     const std::string program = "\x01\x02program\x00\xff";
     const std::string good = write_file(dir, "a.fw", program);
     const std::string empty = write_file(dir, "pusty.fw", "");
+    // One byte over the largest request the server takes, sparse: refused before it is read.
+    const std::string large = write_file(dir, "duzy.fw", "");
+    std::filesystem::resize_file(large, uintmax_t(ZT62X_FIRMWARE_FILE_MAX) + 1);
     QString filter;
     std::string chosen;
     DeviceSetFileChooser([&](QWidget *, const QString &, const QString &f) {
@@ -457,6 +461,7 @@ TEST(Zt622Device, FirmwareFilesAndTheLoadChoice)
         {"a program", good, {2}, nullptr},
         {"empty", empty, {}, "Zadany plik nie zawiera programu dla danej wersji regulatora"},
         {"not there", (dir.path() + "/brak.fw").toStdString(), {}, "Błąd otwarcia pliku do odczytu"},
+        {"larger than a request", large, {}, "Błąd odczytu pliku !"},
         {"cancelled", "", {}, nullptr},
     };
     for (const file_case &c : files) {
