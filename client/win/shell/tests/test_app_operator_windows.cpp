@@ -231,6 +231,8 @@
 #include "climate/zt622_device.h"
 #include "climate/zt624_device.h"
 #include "opwin_zt62x_peer.h"
+#include "device/device_common.h"
+#include "device/view_update_report.h"
 #include <fstream>
 
 namespace {
@@ -4199,6 +4201,40 @@ TEST_F(AppOperatorWindows, TheZt62xControllersStateAndFirmwareChoiceOpenFromTheM
     ASSERT_FALSE(versions.empty());
     EXPECT_EQ(versions[0].name, QStringLiteral("Firmware"));
     EXPECT_TRUE(versions[0].version.contains(QStringLiteral(" / "))) << versions[0].version.toStdString();
+    // The software-versions window of the site's pseudo device lists them under the ZT622.
+    {
+        int id = 0;
+        {
+            CSiteMenu *menu = Site().Menu();
+            ASSERT_NE(menu, nullptr);
+            std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+            for (const auto &item : menu->Devices()) {
+                if (dynamic_cast<CDeviceCommon *>(item->device.get()) == nullptr) continue;
+                for (int candidate : item->ids) {
+                    const CSiteMapItem *record = menu->FindMenuItem(candidate);
+                    if (record != nullptr && record->command == DEVICE_COMMON_VERSIONS) id = candidate;
+                }
+            }
+        }
+        ASSERT_NE(id, 0);
+        App().MainFrame()->OnCommand(id);
+        CViewUpdateReport *view = nullptr;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *v = dynamic_cast<CViewUpdateReport *>(w)) view = v;
+        ASSERT_NE(view, nullptr);
+        CReportCtrl &report = view->GetReportCtrl();
+        std::vector<std::string> components;
+        bool named = false;
+        for (int row = 0; row < report.GetItemCount(); ++row) {
+            const int item = report.GetItemFromRow(row);
+            if (report.GetItemText(item, 0) == "Hala ZT622M") named = true;
+            else if (!report.GetItemText(item, 0).empty()) named = false;
+            if (named) components.push_back(report.GetItemText(item, 2));
+        }
+        ASSERT_FALSE(components.empty());
+        EXPECT_EQ(components[0], "Firmware");
+        opwin_close_frame_of(view);
+    }
 
     // The state dialog from the menu.
     {
