@@ -74,7 +74,7 @@ const exception_row_t kExceptions[49] = {
     {vqxw::IDS_ZT622_OUT_MAIN_FAN, vqxw::IDS_ZT622_FAN_BELOW_MIN, kCondRange},
 };
 
-// Bits 21/22, 24/25 ... pair from an odd bit: the lower end is the pair's first bit.
+// Of a working-range pair, the lower end is its first bit: even bits, but for the pair 21/22.
 bool lower_end_of_pair(unsigned bit)
 {
     if (bit <= 15 || bit == 32 || bit == 33 || bit == 36 || bit == 37)

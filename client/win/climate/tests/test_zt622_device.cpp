@@ -6,6 +6,8 @@
 // dialog's rows from the exception, alarm and actuator bits.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -506,7 +508,15 @@ TEST(Zt622Device, FirmwareFilesAndTheLoadChoice)
         t.publish_all();
         QString shown_path;
         vqxw::dialog_script::run user;
-        user.look([&](vqxw::dialog &d) { shown_path = d.Control<QLabel>(2422)->text(); });
+        bool defaults_right = false;
+        user.look([&](vqxw::dialog &d) {
+            shown_path = d.Control<QLabel>(CDialogZT622Firmware::IDC_PATH)->text();
+            // "selected" is the one default button.
+            defaults_right =
+                d.Control<QPushButton>(CDialogZT622Firmware::IDC_SELECTED)->isDefault() &&
+                !d.Control<QPushButton>(CDialogZT622Firmware::IDC_ALL)->isDefault() &&
+                !d.Control<QPushButton>(CDialogZT622Firmware::IDC_ALL)->autoDefault();
+        });
         for (unsigned p : c.presses)
             user.press(p);
         vqxw::dialog_script script{user};
@@ -516,6 +526,7 @@ TEST(Zt622Device, FirmwareFilesAndTheLoadChoice)
         EXPECT_EQ(t.z4.ExecuteCommand(ZT624_CMD_FIRMWARE, 0, 0), c.functions.empty() ? 0 : 1);
         EXPECT_EQ(t.z4.functions(), c.functions);
         EXPECT_EQ(shown_path.toStdString(), good);
+        EXPECT_TRUE(defaults_right);
         EXPECT_EQ(script.left(), 0u);
         if (!c.answers.empty()) {
             ASSERT_EQ(boxes.boxes().size(), 1u);
