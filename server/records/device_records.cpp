@@ -118,6 +118,9 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     // The ZT622 controller: its driver's current-data record, raw.
     MODEL_ROW("ZT622", VQXS_ZT622_RECORD_SIZE, vqxs_zt622_data_serialize,
               VQXS_ZT622_RECORD_VERSION),
+    // The S variant of the ZT622: the same controller record.
+    MODEL_ROW("ZT622S", VQXS_ZT622_RECORD_SIZE, vqxs_zt622_data_serialize,
+              VQXS_ZT622_RECORD_VERSION),
     // The ZT624 and ZT626 controllers: identity, state and the server's tail, raw.
     MODEL_ROW("ZT624", VQXS_ZT624_RECORD_SIZE, vqxs_zt624_data_serialize,
               VQXS_ZT624_RECORD_VERSION),

@@ -76,6 +76,7 @@ inline constexpr vqx_device_type_row_t vqx_device_types[] = {
     {53, "ZT620D"},
     {54, "ZT620E"},
     {55, "ZT622"},
+    {56, "ZT622S"},
     {57, "ZT624"},
     {58, "ZT626"},
     {59, "I7188E"},

@@ -72,6 +72,41 @@ static_assert(ZT622_D_CLOCK_AUTO_SYNC + 1 <= ZT622_D_SIZE);
 // uint16: logging-memory read progress in 0.1 %; 1000 = all read, 0xFFFF = manual reading
 #define ZT622_D_LOGMEM_READ_PROGRESS 1104
 static_assert(ZT622_D_LOGMEM_READ_PROGRESS + 2 <= ZT622_D_SIZE);
+// int16 readings of the measuring inputs (-32768: no measurement), for the controller state's
+//   list of inputs in alarm. The room readings lie in the status block's value list (room RH,
+//   room temperature, heater, cooler, additional heat exchanger, pre-heater, compost, CO2), the
+//   room O2 in its O2 list, the extension inputs in block 0x40's values.
+#define ZT622_D_ROOM_RH 302
+#define ZT622_D_ROOM_T 304
+#define ZT622_D_HEATER_T 306
+#define ZT622_D_COOLER_T 308
+#define ZT622_D_AUX_EXCH_T 310
+#define ZT622_D_PREHEATER_T 312
+#define ZT622_D_COMPOST_T 314
+#define ZT622_D_CO2 316
+#define ZT622_D_ROOM_O2 328
+// the inlet RH and temperature, the air speed and the pressure
+#define ZT622_D_INLET_RH 382
+#define ZT622_D_INLET_T 384
+#define ZT622_D_AIR_SPEED 386
+#define ZT622_D_PRESSURE 390
+// RH of psychrometers 1 and 2; dry and wet thermometers of psychrometers 1 and 2 (dry, wet,
+//   dry, wet); AC#1-4; COMP#1-6; the AUX thermometer: consecutive 16-bit readings
+#define ZT622_D_PSYCH_RH_1 402
+#define ZT622_D_PSYCH_DRY_1 406
+#define ZT622_D_AC_T 414
+#define ZT622_D_COMP_T 422
+#define ZT622_D_AUX_T 434
+static_assert(ZT622_D_AUX_T + 2 <= ZT622_D_SIZE);
+// block 0x40: dry and wet thermometers of psychrometers 3 and 4, ANEM#1-4, TX#1-8 (16
+//   consecutive readings), RH of psychrometers 3 and 4, anemometers 1-4 (4 bytes apart)
+#define ZT622_D_PSYCH_DRY_3 948
+#define ZT622_D_ANEM_T 956
+#define ZT622_D_TX_T 964
+#define ZT622_D_PSYCH_RH_3 980
+#define ZT622_D_ANEMOMETER 984
+#define ZT622_D_ANEMOMETER_STEP 4
+static_assert(ZT622_D_ANEMOMETER + 3 * ZT622_D_ANEMOMETER_STEP + 2 <= ZT622_D_SIZE);
 // 4 blocks of 16 bytes: watering sections 1 to 4; the first byte of a block is nonzero when the
 //   section exists
 #define ZT622_D_WATER_SECTIONS 1128
@@ -1118,3 +1153,18 @@ static_assert(ZT622_D_LOGMEM_AUTO_READ == offsetof(zt622_current_t, auto_log_rea
 static_assert(ZT622_D_CLOCK_AUTO_SYNC == offsetof(zt622_current_t, auto_sync_clock));
 static_assert(ZT622_D_LOGMEM_READ_PROGRESS == offsetof(zt622_current_t, log_progress));
 static_assert(ZT622_D_WATER_SECTIONS == offsetof(zt622_current_t, watering_sections));
+// The identity, the controller block and the state words, where the driver's record keeps them.
+static_assert(ZT622_D_FIRMWARE_VERSION == offsetof(zt622_current_t, identity.main.version_b));
+static_assert(ZT622_D_LCD_VERSION == offsetof(zt622_current_t, identity.fd.version_b));
+static_assert(ZT622_D_XIO_VERSION == offsetof(zt622_current_t, identity.io.version_b));
+static_assert(ZT622_D_PROGRAM_FAULT == offsetof(zt622_current_t, identity.support));
+static_assert(ZT622_D_LCD_PRESENT == offsetof(zt622_current_t, identity.fd_present));
+static_assert(ZT622_D_XIO_PRESENT == offsetof(zt622_current_t, identity.io_present));
+static_assert(ZT622_D_HW_OPTIONS == offsetof(zt622_current_t, controller.flags));
+static_assert(ZT622_D_ALARM_BITS == offsetof(zt622_current_t, status.bits_b));
+static_assert(ZT622_D_ROOM_RH == offsetof(zt622_current_t, status.values) + 4 * 2);
+static_assert(ZT622_D_CO2 == offsetof(zt622_current_t, status.values) + 11 * 2);
+static_assert(ZT622_D_ROOM_O2 == offsetof(zt622_current_t, status.o2) + 2);
+static_assert(ZT622_D_PSYCH_DRY_3 == offsetof(zt622_current_t, inputs.values));
+static_assert(ZT622_D_PSYCH_RH_3 == offsetof(zt622_current_t, inputs.value48));
+static_assert(ZT622_D_ANEMOMETER == offsetof(zt622_current_t, inputs.nine) + 2);

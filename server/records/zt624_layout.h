@@ -7,6 +7,7 @@
 #pragma once
 
 #include "records/zt62x_layout.h"
+#include "records/zt624_record.h"
 #include "zt624/zt624_records.h"
 
 // The ZT624 settings record of commands 8 and 9 (160 bytes).
@@ -548,3 +549,31 @@ static_assert(ZT624_S_SIZE == ZT624_SETTINGS_SIZE);
 static_assert(ZT624_U_SIZE == ZT624_SETUP_SIZE);
 static_assert(ZT626_S_SIZE == ZT626_SETTINGS_SIZE);
 static_assert(ZT626_U_SIZE == ZT626_SETUP_SIZE);
+
+// The current data's fields the device objects read (ZT624 468 bytes, ZT626 608 bytes): the
+// program's support state of the identity (0: the program allows settings operations) and the
+// server's tail (zt624_record.h).
+#define ZT624_D_SIZE VQXS_ZT624_RECORD_SIZE
+#define ZT626_D_SIZE VQXS_ZT626_RECORD_SIZE
+// uint8 (ZT624), uint32 (ZT626): nonzero when the controller's program does not allow settings
+//   operations
+#define ZT624_D_PROGRAM_FAULT 31
+static_assert(ZT624_D_PROGRAM_FAULT + 1 <= ZT624_IDENTITY_SIZE);
+#define ZT626_D_PROGRAM_FAULT 52
+static_assert(ZT626_D_PROGRAM_FAULT == ZT626_ID_SUPPORT);
+// uint8, uint8, uint16: the server reads the logging memory, keeps the clock synchronised, its
+//   log-read position in per mille (1000: all read, 0xFFFF: manual reading)
+#define ZT624_D_LOGMEM_AUTO_READ 464
+#define ZT624_D_CLOCK_AUTO_SYNC 465
+#define ZT624_D_LOGMEM_READ_PROGRESS 466
+static_assert(ZT624_D_LOGMEM_AUTO_READ == ZT624_CUR_TAIL + ZT62X_TAIL_AUTO_LOG);
+static_assert(ZT624_D_CLOCK_AUTO_SYNC == ZT624_CUR_TAIL + ZT62X_TAIL_AUTO_CLOCK);
+static_assert(ZT624_D_LOGMEM_READ_PROGRESS == ZT624_CUR_TAIL + ZT62X_TAIL_POSITION);
+static_assert(ZT624_D_LOGMEM_READ_PROGRESS + 2 <= ZT624_D_SIZE);
+#define ZT626_D_LOGMEM_AUTO_READ 600
+#define ZT626_D_CLOCK_AUTO_SYNC 601
+#define ZT626_D_LOGMEM_READ_PROGRESS 602
+static_assert(ZT626_D_LOGMEM_AUTO_READ == ZT626_CUR_TAIL + ZT62X_TAIL_AUTO_LOG);
+static_assert(ZT626_D_CLOCK_AUTO_SYNC == ZT626_CUR_TAIL + ZT62X_TAIL_AUTO_CLOCK);
+static_assert(ZT626_D_LOGMEM_READ_PROGRESS == ZT626_CUR_TAIL + ZT62X_TAIL_POSITION);
+static_assert(ZT626_D_LOGMEM_READ_PROGRESS + 2 <= ZT626_D_SIZE);

@@ -1,6 +1,7 @@
 #include "common/convert.h"
 
 #include "common/byteorder.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 
 #include <atomic>
@@ -797,4 +798,20 @@ void sys_strncpy_padded(char *dst, const char *src, size_t size) {
     size_t len = strnlen(src, size - 1);
     std::memcpy(dst, src, len);
     std::memset(dst + len, 0, size - len);
+}
+
+// ---- Firmware version records ---------------------------------------------------------------
+
+int ztdp_format_version(char *text, uint32_t capacity, const ztdp_version_t *record) {
+    if (text == nullptr || capacity == 0 || record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    int n;
+    if (record->build == 0)
+        n = snprintf(text, capacity, "%u.%u.%u / %04u-%02u-%02u", unsigned(record->major),
+                     unsigned(record->minor), unsigned(record->patch), unsigned(record->year),
+                     unsigned(record->month), unsigned(record->day));
+    else
+        n = snprintf(text, capacity, "%u.%u.%u-b%u / %04u-%02u-%02u", unsigned(record->major),
+                     unsigned(record->minor), unsigned(record->patch), unsigned(record->build),
+                     unsigned(record->year), unsigned(record->month), unsigned(record->day));
+    return n < 0 || uint32_t(n) >= capacity ? SYS_ERROR_INVALID_PARAMETER : 0;
 }

@@ -177,3 +177,21 @@ size_t string_utf8_to_cp1250(const char *src, char *dst, size_t size);
 // codes become '?'. Stops at a NUL byte. Returns the length stored (whole characters only,
 // always terminated when size > 0).
 size_t string_cp1250_to_utf8(const char *src, size_t length, char *dst, size_t size);
+
+// ---- Firmware version records ---------------------------------------------------------------
+
+// The 8-byte version record of the instruments' firmware (major, minor, patch, build number,
+// year, month, day), as the drivers decode it and the clients show it.
+typedef struct ztdp_version_t {
+    uint8_t major;
+    uint8_t minor;
+    uint8_t patch;
+    uint8_t build; // 0 = a release
+    uint16_t year; // big-endian on the instruments' wire
+    uint8_t month;
+    uint8_t day;
+} ztdp_version_t;
+
+// "%u.%u.%u / %04u-%02u-%02u", with "-b%u" after the patch for a numbered build. 87 for a null
+// argument or a capacity that cannot take the text (the text is then cut and terminated).
+int ztdp_format_version(char *text, uint32_t capacity, const ztdp_version_t *record);

@@ -25,6 +25,8 @@
 // The ZT622 set-up sheet.
 #include "climate/zt622_setup_sheet.h"
 #include "climate/zt62x_sheets.h"
+// The ZT622, ZT624 and ZT626 device objects.
+#include "climate/zt622_device.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -54,4 +56,6 @@ VQXW_FOLDER_REGISTRATION(climate)
     zt626_setup_sheet.set(&RunZT626SetupSheet);
     // The ZT622 set-up sheet.
     zt622_setup_sheet.set(&RunZT622SetupSheet);
+    // The ZT622, ZT624 and ZT626 device classes (type codes 55-58).
+    ClimateRegisterZT62x();
 }

@@ -293,16 +293,3 @@ bool ztdp_version_from_item(ztdp_version_t *out, const uint8_t *value, uint32_t 
     return ztdp_version_parse(out, value);
 }
 
-int ztdp_format_version(char *text, uint32_t capacity, const ztdp_version_t *record) {
-    if (text == nullptr || capacity == 0 || record == nullptr) return k_bad_argument;
-    int n;
-    if (record->build == 0)
-        n = snprintf(text, capacity, "%u.%u.%u / %04u-%02u-%02u", unsigned(record->major),
-                     unsigned(record->minor), unsigned(record->patch), unsigned(record->year),
-                     unsigned(record->month), unsigned(record->day));
-    else
-        n = snprintf(text, capacity, "%u.%u.%u-b%u / %04u-%02u-%02u", unsigned(record->major),
-                     unsigned(record->minor), unsigned(record->patch), unsigned(record->build),
-                     unsigned(record->year), unsigned(record->month), unsigned(record->day));
-    return n < 0 || uint32_t(n) >= capacity ? k_bad_argument : 0;
-}

@@ -13,6 +13,7 @@
 // malformed. No state, no locks: any thread may call them.
 #pragma once
 
+#include "common/convert.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -65,15 +66,7 @@
 // Size of a version record on the wire.
 #define ZTDP_VERSION_SIZE 8
 
-typedef struct ztdp_version_t {
-    uint8_t major;
-    uint8_t minor;
-    uint8_t patch;
-    uint8_t build; // 0 = a release
-    uint16_t year; // big-endian on the wire
-    uint8_t month;
-    uint8_t day;
-} ztdp_version_t;
+// The version record ztdp_version_t and its formatter ztdp_format_version: common/convert.h.
 
 // Fields of a packet's header (the caller has checked that 4 bytes are there).
 inline uint32_t ztdp_packet_mode(const uint8_t *packet) {
@@ -128,6 +121,3 @@ bool ztdp_version_parse(ztdp_version_t *out, const uint8_t *bytes);
 // The same, only for an item of exactly 8 bytes.
 bool ztdp_version_from_item(ztdp_version_t *out, const uint8_t *value, uint32_t length);
 bool ztdp_version_valid(const ztdp_version_t *record);
-// "%u.%u.%u / %04u-%02u-%02u", with "-b%u" after the patch for a numbered build. 87 for a
-// capacity that cannot take the text (the text is then cut and terminated).
-int ztdp_format_version(char *text, uint32_t capacity, const ztdp_version_t *record);

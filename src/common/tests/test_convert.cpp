@@ -677,3 +677,28 @@ TEST(BoundedCopy, StrlcpyStrlcatAndPadded) {
 }
 
 } // namespace
+
+// The firmware version texts: a release, a numbered build, the widest fields, and a capacity
+// that cannot take the text (cut, terminated, refused).
+TEST(ConvertVersion, FormatsReleaseAndBuildWithinTheCapacity) {
+    struct row {
+        ztdp_version_t version;
+        const char *text;
+    } rows[] = {
+        {{1, 2, 3, 0, 2021, 5, 7}, "1.2.3 / 2021-05-07"},
+        {{1, 2, 3, 4, 2021, 5, 7}, "1.2.3-b4 / 2021-05-07"},
+        {{255, 255, 255, 255, 65535, 255, 255}, "255.255.255-b255 / 65535-255-255"},
+    };
+    for (const row &r : rows) {
+        char text[40];
+        EXPECT_EQ(0, ztdp_format_version(text, sizeof text, &r.version));
+        EXPECT_STREQ(r.text, text);
+        EXPECT_EQ(87, ztdp_format_version(text, 5, &r.version));
+        EXPECT_EQ(4u, strlen(text));
+    }
+    char text[8];
+    const ztdp_version_t v{1, 0, 0, 0, 2020, 1, 1};
+    EXPECT_EQ(87, ztdp_format_version(nullptr, sizeof text, &v));
+    EXPECT_EQ(87, ztdp_format_version(text, 0, &v));
+    EXPECT_EQ(87, ztdp_format_version(text, sizeof text, nullptr));
+}

@@ -232,6 +232,15 @@
 // The ZT622 advanced settings sheet, reached through its editor slot.
 #include "climate/zt622_advanced_sheet.h"
 #include "climate/zt62x_sheets.h"
+// The ZT622, ZT622S, ZT624 and ZT626 controllers on their emulators: their device objects,
+// the state dialog and the firmware-load choice.
+#include "climate/zt622_cond_dialog.h"
+#include "climate/zt622_device.h"
+#include "climate/zt624_device.h"
+#include "opwin_zt62x_peer.h"
+#include "device/device_common.h"
+#include "device/view_update_report.h"
+#include <fstream>
 
 namespace {
 
@@ -654,6 +663,27 @@ protected:
             {"device/53", "type", "ZT620E"},
             {"device/53", "path", opwin_zt620_path()},
             {"device/53", "address", "4"},
+            // The ZT622 (M and S), ZT624 and ZT626 controllers on their emulators.
+            {"device/57", "id", "57"},
+            {"device/57", "name", "Hala ZT622M"},
+            {"device/57", "type", "ZT622"},
+            {"device/57", "path", opwin_zt62x_path(opwin_zt62x().m)},
+            {"device/57", "address", "1"},
+            {"device/58", "id", "58"},
+            {"device/58", "name", "Hala ZT622S"},
+            {"device/58", "type", "ZT622S"},
+            {"device/58", "path", opwin_zt62x_path(opwin_zt62x().s)},
+            {"device/58", "address", "1"},
+            {"device/59", "id", "59"},
+            {"device/59", "name", "Komora ZT624"},
+            {"device/59", "type", "ZT624"},
+            {"device/59", "path", opwin_zt62x_path(opwin_zt62x().z624)},
+            {"device/59", "address", "3"},
+            {"device/60", "id", "60"},
+            {"device/60", "name", "Komora ZT626"},
+            {"device/60", "type", "ZT626"},
+            {"device/60", "path", opwin_zt62x_path(opwin_zt62x().z626)},
+            {"device/60", "address", "4"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -4230,4 +4260,126 @@ TEST_F(AppOperatorWindows, TheZt622AdvancedSheetOpensThroughItsSlot)
             zt622_set_flag(expected.bytes, ZT622_FLAG_ADV_STORED, true);
         EXPECT_EQ(std::memcmp(edited.bytes, expected.bytes, sizeof expected.bytes), 0);
     }
+// The ZT622, ZT622S, ZT624 and ZT626 controllers on their emulators: the factory made their
+// classes, their programs run, the ZT622 reports its components, its state command opens the
+// state dialog with the room humidity's alarm row, and the ZT624's and ZT626's firmware
+// commands show the load choice with the file picked; Escape there sends nothing.
+TEST_F(AppOperatorWindows, TheZt62xControllersStateAndFirmwareChoiceOpenFromTheMenu)
+{
+    auto *m = dynamic_cast<CDeviceZT622M *>(FindDeviceByName(Site(), "Hala ZT622M"));
+    auto *s = dynamic_cast<CDeviceZT622S *>(FindDeviceByName(Site(), "Hala ZT622S"));
+    auto *z4 = dynamic_cast<CDeviceZT624 *>(FindDeviceByName(Site(), "Komora ZT624"));
+    auto *z6 = dynamic_cast<CDeviceZT626 *>(FindDeviceByName(Site(), "Komora ZT626"));
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(z4, nullptr);
+    ASSERT_NE(z6, nullptr);
+    for (CDeviceZT62x *d : std::initializer_list<CDeviceZT62x *>{m, s, z4, z6}) {
+        SCOPED_TRACE(d->GetName().toStdString());
+        ASSERT_TRUE(app_engine_wait([&] { return d->IsProgramRunning(); }))
+            << start_->server.output();
+    }
+    // The components the controller's identity names, the main program first.
+    const std::vector<CDeviceComponentVersion> versions = m->GetComponentVersions();
+    ASSERT_FALSE(versions.empty());
+    EXPECT_EQ(versions[0].name, QStringLiteral("Firmware"));
+    EXPECT_TRUE(versions[0].version.contains(QStringLiteral(" / "))) << versions[0].version.toStdString();
+    // The software-versions window of the site's pseudo device lists them under the ZT622.
+    {
+        int id = 0;
+        {
+            CSiteMenu *menu = Site().Menu();
+            ASSERT_NE(menu, nullptr);
+            std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+            for (const auto &item : menu->Devices()) {
+                if (dynamic_cast<CDeviceCommon *>(item->device.get()) == nullptr) continue;
+                for (int candidate : item->ids) {
+                    const CSiteMapItem *record = menu->FindMenuItem(candidate);
+                    if (record != nullptr && record->command == DEVICE_COMMON_VERSIONS) id = candidate;
+                }
+            }
+        }
+        ASSERT_NE(id, 0);
+        App().MainFrame()->OnCommand(id);
+        CViewUpdateReport *view = nullptr;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *v = dynamic_cast<CViewUpdateReport *>(w)) view = v;
+        ASSERT_NE(view, nullptr);
+        CReportCtrl &report = view->GetReportCtrl();
+        std::vector<std::string> components;
+        bool named = false;
+        for (int row = 0; row < report.GetItemCount(); ++row) {
+            const int item = report.GetItemFromRow(row);
+            if (report.GetItemText(item, 0) == "Hala ZT622M") named = true;
+            else if (!report.GetItemText(item, 0).empty()) named = false;
+            if (named) components.push_back(report.GetItemText(item, 2));
+        }
+        ASSERT_FALSE(components.empty());
+        EXPECT_EQ(components[0], "Firmware");
+        opwin_close_frame_of(view);
+    }
+
+    // The state dialog from the menu.
+    {
+        const int id = DeviceCommandId(QStringLiteral("Hala ZT622M"), ZT622_CMD_STATE);
+        ASSERT_NE(id, 0);
+        QString title;
+        std::vector<std::string> sources;
+        run user;
+        user.look([&](vqxw::dialog &d) {
+                title = d.windowTitle();
+                CReportCtrl *list = static_cast<CDialogZT622Cond &>(d).List();
+                for (int i = 0; i < list->GetItemCount(); ++i)
+                    sources.push_back(list->GetItemText(i, 1));
+            })
+            .press(vqxw::IDOK);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        std::string asked;
+        for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
+        ASSERT_EQ(script.dialogs().size(), 1u) << asked;
+        EXPECT_EQ(script.dialogs()[0].template_id, CDialogZT622Cond::IDD);
+        EXPECT_EQ(script.left(), 0u);
+        EXPECT_TRUE(title.endsWith(QStringLiteral("Hala ZT622M - stan regulatora"))) << title.toStdString();
+        ASSERT_FALSE(sources.empty());
+        EXPECT_EQ(sources[0], "Wilgotność powietrza");
+        EXPECT_TRUE(boxes.boxes().empty()) << asked;
+    }
+
+    // The firmware-load choice of the ZT624 and the ZT626, cancelled.
+    vqx_test::temp_dir dir("opwin-zt62x-fw-");
+    const std::string file = (dir.path() / "program.fw").string();
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "firmware bytes";
+    }
+    DeviceSetFileChooser([&](QWidget *, const QString &, const QString &) {
+        return QString::fromStdString(file);
+    });
+    struct choice_case {
+        const char *name;
+        int command;
+    };
+    const choice_case cases[] = {{"Komora ZT624", ZT624_CMD_FIRMWARE}, {"Komora ZT626", ZT626_CMD_FIRMWARE}};
+    for (const choice_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = DeviceCommandId(QString::fromUtf8(c.name), c.command);
+        ASSERT_NE(id, 0);
+        QString path;
+        run user;
+        user.look([&](vqxw::dialog &d) { path = d.Control<QLabel>(CDialogZT622Firmware::IDC_PATH)->text(); })
+            .press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        std::string asked;
+        for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
+        ASSERT_EQ(script.dialogs().size(), 1u) << asked;
+        EXPECT_EQ(script.dialogs()[0].template_id, CDialogZT622Firmware::IDD);
+        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+        EXPECT_EQ(path.toStdString(), file);
+        EXPECT_TRUE(boxes.boxes().empty()) << asked;
+    }
+    DeviceSetFileChooser(nullptr);
 }

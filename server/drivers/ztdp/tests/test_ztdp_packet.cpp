@@ -282,13 +282,6 @@ TEST(ZtdpPacketRead, NumbersAndVersions) {
         EXPECT_EQ(r.valid, ztdp_version_parse(&version, r.wire.data()));
         EXPECT_EQ(r.valid, ztdp_version_from_item(&version, r.wire.data(), 8));
         EXPECT_FALSE(ztdp_version_from_item(&version, r.wire.data(), 7));
-        if (r.text != nullptr) {
-            char text[40];
-            EXPECT_EQ(0, ztdp_format_version(text, sizeof text, &version));
-            EXPECT_STREQ(r.text, text);
-            EXPECT_EQ(87, ztdp_format_version(text, 5, &version));
-            EXPECT_EQ(4u, strlen(text));
-        }
     }
 }
 

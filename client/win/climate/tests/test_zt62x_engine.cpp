@@ -1,0 +1,255 @@
+// The ZT622 (M and S), ZT624 and ZT626 device objects against a vqxdnt child whose controllers
+// are emulators in the test program on loopback UDP (the ZT622 at protocol levels 16, 21, 28 and
+// 34, the S variant at 28, the ZT624 and the ZT626): the factory's classes poll as working and
+// enable their commands, the components come from the controller's identity, the settings are
+// read and written and the forced start of a new cycle reaches the controller only after the
+// write, the clock is set, the logging memory is read as an image, and a firmware file with the
+// family's made-up keys goes to the selected controller (function 2) or to all (function 3).
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "climate/zt622_device.h"
+#include "climate/zt624_device.h"
+#include "climate/zt62x_sheets.h"
+#include "device_engine_fixture.h"
+#include "site_engine_fixture.h"
+#include "ui/dialog.h"
+#include "ui/message_box.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+#include "zt622/zt622_blocks.h"
+#include "zt622_emu.h"
+#include "zt622_images.h"
+#include "zt624/zt624.h"
+#include "zt624_emu.h"
+
+namespace {
+
+struct zt62x_engine_peers {
+    zt62x_engine_peers()
+    {
+        // The ZT626 checks its own signature.
+        const uint8_t sig[4] = {'Z', '6', '2', '6'};
+        keys.put(ZT626_KEY_SIGNATURE, sig, 4);
+        for (auto &e : zt622)
+            ok = ok && e->start_udp() == 0;
+        ok = ok && zt622s.start_udp() == 0 && zt624.start_udp() == 0 && zt626.start_udp() == 0;
+    }
+    ~zt62x_engine_peers()
+    {
+        for (auto &e : zt622)
+            e->stop();
+        zt622s.stop();
+        zt624.stop();
+        zt626.stop();
+    }
+    vqx_test::zt622_firmware_keys keys;
+    std::unique_ptr<vqx_test::zt622_emu> zt622[4] = {
+        std::make_unique<vqx_test::zt622_emu>(16), std::make_unique<vqx_test::zt622_emu>(21),
+        std::make_unique<vqx_test::zt622_emu>(28), std::make_unique<vqx_test::zt622_emu>(34)};
+    vqx_test::zt622_emu zt622s{28};
+    vqx_test::zt624_emu zt624{624, 2, 0, 3};
+    vqx_test::zt624_emu zt626{626, 9, 7, 4};
+    bool ok = true;
+};
+
+// Device numbers: 1-4 the ZT622 at levels 16, 21, 28, 34; 5 the ZT622S; 6 the ZT624; 7 the ZT626.
+class Zt62xEngine : public device_engine_suite<Zt62xEngine, zt62x_engine_peers> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"site", "name", "Zaklad"}, {"site", "dir_keys", peers_->keys.dir.string()}};
+        const auto add = [&](int n, const char *type, const std::string &path, const char *address) {
+            const std::string section = "device/" + std::to_string(n);
+            o.rows.push_back({section, "type", type});
+            o.rows.push_back({section, "name", std::string("Hala ") + std::to_string(n)});
+            o.rows.push_back({section, "id", std::to_string(n)});
+            o.rows.push_back({section, "path", path});
+            o.rows.push_back({section, "address", address});
+            o.rows.push_back({section, "auto_log_read", "0"});
+            o.rows.push_back({section, "auto_sync_clock", "0"});
+        };
+        for (int i = 0; i < 4; ++i)
+            add(i + 1, "ZT622", peers_->zt622[i]->inet_path(), "1");
+        add(5, "ZT622S", peers_->zt622s.inet_path(), "1");
+        add(6, "ZT624", peers_->zt624.inet_path(), "3");
+        add(7, "ZT626", peers_->zt626.inet_path(), "4");
+        return o;
+    }
+
+protected:
+    Zt62xEngine() : device_engine_suite("zt62x-home-") {}
+    ~Zt62xEngine() override
+    {
+        release();
+        zt622_settings_sheet.clear();
+        device_log_data_opener.clear();
+        DeviceSetFileChooser(nullptr);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(peers_->ok) << "emulators not serving";
+        engine_suite::SetUp();
+        ASSERT_NE(connect(), nullptr);
+    }
+    template <class T> T *running(int number)
+    {
+        return working<T>(number, [](T &d) { return d.IsProgramRunning(); });
+    }
+    static bool sent(vqx_test::zt622_emu &emu, uint8_t function)
+    {
+        for (const auto &r : emu.requests())
+            if (r.function == function)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+// The classes of types 55-58 poll as working, their commands enabled by the running program;
+// the ZT622's components as its identity names them.
+TEST_F(Zt62xEngine, ClassesPollAndEnableTheirCommands)
+{
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        CDeviceZT622M *m = running<CDeviceZT622M>(n);
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(m->IsCommandEnabled(ZT622_CMD_FIRMWARE, 0));
+        EXPECT_TRUE(m->IsCommandEnabled(ZT622_CMD_CLOCK, 0));
+        EXPECT_TRUE(m->IsCommandEnabled(ZT622_CMD_ERASE, 0));
+        const std::vector<CDeviceComponentVersion> versions = m->GetComponentVersions();
+        ASSERT_FALSE(versions.empty());
+        EXPECT_EQ(versions[0].name, QStringLiteral("Firmware"));
+        EXPECT_TRUE(versions[0].version.contains(QStringLiteral(" / ")));
+    }
+    CDeviceZT622S *s = running<CDeviceZT622S>(5);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Variant(), 1);
+    CDeviceZT624 *z4 = running<CDeviceZT624>(6);
+    CDeviceZT626 *z6 = running<CDeviceZT626>(7);
+    ASSERT_NE(z4, nullptr);
+    ASSERT_NE(z6, nullptr);
+    EXPECT_TRUE(z4->IsCommandEnabled(ZT624_CMD_CLOCK, 0));
+    EXPECT_TRUE(z6->IsCommandEnabled(ZT626_CMD_ERASE, 0));
+    EXPECT_TRUE(z4->GetComponentVersions().empty());
+}
+
+// The settings read and written; the forced start (function 112 on the controller) only after
+// a write that succeeded; a cancelled sheet writes nothing and starts nothing.
+TEST_F(Zt62xEngine, SettingsWriteThenTheForcedStart)
+{
+    CDeviceZT622S *s = running<CDeviceZT622S>(5);
+    ASSERT_NE(s, nullptr);
+    vqx_test::zt622_emu &emu = peers_->zt622s;
+    struct start_case {
+        const char *what;
+        bool ok;
+        zt622_forced_start start;
+        bool starts;
+    };
+    const start_case cases[] = {
+        {"cancel", false, {true, -1}, false},
+        {"ok without a start", true, {false, -1}, false},
+        {"ok, start now", true, {true, -1}, true},
+        {"ok, start at a time", true, {true, 1900000000}, true},
+    };
+    for (const start_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        zt622_settings_sheet.set(
+            [&](CDeviceGeneric &, zt622_settings_t &r, bool variant_s, zt622_forced_start &start) {
+                EXPECT_TRUE(variant_s);
+                r.bytes[ZT622_S_PHASE_2_PRESS_STOP] ^= 0x01;
+                start = c.start;
+                return c.ok;
+            });
+        emu.clear_requests();
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(s->ExecuteCommand(ZT622_CMD_SETTINGS, 0, 0), c.ok ? 1 : 0);
+        EXPECT_TRUE(boxes.boxes().empty());
+        EXPECT_EQ(sent(emu, 102), c.ok) << "the settings written";
+        EXPECT_EQ(sent(emu, 112), c.starts);
+    }
+}
+
+// The clock set through the engine; the logging memory read as an image the client opens.
+TEST_F(Zt62xEngine, ClockAndLoggingMemoryImage)
+{
+    CDeviceZT622M *m = running<CDeviceZT622M>(4);
+    ASSERT_NE(m, nullptr);
+    vqx_test::zt622_emu &emu = *peers_->zt622[3];
+    const uint32_t now = uint32_t(std::time(nullptr));
+    emu.add_log(now - 600, vqx_test::zt622_emu::tagged(now - 600, {{0, 2}, {1, 210}, {2, 800}}));
+    {
+        vqxw::message_box_script boxes{vqxw::IDYES};
+        emu.clear_requests();
+        EXPECT_EQ(m->ExecuteCommand(ZT622_CMD_CLOCK, 0, 0), 1);
+        EXPECT_EQ(boxes.left(), 0u);
+        EXPECT_FALSE(emu.requests().empty() && emu.register_writes().empty());
+    }
+    std::vector<device_log_open_t> opened;
+    std::vector<std::string> images;
+    device_engine_record_opens(&opened, &images);
+    vqxw::message_box_script boxes;
+    EXPECT_EQ(m->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 1);
+    std::string asked;
+    for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
+    ASSERT_EQ(opened.size(), 1u) << asked;
+    EXPECT_FALSE(images[0].empty());
+}
+
+// A firmware file with the family's keys: the ZT622 sends it to itself (function 2), the
+// ZT626's choice "all" (after Yes) with function 3; both reach the controller's programming.
+TEST_F(Zt62xEngine, FirmwareToTheSelectedOrAllControllers)
+{
+    CDeviceZT622M *m = running<CDeviceZT622M>(3);
+    CDeviceZT626 *z6 = running<CDeviceZT626>(7);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(z6, nullptr);
+    vqx_test::temp_dir dir("zt62x-fw-");
+    const auto write = [&](const char *name, const std::vector<uint8_t> &bytes) {
+        const std::string path = (dir.path() / name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    };
+    const std::string main622 = write("zt622.fw", vqx_test::zt622_main_image(peers_->keys, 1024, 1024));
+    vqx_test::zt622_firmware_keys k626(peers_->keys.dir);
+    const uint8_t sig[4] = {'Z', '6', '2', '6'};
+    std::memcpy(k626.signature, sig, 4);
+    k626.put(ZT626_KEY_SIGNATURE, sig, 4);
+    const std::string main626 = write("zt626.fw", vqx_test::zt622_main_image(k626, 512, 512));
+    std::string chosen;
+    DeviceSetFileChooser([&](QWidget *, const QString &, const QString &) {
+        return QString::fromStdString(chosen);
+    });
+    {
+        chosen = main622;
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(m->ExecuteCommand(ZT622_CMD_FIRMWARE, 0, 0), 1);
+        EXPECT_FALSE(peers_->zt622[2]->firmware_frames().empty());
+    }
+    {
+        chosen = main626;
+        vqxw::dialog_script::run user;
+        user.press(CDialogZT622Firmware::IDC_ALL);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes{vqxw::IDYES};
+        EXPECT_EQ(z6->ExecuteCommand(ZT626_CMD_FIRMWARE, 0, 0), 1);
+        EXPECT_EQ(script.left(), 0u);
+        EXPECT_EQ(boxes.left(), 0u);
+        bool programmed = false;
+        for (const auto &r : peers_->zt626.requests())
+            programmed = programmed || r.function == 65;
+        EXPECT_TRUE(programmed);
+    }
+}
