@@ -4260,6 +4260,8 @@ TEST_F(AppOperatorWindows, TheZt622AdvancedSheetOpensThroughItsSlot)
             zt622_set_flag(expected.bytes, ZT622_FLAG_ADV_STORED, true);
         EXPECT_EQ(std::memcmp(edited.bytes, expected.bytes, sizeof expected.bytes), 0);
     }
+}
+
 // The ZT622, ZT622S, ZT624 and ZT626 controllers on their emulators: the factory made their
 // classes, their programs run, the ZT622 reports its components, its state command opens the
 // state dialog with the room humidity's alarm row, and the ZT624's and ZT626's firmware
