@@ -44,6 +44,10 @@ static_assert(ZT622_D_HW_OPTIONS + 1 <= ZT622_D_SIZE);
 // uint64: active alarm bits
 #define ZT622_D_ALARM_BITS 248
 static_assert(ZT622_D_ALARM_BITS + 8 <= ZT622_D_SIZE);
+// NOT FILLED BY THE ENGINE: the CO2 input signal, the equipment mask, the floor humidification
+// state, the exception bits and the actuator error bits below have no place in the driver's
+// record (zt622_current_t): the bytes at these offsets hold other readings. They stay named here
+// until the engine's record carries them; every reader of them is to be mended then.
 // uint16: signal of the CO2 meter input in thousandths (shown with 3 decimals by the calibration
 //   dialog)
 #define ZT622_D_CO2_INPUT_SIGNAL 268

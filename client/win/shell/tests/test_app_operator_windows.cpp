@@ -4385,3 +4385,35 @@ TEST_F(AppOperatorWindows, TheZt62xControllersStateAndFirmwareChoiceOpenFromTheM
     }
     DeviceSetFileChooser(nullptr);
 }
+
+// The ZT622's, ZT622S's, ZT624's and ZT626's settings, advanced and set-up sheets open from the
+// controllers' menus on their emulators with the record just read, and cancel: the caption
+// names the device, the pages the record's version gives are there, nothing is asked.
+TEST_F(AppOperatorWindows, TheZt62xSheetsOpenFromTheMenuAndCancel)
+{
+    struct sheet_case {
+        const char *device;
+        int command;
+        int min_pages;
+    };
+    const sheet_case cases[] = {
+        {"Hala ZT622M", ZT622_CMD_SETTINGS, 5}, {"Hala ZT622M", ZT622_CMD_ADVANCED, 4},
+        {"Hala ZT622M", ZT622_CMD_SETUP, 10},   {"Hala ZT622S", ZT622_CMD_SETTINGS, 2},
+        {"Komora ZT624", ZT624_CMD_SETTINGS, 9}, {"Komora ZT624", ZT624_CMD_SETUP, 7},
+        {"Komora ZT626", ZT626_CMD_SETTINGS, 8}, {"Komora ZT626", ZT626_CMD_SETUP, 6},
+    };
+    for (const sheet_case &c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.command));
+        auto *device = dynamic_cast<CDeviceZT62x *>(FindDeviceByName(Site(), c.device));
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
+        const cancelled_sheet seen = CancelSheet(c.device, c.command);
+        ASSERT_EQ(seen.dialogs.size(), 1u) << seen.boxes;
+        EXPECT_EQ(seen.dialogs[0].result, vqxw::IDCANCEL);
+        EXPECT_FALSE(seen.dialogs[0].unanswered);
+        EXPECT_TRUE(seen.title.startsWith(QString::fromUtf8(c.device) + QStringLiteral(" - ")))
+            << seen.title.toStdString();
+        EXPECT_GE(seen.pages, c.min_pages);
+        EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
+    }
+}
