@@ -133,6 +133,17 @@ TEST_F(ClientCommands, SendersAgainstTheEngine) {
              return vqxc_cmd_get_sheet_report(ch, nullptr, 4242, &c.tree);
          },
          0},
+        {"watering group: an added entry and a pause decode on the server",
+         [&] {
+             vqx_water_command_t add;
+             add.code = VQX_WATER_ADD;
+             add.entry.t = 1700000000;
+             add.entry.device_id = 5;
+             add.entry.amount_type = 1;
+             add.entry.amount = 250;
+             return vqxc_cmd_watering(ch, nullptr, {add, {VQX_WATER_PAUSE, {}}});
+         },
+         0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
