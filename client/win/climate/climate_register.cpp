@@ -16,6 +16,9 @@
 #include "climate/zt620a_setup_sheet.h"
 // The ZT620E settings and PID sheets.
 #include "climate/zt620e_sheets.h"
+// The ZT622 floor humidification dialog.
+#include "climate/zt622_floor_hum_dialog.h"
+#include "climate/zt62x_sheets.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -34,4 +37,6 @@ VQXW_FOLDER_REGISTRATION(climate)
     // The ZT620E settings and PID sheets.
     zt620e_settings_sheet.set(&Zt620eRunSettingsSheet);
     zt620e_pid_sheet.set(&Zt620eRunPidSheet);
+    // The ZT622 floor humidification dialog.
+    zt622_floor_hum_dialog.set(&Zt622RunFloorHumDialog);
 }
