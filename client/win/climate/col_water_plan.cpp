@@ -1,6 +1,7 @@
 #include "climate/col_water_plan.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +187,9 @@ unsigned ColWaterBuild(const std::vector<water_section_item> &chosen,
     };
     for (int k = 0; k <= ending.count; ++k) {
         const int64_t t = start + int64_t(k) * ending.period * 3600;
+        // The entries carry signed 32-bit times: a start past them is never sent.
+        if (t < 0 || t > INT32_MAX)
+            return out->clear(), vqxw::IDS_COL_WATER_START_TOO_LATE;
         const size_t from = entries.size();
         for (const water_section_item &item : chosen) {
             if (!item.all) {

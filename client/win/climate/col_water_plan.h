@@ -105,7 +105,8 @@ int ColWaterNextSequence(const std::vector<vqx_water_plan_entry_t> &schedule, in
 // order; an all-sections item gives one entry per existing section of its controller as
 // find(device id) answers (none when not found). New mode numbers the entries from first
 // onwards; change mode gives each its item's sequence (plus the section for an all-sections
-// item). 0, or IDS_COL_WATER_SEQUENCE_FULL when a number would pass 255 (out left empty).
+// item). 0, or IDS_COL_WATER_SEQUENCE_FULL when a number would pass 255, or
+// IDS_COL_WATER_START_TOO_LATE when a start does not fit a signed 32-bit time (out left empty).
 unsigned ColWaterBuild(const std::vector<water_section_item> &chosen,
                        const std::function<bool(int, col_water_controller *)> &find,
                        int64_t start, const col_water_ending &ending, bool change, int first,

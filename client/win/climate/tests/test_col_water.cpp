@@ -11,6 +11,7 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -239,6 +240,11 @@ TEST(ColWaterPlan, EntriesWithRepetitionsAndSequenceNumbers)
             << w.first;
         EXPECT_EQ(out.size(), w.refused ? 0u : 3u) << w.first;
     }
+    // A repetition past the signed 32-bit times is refused whole.
+    out.clear();
+    EXPECT_EQ(ColWaterBuild(chosen, find, INT32_MAX - 1800, {1, 250, 1, 1}, false, 0, &out),
+              vqxw::IDS_COL_WATER_START_TOO_LATE);
+    EXPECT_TRUE(out.empty());
 }
 
 namespace {
