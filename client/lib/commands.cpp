@@ -899,6 +899,13 @@ int vqxc_cmd_calibration(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     return 0;
 }
 
+int vqxc_cmd_watering(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                      const std::vector<vqx_water_command_t> &commands) {
+    vqx_water_command_request_t rec;
+    rec.commands = commands;
+    return clcmd_order<vqx_water_command_request>(ch, host, vqx_cmd_watering_group, 0, &rec);
+}
+
 namespace {
 
 // The table requests of commands 15 and 36 sent as cmd into reply.

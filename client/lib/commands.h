@@ -229,6 +229,11 @@ int vqxc_cmd_calibration(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                          std::vector<vqxc_calibration_cert_t> *certificates,
                          std::vector<vqxc_calibration_in_use_t> *in_use);
 
+// Command 68: the watering group's sub-commands in order (each a code byte, the plan entry with
+// codes 1..3), ended by the request's 0 byte.
+int vqxc_cmd_watering(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                      const std::vector<vqx_water_command_t> &commands);
+
 // Command 15 for one table: its records between from and to (record_size bytes each, as the
 // table type has them) and the day values, appended to *out. Tables of type 12 (the information
 // table) are never asked for (0 at once).

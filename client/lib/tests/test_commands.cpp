@@ -133,6 +133,34 @@ TEST_F(ClientCommands, SendersAgainstTheEngine) {
              return vqxc_cmd_get_sheet_report(ch, nullptr, 4242, &c.tree);
          },
          0},
+        {"watering group: an added entry and a pause decode on the server",
+         [&] {
+             vqx_water_command_t add;
+             add.code = VQX_WATER_ADD;
+             add.entry.t = 1700000000;
+             add.entry.device_id = 5;
+             add.entry.amount_type = 1;
+             add.entry.amount = 250;
+             int rc = vqxc_cmd_watering(ch, nullptr, {add, {VQX_WATER_PAUSE, {}}});
+             if (rc != 0) return rc;
+             // The engine's plan table holds the entry as sent.
+             vqxc_cache_result_t plan;
+             rc = vqxc_cmd_get_cache_data(ch, nullptr, 29, "Zaplanowane podlewanie", 1699999999,
+                                          1700000001, 20, &plan);
+             EXPECT_EQ(plan.count, 1u);
+             if (plan.records.size() >= 20) {
+                 uint32_t t = 0, device = 0;
+                 uint16_t amount = 0;
+                 std::memcpy(&t, plan.records.data(), 4);
+                 std::memcpy(&device, plan.records.data() + 4, 4);
+                 std::memcpy(&amount, plan.records.data() + 13, 2);
+                 EXPECT_EQ(t, 1700000000u);
+                 EXPECT_EQ(device, 5u);
+                 EXPECT_EQ(amount, 250u);
+             }
+             return rc;
+         },
+         0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,6 +27,9 @@
 #include "climate/zt62x_sheets.h"
 // The ZT622, ZT624 and ZT626 device objects.
 #include "climate/zt622_device.h"
+// The ZT622 floor humidification dialog.
+#include "climate/zt622_floor_hum_dialog.h"
+#include "climate/zt62x_sheets.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -58,4 +61,6 @@ VQXW_FOLDER_REGISTRATION(climate)
     zt622_setup_sheet.set(&RunZT622SetupSheet);
     // The ZT622, ZT624 and ZT626 device classes (type codes 55-58).
     ClimateRegisterZT62x();
+    // The ZT622 floor humidification dialog.
+    zt622_floor_hum_dialog.set(&Zt622RunFloorHumDialog);
 }

@@ -231,6 +231,25 @@ constexpr unsigned IDS_ZT622_OUT_FLOOR_HUM = 995;
 constexpr unsigned IDS_ZT622_RANGE_LOWER = 65040;
 constexpr unsigned IDS_ZT622_RANGE_UPPER = 65041;
 constexpr unsigned IDS_ZT622_Q_FIRMWARE_ALL = 65042;
+// The ZT622 floor humidification dialog, the watering schedule entry dialog and the floor
+// humidification and watering group pages.
+constexpr unsigned IDS_ZT622_FLOOR_HUM_OFF = 3190;
+constexpr unsigned IDS_ZT622_FLOOR_HUM_WAITING = 3191;
+constexpr unsigned IDS_ZT622_FLOOR_HUM_RUNNING = 3192;
+constexpr unsigned IDS_ZT622_FLOOR_HUM_PERIOD_BAD = 2828;
+constexpr unsigned IDS_COL_WATER_NO_DEVICE = 4848;
+constexpr unsigned IDS_COL_FLOOR_HUM_MAX_LESS = 4646;
+constexpr unsigned IDS_COL_WATER_ALL = 65260;
+constexpr unsigned IDS_COL_WATER_SECTION = 65261;
+constexpr unsigned IDS_COL_WATER_START_TOO_LATE = 65262;
+constexpr unsigned IDS_COL_WATER_DURATION_RANGE = 65263;
+constexpr unsigned IDS_COL_WATER_AMOUNT_RANGE = 65264;
+constexpr unsigned IDS_COL_WATER_NO_END = 65265;
+constexpr unsigned IDS_COL_WATER_REPEAT_BAD = 65266;
+constexpr unsigned IDS_COL_WATER_REPEAT_COUNT = 65267;
+constexpr unsigned IDS_COL_WATER_REPEAT_PERIOD = 65268;
+constexpr unsigned IDS_COL_WATER_WRITE_FAILED = 65269;
+constexpr unsigned IDS_COL_WATER_SEQUENCE_FULL = 65270;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

@@ -247,6 +247,31 @@ const string_row climate_rows[] = {
     {IDS_ZT622_RANGE_LOWER, u8"Ograniczenie pozycji do ustawionego dolnego zakresu pracy"},
     {IDS_ZT622_RANGE_UPPER, u8"Ograniczenie pozycji do ustawionego górnego zakresu pracy"},
     {IDS_ZT622_Q_FIRMWARE_ALL, u8"Czy na pewno załadować program do wszystkich regulatorów na tej linii ?"},
+    // The ZT622 floor humidification dialog, the watering schedule entry dialog and the floor
+    // humidification and watering group pages.
+    {IDS_ZT622_FLOOR_HUM_OFF, u8"wyłączone"},
+    {IDS_ZT622_FLOOR_HUM_WAITING, u8"oczekiwanie"},
+    {IDS_ZT622_FLOOR_HUM_RUNNING, u8"w trakcie"},
+    {IDS_ZT622_FLOOR_HUM_PERIOD_BAD,
+     u8"Czas nawilżania musi być mniejszy niż okres, okres musi być rózny od 0"},
+    {IDS_COL_WATER_NO_DEVICE, u8"Nie wybrano żadnego urządzenia"},
+    {IDS_COL_FLOOR_HUM_MAX_LESS,
+     u8"Maksymalny czas włączenia nie może być mniejszy niż minimalny czas włączenia."},
+    {IDS_COL_WATER_ALL, u8"%s: wszystko"},
+    {IDS_COL_WATER_SECTION, u8"%s: sekcja %d"},
+    {IDS_COL_WATER_START_TOO_LATE, u8"Czas rozpoczęcia nie może być większy niż 7 dni od teraz"},
+    {IDS_COL_WATER_DURATION_RANGE,
+     u8"Czas podlewania powinien zawierać się w przedziale od 1 do 9999 sekund"},
+    {IDS_COL_WATER_AMOUNT_RANGE,
+     u8"Ilość wody powinna zawierać się w przedziale od 0 do 500 litrów"},
+    {IDS_COL_WATER_NO_END, u8"Należy wybrać tryb zakończenia podlewania"},
+    {IDS_COL_WATER_REPEAT_BAD,
+     u8"Należy poprawnie wypełnić parametry powtarzania lub pozostawić puste wartości"},
+    {IDS_COL_WATER_REPEAT_COUNT, u8"Zbyt duża liczba powtórzeń (> 10)"},
+    {IDS_COL_WATER_REPEAT_PERIOD, u8"Zbyt duży okres powtórzeń (> 168)"},
+    {IDS_COL_WATER_WRITE_FAILED, u8"Błąd zapisu"},
+    {IDS_COL_WATER_SEQUENCE_FULL,
+     u8"Zbyt wiele podlewań o tym samym czasie rozpoczęcia: brak wolnego numeru kolejnego"},
 };
 
 } // namespace

@@ -514,6 +514,16 @@ int CSiteProgress::Start() {
     });
 }
 
+int CSiteProgress::ColWaterCommand(uint8_t operation,
+                                   const std::vector<vqx_water_plan_entry_t> &entries) {
+    std::vector<vqx_water_command_t> commands;
+    commands.reserve(entries.size());
+    for (const vqx_water_plan_entry_t &e : entries) commands.push_back({operation, e});
+    return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
+        return vqxc_cmd_watering(s->channel(), p, commands);
+    });
+}
+
 CDialogProgress *OpenProgressPreview(QWidget *parent, const QString &title, const QString &status,
                                      int percentage) {
     auto *dialog = new CSiteProgress(nullptr, parent);

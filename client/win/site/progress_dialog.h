@@ -239,6 +239,10 @@ class CSiteProgress : public CDialogProgress {
     // Starts the site's poll again (after a configuration write with restart that failed).
     int Start();
 
+    // Command 68 of the watering group: each entry sent with the operation byte (1 add,
+    // 2 change, 3 delete) before it. 0 or the error code.
+    int ColWaterCommand(uint8_t operation, const std::vector<vqx_water_plan_entry_t> &entries);
+
     // The operations by subsystem, each a handle on this dialog.
     CSiteProgressAlarms Alarms() { return CSiteProgressAlarms(*this); }
     CSiteProgressConfig Config() { return CSiteProgressConfig(*this); }
