@@ -103,7 +103,7 @@ TEST(DeviceRegistry, TypeNames) {
     };
     const name_case cases[] = {
         {0, "???"},          {1, "DOV2IDI"},     {3, "K480"},          {8, "ZT-414_K480"},
-        {25, "ZT-691-K480"}, {55, "ZT-622"},     {56, "???"},          {57, "ZT-624"},
+        {25, "ZT-691-K480"}, {55, "ZT-622"},     {56, "ZT-622S"},          {57, "ZT-624"},
         {60, "MODBUS_UNIVERSAL"}, {90, "ZT-512"}, {96, "VQA"},         {104, "ZT-643v3"},
         {111, "CARGO-LOGGER"}, {112, "ZT-952"},  {113, "CAMERA"},      {114, "HERACELL240"},
         {117, "FLOW"},        {118, "ZT-318"},    {122, "CPOWER50"},    {123, "???"},
@@ -135,7 +135,7 @@ TEST(DeviceRegistry, TypeKeywordsBothWays) {
         ++assigned;
         EXPECT_EQ(vqxs_device_type_by_keyword(keyword), type) << keyword;
     }
-    EXPECT_EQ(assigned, 121u); // 122 numbers, one unassigned
+    EXPECT_EQ(assigned, 122u); // every one of the 122 numbers
     EXPECT_EQ(vqxs_device_type_by_keyword("ZT527"), 97u);
     EXPECT_EQ(vqxs_device_type_by_keyword("BACNET"), 120u);
     // The client's model table names these; events and records need the numbers too.

@@ -4388,7 +4388,7 @@ TEST_F(AppOperatorWindows, TheZt62xControllersStateAndFirmwareChoiceOpenFromTheM
 
 // The ZT622's, ZT622S's, ZT624's and ZT626's settings, advanced and set-up sheets open from the
 // controllers' menus on their emulators with the record just read, and cancel: the caption
-// names the device, the pages the record's version gives are there, nothing is asked.
+// names the device (after the site's name when the device's display name carries it), the pages the record's version gives are there, nothing is asked.
 TEST_F(AppOperatorWindows, TheZt62xSheetsOpenFromTheMenuAndCancel)
 {
     struct sheet_case {
@@ -4411,7 +4411,7 @@ TEST_F(AppOperatorWindows, TheZt62xSheetsOpenFromTheMenuAndCancel)
         ASSERT_EQ(seen.dialogs.size(), 1u) << seen.boxes;
         EXPECT_EQ(seen.dialogs[0].result, vqxw::IDCANCEL);
         EXPECT_FALSE(seen.dialogs[0].unanswered);
-        EXPECT_TRUE(seen.title.startsWith(QString::fromUtf8(c.device) + QStringLiteral(" - ")))
+        EXPECT_TRUE(seen.title.contains(QString::fromUtf8(c.device) + QStringLiteral(" - ")))
             << seen.title.toStdString();
         EXPECT_GE(seen.pages, c.min_pages);
         EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
