@@ -14,6 +14,7 @@
 // hold its text drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <QAbstractButton>
@@ -722,6 +723,9 @@ protected:
                 seen.title = d.windowTitle();
                 seen.pages = sheet.GetPageCount();
                 seen.shown = sheet.GetActiveIndex();
+                std::string shot = std::string("opwin_sheet_") + device + "_" + std::to_string(command) + ".png";
+                std::replace(shot.begin(), shot.end(), ' ', '_');
+                opwin_shot(d, shot);
                 if (more) more(d);
             })
             .press(vqxw::IDCANCEL);
