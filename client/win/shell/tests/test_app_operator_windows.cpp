@@ -227,6 +227,7 @@
 // The ZT620A settings text dump's files.
 #include <QTemporaryDir>
 // The ZT622 settings sheet, reached by the ZT622 device objects through its slot.
+#include "climate/zt622_floor_hum_dialog.h"
 #include "climate/zt622_settings_sheet.h"
 #include "records/zt622_layout.h"
 #include <cstring>
@@ -4420,4 +4421,24 @@ TEST_F(AppOperatorWindows, TheZt62xSheetsOpenFromTheMenuAndCancel)
         EXPECT_GE(seen.pages, c.min_pages);
         EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
     }
+}
+
+// The ZT622's floor humidification dialog opens from its menu with the record just read and
+// cancels: nothing is asked, nothing written.
+TEST_F(AppOperatorWindows, TheZt622FloorHumidificationOpensFromTheMenuAndCancels)
+{
+    auto *device = dynamic_cast<CDeviceZT62x *>(FindDeviceByName(Site(), "Hala ZT622M"));
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
+    const int id = DeviceCommandId(QStringLiteral("Hala ZT622M"), ZT622_CMD_FLOOR_HUM);
+    ASSERT_NE(id, 0);
+    run user;
+    user.look([](vqxw::dialog &d) { opwin_shot(d, "opwin_zt622_floor_hum.png"); }).press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(App().MainFrame()->OnCommand(id));
+    ASSERT_EQ(script.dialogs().size(), 1u);
+    EXPECT_EQ(script.dialogs()[0].template_id, CDialogZT622FloorHum::IDD);
+    EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+    EXPECT_TRUE(boxes.boxes().empty());
 }
