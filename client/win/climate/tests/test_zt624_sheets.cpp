@@ -34,20 +34,6 @@ using S6 = CDialogZT626Settings;
 using U4 = CDialogZT624Setup;
 using U6 = CDialogZT626Setup;
 
-unsigned width(zt62x_type t)
-{
-    switch (t) {
-    case zt62x_type::u8:
-    case zt62x_type::i8:
-        return 1;
-    case zt62x_type::u16:
-    case zt62x_type::i16:
-        return 2;
-    default:
-        return 4;
-    }
-}
-
 using rows_fn = std::span<const zt62x_row> (*)(int);
 
 // Every page's rows lie inside the record, no two rows of a sheet share a byte, a page names
@@ -75,12 +61,12 @@ TEST(Zt624Sheets, RowsLieApartInsideTheirRecords)
             for (const zt62x_row &r : s.rows(p)) {
                 ++count;
                 EXPECT_TRUE(controls.insert(r.control).second) << r.control;
-                ASSERT_LE(r.offset + width(r.type), s.size) << r.control;
-                for (unsigned b = 0; b < width(r.type); ++b) {
+                ASSERT_LE(r.offset + zt62x_type_width(r.type), s.size) << r.control;
+                for (unsigned b = 0; b < zt62x_type_width(r.type); ++b) {
                     EXPECT_EQ(owner[r.offset + b], -1) << r.control << " at " << r.offset + b;
                     owner[r.offset + b] = int(r.control);
                 }
-                const int64_t top = width(r.type) == 1 ? 255 : width(r.type) == 2 ? 65535 : INT32_MAX;
+                const int64_t top = zt62x_type_width(r.type) == 1 ? 255 : zt62x_type_width(r.type) == 2 ? 65535 : INT32_MAX;
                 EXPECT_LE(r.min, r.max) << r.control;
                 EXPECT_LE(r.max, top) << r.control;
             }
@@ -731,21 +717,10 @@ TEST(Zt624Sheets, PhaseChangeRules)
 
 namespace {
 
-struct raw_co2 {
-    std::vector<uint16_t> values;
-    int reads = 0;
-    static uint16_t read(void *self)
-    {
-        auto *in = static_cast<raw_co2 *>(self);
-        return in->values[size_t(in->reads++) % in->values.size()];
-    }
-};
-
 // "Procedura kalibracyjna" of the ZT624: the dialog starts from co2_cal_a and co2_cal_b, its OK
 // writes the new coefficients there, its Cancel keeps them.
 TEST(Zt624Sheets, Zt624CalibrationReachesItsCoefficients)
 {
-    using C = CDialogZT620CO2Cal;
     for (bool accept : {true, false}) {
         SCOPED_TRACE(accept);
         zt624_setup_t r;
@@ -753,23 +728,15 @@ TEST(Zt624Sheets, Zt624CalibrationReachesItsCoefficients)
         zt62x_put_u8(r.bytes, ZT624_U_CO2_METER, 3); // own calibration
         zt62x_put_i16(r.bytes, ZT624_U_CO2_CAL_A, 2000);
         zt62x_put_i16(r.bytes, ZT624_U_CO2_CAL_B, -150);
-        raw_co2 input;
+        zt620_test::raw_co2_input input;
         input.values = {400, 5000};
         U4 u(nullptr, 3);
-        u.SetCO2Reader(raw_co2::read, &input);
+        u.SetCO2Reader(zt620_test::raw_co2_input::read, &input);
         QString slope;
         run sheet_user;
         zt620_test::on_page(sheet_user, U4::PAGE_CO2, [](vqxw::property_page &p) { zt620_test::click(p, 2219); });
         sheet_user.press(vqxw::IDOK);
-        run cal_user;
-        cal_user.look([&](vqxw::dialog &d) {
-                slope = d.Control<QLineEdit>(C::IDC_SLOPE)->text() + "|" + d.Control<QLineEdit>(C::IDC_OFFSET)->text();
-            })
-            .press(C::IDC_LOW_READ)
-            .press(C::IDC_LOW_NEXT)
-            .press(C::IDC_HIGH_READ)
-            .press(C::IDC_HIGH_NEXT)
-            .press(accept ? vqxw::IDOK : vqxw::IDCANCEL);
+        run cal_user = zt620_test::co2_calibration_user(accept, &slope);
         u.Fill(r);
         vqxw::dialog_script script{sheet_user, cal_user};
         vqxw::message_box_script boxes;
