@@ -63,6 +63,21 @@ sheet_run run_sheet_for(const char *name, vqxw::dialog_script::run user, Open op
     return r;
 }
 
+// Runs a sheet with Fill and Store of its own over the record with the user's script: filled,
+// opened on page start (given one, 0 and above), stored back on OK; the sheet's result.
+template <class Sheet, class Record>
+int run_over_record(Sheet &sheet, Record &record, vqxw::dialog_script::run user, int start = -1)
+{
+    sheet.Fill(record);
+    if (start >= 0)
+        sheet.SetStartPage(start);
+    vqxw::dialog_script script{user};
+    const int result = sheet.DoModal();
+    if (result == vqxw::IDOK)
+        sheet.Store(record);
+    return result;
+}
+
 // The record as the client sends it (format version given).
 template <class Record> std::vector<uint8_t> encoded(codec f, const Record &record, int32_t version)
 {
