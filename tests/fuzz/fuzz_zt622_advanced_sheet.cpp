@@ -38,19 +38,6 @@ void pass(zt622_settings_t &record, uint32_t equipment) {
     sheet.Store(record);
 }
 
-size_t width(zt62x_type type) {
-    switch (type) {
-    case zt62x_type::u8:
-    case zt62x_type::i8:
-        return 1;
-    case zt62x_type::u16:
-    case zt62x_type::i16:
-        return 2;
-    default:
-        return 4;
-    }
-}
-
 // The bytes the pages may write: their fields, the option word, two bytes exchanged by radios.
 std::vector<bool> owned_bytes() {
     std::vector<bool> owned(ZT622_S_SIZE, false);
@@ -60,7 +47,7 @@ std::vector<bool> owned_bytes() {
         CDialogZT622AdvRegOld::Rows(),  CDialogZT622AdvRegGas::Rows(),  CDialogZT622AdvRegPressure::Rows()};
     for (std::span<const zt62x_row> rows : tables)
         for (const zt62x_row &r : rows)
-            for (size_t k = 0; k < width(r.type); k++)
+            for (size_t k = 0; k < zt62x_type_width(r.type); k++)
                 owned[r.offset + k] = true;
     for (size_t k = 0; k < 8; k++)
         owned[ZT622_S_FLAGS + k] = true;

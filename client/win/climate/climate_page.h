@@ -92,17 +92,24 @@ class CClimatePhasePage : public CClimatePage {
     QComboBox *list_ = nullptr;
 };
 
-// The run of a sheet with Fill and Store of its own over a device's record: the sheet made of
-// args, named for the device and filled from the record; on OK the record taken back (false:
-// cancelled, the record as it was).
-template <class Sheet, class Device, class Record, class... Args>
-bool ClimateRunSheet(Device &device, Record &record, Args &&...args)
+// The run of a sheet with Fill and Store of its own over a device's record, the sheet made
+// already (its start page or other state set): named for the device and filled from the
+// record; on OK the record taken back (false: cancelled, the record as it was).
+template <class Sheet, class Device, class Record>
+bool ClimateRunMadeSheet(Sheet &sheet, Device &device, Record &record)
 {
-    Sheet sheet(std::forward<Args>(args)...);
     sheet.SetDisplayName(device.GetDisplayName());
     sheet.Fill(record);
     if (sheet.DoModal() != vqxw::IDOK)
         return false;
     sheet.Store(record);
     return true;
+}
+
+// The same with the sheet made of args.
+template <class Sheet, class Device, class Record, class... Args>
+bool ClimateRunSheet(Device &device, Record &record, Args &&...args)
+{
+    Sheet sheet(std::forward<Args>(args)...);
+    return ClimateRunMadeSheet(sheet, device, record);
 }

@@ -297,19 +297,7 @@ void CDialogZT620SetupCO2::UpdateEnabling()
     EnableControls({IDC_CALIBRATE}, IsChecked(IDC_CAL_OWN));
 }
 
-void CDialogZT620SetupCO2::OnCalibrate()
-{
-    CDialogZT620CO2Cal calibration(this);
-    calibration.m_name = m_name;
-    calibration.m_a = m_cal_a;
-    calibration.m_b = m_cal_b;
-    calibration.m_reader = m_reader;
-    calibration.m_reader_argument = m_reader_argument;
-    if (calibration.DoModal() != vqxw::IDOK)
-        return;
-    m_cal_a = calibration.m_a;
-    m_cal_b = calibration.m_b;
-}
+void CDialogZT620SetupCO2::OnCalibrate() { RunCO2Calibration(this); }
 
 CDialogZT620SetupCO2Old::CDialogZT620SetupCO2Old(const zt620a_setup_versions &versions, QWidget *parent)
     : CClimatePage(IDD, parent), versions_(versions), form_(new Ui::CDialogZT620SetupCO2Old)

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "climate/climate_co2_page.h"
 #include "climate/climate_page.h"
 #include "zt620/zt620a.h"
 
@@ -137,7 +138,7 @@ class CDialogZT620SetupVout : public CClimatePage {
 // "Pomiar CO2" of the current layouts: mode, direction, the system mode's controllers, the
 // meter and its calibration; "Procedura kalibracyjna" runs the two-point calibration
 // (CDialogZT620CO2Cal) for the own calibration's coefficients.
-class CDialogZT620SetupCO2 : public CClimatePage {
+class CDialogZT620SetupCO2 : public CClimatePage, public climate_co2_calibration {
     Q_OBJECT
   public:
     static constexpr unsigned IDD = 159;
@@ -147,12 +148,6 @@ class CDialogZT620SetupCO2 : public CClimatePage {
                               IDC_METER_IGM = 1369, IDC_CAL_DEFAULT = 2233, IDC_CAL_OWN = 2234;
     CDialogZT620SetupCO2(const zt620a_setup_versions &versions, QWidget *parent = nullptr);
     ~CDialogZT620SetupCO2() override;
-    int m_cal_a = 0;
-    int m_cal_b = 0;
-    // For the calibration: the caption's name and the reader of the controller's raw input.
-    QString m_name;
-    uint16_t (*m_reader)(void *argument) = nullptr;
-    void *m_reader_argument = nullptr;
 
     void OnCalibrate();
     // The meter code shown (the meter's radio index and the calibration's) and back.

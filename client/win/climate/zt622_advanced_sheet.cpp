@@ -472,13 +472,8 @@ uint32_t Zt622EquipmentOf(CDeviceGeneric &device)
 bool Zt622RunAdvancedSheetWith(CDeviceGeneric &device, zt622_settings_t &record, uint32_t equipment)
 {
     CDialogZT622Adv sheet(zt622_version(record.bytes));
-    sheet.SetDisplayName(device.GetDisplayName());
     sheet.SetEquipment(equipment);
-    sheet.Fill(record);
-    if (sheet.DoModal() != vqxw::IDOK)
-        return false;
-    sheet.Store(record);
-    return true;
+    return ClimateRunMadeSheet(sheet, device, record);
 }
 
 bool Zt622RunAdvancedSheet(CDeviceGeneric &device, zt622_settings_t &record)

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "climate/climate_string_ids.h"
-#include "climate/zt620_dialogs.h"
 #include "controls/format.h"
 #include "controls/ipv4_edit.h"
 #include "device/device_generic.h"
@@ -69,41 +68,9 @@ uint8_t AuxExchangerCode(int choice)
 
 // The meter radios: 0 FUJI, 1 TELAIRE, 2 EE80, 3 IGM, 4 TOVRAN 0-10 V, 5 K480 #1, 6 K480 #2,
 // 7 other 0-10 V.
-void MeterChoice(int32_t code, int *meter, int *calibration)
-{
-    if (code == 1) {
-        *meter = 0;
-        *calibration = 0;
-    } else if (code >= 2 && code <= 9) {
-        *meter = code / 2;
-        *calibration = code % 2;
-    } else if (code == 10 || code == 11) {
-        *meter = code - 5;
-        *calibration = 0;
-    } else {
-        *meter = 7;
-        *calibration = 1;
-    }
-}
+void MeterChoice(int32_t code, int *meter, int *calibration) { zt62x_co2_meter_choice(code, meter, calibration); }
 
-int32_t MeterCode(int meter, int calibration)
-{
-    switch (meter) {
-    case 0:
-        return 1;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-        return 2 * meter + (calibration == 1 ? 1 : 0);
-    case 5:
-        return 10;
-    case 6:
-        return 11;
-    default:
-        return 0;
-    }
-}
+int32_t MeterCode(int meter, int calibration) { return zt62x_co2_meter_code(meter, calibration); }
 
 namespace {
 constexpr uint8_t kPsychrometerCodes[] = {0, 1, 3};
@@ -449,13 +416,8 @@ void SetBit32(uint8_t *r, uint32_t at, unsigned bit, bool on)
     zt62x_put_u32(r, at, on ? (v | (1u << bit)) : (v & ~(1u << bit)));
 }
 
-// A radio group's index into a field; with none chosen the field stays as it was.
-void StoreChoiceU8(const CClimatePage &page, std::initializer_list<unsigned> ids, uint8_t *r, uint32_t at)
-{
-    const int i = page.RadioIndex(ids);
-    if (i >= 0)
-        zt62x_put_u8(r, at, uint8_t(i));
-}
+// A radio group's index into a 32-bit field (a byte's: zt62x_store_choice); with none chosen
+// the field stays as it was.
 void StoreChoiceI32(const CClimatePage &page, std::initializer_list<unsigned> ids, uint8_t *r, uint32_t at)
 {
     const int i = page.RadioIndex(ids);
@@ -839,7 +801,7 @@ void CDialogZT622SetupInputs::Store(uint8_t *r) const
 {
     CZT622SetupPage::Store(r);
     StoreInputs(*this, kInputs, r, ZT622_S_INPUT_MODE, 0);
-    StoreChoiceU8(*this, {2558, 2559, 2560, 2562}, r, ZT622_S_ANALOG_INPUT_MODE);
+    zt62x_store_choice(*this, {2558, 2559, 2560, 2562}, r, ZT622_S_ANALOG_INPUT_MODE);
     SetBit32(r, ZT622_S_PROBE_CONFIG, 14, IsChecked(2548));
     SetBit32(r, ZT622_S_PROBE_CONFIG, 15, IsChecked(2547));
     SetFlag(r, 19, !IsChecked(1292));
@@ -922,9 +884,9 @@ void CDialogZT622SetupInputsOld::Store(uint8_t *r) const
         if (!keep)
             SetBit32(r, ZT622_S_PROBE_TYPE, i, tk);
     }
-    StoreChoiceU8(*this, {2558, 2559, 2560}, r, ZT622_S_ANALOG_INPUT_MODE);
+    zt62x_store_choice(*this, {2558, 2559, 2560}, r, ZT622_S_ANALOG_INPUT_MODE);
     SetBit32(r, ZT622_S_PROBE_CONFIG, 15, IsChecked(2547));
-    StoreChoiceU8(*this, {2556, 2557}, r, ZT622_S_PSYCHROMETER2_LOCATION);
+    zt62x_store_choice(*this, {2556, 2557}, r, ZT622_S_PSYCHROMETER2_LOCATION);
     SetFlag(r, 19, !IsChecked(1292));
 }
 
@@ -1250,10 +1212,10 @@ void CDialogZT622SetupGas::Fill(const uint8_t *r)
 void CDialogZT622SetupGas::Store(uint8_t *r) const
 {
     CZT622SetupPage::Store(r);
-    StoreChoiceU8(*this, {1207, 1208, 1209}, r, ZT622_S_CO2_MODE);
-    StoreChoiceU8(*this, {1382, 1383}, r, ZT622_S_CO2_DIR);
-    StoreChoiceU8(*this, {1210, 1211, 1215}, r, ZT622_S_O2_MODE);
-    StoreChoiceU8(*this, {1384, 1385}, r, ZT622_S_O2_DIR);
+    zt62x_store_choice(*this, {1207, 1208, 1209}, r, ZT622_S_CO2_MODE);
+    zt62x_store_choice(*this, {1382, 1383}, r, ZT622_S_CO2_DIR);
+    zt62x_store_choice(*this, {1210, 1211, 1215}, r, ZT622_S_O2_MODE);
+    zt62x_store_choice(*this, {1384, 1385}, r, ZT622_S_O2_DIR);
     const int meter = RadioIndex(ZT622_METER_RADIOS);
     const int calibration = RadioIndex(ZT622_CAL_RADIOS);
     if (meter >= 0)
@@ -1289,19 +1251,7 @@ void CDialogZT622SetupGas::UpdateEnabling()
     EnableControls({IDC_CALIBRATE}, IsChecked(2234));
 }
 
-void CDialogZT622SetupGas::OnCalibrate()
-{
-    CDialogZT620CO2Cal calibration(this);
-    calibration.m_name = m_name;
-    calibration.m_a = m_cal_a;
-    calibration.m_b = m_cal_b;
-    calibration.m_reader = m_reader;
-    calibration.m_reader_argument = m_reader_argument;
-    if (calibration.DoModal() != vqxw::IDOK)
-        return;
-    m_cal_a = calibration.m_a;
-    m_cal_b = calibration.m_b;
-}
+void CDialogZT622SetupGas::OnCalibrate() { RunCO2Calibration(this); }
 
 #undef ZT622_METER_RADIOS
 #undef ZT622_CAL_RADIOS

@@ -26,6 +26,7 @@
 #include <span>
 #include <vector>
 
+#include "climate/climate_co2_page.h"
 #include "climate/climate_page.h"
 #include "climate/zt62x_binding.h"
 #include "zt622/zt622_settings.h"
@@ -335,7 +336,7 @@ class CDialogZT622SetupBMP : public CZT622SetupPage {
 
 // "Pomiar CO2/O2": modes, directions, the system mode's controllers, the meter and its
 // calibration; "Procedura kalibracyjna" runs the CO2 calibration for the own coefficients.
-class CDialogZT622SetupGas : public CZT622SetupPage {
+class CDialogZT622SetupGas : public CZT622SetupPage, public climate_co2_calibration {
     Q_OBJECT
   public:
     static constexpr unsigned IDD = 853;
@@ -344,11 +345,6 @@ class CDialogZT622SetupGas : public CZT622SetupPage {
     ~CDialogZT622SetupGas() override;
     void Fill(const uint8_t *record) override;
     void Store(uint8_t *record) const override;
-    int m_cal_a = 0;
-    int m_cal_b = 0;
-    QString m_name;
-    uint16_t (*m_reader)(void *argument) = nullptr;
-    void *m_reader_argument = nullptr;
     void OnCalibrate();
 
   protected:

@@ -12,7 +12,6 @@
 
 #include "climate/climate_page.h"
 #include "climate/climate_string_ids.h"
-#include "climate/zt620_dialogs.h"
 #include "device/device_generic.h"
 #include "records/zt624_layout.h"
 #include "ui/strings.h"
@@ -87,45 +86,6 @@ int32_t zt62x_vout_store(int32_t stored, int function, bool two_to_ten)
         function = zt62x_vout_function(stored);
     }
     return int32_t((uint32_t(function) & 0x3Fu) | (two_to_ten ? 0x80u : 0u));
-}
-
-void zt62x_co2_meter_choice(uint8_t code, int *meter, int *calibration)
-{
-    // Index in the page's radio order: FUJI, TELAIRE, EE80, IGM0171, ZT-820 0-10 V, ZT-820
-    // K480 #1, ZT-820 K480 #2, other 0-10 V.
-    if (code == 1) {
-        *meter = 0;
-        *calibration = 0;
-    } else if (code >= 2 && code <= 9) {
-        *meter = 1 + (code - 2) / 2;
-        *calibration = (code - 2) % 2;
-    } else if (code == 10 || code == 11) {
-        *meter = 5 + (code - 10);
-        *calibration = 0;
-    } else {
-        *meter = 7;
-        *calibration = 1;
-    }
-}
-
-uint8_t zt62x_co2_meter_code(int meter, int calibration)
-{
-    const int own = calibration == 1 ? 1 : 0;
-    switch (meter) {
-    case 0:
-        return 1;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-        return uint8_t(2 + 2 * (meter - 1) + own);
-    case 5:
-        return 10;
-    case 6:
-        return 11;
-    default:
-        return 0;
-    }
 }
 
 // ---- The value rows -------------------------------------------------------------------------
@@ -627,7 +587,7 @@ class CDialogZT624SetupO2 : public zt62x_form_page<Ui::CDialogZT624SetupO2> {
 
 // The CO2 page; calibrates: the page runs the calibration dialog for its two coefficients
 // (the ZT624's; the ZT626's record has no place for them, so its button stays disabled).
-template <class Form> class zt62x_co2_page : public zt62x_form_page<Form> {
+template <class Form> class zt62x_co2_page : public zt62x_form_page<Form>, public climate_co2_calibration {
   public:
     zt62x_co2_page(unsigned idd, bool calibrates, QWidget *parent)
         : zt62x_form_page<Form>(idd, parent), calibrates_(calibrates)
@@ -636,25 +596,7 @@ template <class Form> class zt62x_co2_page : public zt62x_form_page<Form> {
                        [this] { UpdateEnabling(); });
         QObject::connect(this->form_->id2219, &QAbstractButton::clicked, this, [this] { OnCalibrate(); });
     }
-    int m_cal_a = 0;
-    int m_cal_b = 0;
-    QString m_name;
-    uint16_t (*m_reader)(void *argument) = nullptr;
-    void *m_reader_argument = nullptr;
-
-    void OnCalibrate()
-    {
-        CDialogZT620CO2Cal calibration(this);
-        calibration.m_name = m_name;
-        calibration.m_a = m_cal_a;
-        calibration.m_b = m_cal_b;
-        calibration.m_reader = m_reader;
-        calibration.m_reader_argument = m_reader_argument;
-        if (calibration.DoModal() != vqxw::IDOK)
-            return;
-        m_cal_a = calibration.m_a;
-        m_cal_b = calibration.m_b;
-    }
+    void OnCalibrate() { this->RunCO2Calibration(this); }
 
   protected:
     void OnInitDialog() override
@@ -792,15 +734,6 @@ struct CDialogZT626SetupCO2 : zt62x_co2_page<Ui::CDialogZT626SetupCO2> {
 };
 
 // ---- Radio groups, bit words and codes of the records -----------------------------------------
-
-// A radio group's index as a byte; a group with none checked keeps the field.
-void zt62x_store_choice(const CClimatePage &page, std::initializer_list<unsigned> ids, uint8_t *record,
-                        uint32_t at)
-{
-    const int index = page.RadioIndex(ids);
-    if (index >= 0)
-        zt62x_put_u8(record, at, uint8_t(index));
-}
 
 // The operating mode's radio pairs: (manual, automatic, bit of control_mode).
 struct zt62x_mode_pair {
@@ -1191,44 +1124,30 @@ void CDialogZT626Setup::Store(zt626_setup_t &record) const
 
 // ---- The runs -------------------------------------------------------------------------------
 
-namespace {
-
-template <class Sheet, class Record> bool zt62x_run(Sheet &sheet, CDeviceGeneric &device, Record &record)
-{
-    sheet.SetDisplayName(device.GetDisplayName());
-    sheet.Fill(record);
-    if (sheet.DoModal() != vqxw::IDOK)
-        return false;
-    sheet.Store(record);
-    return true;
-}
-
-} // namespace
-
 bool RunZT624SettingsSheet(CDeviceGeneric &device, zt624_settings_t &record)
 {
     CDialogZT624Settings sheet;
     sheet.SetStartPage(CDialogZT624Settings::StartPage(record));
-    return zt62x_run(sheet, device, record);
+    return ClimateRunMadeSheet(sheet, device, record);
 }
 
 bool RunZT626SettingsSheet(CDeviceGeneric &device, zt626_settings_t &record)
 {
     CDialogZT626Settings sheet;
     sheet.SetStartPage(CDialogZT626Settings::StartPage(record));
-    return zt62x_run(sheet, device, record);
+    return ClimateRunMadeSheet(sheet, device, record);
 }
 
 bool RunZT624SetupSheet(CDeviceGeneric &device, zt624_setup_t &record, uint32_t version)
 {
     CDialogZT624Setup sheet(&device, version);
-    return zt62x_run(sheet, device, record);
+    return ClimateRunMadeSheet(sheet, device, record);
 }
 
 bool RunZT626SetupSheet(CDeviceGeneric &device, zt626_setup_t &record, uint32_t version)
 {
     CDialogZT626Setup sheet(&device, version);
-    return zt62x_run(sheet, device, record);
+    return ClimateRunMadeSheet(sheet, device, record);
 }
 
 #include "moc_zt624_sheets.cpp"

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <span>
 
+#include "climate/climate_co2_page.h"
 #include "climate/zt62x_binding.h"
 #include "ui/property_sheet.h"
 #include "zt624/zt624_records.h"
@@ -84,11 +85,8 @@ inline bool zt62x_vout_two_to_ten(int32_t word) { return (uint32_t(word) & 0xC0u
 // 2-10 V; a word whose function no list offers and whose range was left alone is kept whole.
 int32_t zt62x_vout_store(int32_t stored, int function, bool two_to_ten);
 
-// The CO2 meter code and the page's two radio groups (the meter in the page's radio order,
-// FUJI first and "inny 0-10V" last; calibration 0 default, 1 own). Codes 12 and above show as
-// "inny 0-10V" with its own calibration, written back as 0.
-void zt62x_co2_meter_choice(uint8_t code, int *meter, int *calibration);
-uint8_t zt62x_co2_meter_code(int meter, int calibration);
+// The CO2 meter code and the page's two radio groups: zt62x_co2_meter_choice and
+// zt62x_co2_meter_code (climate_co2_page.h), shared with the ZT622.
 
 // ---- The pages' value rows ------------------------------------------------------------------
 

@@ -41,6 +41,14 @@ void zt62x_row_set(uint8_t *record, const zt62x_row &row, int32_t value)
     zt62x_put_i32(record, row.offset, value);
 }
 
+void zt62x_store_choice(const CClimatePage &page, std::initializer_list<unsigned> ids, uint8_t *record,
+                        uint32_t at)
+{
+    const int index = page.RadioIndex(ids);
+    if (index >= 0)
+        zt62x_put_u8(record, at, uint8_t(index));
+}
+
 zt62x_values zt62x_load(std::span<const zt62x_row> rows, const uint8_t *record, int32_t version)
 {
     zt62x_values values;

@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <span>
 
@@ -29,6 +30,21 @@ struct zt62x_row {
     int32_t from_version = INT32_MIN;  // the first record version with the field
     int32_t before_version = INT32_MAX; // the first version without it again
 };
+
+// The bytes a field of the type takes in the record.
+constexpr unsigned zt62x_type_width(zt62x_type type)
+{
+    switch (type) {
+    case zt62x_type::u8:
+    case zt62x_type::i8:
+        return 1;
+    case zt62x_type::u16:
+    case zt62x_type::i16:
+        return 2;
+    default:
+        return 4;
+    }
+}
 
 // The field of a row, sign- or zero-extended by its width, and written back cut to it.
 int32_t zt62x_row_get(const uint8_t *record, const zt62x_row &row);
@@ -51,6 +67,10 @@ void zt62x_fill_page(CClimatePage &page, std::span<const zt62x_row> rows, const 
                      int32_t version);
 void zt62x_store_page(const CClimatePage &page, std::span<const zt62x_row> rows, uint8_t *record,
                       int32_t version);
+
+// A radio group's index into the byte at `at`; a group with none checked keeps the field.
+void zt62x_store_choice(const CClimatePage &page, std::initializer_list<unsigned> ids, uint8_t *record,
+                        uint32_t at);
 
 // Sets (on) or clears the given bits of the 64-bit flag word at `at` (low 32 bits first):
 // low_mask for bits 0-31, high_mask for bits 32-63.

@@ -322,48 +322,28 @@ TEST(Zt620ASetupSheet, CO2PageEnabling)
     EXPECT_EQ(r.blk2_h[0], 0);
 }
 
-struct zas_input {
-    std::vector<uint16_t> values;
-    int reads = 0;
-    static uint16_t read(void *self)
-    {
-        auto *in = static_cast<zas_input *>(self);
-        return in->values[size_t(in->reads++) % in->values.size()];
-    }
-};
-
 // "Procedura kalibracyjna": the dialog gets the name and the page's coefficients; its OK hands
 // new ones back, its Cancel keeps them.
 TEST(Zt620ASetupSheet, CalibrationFromTheCO2Page)
 {
-    using C = CDialogZT620CO2Cal;
     for (bool accept : {true, false}) {
         SCOPED_TRACE(accept);
         zt620a_settings_t r = zas_valid(8);
         r.phase[25] = 2000;
         r.phase[26] = int16_t(-150);
-        zas_input input;
+        zt620_test::raw_co2_input input;
         input.values = {400, 5000};
         ZaSheet s(nullptr, 5, 7, 0x070A);
         s.SetDisplayName(QStringLiteral("Hala 2"));
         FillZT620Setup(s, r);
         s.CO2Page()->m_name = QStringLiteral("Hala 2");
-        s.CO2Page()->m_reader = zas_input::read;
+        s.CO2Page()->m_reader = zt620_test::raw_co2_input::read;
         s.CO2Page()->m_reader_argument = &input;
         QString caption, slope;
         run sheet_user;
         zas_on(sheet_user, s, ZaSheet::PAGE_CO2, [](CClimatePage &p) { zt620_test::click(p, CO2::IDC_CALIBRATE); });
         sheet_user.press(vqxw::IDOK);
-        run cal_user;
-        cal_user.look([&](vqxw::dialog &d) {
-                caption = d.windowTitle();
-                slope = d.Control<QLineEdit>(C::IDC_SLOPE)->text() + "|" + d.Control<QLineEdit>(C::IDC_OFFSET)->text();
-            })
-            .press(C::IDC_LOW_READ)
-            .press(C::IDC_LOW_NEXT)
-            .press(C::IDC_HIGH_READ)
-            .press(C::IDC_HIGH_NEXT)
-            .press(accept ? vqxw::IDOK : vqxw::IDCANCEL);
+        run cal_user = zt620_test::co2_calibration_user(accept, &slope, &caption);
         vqxw::dialog_script script{sheet_user, cal_user};
         vqxw::message_box_script boxes;
         ASSERT_EQ(s.DoModal(), vqxw::IDOK);

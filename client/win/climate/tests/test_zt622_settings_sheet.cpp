@@ -101,13 +101,9 @@ CClimatePage *zs_page(vqxw::dialog &d, int index)
 // Runs the sheet over the record with the script; the record stored on OK.
 int zs_run(Zt622Sheet &sheet, zt622_settings_t &record, run user)
 {
-    sheet.Fill(record);
-    sheet.SetStartPage(ZT622SettingsStartPage(sheet.VariantS(), sheet.Version(), zt62x_i32(record.bytes, ZT622_S_PHASE)));
-    vqxw::dialog_script script{user};
-    const int result = sheet.DoModal();
-    if (result == vqxw::IDOK)
-        sheet.Store(record);
-    return result;
+    return zt620_test::run_over_record(
+        sheet, record, user,
+        ZT622SettingsStartPage(sheet.VariantS(), sheet.Version(), zt62x_i32(record.bytes, ZT622_S_PHASE)));
 }
 
 TEST(Zt622SettingsSheet, PagesStartPageAndPhaseListOfEachVersion)

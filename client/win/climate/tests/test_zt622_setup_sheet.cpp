@@ -49,15 +49,7 @@ zt622_settings_t zss_record(unsigned seed, int32_t version)
     return r;
 }
 
-int zss_run(ZssSheet &s, zt622_settings_t &r, run user)
-{
-    s.Fill(r);
-    vqxw::dialog_script script{user};
-    const int result = s.DoModal();
-    if (result == vqxw::IDOK)
-        s.Store(r);
-    return result;
-}
+int zss_run(ZssSheet &s, zt622_settings_t &r, run user) { return zt620_test::run_over_record(s, r, user); }
 
 // The sheet with OK pressed at once.
 zt622_settings_t zss_ok(const zt622_settings_t &in, bool io_module = true)

@@ -34,20 +34,6 @@ using S6 = CDialogZT626Settings;
 using U4 = CDialogZT624Setup;
 using U6 = CDialogZT626Setup;
 
-unsigned width(zt62x_type t)
-{
-    switch (t) {
-    case zt62x_type::u8:
-    case zt62x_type::i8:
-        return 1;
-    case zt62x_type::u16:
-    case zt62x_type::i16:
-        return 2;
-    default:
-        return 4;
-    }
-}
-
 using rows_fn = std::span<const zt62x_row> (*)(int);
 
 // Every page's rows lie inside the record, no two rows of a sheet share a byte, a page names
@@ -75,12 +61,12 @@ TEST(Zt624Sheets, RowsLieApartInsideTheirRecords)
             for (const zt62x_row &r : s.rows(p)) {
                 ++count;
                 EXPECT_TRUE(controls.insert(r.control).second) << r.control;
-                ASSERT_LE(r.offset + width(r.type), s.size) << r.control;
-                for (unsigned b = 0; b < width(r.type); ++b) {
+                ASSERT_LE(r.offset + zt62x_type_width(r.type), s.size) << r.control;
+                for (unsigned b = 0; b < zt62x_type_width(r.type); ++b) {
                     EXPECT_EQ(owner[r.offset + b], -1) << r.control << " at " << r.offset + b;
                     owner[r.offset + b] = int(r.control);
                 }
-                const int64_t top = width(r.type) == 1 ? 255 : width(r.type) == 2 ? 65535 : INT32_MAX;
+                const int64_t top = zt62x_type_width(r.type) == 1 ? 255 : zt62x_type_width(r.type) == 2 ? 65535 : INT32_MAX;
                 EXPECT_LE(r.min, r.max) << r.control;
                 EXPECT_LE(r.max, top) << r.control;
             }
@@ -179,18 +165,6 @@ template <size_t N> int first_difference(const uint8_t (&a)[N], const uint8_t (&
     return -1;
 }
 
-template <class Sheet, class Record> int run_sheet(Sheet &s, Record &r, run user, int start = -1)
-{
-    s.Fill(r);
-    if (start >= 0)
-        s.SetStartPage(start);
-    vqxw::dialog_script script{user};
-    const int result = s.DoModal();
-    if (result == vqxw::IDOK)
-        s.Store(r);
-    return result;
-}
-
 void type_value(CClimatePage *page, unsigned id, int32_t scaled)
 {
     CZT620ValueEdit *e = page->Edit(id);
@@ -219,7 +193,7 @@ TEST(Zt624Sheets, OkGivesTheRecordsBackButTheRebuiltWords)
         zt62x_put_u32(expected.bytes, ZT624_S_CONTROL_MODE, 0x05);
         S4 s;
         int shown = -1;
-        ASSERT_EQ(run_sheet(s, r, run().look([&](vqxw::dialog &) { shown = s.GetActiveIndex(); }).press(vqxw::IDOK),
+        ASSERT_EQ(zt620_test::run_over_record(s, r, run().look([&](vqxw::dialog &) { shown = s.GetActiveIndex(); }).press(vqxw::IDOK),
                             S4::StartPage(r)),
                   vqxw::IDOK);
         EXPECT_EQ(shown, phase + 1);
@@ -237,7 +211,7 @@ TEST(Zt624Sheets, OkGivesTheRecordsBackButTheRebuiltWords)
         zt62x_put_u32(expected.bytes, ZT626_S_CONTROL_MODE, 0);
         S6 s;
         int shown = -1;
-        ASSERT_EQ(run_sheet(s, r, run().look([&](vqxw::dialog &) { shown = s.GetActiveIndex(); }).press(vqxw::IDOK),
+        ASSERT_EQ(zt620_test::run_over_record(s, r, run().look([&](vqxw::dialog &) { shown = s.GetActiveIndex(); }).press(vqxw::IDOK),
                             S6::StartPage(r)),
                   vqxw::IDOK);
         EXPECT_EQ(shown, phase <= 1 ? int(phase) + 1 : 0);
@@ -254,7 +228,7 @@ TEST(Zt624Sheets, OkGivesTheRecordsBackButTheRebuiltWords)
         U4 u(nullptr, zt62x_u8(r.bytes, ZT624_U_VERSION));
         QString function;
         bool two_to_ten = false;
-        ASSERT_EQ(run_sheet(u, r, run().look([&](vqxw::dialog &) {
+        ASSERT_EQ(zt620_test::run_over_record(u, r, run().look([&](vqxw::dialog &) {
                                     function = combo(u.Page(U4::PAGE_VOUT), 1249)->currentText();
                                     two_to_ten = u.Page(U4::PAGE_VOUT)->IsChecked(1251);
                                 }).press(vqxw::IDOK)),
@@ -270,7 +244,7 @@ TEST(Zt624Sheets, OkGivesTheRecordsBackButTheRebuiltWords)
         zt626_setup_t expected = r;
         zt62x_put_u32(expected.bytes, ZT626_U_INPUT_ENABLED, 0x0001);
         U6 u(nullptr, zt62x_u32(r.bytes, ZT626_U_VERSION));
-        ASSERT_EQ(run_sheet(u, r, run().press(vqxw::IDOK)), vqxw::IDOK);
+        ASSERT_EQ(zt620_test::run_over_record(u, r, run().press(vqxw::IDOK)), vqxw::IDOK);
         EXPECT_EQ(first_difference(r.bytes, expected.bytes), -1);
     }
 }
@@ -301,7 +275,7 @@ TEST(Zt624Sheets, EditsLandInTheirFieldsOnly)
             zt620_test::click(p, 1047);
             type_value(s.Page(S4::PAGE_MODE), 1190, 42);
         });
-        ASSERT_EQ(run_sheet(s, r, user.press(vqxw::IDOK)), vqxw::IDOK);
+        ASSERT_EQ(zt620_test::run_over_record(s, r, user.press(vqxw::IDOK)), vqxw::IDOK);
         EXPECT_EQ(shown_o2.toStdString(), s.Page(S4::PAGE_ALARM)->Edit(1874)->FormatValue(9999));
         EXPECT_EQ(first_difference(r.bytes, expected.bytes), -1);
     }
@@ -329,7 +303,7 @@ TEST(Zt624Sheets, EditsLandInTheirFieldsOnly)
             time_enabled = zt620_test::enabled(p, 2093);
             type_value(s.Page(S6::PAGE_PID), 2093, 555);
         });
-        ASSERT_EQ(run_sheet(s, r, user.press(vqxw::IDOK), 2), vqxw::IDOK);
+        ASSERT_EQ(zt620_test::run_over_record(s, r, user.press(vqxw::IDOK), 2), vqxw::IDOK);
         EXPECT_FALSE(time_enabled);
         EXPECT_EQ(first_difference(r.bytes, expected.bytes), -1);
     }
@@ -385,7 +359,7 @@ TEST(Zt624Sheets, PhaseChange)
                 if (c.chosen >= 0)
                     p->Control<QComboBox>(1325)->setCurrentIndex(c.chosen);
             });
-        ASSERT_EQ(run_sheet(s, r, user.press(vqxw::IDOK), 1), vqxw::IDOK);
+        ASSERT_EQ(zt620_test::run_over_record(s, r, user.press(vqxw::IDOK), 1), vqxw::IDOK);
         if (c.visit) {
             EXPECT_EQ(name, QString::fromUtf8(c.name));
             EXPECT_EQ(ticked, c.time != -1);
@@ -412,7 +386,7 @@ TEST(Zt624Sheets, PhaseChange)
         p->Control<QComboBox>(1325)->setCurrentIndex(1);
         p->Control<QDateTimeEdit>(1323)->setDateTime(QDateTime::fromSecsSinceEpoch(moment));
     });
-    ASSERT_EQ(run_sheet(s, r, user.press(vqxw::IDOK)), vqxw::IDOK);
+    ASSERT_EQ(zt620_test::run_over_record(s, r, user.press(vqxw::IDOK)), vqxw::IDOK);
     EXPECT_EQ(zt62x_u32(r.bytes, ZT626_S_PHASE), 0u);
     EXPECT_EQ(zt62x_i32(r.bytes, ZT626_S_PHASE_CHANGE), 1);
     EXPECT_EQ(zt62x_i32(r.bytes, ZT626_S_PHASE_CHANGE_TIME), moment);
@@ -444,7 +418,7 @@ TEST(Zt624Sheets, RampFollowsTheSetTemperature)
                 ticked = s.Page(c.page)->IsChecked(1893);
                 step_enabled = zt620_test::enabled(p, 1885);
             });
-            ASSERT_EQ(run_sheet(s, r, user.press(vqxw::IDOK)), vqxw::IDOK);
+            ASSERT_EQ(zt620_test::run_over_record(s, r, user.press(vqxw::IDOK)), vqxw::IDOK);
             EXPECT_FALSE(ticked);
             EXPECT_FALSE(step_enabled);
             EXPECT_EQ(zt62x_i16(r.bytes, c.stop), 555);
@@ -460,7 +434,7 @@ TEST(Zt624Sheets, RampFollowsTheSetTemperature)
                 type_value(s.Page(c.page), 1884, 321);
                 zt620_test::click(p, 1893);
             });
-            ASSERT_EQ(run_sheet(s, r, user.press(vqxw::IDOK)), vqxw::IDOK);
+            ASSERT_EQ(zt620_test::run_over_record(s, r, user.press(vqxw::IDOK)), vqxw::IDOK);
             EXPECT_EQ(zt62x_i16(r.bytes, c.set), 321);
             EXPECT_EQ(zt62x_i16(r.bytes, c.step), 0);
             EXPECT_EQ(zt62x_i16(r.bytes, c.stop), 321);
@@ -499,7 +473,7 @@ TEST(Zt624Sheets, Zt626OrderChecksKeepThePage)
             })
             .press(vqxw::IDCANCEL);
         vqxw::message_box_script boxes;
-        ASSERT_EQ(run_sheet(s, r, user), vqxw::IDCANCEL);
+        ASSERT_EQ(zt620_test::run_over_record(s, r, user), vqxw::IDCANCEL);
         EXPECT_EQ(left, c.message == 0);
         if (c.message != 0) {
             ASSERT_EQ(boxes.boxes().size(), 1u);
@@ -557,7 +531,7 @@ TEST(Zt624Sheets, SetupCodesWithoutAnItemAreKept)
         mp_enabled = zt620_test::enabled(p, 2560);
     });
     user.look([&](vqxw::dialog &) { shown_relay = combo(u.Page(U4::PAGE_RELAYS), 2535)->currentIndex(); });
-    ASSERT_EQ(run_sheet(u, r, user.press(vqxw::IDOK)), vqxw::IDOK);
+    ASSERT_EQ(zt620_test::run_over_record(u, r, user.press(vqxw::IDOK)), vqxw::IDOK);
     EXPECT_EQ(shown_relay, -1);
     EXPECT_FALSE(pp_enabled);
     EXPECT_TRUE(mp_enabled);
@@ -606,7 +580,7 @@ TEST(Zt624Sheets, SetupEnabling)
             zt620_test::click(p, 1208);
             note(p, other);
         });
-        ASSERT_EQ(run_sheet(u, r, user.press(vqxw::IDOK)), vqxw::IDOK);
+        ASSERT_EQ(zt620_test::run_over_record(u, r, user.press(vqxw::IDOK)), vqxw::IDOK);
         EXPECT_TRUE(before.system && before.cal_radios && before.button);
         EXPECT_EQ(before.calibration, 1);
         EXPECT_FALSE(fuji.cal_radios || fuji.button);
@@ -635,7 +609,7 @@ TEST(Zt624Sheets, SetupEnabling)
             type_value(u.Page(U6::PAGE_RELAYS), 3766, 4321);
         });
         zt620_test::on_page(user, U6::PAGE_CO2, [&](vqxw::property_page &p) { button = zt620_test::enabled(p, 2219); });
-        ASSERT_EQ(run_sheet(u, r, user.press(vqxw::IDOK)), vqxw::IDOK);
+        ASSERT_EQ(zt620_test::run_over_record(u, r, user.press(vqxw::IDOK)), vqxw::IDOK);
         EXPECT_FALSE(time_before);
         EXPECT_TRUE(time_after);
         EXPECT_FALSE(button);
@@ -731,21 +705,10 @@ TEST(Zt624Sheets, PhaseChangeRules)
 
 namespace {
 
-struct raw_co2 {
-    std::vector<uint16_t> values;
-    int reads = 0;
-    static uint16_t read(void *self)
-    {
-        auto *in = static_cast<raw_co2 *>(self);
-        return in->values[size_t(in->reads++) % in->values.size()];
-    }
-};
-
 // "Procedura kalibracyjna" of the ZT624: the dialog starts from co2_cal_a and co2_cal_b, its OK
 // writes the new coefficients there, its Cancel keeps them.
 TEST(Zt624Sheets, Zt624CalibrationReachesItsCoefficients)
 {
-    using C = CDialogZT620CO2Cal;
     for (bool accept : {true, false}) {
         SCOPED_TRACE(accept);
         zt624_setup_t r;
@@ -753,23 +716,15 @@ TEST(Zt624Sheets, Zt624CalibrationReachesItsCoefficients)
         zt62x_put_u8(r.bytes, ZT624_U_CO2_METER, 3); // own calibration
         zt62x_put_i16(r.bytes, ZT624_U_CO2_CAL_A, 2000);
         zt62x_put_i16(r.bytes, ZT624_U_CO2_CAL_B, -150);
-        raw_co2 input;
+        zt620_test::raw_co2_input input;
         input.values = {400, 5000};
         U4 u(nullptr, 3);
-        u.SetCO2Reader(raw_co2::read, &input);
+        u.SetCO2Reader(zt620_test::raw_co2_input::read, &input);
         QString slope;
         run sheet_user;
         zt620_test::on_page(sheet_user, U4::PAGE_CO2, [](vqxw::property_page &p) { zt620_test::click(p, 2219); });
         sheet_user.press(vqxw::IDOK);
-        run cal_user;
-        cal_user.look([&](vqxw::dialog &d) {
-                slope = d.Control<QLineEdit>(C::IDC_SLOPE)->text() + "|" + d.Control<QLineEdit>(C::IDC_OFFSET)->text();
-            })
-            .press(C::IDC_LOW_READ)
-            .press(C::IDC_LOW_NEXT)
-            .press(C::IDC_HIGH_READ)
-            .press(C::IDC_HIGH_NEXT)
-            .press(accept ? vqxw::IDOK : vqxw::IDCANCEL);
+        run cal_user = zt620_test::co2_calibration_user(accept, &slope);
         u.Fill(r);
         vqxw::dialog_script script{sheet_user, cal_user};
         vqxw::message_box_script boxes;

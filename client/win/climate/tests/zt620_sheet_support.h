@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "climate/zt620_dialogs.h"
 #include "client/device.h"
 #include "common/pbuf.h"
 #include "controls/format.h"
@@ -60,6 +61,21 @@ sheet_run run_sheet_for(const char *name, vqxw::dialog_script::run user, Open op
     if (!script.dialogs().empty())
         r.shown = script.dialogs().front();
     return r;
+}
+
+// Runs a sheet with Fill and Store of its own over the record with the user's script: filled,
+// opened on page start (given one, 0 and above), stored back on OK; the sheet's result.
+template <class Sheet, class Record>
+int run_over_record(Sheet &sheet, Record &record, vqxw::dialog_script::run user, int start = -1)
+{
+    sheet.Fill(record);
+    if (start >= 0)
+        sheet.SetStartPage(start);
+    vqxw::dialog_script script{user};
+    const int result = sheet.DoModal();
+    if (result == vqxw::IDOK)
+        sheet.Store(record);
+    return result;
 }
 
 // The record as the client sends it (format version given).
@@ -134,6 +150,38 @@ inline bool enabled(vqxw::property_page &page, unsigned id)
     QWidget *w = page.Control(id);
     EXPECT_NE(w, nullptr) << id;
     return w != nullptr && w->isEnabled();
+}
+
+// The controller's raw CO2 input as a calibration reads it: the values in turn, the reads
+// counted.
+struct raw_co2_input {
+    std::vector<uint16_t> values;
+    int reads = 0;
+    static uint16_t read(void *self)
+    {
+        auto *in = static_cast<raw_co2_input *>(self);
+        return in->values[size_t(in->reads++) % in->values.size()];
+    }
+};
+
+// The user of "Procedura kalibracyjna" (CDialogZT620CO2Cal): on opening it notes the caption
+// (when asked) and the coefficients shown as "slope|offset", reads the low and the high point
+// and ends with OK (accept) or Cancel.
+inline vqxw::dialog_script::run co2_calibration_user(bool accept, QString *slope, QString *caption = nullptr)
+{
+    using C = CDialogZT620CO2Cal;
+    vqxw::dialog_script::run user;
+    user.look([slope, caption](vqxw::dialog &d) {
+            if (caption != nullptr)
+                *caption = d.windowTitle();
+            *slope = d.Control<QLineEdit>(C::IDC_SLOPE)->text() + "|" + d.Control<QLineEdit>(C::IDC_OFFSET)->text();
+        })
+        .press(C::IDC_LOW_READ)
+        .press(C::IDC_LOW_NEXT)
+        .press(C::IDC_HIGH_READ)
+        .press(C::IDC_HIGH_NEXT)
+        .press(accept ? vqxw::IDOK : vqxw::IDCANCEL);
+    return user;
 }
 
 } // namespace zt620_test
