@@ -92,22 +92,6 @@ const char *const kZt626Lists[2][7] = {
     {"dopływ powietrza", "chłodzenie", "grzanie", "nawilżanie", "komentarz", nullptr},
 };
 
-template <size_t Lists, size_t Names>
-bool zt624_list_names(const char *const (&table)[Lists][Names], int list,
-                std::vector<const char *> *names)
-{
-    if (list < 0 || list > static_cast<int>(Lists))
-        return false;
-    if (names == nullptr)
-        return true;
-    names->clear();
-    if (list == 0)
-        return true;
-    for (const char *const *n = table[list - 1]; *n != nullptr; ++n)
-        names->push_back(*n);
-    return true;
-}
-
 const zt62x_model_t kZt624Model{ZT624_FN_LOG,
                                 ZT624_FN_ERASE,
                                 ZT624_FN_CLOCK,
@@ -227,23 +211,6 @@ int CDeviceZT624Family::ExecuteCommand(int command, int variant, int argument)
     return CDeviceGeneric::ExecuteCommand(command, variant, argument);
 }
 
-template <class T, class Edit>
-bool CDeviceZT624Family::EditRecordOf(int read, int write, CDeviceCodec codec, bool check_again,
-                                      Edit &&edit)
-{
-    if (!CheckController())
-        return false;
-    T record;
-    std::memset(&record, 0, sizeof record);
-    if (!ReadSettingsRecord(read, codec, &record))
-        return false;
-    if (!edit(record))
-        return false;
-    if (check_again && !CheckController())
-        return false;
-    return WriteSettingsRecord(write, codec, record);
-}
-
 CDeviceZT624::CDeviceZT624(vqxc::device *device, CSite *site)
     : CDeviceZT624Family(device, site, kZt624Model, {4400, "CViewZT624Status", "CViewZT624Data"})
 {
@@ -253,7 +220,7 @@ const site_command_row_t *CDeviceZT624::GetCommandTable() const { return kZt624R
 
 bool CDeviceZT624::ListVariables(int list, std::vector<const char *> *names) const
 {
-    return zt624_list_names(kZt624Lists, list, names);
+    return ClimateListNames(kZt624Lists, list, names);
 }
 
 bool CDeviceZT624::SettingsAvailable() const { return zt624_settings_sheet.available(); }
@@ -263,7 +230,7 @@ bool CDeviceZT624::EditSettings()
 {
     if (!zt624_settings_sheet.available())
         return false;
-    return EditRecordOf<zt624_settings_t>(
+    return EditRecord<zt624_settings_t>(
         ZT624_FN_SETTINGS_READ, ZT624_FN_SETTINGS_WRITE, vqxs_zt624_settings_serialize, false,
         [this](zt624_settings_t &r) { return zt624_settings_sheet(*this, r); });
 }
@@ -272,7 +239,7 @@ bool CDeviceZT624::EditSetup()
 {
     if (!zt624_setup_sheet.available())
         return false;
-    return EditRecordOf<zt624_setup_t>(
+    return EditRecord<zt624_setup_t>(
         ZT624_FN_SETUP_READ, ZT624_FN_SETUP_WRITE, vqxs_zt624_setup_serialize, true,
         [this](zt624_setup_t &r) {
             return zt624_setup_sheet(*this, r, zt62x_u8(r.bytes, ZT624_U_VERSION));
@@ -288,7 +255,7 @@ const site_command_row_t *CDeviceZT626::GetCommandTable() const { return kZt626R
 
 bool CDeviceZT626::ListVariables(int list, std::vector<const char *> *names) const
 {
-    return zt624_list_names(kZt626Lists, list, names);
+    return ClimateListNames(kZt626Lists, list, names);
 }
 
 bool CDeviceZT626::SettingsAvailable() const { return zt626_settings_sheet.available(); }
@@ -298,7 +265,7 @@ bool CDeviceZT626::EditSettings()
 {
     if (!zt626_settings_sheet.available())
         return false;
-    return EditRecordOf<zt626_settings_t>(
+    return EditRecord<zt626_settings_t>(
         ZT624_FN_SETTINGS_READ, ZT624_FN_SETTINGS_WRITE, vqxs_zt626_settings_serialize, false,
         [this](zt626_settings_t &r) { return zt626_settings_sheet(*this, r); });
 }
@@ -307,7 +274,7 @@ bool CDeviceZT626::EditSetup()
 {
     if (!zt626_setup_sheet.available())
         return false;
-    return EditRecordOf<zt626_setup_t>(
+    return EditRecord<zt626_setup_t>(
         ZT624_FN_SETUP_READ, ZT624_FN_SETUP_WRITE, vqxs_zt626_setup_serialize, true,
         [this](zt626_setup_t &r) {
             return zt626_setup_sheet(*this, r, zt62x_u32(r.bytes, ZT626_U_VERSION));

@@ -94,10 +94,6 @@ public:
     virtual bool EditSetup() = 0;
 
 protected:
-    // The settings (or set-up) record of type T checked, read, edited and written; check_again:
-    // the controller checked again before the write.
-    template <class T, class Edit>
-    bool EditRecordOf(int read, int write, CDeviceCodec codec, bool check_again, Edit &&edit);
     virtual bool SettingsAvailable() const = 0;
     virtual bool SetupAvailable() const = 0;
 
