@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -824,13 +823,7 @@ TEST(Zt620Device, ProgramUpload)
 TEST(Zt620Device, ProgramFilesOfAnIndependentWriter)
 {
     vqx_test::temp_dir dir("zt620-ovl-");
-    QProcess maker;
-    maker.start(QStringLiteral("/usr/bin/python3"),
-                {QString::fromUtf8(VQX_TEST_DATA_DIR) + QStringLiteral("/zt620_reference_files.py"),
-                 QStringLiteral("ovl"), QString::fromStdString(dir.path().string())});
-    ASSERT_TRUE(maker.waitForFinished(60000) && maker.exitStatus() == QProcess::NormalExit &&
-                maker.exitCode() == 0)
-        << maker.readAllStandardError().toStdString();
+    ASSERT_TRUE(climate_device_test::write_reference_files("ovl", dir.path()));
     auto file = [&](const char *name) {
         std::ifstream in(dir.path() / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
