@@ -280,14 +280,6 @@ bool group_names(const char *const (&table)[Groups][Names], int group,
     return true;
 }
 
-bool zt620_show_group_menu(CDeviceGeneric &device, int command)
-{
-    CSite *site = device.Site();
-    if (site == nullptr || site->Menu() == nullptr)
-        return false;
-    return site->Menu()->ShowDevicePopup(&device, command);
-}
-
 const device_maker_row_t kZt620Makers[] = {
     {50, DeviceMake<CDeviceZT620A>}, {51, DeviceMake<CDeviceZT620B>},
     {52, DeviceMake<CDeviceZT620C>}, {53, DeviceMake<CDeviceZT620D>},
@@ -443,7 +435,7 @@ void CProgressZT620::OnProgressUpdate()
 // --- the family's base ---------------------------------------------------------------------
 
 CDeviceZT620::CDeviceZT620(vqxc::device *device, CSite *site, const zt620_variant_t &variant)
-    : CDeviceGeneric(device, site), show_group_menu(zt620_show_group_menu), variant_(variant)
+    : CDeviceClimate(device, site), variant_(variant)
 {
 }
 
@@ -471,55 +463,6 @@ bool CDeviceZT620::IsProgramRunning() const
     return CopyIdent(&ident) && ident.app_state == 0;
 }
 
-bool CDeviceZT620::CheckController()
-{
-    if (!CheckCommunication())
-        return false;
-    if (!IsProgramRunning()) {
-        Tell(vqxw::load_string(vqxw::IDS_ZT620_NO_PROGRAM), vqxw::MB_ICONINFORMATION);
-        return false;
-    }
-    return true;
-}
-
-bool CDeviceZT620::Ask(const QString &text, unsigned icon_and_default)
-{
-    return vqxw::message_box(nullptr, text, QString(), vqxw::MB_YESNO | icon_and_default) ==
-           vqxw::IDYES;
-}
-
-void CDeviceZT620::Tell(const QString &text, unsigned icon)
-{
-    vqxw::message_box(nullptr, text, QString(), vqxw::MB_OK | icon);
-}
-
-bool CDeviceZT620::HasView(const char *view_class) const
-{
-    return ZtPanelViewTemplate(site_, view_class) != nullptr;
-}
-
-int CDeviceZT620::OpenNamedView(int command, const char *view_class)
-{
-    return ZtPanelOpenView(*this, command, view_class);
-}
-
-template <class T, class Sheet>
-bool CDeviceZT620::EditRecord(int read_function, int write_function, CDeviceCodec codec,
-                              bool check_again, Sheet &&sheet)
-{
-    if (!CheckController())
-        return false;
-    T record;
-    std::memset(&record, 0, sizeof record);
-    if (!ReadSettingsRecord(read_function, codec, &record))
-        return false;
-    if (!sheet(record))
-        return false;
-    if (check_again && !CheckController())
-        return false;
-    return WriteSettingsRecord(write_function, codec, record);
-}
-
 template <class Data> bool CDeviceZT620::CopyLogFieldsOf(log_fields_t *out) const
 {
     Data d;
@@ -534,20 +477,11 @@ template <class Data> bool CDeviceZT620::CopyLogFieldsOf(log_fields_t *out) cons
 
 bool CDeviceZT620::ExecuteShared(int command, int variant, int *result)
 {
-    switch (command) {
-    case DEVICE_CMD_READ_LOG: *result = SyncLoggingMemory() ? 1 : 0; return true;
-    case DEVICE_CMD_DATABASE: *result = OpenLoggedData(0, variant) ? 1 : 0; return true;
-    case DEVICE_CMD_GRAPH_24H:
-    case DEVICE_CMD_REPORT_24H:
-        if (variant == -1) {
-            show_group_menu(*this, command);
-            *result = 1;
-        } else {
-            *result = OpenLoggedData(command == DEVICE_CMD_GRAPH_24H ? 1 : 2, variant) ? 1 : 0;
-        }
+    if (command == DEVICE_CMD_DATABASE) {
+        *result = OpenLoggedData(0, variant) ? 1 : 0;
         return true;
-    default: return false;
     }
+    return ExecuteLogCommand(command, variant, result);
 }
 
 bool CDeviceZT620::ShowInfo()
@@ -570,14 +504,11 @@ bool CDeviceZT620::ShowInfo()
 
 bool CDeviceZT620::SetClock()
 {
-    if (!CheckController())
-        return false;
-    log_fields_t f;
-    CopyLogFields(&f);
-    uint32_t now = 0;
-    if (!ConfirmSetClock(f.auto_sync, &now, nullptr))
-        return false;
-    return WriteClockRecord(variant_.clock_function, vqxs_zt620a_clock_serialize, now);
+    return SetClockWith(variant_.clock_function, vqxs_zt620a_clock_serialize, [this] {
+        log_fields_t f;
+        CopyLogFields(&f);
+        return f.auto_sync;
+    });
 }
 
 bool CDeviceZT620::ReadLoggingMemory(int *size, QByteArray *image)
@@ -623,21 +554,7 @@ bool CDeviceZT620::SyncLoggingMemory()
 
 bool CDeviceZT620::EraseLoggingMemory()
 {
-    if (!CheckController())
-        return false;
-    if (!Ask(vqxw::format_string(vqxw::IDS_ZT620_Q_ERASE, GetName()), vqxw::MB_ICONQUESTION))
-        return false;
-    return RequestBytes(true, vqxw::IDS_ZTP_REQ_ERASE, variant_.erase_function, QByteArray(),
-                        nullptr) == 1;
-}
-
-bool CDeviceZT620::EndCycle(unsigned question)
-{
-    if (!Ask(vqxw::format_string(question, GetName()), vqxw::MB_ICONQUESTION))
-        return false;
-    if (!SyncLoggingMemory())
-        return false;
-    return Request<vqxs_device_db_copy_function>(false, vqxw::IDS_DEVICE_REQ_DB_COPY) == 1;
+    return EraseLoggingWith(variant_.erase_function, vqxw::MB_ICONQUESTION);
 }
 
 bool CDeviceZT620::RestoreFactorySettings()
@@ -669,26 +586,10 @@ bool CDeviceZT620::OpenLoggedData(int kind, int group)
 {
     if (group == -1)
         return true;
-    std::vector<std::string> series;
-    if (kind != 0) {
-        std::vector<const char *> names;
-        if (!GroupVariables(group, &names))
-            return false;
-        const QString site = site_ != nullptr ? site_->GetName() : QString();
-        for (const char *n : names)
-            series.push_back(
-                QStringLiteral("%1/%2/%3").arg(site, GetName(), QString::fromUtf8(n)).toStdString());
-    }
-    int size = -1;
-    QByteArray image;
-    if (!ReadLoggingMemory(&size, &image))
+    std::vector<const char *> names;
+    if (kind != 0 && !GroupVariables(group, &names))
         return false;
-    std::vector<const char *> list;
-    for (const std::string &s : series)
-        list.push_back(s.c_str());
-    list.push_back(nullptr);
-    return OpenLogData(size, size > 0 ? image.constData() : nullptr, kind,
-                       series.empty() ? nullptr : list.data(), 7);
+    return OpenLoggedSeries(kind, names);
 }
 
 bool CDeviceZT620::UploadFirmware()

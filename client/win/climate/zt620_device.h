@@ -27,7 +27,7 @@
 #include <functional>
 #include <vector>
 
-#include "device/device_generic.h"
+#include "climate/climate_device_common.h"
 #include "site/progress_dialog.h"
 #include "site/progress_record.h"
 #include "records/zt620a_record.h"
@@ -132,16 +132,14 @@ QString Zt620FirmwareQuestion(const uint8_t *image);
 // The ZT620E settings record from the current data's settings block.
 zt620e_settings_t Zt620ESettingsOf(const zt620e_data_t &data);
 
-class CDeviceZT620 : public CDeviceGeneric {
+class CDeviceZT620 : public CDeviceClimate {
 public:
     CDeviceZT620(vqxc::device *device, CSite *site, const zt620_variant_t &variant);
 
     void GetFunctionText(int function, QString &text) const override;
 
     // The controller communicates and runs its program.
-    virtual bool IsProgramRunning() const;
-    // The guard of every command that talks to the controller (message 5124 or 5129).
-    bool CheckController();
+    bool IsProgramRunning() const override;
 
     // The identification block of the current data (false: no record).
     bool CopyIdent(zt62x_ident_t *out) const;
@@ -151,18 +149,14 @@ public:
     bool SetClock();
     // The logging memory's image for the data viewer: size -1 when the server's data is to
     // open instead.
-    virtual bool ReadLoggingMemory(int *size, QByteArray *image);
-    bool SyncLoggingMemory();
+    bool ReadLoggingMemory(int *size, QByteArray *image) override;
+    bool SyncLoggingMemory() override;
     bool EraseLoggingMemory();
-    bool EndCycle(unsigned question);
     bool RestoreFactorySettings();
-    bool OpenLoggedData(int kind, int group);
+    bool OpenLoggedData(int kind, int group) override;
     bool UploadFirmware();
     // The image check of the program file (65536 bytes).
     static bool CheckFirmwareImage(const uint8_t *image, uint8_t rom_key);
-
-    // The popup of a group head's items at the cursor; tests give their own.
-    std::function<bool(CDeviceGeneric &device, int command)> show_group_menu;
 
 protected:
     // The server-logging flag, the clock-synchronisation flag and the two logging counters of
@@ -181,17 +175,8 @@ protected:
     virtual bool GroupVariables(int group, std::vector<const char *> *names) const;
     // An empty memory ends the read with message 1354 (else it is handed on as empty).
     virtual bool EmptyMemoryEnds() const { return true; }
-    // The command ran through the view of a class (0 when the template is not there).
-    int OpenNamedView(int command, const char *view_class);
-    bool HasView(const char *view_class) const;
-    // The record of the settings commands read, run through the sheet and written back.
-    template <class T, class Sheet>
-    bool EditRecord(int read_function, int write_function, CDeviceCodec codec, bool check_again,
-                    Sheet &&sheet);
     // Dispatch of the commands every variant shares (handled: *result set).
     bool ExecuteShared(int command, int variant, int *result);
-    bool Ask(const QString &text, unsigned icon_and_default);
-    void Tell(const QString &text, unsigned icon);
 
     zt620_variant_t variant_;
 };

@@ -76,14 +76,6 @@ const char *const kZt622Lists[4][14] = {
      "out:steam hum.", "komentarz", nullptr},
 };
 
-bool zt62x_show_group_menu(CDeviceGeneric &device, int command)
-{
-    CSite *site = device.Site();
-    if (site == nullptr || site->Menu() == nullptr)
-        return false;
-    return site->Menu()->ShowDevicePopup(&device, command);
-}
-
 const zt62x_model_t kZt622Model{ZT622_FN_LOG,
                                 ZT622_FN_ERASE,
                                 ZT622_FN_CLOCK,
@@ -206,7 +198,7 @@ bool Zt62xReadFirmwareFile(QByteArray *bytes, QString *path_out)
 // --- the family's shared roads -------------------------------------------------------------
 
 CDeviceZT62x::CDeviceZT62x(vqxc::device *device, CSite *site, const zt62x_model_t &model)
-    : CDeviceGeneric(device, site), show_group_menu(zt62x_show_group_menu), model_(model)
+    : CDeviceClimate(device, site), model_(model)
 {
 }
 
@@ -237,38 +229,6 @@ bool CDeviceZT62x::IsProgramRunning() const
                                ? zt62x_u8(d.data(), model_.program_fault_at)
                                : zt62x_u32(d.data(), model_.program_fault_at);
     return fault == 0;
-}
-
-bool CDeviceZT62x::CheckController()
-{
-    if (!CheckCommunication())
-        return false;
-    if (!IsProgramRunning()) {
-        Tell(vqxw::load_string(vqxw::IDS_ZT620_NO_PROGRAM), vqxw::MB_ICONINFORMATION);
-        return false;
-    }
-    return true;
-}
-
-bool CDeviceZT62x::Ask(const QString &text, unsigned icon_and_default)
-{
-    return vqxw::message_box(nullptr, text, QString(), vqxw::MB_YESNO | icon_and_default) ==
-           vqxw::IDYES;
-}
-
-void CDeviceZT62x::Tell(const QString &text, unsigned icon)
-{
-    vqxw::message_box(nullptr, text, QString(), vqxw::MB_OK | icon);
-}
-
-bool CDeviceZT62x::HasView(const char *view_class) const
-{
-    return ZtPanelViewTemplate(site_, view_class) != nullptr;
-}
-
-int CDeviceZT62x::OpenNamedView(int command, const char *view_class)
-{
-    return ZtPanelOpenView(*this, command, view_class);
 }
 
 bool CDeviceZT62x::SyncLoggingMemory()
@@ -309,78 +269,30 @@ bool CDeviceZT62x::ReadLoggingMemory(int *size, QByteArray *image)
 
 bool CDeviceZT62x::OpenLoggedData(int kind, int list)
 {
-    std::vector<std::string> series;
-    if (list != 0) {
-        std::vector<const char *> names;
-        if (!ListVariables(list, &names))
-            return false;
-        const QString site = site_ != nullptr ? site_->GetName() : QString();
-        for (const char *n : names)
-            series.push_back(QStringLiteral("%1/%2/%3")
-                                 .arg(site, GetName(), QString::fromUtf8(n))
-                                 .toStdString());
-    } else if (!ListVariables(0, nullptr)) {
-        return false;
-    }
-    int size = -1;
-    QByteArray image;
-    if (!ReadLoggingMemory(&size, &image))
-        return false;
     std::vector<const char *> names;
-    for (const std::string &s : series)
-        names.push_back(s.c_str());
-    names.push_back(nullptr);
-    return OpenLogData(size, size > 0 ? image.constData() : nullptr, kind,
-                       series.empty() ? nullptr : names.data(), 7);
+    if (!ListVariables(list, list != 0 ? &names : nullptr))
+        return false;
+    return OpenLoggedSeries(kind, names);
 }
 
-bool CDeviceZT62x::EraseLoggingMemory()
-{
-    if (!CheckController())
-        return false;
-    if (!Ask(vqxw::format_string(vqxw::IDS_ZT620_Q_ERASE, GetName()), 0))
-        return false;
-    return RequestBytes(true, vqxw::IDS_ZTP_REQ_ERASE, model_.erase_function, QByteArray(),
-                        nullptr) == 1;
-}
+bool CDeviceZT62x::EraseLoggingMemory() { return EraseLoggingWith(model_.erase_function, 0); }
 
-bool CDeviceZT62x::EndCycle()
-{
-    if (!Ask(vqxw::format_string(vqxw::IDS_ZT620A_Q_END_CYCLE, GetName()), vqxw::MB_ICONQUESTION))
-        return false;
-    if (!SyncLoggingMemory())
-        return false;
-    return Request<vqxs_device_db_copy_function>(false, vqxw::IDS_DEVICE_REQ_DB_COPY) == 1;
-}
+bool CDeviceZT62x::EndCycle() { return EndCycle(vqxw::IDS_ZT620A_Q_END_CYCLE); }
 
 bool CDeviceZT62x::SetClock()
 {
-    if (!CheckController())
-        return false;
-    std::vector<uint8_t> d;
-    const bool auto_sync = CopyData(&d) && zt62x_u8(d.data(), model_.auto_sync_at) != 0;
-    uint32_t now = 0;
-    if (!ConfirmSetClock(auto_sync, &now, nullptr))
-        return false;
-    return WriteClockRecord(model_.clock_function, vqxs_zt622_value_serialize, now);
+    return SetClockWith(model_.clock_function, vqxs_zt622_value_serialize, [this] {
+        std::vector<uint8_t> d;
+        return CopyData(&d) && zt62x_u8(d.data(), model_.auto_sync_at) != 0;
+    });
 }
 
 bool CDeviceZT62x::ExecuteShared(int command, int variant, int *result)
 {
     switch (command) {
-    case DEVICE_CMD_READ_LOG: *result = SyncLoggingMemory() ? 1 : 0; return true;
     case DEVICE_CMD_DATABASE: *result = OpenLoggedData(0, 0) ? 1 : 0; return true;
-    case DEVICE_CMD_GRAPH_24H:
-    case DEVICE_CMD_REPORT_24H:
-        if (variant == -1) {
-            show_group_menu(*this, command);
-            *result = 1;
-        } else {
-            *result = OpenLoggedData(command == DEVICE_CMD_GRAPH_24H ? 1 : 2, variant) ? 1 : 0;
-        }
-        return true;
     case DEVICE_CMD_END_CYCLE: *result = EndCycle() ? 1 : 0; return true;
-    default: return false;
+    default: return ExecuteLogCommand(command, variant, result);
     }
 }
 
@@ -395,16 +307,7 @@ const site_command_row_t *CDeviceZT622::GetCommandTable() const { return kZt622R
 
 bool CDeviceZT622::ListVariables(int list, std::vector<const char *> *names) const
 {
-    if (list < 0 || list > 4)
-        return false;
-    if (names == nullptr)
-        return true;
-    names->clear();
-    if (list == 0)
-        return true;
-    for (const char *const *n = kZt622Lists[list - 1]; *n != nullptr; ++n)
-        names->push_back(*n);
-    return true;
+    return ClimateListNames(kZt622Lists, list, names);
 }
 
 bool CDeviceZT622::IsCommandEnabled(int command, int argument) const
@@ -499,18 +402,10 @@ bool CDeviceZT622::UploadFirmware()
            1;
 }
 
-bool CDeviceZT622::EditRecord(const std::function<bool(zt622_settings_t &record)> &edit)
+bool CDeviceZT622::EditSettingsRecord(const std::function<bool(zt622_settings_t &record)> &edit)
 {
-    if (!CheckController())
-        return false;
-    zt622_settings_t record{};
-    if (!ReadSettingsRecord(ZT622_FN_SETTINGS_READ, vqxs_zt622_settings_serialize, &record))
-        return false;
-    if (!edit(record))
-        return false;
-    if (!CheckController())
-        return false;
-    return WriteSettingsRecord(ZT622_FN_SETTINGS_WRITE, vqxs_zt622_settings_serialize, record);
+    return EditRecord<zt622_settings_t>(ZT622_FN_SETTINGS_READ, ZT622_FN_SETTINGS_WRITE,
+                                        vqxs_zt622_settings_serialize, true, edit);
 }
 
 bool CDeviceZT622::EditSettings()
@@ -518,7 +413,7 @@ bool CDeviceZT622::EditSettings()
     if (!zt622_settings_sheet.available())
         return false;
     zt622_forced_start start;
-    if (!EditRecord([&](zt622_settings_t &r) {
+    if (!EditSettingsRecord([&](zt622_settings_t &r) {
             return zt622_settings_sheet(*this, r, variant_ != 0, start);
         }))
         return false;
@@ -533,14 +428,14 @@ bool CDeviceZT622::EditAdvancedSettings()
 {
     if (!zt622_advanced_sheet.available())
         return false;
-    return EditRecord([&](zt622_settings_t &r) { return zt622_advanced_sheet(*this, r); });
+    return EditSettingsRecord([&](zt622_settings_t &r) { return zt622_advanced_sheet(*this, r); });
 }
 
 bool CDeviceZT622::EditSetup()
 {
     if (!zt622_setup_sheet.available())
         return false;
-    return EditRecord([&](zt622_settings_t &r) {
+    return EditSettingsRecord([&](zt622_settings_t &r) {
         std::vector<uint8_t> d;
         const bool io = CopyData(&d) && (zt62x_u8(d.data(), ZT622_D_HW_OPTIONS) & 0x04) != 0;
         return zt622_setup_sheet(*this, r, io);
@@ -551,7 +446,7 @@ bool CDeviceZT622::EditFloorHumidification()
 {
     if (!zt622_floor_hum_dialog.available())
         return false;
-    return EditRecord([&](zt622_settings_t &r) {
+    return EditSettingsRecord([&](zt622_settings_t &r) {
         std::vector<uint8_t> d;
         const uint8_t state = CopyData(&d) ? zt62x_u8(d.data(), ZT622_D_FLOOR_HUM_STATE) : 0;
         return zt622_floor_hum_dialog(*this, r, state);

@@ -23,7 +23,7 @@
 #include <functional>
 #include <vector>
 
-#include "device/device_generic.h"
+#include "climate/climate_device_common.h"
 #include "records/zt622_layout.h"
 
 // Command ids of the ZT622 (beside the framework's generic ones, device_generic.h).
@@ -101,38 +101,30 @@ struct zt62x_model_t {
     uint32_t auto_read_at, auto_sync_at, progress_at;
 };
 
-class CDeviceZT62x : public CDeviceGeneric {
+class CDeviceZT62x : public CDeviceClimate {
 public:
     CDeviceZT62x(vqxc::device *device, CSite *site, const zt62x_model_t &model);
 
     // The device state code is 0 and the program allows settings operations.
-    bool IsProgramRunning() const;
-    // The communication check, then the program's (message 5129).
-    bool CheckController();
+    bool IsProgramRunning() const override;
 
-    bool SyncLoggingMemory();
+    bool SyncLoggingMemory() override;
     // The image for the data viewer: size -1 when the server's data is to open.
-    bool ReadLoggingMemory(int *size, QByteArray *image);
-    bool OpenLoggedData(int kind, int list);
+    bool ReadLoggingMemory(int *size, QByteArray *image) override;
+    bool OpenLoggedData(int kind, int list) override;
     bool EraseLoggingMemory();
+    using CDeviceClimate::EndCycle;
     bool EndCycle();
     bool SetClock();
 
     // The current-data record (false: none of the model's size).
     bool CopyData(std::vector<uint8_t> *out) const;
 
-    // The popup of a group head's items at the cursor; tests give their own.
-    std::function<bool(CDeviceGeneric &device, int command)> show_group_menu;
-
 protected:
     // The variable names of a list of the logged-data commands (false: no such list).
     virtual bool ListVariables(int list, std::vector<const char *> *names) const = 0;
     // Dispatch of the logged-data, logging-memory and end-of-cycle commands (handled: *result).
     bool ExecuteShared(int command, int variant, int *result);
-    bool Ask(const QString &text, unsigned icon_and_default);
-    void Tell(const QString &text, unsigned icon);
-    int OpenNamedView(int command, const char *view_class);
-    bool HasView(const char *view_class) const;
 
     zt62x_model_t model_;
 };
@@ -168,7 +160,7 @@ protected:
 
 private:
     // The settings record checked, read, run through edit, checked again and written.
-    bool EditRecord(const std::function<bool(zt622_settings_t &record)> &edit);
+    bool EditSettingsRecord(const std::function<bool(zt622_settings_t &record)> &edit);
 
     int variant_;
 };

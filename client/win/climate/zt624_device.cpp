@@ -92,22 +92,6 @@ const char *const kZt626Lists[2][7] = {
     {"dopływ powietrza", "chłodzenie", "grzanie", "nawilżanie", "komentarz", nullptr},
 };
 
-template <size_t Lists, size_t Names>
-bool zt624_list_names(const char *const (&table)[Lists][Names], int list,
-                std::vector<const char *> *names)
-{
-    if (list < 0 || list > static_cast<int>(Lists))
-        return false;
-    if (names == nullptr)
-        return true;
-    names->clear();
-    if (list == 0)
-        return true;
-    for (const char *const *n = table[list - 1]; *n != nullptr; ++n)
-        names->push_back(*n);
-    return true;
-}
-
 const zt62x_model_t kZt624Model{ZT624_FN_LOG,
                                 ZT624_FN_ERASE,
                                 ZT624_FN_CLOCK,
@@ -126,6 +110,34 @@ const zt62x_model_t kZt626Model{ZT624_FN_LOG,
                                 ZT626_D_LOGMEM_AUTO_READ,
                                 ZT626_D_CLOCK_AUTO_SYNC,
                                 ZT626_D_LOGMEM_READ_PROGRESS};
+
+bool zt624_list_names(int list, std::vector<const char *> *names)
+{
+    return ClimateListNames(kZt624Lists, list, names);
+}
+bool zt626_list_names(int list, std::vector<const char *> *names)
+{
+    return ClimateListNames(kZt626Lists, list, names);
+}
+
+const CDeviceZT624Family::ids_t kZt624Ids{
+    4400,
+    "CViewZT624Status",
+    "CViewZT624Data",
+    kZt624Rows,
+    zt624_list_names,
+    [] { return zt624_settings_sheet.available(); },
+    [] { return zt624_setup_sheet.available(); },
+};
+const CDeviceZT624Family::ids_t kZt626Ids{
+    5200,
+    "CViewZT626Status",
+    "CViewZT626Data",
+    kZt626Rows,
+    zt626_list_names,
+    [] { return zt626_settings_sheet.available(); },
+    [] { return zt626_setup_sheet.available(); },
+};
 
 } // namespace
 
@@ -198,9 +210,9 @@ bool CDeviceZT624Family::IsCommandEnabled(int command, int argument) const
     if (command == DEVICE_CMD_READ_LOG || command == b + 5 || command == b + 8)
         return IsProgramRunning();
     if (command == b + 6)
-        return IsProgramRunning() && SettingsAvailable();
+        return IsProgramRunning() && ids_.settings_available();
     if (command == b + 7)
-        return IsProgramRunning() && SetupAvailable();
+        return IsProgramRunning() && ids_.setup_available();
     return CDeviceGeneric::IsCommandEnabled(command, argument);
 }
 
@@ -227,91 +239,58 @@ int CDeviceZT624Family::ExecuteCommand(int command, int variant, int argument)
     return CDeviceGeneric::ExecuteCommand(command, variant, argument);
 }
 
-template <class T, class Edit>
-bool CDeviceZT624Family::EditRecordOf(int read, int write, CDeviceCodec codec, bool check_again,
-                                      Edit &&edit)
+template <class T, class Sheet>
+bool CDeviceZT624Family::EditSettingsOf(Sheet &sheet, CDeviceCodec codec)
 {
-    if (!CheckController())
+    if (!sheet.available())
         return false;
-    T record;
-    std::memset(&record, 0, sizeof record);
-    if (!ReadSettingsRecord(read, codec, &record))
+    return EditRecord<T>(ZT624_FN_SETTINGS_READ, ZT624_FN_SETTINGS_WRITE, codec, false,
+                         [this, &sheet](T &r) { return sheet(*this, r); });
+}
+
+template <class T, class Sheet, class Version>
+bool CDeviceZT624Family::EditSetupOf(Sheet &sheet, CDeviceCodec codec, Version &&version)
+{
+    if (!sheet.available())
         return false;
-    if (!edit(record))
-        return false;
-    if (check_again && !CheckController())
-        return false;
-    return WriteSettingsRecord(write, codec, record);
+    return EditRecord<T>(ZT624_FN_SETUP_READ, ZT624_FN_SETUP_WRITE, codec, true,
+                         [this, &sheet, &version](T &r) { return sheet(*this, r, version(r)); });
 }
 
 CDeviceZT624::CDeviceZT624(vqxc::device *device, CSite *site)
-    : CDeviceZT624Family(device, site, kZt624Model, {4400, "CViewZT624Status", "CViewZT624Data"})
+    : CDeviceZT624Family(device, site, kZt624Model, kZt624Ids)
 {
 }
-
-const site_command_row_t *CDeviceZT624::GetCommandTable() const { return kZt624Rows; }
-
-bool CDeviceZT624::ListVariables(int list, std::vector<const char *> *names) const
-{
-    return zt624_list_names(kZt624Lists, list, names);
-}
-
-bool CDeviceZT624::SettingsAvailable() const { return zt624_settings_sheet.available(); }
-bool CDeviceZT624::SetupAvailable() const { return zt624_setup_sheet.available(); }
 
 bool CDeviceZT624::EditSettings()
 {
-    if (!zt624_settings_sheet.available())
-        return false;
-    return EditRecordOf<zt624_settings_t>(
-        ZT624_FN_SETTINGS_READ, ZT624_FN_SETTINGS_WRITE, vqxs_zt624_settings_serialize, false,
-        [this](zt624_settings_t &r) { return zt624_settings_sheet(*this, r); });
+    return EditSettingsOf<zt624_settings_t>(zt624_settings_sheet, vqxs_zt624_settings_serialize);
 }
 
 bool CDeviceZT624::EditSetup()
 {
-    if (!zt624_setup_sheet.available())
-        return false;
-    return EditRecordOf<zt624_setup_t>(
-        ZT624_FN_SETUP_READ, ZT624_FN_SETUP_WRITE, vqxs_zt624_setup_serialize, true,
-        [this](zt624_setup_t &r) {
-            return zt624_setup_sheet(*this, r, zt62x_u8(r.bytes, ZT624_U_VERSION));
-        });
+    return EditSetupOf<zt624_setup_t>(zt624_setup_sheet, vqxs_zt624_setup_serialize,
+                                      [](const zt624_setup_t &r) -> uint32_t {
+                                          return zt62x_u8(r.bytes, ZT624_U_VERSION);
+                                      });
 }
 
 CDeviceZT626::CDeviceZT626(vqxc::device *device, CSite *site)
-    : CDeviceZT624Family(device, site, kZt626Model, {5200, "CViewZT626Status", "CViewZT626Data"})
+    : CDeviceZT624Family(device, site, kZt626Model, kZt626Ids)
 {
 }
-
-const site_command_row_t *CDeviceZT626::GetCommandTable() const { return kZt626Rows; }
-
-bool CDeviceZT626::ListVariables(int list, std::vector<const char *> *names) const
-{
-    return zt624_list_names(kZt626Lists, list, names);
-}
-
-bool CDeviceZT626::SettingsAvailable() const { return zt626_settings_sheet.available(); }
-bool CDeviceZT626::SetupAvailable() const { return zt626_setup_sheet.available(); }
 
 bool CDeviceZT626::EditSettings()
 {
-    if (!zt626_settings_sheet.available())
-        return false;
-    return EditRecordOf<zt626_settings_t>(
-        ZT624_FN_SETTINGS_READ, ZT624_FN_SETTINGS_WRITE, vqxs_zt626_settings_serialize, false,
-        [this](zt626_settings_t &r) { return zt626_settings_sheet(*this, r); });
+    return EditSettingsOf<zt626_settings_t>(zt626_settings_sheet, vqxs_zt626_settings_serialize);
 }
 
 bool CDeviceZT626::EditSetup()
 {
-    if (!zt626_setup_sheet.available())
-        return false;
-    return EditRecordOf<zt626_setup_t>(
-        ZT624_FN_SETUP_READ, ZT624_FN_SETUP_WRITE, vqxs_zt626_setup_serialize, true,
-        [this](zt626_setup_t &r) {
-            return zt626_setup_sheet(*this, r, zt62x_u32(r.bytes, ZT626_U_VERSION));
-        });
+    return EditSetupOf<zt626_setup_t>(zt626_setup_sheet, vqxs_zt626_setup_serialize,
+                                      [](const zt626_setup_t &r) -> uint32_t {
+                                          return zt62x_u32(r.bytes, ZT626_U_VERSION);
+                                      });
 }
 
 #include "moc_zt624_device.cpp"

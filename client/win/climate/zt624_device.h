@@ -77,14 +77,22 @@ bool Zt62xUploadFirmwareChosen(CDeviceGeneric &device);
 
 class CDeviceZT624Family : public CDeviceZT62x {
 public:
+    // What the models differ in beside their records and editors.
     struct ids_t {
         int base; // 4400 or 5200
         const char *status_view;
         const char *data_view;
+        const site_command_row_t *rows;
+        // The variable names of a list of the logged-data commands (ListVariables).
+        bool (*list_names)(int list, std::vector<const char *> *names);
+        // The settings and set-up editors' slots are set.
+        bool (*settings_available)();
+        bool (*setup_available)();
     };
     CDeviceZT624Family(vqxc::device *device, CSite *site, const zt62x_model_t &model,
                        const ids_t &ids);
 
+    const site_command_row_t *GetCommandTable() const override { return ids_.rows; }
     bool IsCommandEnabled(int command, int argument) const override;
     int ExecuteCommand(int command, int variant, int argument) override;
     void OpenDefaultView() override { ExecuteCommand(ids_.base + 2, 0, 0); }
@@ -94,12 +102,16 @@ public:
     virtual bool EditSetup() = 0;
 
 protected:
-    // The settings (or set-up) record of type T checked, read, edited and written; check_again:
-    // the controller checked again before the write.
-    template <class T, class Edit>
-    bool EditRecordOf(int read, int write, CDeviceCodec codec, bool check_again, Edit &&edit);
-    virtual bool SettingsAvailable() const = 0;
-    virtual bool SetupAvailable() const = 0;
+    bool ListVariables(int list, std::vector<const char *> *names) const override
+    {
+        return ids_.list_names(list, names);
+    }
+    // The settings record of type T (functions 8 and 9) through its editor's slot.
+    template <class T, class Sheet> bool EditSettingsOf(Sheet &sheet, CDeviceCodec codec);
+    // The set-up record of type T (functions 6 and 7, the controller checked again before the
+    // write) through its editor's slot, handed the record's version read by version.
+    template <class T, class Sheet, class Version>
+    bool EditSetupOf(Sheet &sheet, CDeviceCodec codec, Version &&version);
 
     ids_t ids_;
 };
@@ -107,25 +119,13 @@ protected:
 class CDeviceZT624 : public CDeviceZT624Family {
 public:
     CDeviceZT624(vqxc::device *device, CSite *site);
-    const site_command_row_t *GetCommandTable() const override;
     bool EditSettings() override;
     bool EditSetup() override;
-
-protected:
-    bool ListVariables(int list, std::vector<const char *> *names) const override;
-    bool SettingsAvailable() const override;
-    bool SetupAvailable() const override;
 };
 
 class CDeviceZT626 : public CDeviceZT624Family {
 public:
     CDeviceZT626(vqxc::device *device, CSite *site);
-    const site_command_row_t *GetCommandTable() const override;
     bool EditSettings() override;
     bool EditSetup() override;
-
-protected:
-    bool ListVariables(int list, std::vector<const char *> *names) const override;
-    bool SettingsAvailable() const override;
-    bool SetupAvailable() const override;
 };

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -36,6 +35,7 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "vqx_test.h"
+#include "climate_device_test_support.h"
 
 namespace {
 
@@ -71,11 +71,6 @@ template <class Data> Data zt620t_data(const zt62x_ident_t &ident)
     return d;
 }
 
-template <class Data> void zt620t_publish(vqxc::device *device, const Data &d, int32_t state = 0)
-{
-    device_test::record_at(device, d, device_test::model_version(device), state);
-}
-
 // A site with one controller of each kind that has current data.
 struct zt620t_bench {
     device_test::offline_site<> s{{{1, "ZT620A"}, {2, "ZT620B"}, {3, "ZT620C"}, {4, "ZT620D"},
@@ -87,10 +82,10 @@ struct zt620t_bench {
     scripted<CDeviceZT620E> e{s.library[5], &s.site};
     void publish_all(const zt62x_ident_t &ident, int32_t state = 0)
     {
-        zt620t_publish(s.library[1], zt620t_data<zt620a_data_t>(ident), state);
-        zt620t_publish(s.library[3], zt620t_data<zt620c_data_t>(ident), state);
-        zt620t_publish(s.library[4], zt620t_data<zt620d_data_t>(ident), state);
-        zt620t_publish(s.library[5], zt620t_data<zt620e_data_t>(ident), state);
+        climate_device_test::publish(s.library[1], zt620t_data<zt620a_data_t>(ident), state);
+        climate_device_test::publish(s.library[3], zt620t_data<zt620c_data_t>(ident), state);
+        climate_device_test::publish(s.library[4], zt620t_data<zt620d_data_t>(ident), state);
+        climate_device_test::publish(s.library[5], zt620t_data<zt620e_data_t>(ident), state);
     }
 };
 
@@ -158,15 +153,6 @@ struct zt620t_sheets {
     zt620e_settings_t seen_e{};
 };
 
-std::vector<int> commands_of(const CDeviceGeneric &device)
-{
-    std::vector<int> out;
-    for (const site_command_row_t *r = device.GetCommandTable();
-         r->command != SITE_COMMAND_TABLE_END; ++r)
-        out.push_back(r->command);
-    return out;
-}
-
 zt620a_settings_t zt620t_settings()
 {
     zt620a_settings_t s;
@@ -204,17 +190,19 @@ zt620a_settings_t zt620t_as_read(const zt620a_settings_t &record)
 TEST(Zt620Device, TablesAndEventTexts)
 {
     zt620t_bench t;
-    EXPECT_EQ(commands_of(t.a),
+    EXPECT_EQ(climate_device_test::commands_of(t.a),
               (std::vector<int>{1, 2, 0, 1301, 1302, 1303, 1304, 1305, 1309, 1310, 1311, 0, 5, 5,
                                 5, 5, 5, 6, 6, 6, 6, 6, 4, 1307, 0, 7, 8, 0, 1308, 1306}));
-    EXPECT_TRUE(commands_of(t.b).empty());
-    EXPECT_EQ(commands_of(t.c),
+    EXPECT_TRUE(climate_device_test::commands_of(t.b).empty());
+    EXPECT_EQ(climate_device_test::commands_of(t.c),
               (std::vector<int>{1, 0, 1501, 1502, 1503, 1504, 0, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 4,
                                 1505, 0, 7, 8, 0, 1506}));
-    EXPECT_EQ(commands_of(t.d), (std::vector<int>{1, 2, 0, 1601, 1602, 1603, 0, 5, 5, 5, 5, 6, 6,
-                                                  6, 6, 4, 1605, 0, 7, 0, 1606, 1604}));
-    EXPECT_EQ(commands_of(t.e), (std::vector<int>{1701, 1702, 1714, 2, 0, 1705, 1706, 1707, 1708,
-                                                  1712, 1713, 0, 4, 1710, 7, 0, 1711}));
+    EXPECT_EQ(climate_device_test::commands_of(t.d),
+              (std::vector<int>{1, 2, 0, 1601, 1602, 1603, 0, 5, 5, 5, 5, 6, 6, 6, 6, 4, 1605, 0, 7,
+                                0, 1606, 1604}));
+    EXPECT_EQ(climate_device_test::commands_of(t.e),
+              (std::vector<int>{1701, 1702, 1714, 2, 0, 1705, 1706, 1707, 1708, 1712, 1713, 0, 4,
+                                1710, 7, 0, 1711}));
     // The groups of the ZT620A's graph: the head, then its four items.
     const site_command_row_t *rows = t.a.GetCommandTable();
     EXPECT_EQ(rows[12].variant, -1);
@@ -486,7 +474,7 @@ TEST(Zt620Device, ZT620ESettingsComeFromThePoll)
     d.state.bytes29_30[0] = 29, d.state.bytes29_30[1] = 30;
     for (int i = 0; i < 31; ++i)
         d.state.values35_65[i] = static_cast<int16_t>(3500 + i);
-    zt620t_publish(t.s.library[5], d);
+    climate_device_test::publish(t.s.library[5], d);
     zt620e_settings_t s{};
     ASSERT_TRUE(t.e.GetSettings(&s));
     EXPECT_EQ(s.bytes1_6[0], 11);
@@ -571,7 +559,7 @@ TEST(Zt620Device, LoggingMemoryAndCycleEnd)
         d.auto_log_read = c.server_logging;
         d.state.log_last = c.controller;
         d.log_position = c.server;
-        zt620t_publish(t.s.library[1], d);
+        climate_device_test::publish(t.s.library[1], d);
         EXPECT_EQ(t.a.ExecuteCommand(DEVICE_CMD_READ_LOG, 0, 0), 1);
         if (!c.sends) {
             EXPECT_TRUE(t.a.sent.empty());
@@ -835,13 +823,7 @@ TEST(Zt620Device, ProgramUpload)
 TEST(Zt620Device, ProgramFilesOfAnIndependentWriter)
 {
     vqx_test::temp_dir dir("zt620-ovl-");
-    QProcess maker;
-    maker.start(QStringLiteral("/usr/bin/python3"),
-                {QString::fromUtf8(VQX_TEST_DATA_DIR) + QStringLiteral("/zt620_reference_files.py"),
-                 QStringLiteral("ovl"), QString::fromStdString(dir.path().string())});
-    ASSERT_TRUE(maker.waitForFinished(60000) && maker.exitStatus() == QProcess::NormalExit &&
-                maker.exitCode() == 0)
-        << maker.readAllStandardError().toStdString();
+    ASSERT_TRUE(climate_device_test::write_reference_files("ovl", dir.path()));
     auto file = [&](const char *name) {
         std::ifstream in(dir.path() / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QTimer>
 
@@ -45,6 +44,7 @@
 #include "vqxc_server_child.h"
 #include "zt620_emu.h"
 #include "zt620_emu_demo.h"
+#include "climate_device_test_support.h"
 
 namespace {
 
@@ -506,13 +506,7 @@ TEST_F(Zt620Engine, OperationsAskFirstAndNoSendsNothing)
 TEST_F(Zt620Engine, ProgramUploadShowsItsStepsInTheDialog)
 {
     vqx_test::temp_dir dir("zt620eng-ovl-");
-    QProcess maker;
-    maker.start(QStringLiteral("/usr/bin/python3"),
-                {QString::fromUtf8(VQX_TEST_DATA_DIR) + QStringLiteral("/zt620_reference_files.py"),
-                 QStringLiteral("ovl"), QString::fromStdString(dir.path().string())});
-    ASSERT_TRUE(maker.waitForFinished(60000) && maker.exitStatus() == QProcess::NormalExit &&
-                maker.exitCode() == 0)
-        << maker.readAllStandardError().toStdString();
+    ASSERT_TRUE(climate_device_test::write_reference_files("ovl", dir.path()));
     const QString path = QString::fromStdString((dir.path() / "rom51.ovl").string());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -27,6 +27,7 @@
 #include "records/zt624_layout.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
+#include "climate_device_test_support.h"
 
 namespace {
 
@@ -44,11 +45,6 @@ template <class T> T zero_record()
     T r;
     std::memset(&r, 0, sizeof r);
     return r;
-}
-
-template <class T> void publish(vqxc::device *device, const T &record, int32_t state = 0)
-{
-    device_test::record_at(device, record, device_test::model_version(device), state);
 }
 
 void put_version(uint8_t *rec, uint32_t at, uint8_t a, uint8_t b, uint8_t c, uint8_t beta,
@@ -71,21 +67,12 @@ struct zt622t_bench {
     zt626_raw d626 = zero_record<zt626_raw>();
     void publish_all(int32_t state = 0)
     {
-        publish(s.library[1], d622, state);
-        publish(s.library[2], d622, state);
-        publish(s.library[3], d624, state);
-        publish(s.library[4], d626, state);
+        climate_device_test::publish(s.library[1], d622, state);
+        climate_device_test::publish(s.library[2], d622, state);
+        climate_device_test::publish(s.library[3], d624, state);
+        climate_device_test::publish(s.library[4], d626, state);
     }
 };
-
-std::vector<int> zt622t_commands_of(const CDeviceGeneric &device)
-{
-    std::vector<int> out;
-    for (const site_command_row_t *r = device.GetCommandTable();
-         r->command != SITE_COMMAND_TABLE_END; ++r)
-        out.push_back(r->command);
-    return out;
-}
 
 // Every ZT62x editor slot set: the record edited in one byte, OK or Cancel, the forced start
 // asked for.
@@ -180,7 +167,7 @@ TEST(Zt622Device, FactoryRowsAndCommandTables)
         {&t.z6, 21, {5201, 5202, 0, 5206, 5207}, {0, 5204}},
     };
     for (const table_case &c : tables) {
-        const std::vector<int> cmds = zt622t_commands_of(*c.device);
+        const std::vector<int> cmds = climate_device_test::commands_of(*c.device);
         ASSERT_EQ(cmds.size(), c.rows);
         EXPECT_EQ(std::vector<int>(cmds.begin(), cmds.begin() + 5), c.first);
         EXPECT_EQ(std::vector<int>(cmds.end() - 2, cmds.end()), c.last);
@@ -358,7 +345,7 @@ TEST(Zt622Device, EditorsHandTheirValuesAndCheckAgain)
     u.m.replies[7] = device_test::reply(zt622_settings_t{});
     zt622_advanced_sheet.set([&](CDeviceGeneric &, zt622_settings_t &) {
         zt62x_put_u32(u.d622.bytes, ZT622_D_PROGRAM_FAULT, 1);
-        publish(u.s.library[1], u.d622);
+        climate_device_test::publish(u.s.library[1], u.d622);
         return true;
     });
     vqxw::message_box_script boxes;
