@@ -211,6 +211,7 @@
 // The ZT620 controllers on their bus emulator: their device objects and dialogs.
 #include "climate/climate_sheets.h"
 #include "climate/climate_string_ids.h"
+#include "climate/climate_device_common.h"
 #include "climate/zt620_device.h"
 #include "climate/zt620_dialogs.h"
 #include "opwin_zt620_peer.h"
@@ -735,6 +736,25 @@ protected:
         EXPECT_TRUE(App().MainFrame()->OnCommand(id));
         for (const auto &b : boxes.boxes()) seen.boxes += b.text.toStdString() + "|";
         seen.dialogs = script.dialogs();
+        return seen;
+    }
+
+    // A climate controller's sheet opened from its menu once the controller's program runs, and
+    // cancelled: one dialog, answered Cancel, no box shown.
+    static cancelled_sheet CancelRunningSheet(const char *device, int command)
+    {
+        auto *controller = dynamic_cast<CDeviceClimate *>(FindDeviceByName(Site(), device));
+        EXPECT_NE(controller, nullptr) << device;
+        if (controller == nullptr) return {};
+        EXPECT_TRUE(app_engine_wait([&] { return controller->IsProgramRunning(); }))
+            << start_->server.output();
+        cancelled_sheet seen = CancelSheet(device, command);
+        EXPECT_EQ(seen.dialogs.size(), 1u) << seen.boxes;
+        for (const auto &d : seen.dialogs) {
+            EXPECT_EQ(d.result, vqxw::IDCANCEL);
+            EXPECT_FALSE(d.unanswered);
+        }
+        EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
         return seen;
     }
 
@@ -4048,17 +4068,11 @@ TEST_F(AppOperatorWindows, TheZt620AdvancedAndZt620dSheetsOpenFromTheMenuAndCanc
     };
     for (const sheet_case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto *device = dynamic_cast<CDeviceZT620 *>(FindDeviceByName(Site(), c.name));
-        ASSERT_NE(device, nullptr);
-        ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
-        const cancelled_sheet seen = CancelSheet(c.name, c.command);
-        ASSERT_EQ(seen.dialogs.size(), 1u) << seen.boxes;
+        const cancelled_sheet seen = CancelRunningSheet(c.name, c.command);
+        ASSERT_EQ(seen.dialogs.size(), 1u);
         EXPECT_EQ(seen.dialogs[0].template_id, c.sheet);
-        EXPECT_EQ(seen.dialogs[0].result, vqxw::IDCANCEL);
-        EXPECT_FALSE(seen.dialogs[0].unanswered);
         EXPECT_TRUE(seen.title.endsWith(QString::fromUtf8(c.title))) << seen.title.toStdString();
         EXPECT_GE(seen.pages, c.min_pages);
-        EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
     }
 }
 
@@ -4081,17 +4095,12 @@ TEST_F(AppOperatorWindows, TheZt620SettingsSheetsOpenFromTheMenuAndCancel)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
-        auto *device = dynamic_cast<CDeviceZT620 *>(FindDeviceByName(Site(), c.device));
-        ASSERT_NE(device, nullptr);
-        ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
-        const cancelled_sheet seen = CancelSheet(c.device, c.command);
-        ASSERT_EQ(seen.dialogs.size(), 1u) << seen.boxes;
+        const cancelled_sheet seen = CancelRunningSheet(c.device, c.command);
+        ASSERT_EQ(seen.dialogs.size(), 1u);
         EXPECT_EQ(seen.dialogs[0].template_id, c.sheet);
-        EXPECT_EQ(seen.dialogs[0].result, vqxw::IDCANCEL);
-        EXPECT_EQ(seen.title, device->GetDisplayName() + QString::fromUtf8(c.title));
+        EXPECT_EQ(seen.title, FindDeviceByName(Site(), c.device)->GetDisplayName() + QString::fromUtf8(c.title));
         EXPECT_EQ(seen.pages, c.pages);
         EXPECT_EQ(seen.shown, c.start);
-        EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
     }
 }
 
@@ -4145,19 +4154,14 @@ TEST_F(AppOperatorWindows, TheZt620eSheetsOpenFromTheMenuAndCancel)
         {ZT620E_CMD_SETTINGS, CDialogZT620ESettings::IDD, "Ustawienia", CDialogZT620ESettings::PAGE_COUNT},
         {ZT620E_CMD_PID, CDialogZT620ESettingsPID::IDD, "Nastawy PID", CDialogZT620ESettingsPID::PAGE_COUNT},
     };
-    auto *device = dynamic_cast<CDeviceZT620E *>(FindDeviceByName(Site(), "Komora ZT620E"));
-    ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
-        const cancelled_sheet seen = CancelSheet("Komora ZT620E", c.command);
-        ASSERT_EQ(seen.dialogs.size(), 1u) << seen.boxes;
+        const cancelled_sheet seen = CancelRunningSheet("Komora ZT620E", c.command);
+        ASSERT_EQ(seen.dialogs.size(), 1u);
         EXPECT_EQ(seen.dialogs[0].template_id, c.sheet);
-        EXPECT_EQ(seen.dialogs[0].result, vqxw::IDCANCEL);
         EXPECT_EQ(seen.title, QString::fromUtf8(c.title));
         EXPECT_EQ(seen.pages, c.pages);
         EXPECT_EQ(seen.shown, 0);
-        EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
     }
 }
 
@@ -4409,17 +4413,10 @@ TEST_F(AppOperatorWindows, TheZt62xSheetsOpenFromTheMenuAndCancel)
     };
     for (const sheet_case &c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.command));
-        auto *device = dynamic_cast<CDeviceZT62x *>(FindDeviceByName(Site(), c.device));
-        ASSERT_NE(device, nullptr);
-        ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
-        const cancelled_sheet seen = CancelSheet(c.device, c.command);
-        ASSERT_EQ(seen.dialogs.size(), 1u) << seen.boxes;
-        EXPECT_EQ(seen.dialogs[0].result, vqxw::IDCANCEL);
-        EXPECT_FALSE(seen.dialogs[0].unanswered);
+        const cancelled_sheet seen = CancelRunningSheet(c.device, c.command);
         EXPECT_TRUE(seen.title.contains(QString::fromUtf8(c.device) + QStringLiteral(" - ")))
             << seen.title.toStdString();
         EXPECT_GE(seen.pages, c.min_pages);
-        EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
     }
 }
 
