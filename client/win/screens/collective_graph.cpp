@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cstring>
 
+#include "common/convert.h"
 #include "logdata/graph_source.h"
 #include "logdata/log_graph_dialog.h"
 #include "logdata/logdata_host.h"
@@ -38,7 +39,7 @@ void graph_take_title(const char *text, int print_only, int height, const char *
     title.print_only = print_only;
     title.font.height = height;
     std::memset(title.font.face, 0, sizeof title.font.face);
-    std::strncpy(title.font.face, face, sizeof title.font.face - 1);
+    sys_strlcpy(title.font.face, face, sizeof title.font.face);
     title.font.weight = weight;
     title.font.italic = italic;
 }
