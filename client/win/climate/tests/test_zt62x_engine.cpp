@@ -425,6 +425,27 @@ TEST_F(Zt62xEngine, EachSheetRoundTripsItsRecord)
              r[ZT622_S_PHASE_1_FLAGS] |= 0x41;
          },
          [](uint8_t *r) { r[ZT622_S_PHASE_1_FLAGS] &= uint8_t(~0x40); }},
+        {"ZT622M settings, level 16", &Zt62xEngine::RoundTrip<zt622_settings_t>,
+         1, ZT622_CMD_SETTINGS, ZT622_FN_SETTINGS_READ,
+         ZT622_FN_SETTINGS_WRITE, vqxs_zt622_settings_serialize, 3, ZT622Phase1Rows(), 1053,
+         [](uint8_t *r) {
+             zt622_seed(r, 16, 1);
+             r[ZT622_S_PHASE_1_FLAGS] |= 0x41;
+         },
+         [](uint8_t *r) { r[ZT622_S_PHASE_1_FLAGS] &= uint8_t(~0x40); }},
+        {"ZT622M set-up, level 21", &Zt62xEngine::RoundTrip<zt622_settings_t>,
+         2, ZT622_CMD_SETUP, ZT622_FN_SETTINGS_READ,
+         ZT622_FN_SETTINGS_WRITE, vqxs_zt622_settings_serialize, 0,
+         zt622_setup::Rows(CDialogZT622Setup::PAGE_GENERIC), 0,
+         [](uint8_t *r) { zt622_seed(r, 21, 1); }, nullptr},
+        {"ZT622M advanced, level 28", &Zt62xEngine::RoundTrip<zt622_settings_t>,
+         3, ZT622_CMD_ADVANCED, ZT622_FN_SETTINGS_READ,
+         ZT622_FN_SETTINGS_WRITE, vqxs_zt622_settings_serialize, 1, CDialogZT622AdvAlarm::Rows(), 0,
+         [](uint8_t *r) {
+             zt622_seed(r, 28, 1);
+             zt622_set_flag(r, ZT622_FLAG_ADV_STORED, false);
+         },
+         [](uint8_t *r) { zt622_set_flag(r, ZT622_FLAG_ADV_STORED, true); }},
         {"ZT622M advanced, level 34", &Zt62xEngine::RoundTrip<zt622_settings_t>,
          4, ZT622_CMD_ADVANCED, ZT622_FN_SETTINGS_READ,
          ZT622_FN_SETTINGS_WRITE, vqxs_zt622_settings_serialize, 1, CDialogZT622AdvAlarm::Rows(), 0,
