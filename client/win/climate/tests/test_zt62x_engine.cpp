@@ -13,9 +13,9 @@
 
 #include <cstring>
 #include <filesystem>
-#include <span>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
