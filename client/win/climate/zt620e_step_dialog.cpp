@@ -1,51 +1,17 @@
 // The ZT620E work-cycle step dialog (zt620e_step_dialog.h).
 #include "climate/zt620e_step_dialog.h"
 
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-#include <mutex>
 
 #include "climate/climate_string_ids.h"
+#include "device/device_generic.h"
 #include "device/device_host.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "ui_zt620e_step_dialog.h"
-
-namespace {
-
-std::mutex g_step_chooser_lock;
-zt620e_step_file_chooser_t g_step_chooser;
-
-QString zt620e_step_choose(QWidget *parent, const QString &title, const QString &folder, const QString &filter)
-{
-    zt620e_step_file_chooser_t chooser;
-    {
-        std::lock_guard<std::mutex> hold(g_step_chooser_lock);
-        chooser = g_step_chooser;
-    }
-    if (chooser)
-        return chooser(parent, title, folder, filter);
-    // The open dialog gives an existing file only.
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
-}
-
-} // namespace
-
-void Zt620eSetStepFileChooser(zt620e_step_file_chooser_t chooser)
-{
-    std::lock_guard<std::mutex> hold(g_step_chooser_lock);
-    g_step_chooser = std::move(chooser);
-}
-
-QString Zt620eStepStartFolder(bool separate_data, const QString &data_dir)
-{
-    if (!separate_data || data_dir.isEmpty())
-        return QString();
-    return data_dir + QStringLiteral("/settings");
-}
 
 CDialogZT620ESchedulerItem::CDialogZT620ESchedulerItem(QWidget *parent)
     : vqxw::dialog(IDD, parent), form_(new Ui::CDialogZT620ESchedulerItem)
@@ -71,8 +37,8 @@ void CDialogZT620ESchedulerItem::OnChooseFile()
 {
     if (!UpdateData(true))
         return;
-    const QString path = zt620e_step_choose(this, vqxw::load_string(vqxw::IDS_ZT620E_STEP_CHOOSE_TITLE),
-                                            m_startFolder, vqxw::load_string(vqxw::IDS_ZT620E_SET_FILTER));
+    const QString path = DeviceChooseFileIn(this, vqxw::load_string(vqxw::IDS_ZT620E_STEP_CHOOSE_TITLE),
+                                            vqxw::load_string(vqxw::IDS_ZT620E_SET_FILTER), m_startFolder);
     if (path.isEmpty())
         return;
     m_file = path;

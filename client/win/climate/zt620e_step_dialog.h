@@ -4,15 +4,14 @@
 // reads them back; for a new step both start empty (duration 0, which OK refuses).
 //
 // The file is only chosen through "Wybierz plik" (the path's field is read-only): the open-file
-// dialog starts in the start folder the caller gives (Zt620eStepStartFolder: the data
-// directory's "settings" folder when the client keeps its data apart, else none, where the file
-// dialog starts by default). OK refuses a duration out of range and an empty file name.
+// dialog (DeviceChooseFileIn) starts in m_startFolder: the data folder's "settings" folder when
+// "dir.cfg" named the data folder (DeviceDataSubfolder), else none, where the file dialog starts
+// by default. OK refuses a duration out of range and an empty file name.
 //
 // Everything here runs on the user-interface thread.
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 #include "ui/dialog.h"
@@ -20,16 +19,6 @@
 namespace Ui {
 class CDialogZT620ESchedulerItem;
 }
-
-// The open-file chooser of the dialog: the chosen existing file, empty when cancelled. Tests
-// give their own; null: the file dialog.
-using zt620e_step_file_chooser_t =
-    std::function<QString(QWidget *parent, const QString &title, const QString &folder, const QString &filter)>;
-void Zt620eSetStepFileChooser(zt620e_step_file_chooser_t chooser);
-
-// Where the file dialog starts: "<data_dir>/settings" when the data directory is kept apart,
-// else empty (the file dialog's own start).
-QString Zt620eStepStartFolder(bool separate_data, const QString &data_dir);
 
 class CDialogZT620ESchedulerItem : public vqxw::dialog {
     Q_OBJECT

@@ -9,6 +9,8 @@
 
 #include "climate/climate_string_ids.h"
 #include "climate/zt620e_step_dialog.h"
+#include "device/device_generic.h"
+#include "device/device_host.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
@@ -21,13 +23,13 @@ using Dlg = CDialogZT620ESchedulerItem;
 struct step_chooser {
     explicit step_chooser(QString answer)
     {
-        Zt620eSetStepFileChooser([this, answer](QWidget *, const QString &title, const QString &folder,
-                                                const QString &filter) {
+        DeviceSetFileChooserIn([this, answer](QWidget *, const QString &title, const QString &filter,
+                                              const QString &folder) {
             asked.push_back({title, folder, filter});
             return answer;
         });
     }
-    ~step_chooser() { Zt620eSetStepFileChooser(nullptr); }
+    ~step_chooser() { DeviceSetFileChooserIn(nullptr); }
     struct ask {
         QString title, folder, filter;
     };
@@ -147,8 +149,15 @@ TEST(Zt620eStepDialog, StartFolderOnlyWithASeparateDataDirectory)
         {false, QStringLiteral("/opt/vqx"), QString()},
         {true, QString(), QString()},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(Zt620eStepStartFolder(c.separate, c.dir), c.expected) << c.dir.toStdString();
+    for (const auto &c : cases) {
+        device_host_t host;
+        host.data_dir = [&c] { return c.dir; };
+        host.data_dir_configured = [&c] { return c.separate; };
+        DeviceSetHost(host);
+        EXPECT_EQ(DeviceDataSubfolder(QStringLiteral("settings")), c.expected) << c.dir.toStdString();
+        EXPECT_EQ(Dlg().m_startFolder, c.expected) << c.dir.toStdString();
+    }
+    DeviceSetHost({});
 }
 
 } // namespace
