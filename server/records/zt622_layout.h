@@ -44,29 +44,10 @@ static_assert(ZT622_D_HW_OPTIONS + 1 <= ZT622_D_SIZE);
 // uint64: active alarm bits
 #define ZT622_D_ALARM_BITS 248
 static_assert(ZT622_D_ALARM_BITS + 8 <= ZT622_D_SIZE);
-// NOT FILLED BY THE ENGINE: the CO2 input signal, the equipment mask, the floor humidification
-// state, the exception bits and the actuator error bits below have no place in the driver's
-// record (zt622_current_t): the bytes at these offsets hold other readings. They stay named here
-// until the engine's record carries them; every reader of them is to be mended then.
-// uint16: signal of the CO2 meter input in thousandths (shown with 3 decimals by the calibration
-//   dialog)
-#define ZT622_D_CO2_INPUT_SIGNAL 268
-static_assert(ZT622_D_CO2_INPUT_SIGNAL + 2 <= ZT622_D_SIZE);
-// uint32: bit mask of the installed outputs (0x10 pre-heater, 0x20 additional heat exchanger,
-//   0x40 steam, 0x80 outside-air inflow, 0x100 main ventilation, 0x200 exhaust ventilation, 0x400
-//   additional fresh-air inflow, 0x800 collective ventilation, 0x100000 air-intake selection,
-//   0x200000 steam humidification, 0x800000 floor humidification)
-#define ZT622_D_EQUIPMENT 312
-static_assert(ZT622_D_EQUIPMENT + 4 <= ZT622_D_SIZE);
-// uint8: state of the floor humidification (0 off, 1 waiting, 3 running)
-#define ZT622_D_FLOOR_HUM_STATE 317
-static_assert(ZT622_D_FLOOR_HUM_STATE + 1 <= ZT622_D_SIZE);
-// uint64: active exception bits
-#define ZT622_D_EXCEPTION_BITS 320
-static_assert(ZT622_D_EXCEPTION_BITS + 8 <= ZT622_D_SIZE);
-// uint32: one bit per actuator with a positioning error
-#define ZT622_D_ACTUATOR_ERROR_BITS 452
-static_assert(ZT622_D_ACTUATOR_ERROR_BITS + 4 <= ZT622_D_SIZE);
+// The engine's record carries no CO2 input signal, installed-equipment mask, exception bits or
+// actuator positioning errors of the controller: readers take no signal, every output as
+// installed and no exceptions or actuator errors. The floor humidification state comes from the
+// floor pre-humidification group's record below.
 // uint8: nonzero when the server reads the controller's logging memory into its database
 #define ZT622_D_LOGMEM_AUTO_READ 1102
 static_assert(ZT622_D_LOGMEM_AUTO_READ + 1 <= ZT622_D_SIZE);
@@ -76,6 +57,11 @@ static_assert(ZT622_D_CLOCK_AUTO_SYNC + 1 <= ZT622_D_SIZE);
 // uint16: logging-memory read progress in 0.1 %; 1000 = all read, 0xFFFF = manual reading
 #define ZT622_D_LOGMEM_READ_PROGRESS 1104
 static_assert(ZT622_D_LOGMEM_READ_PROGRESS + 2 <= ZT622_D_SIZE);
+// uint8: 1 when the controller takes part in the floor pre-humidification group's run; uint8: 1
+//   while the group holds the valve open (the last two bytes of the group's 12-byte record)
+#define ZT622_D_FLOOR_HUM_REQUEST 1118
+#define ZT622_D_FLOOR_HUM_VALVE 1119
+static_assert(ZT622_D_FLOOR_HUM_VALVE + 1 <= ZT622_D_SIZE);
 // int16 readings of the measuring inputs (-32768: no measurement), for the controller state's
 //   list of inputs in alarm. The room readings lie in the status block's value list (room RH,
 //   room temperature, heater, cooler, additional heat exchanger, pre-heater, compost, CO2), the
@@ -1157,6 +1143,7 @@ static_assert(ZT622_D_LOGMEM_AUTO_READ == offsetof(zt622_current_t, auto_log_rea
 static_assert(ZT622_D_CLOCK_AUTO_SYNC == offsetof(zt622_current_t, auto_sync_clock));
 static_assert(ZT622_D_LOGMEM_READ_PROGRESS == offsetof(zt622_current_t, log_progress));
 static_assert(ZT622_D_WATER_SECTIONS == offsetof(zt622_current_t, watering_sections));
+static_assert(ZT622_D_FLOOR_HUM_REQUEST == offsetof(zt622_current_t, floor_hum) + 10);
 // The identity, the controller block and the state words, where the driver's record keeps them.
 static_assert(ZT622_D_FIRMWARE_VERSION == offsetof(zt622_current_t, identity.main.version_b));
 static_assert(ZT622_D_LCD_VERSION == offsetof(zt622_current_t, identity.fd.version_b));

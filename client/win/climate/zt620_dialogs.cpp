@@ -98,6 +98,9 @@ void CDialogZT620CO2Cal::OnInitDialog()
     form_->id2195->setText(QString::number(m_a));
     form_->id2196->setText(QString::number(m_b));
     Enable({IDC_HIGH_PPM, IDC_HIGH_V, IDC_HIGH_READ, IDC_HIGH_NEXT, vqxw::IDOK}, false);
+    // Without a reader of the controller's input the signals are typed in.
+    if (m_reader == nullptr)
+        Enable({IDC_LOW_READ}, false);
 }
 
 void CDialogZT620CO2Cal::Enable(std::initializer_list<unsigned> ids, bool on)
@@ -126,7 +129,8 @@ void CDialogZT620CO2Cal::OnLowNext()
     if (!UpdateData(true))
         return;
     Enable({IDC_LOW_PPM, IDC_LOW_V, IDC_LOW_READ, IDC_LOW_NEXT}, false);
-    Enable({IDC_HIGH_PPM, IDC_HIGH_V, IDC_HIGH_READ, IDC_HIGH_NEXT}, true);
+    Enable({IDC_HIGH_PPM, IDC_HIGH_V, IDC_HIGH_NEXT}, true);
+    Enable({IDC_HIGH_READ}, m_reader != nullptr);
     form_->id2227->setFocus();
 }
 

@@ -456,19 +456,6 @@ void CDialogZT622Adv::Store(zt622_settings_t &record) const
     zt622_set_flag(r, ZT622_FLAG_ADV_STORED, true);
 }
 
-uint32_t Zt622EquipmentOf(CDeviceGeneric &device)
-{
-    vqxc::device *d = device.LibraryDevice();
-    if (d == nullptr)
-        return 0;
-    uint32_t equipment = 0;
-    device.Lock();
-    if (d->record() != nullptr && d->record_size() >= ZT622_D_SIZE)
-        equipment = zt62x_u32(static_cast<const uint8_t *>(d->record()), ZT622_D_EQUIPMENT);
-    device.Unlock();
-    return equipment;
-}
-
 bool Zt622RunAdvancedSheetWith(CDeviceGeneric &device, zt622_settings_t &record, uint32_t equipment)
 {
     CDialogZT622Adv sheet(zt622_version(record.bytes));
@@ -478,7 +465,7 @@ bool Zt622RunAdvancedSheetWith(CDeviceGeneric &device, zt622_settings_t &record,
 
 bool Zt622RunAdvancedSheet(CDeviceGeneric &device, zt622_settings_t &record)
 {
-    return Zt622RunAdvancedSheetWith(device, record, Zt622EquipmentOf(device));
+    return Zt622RunAdvancedSheetWith(device, record, ZT622_EQUIPMENT_ALL);
 }
 
 #include "moc_zt622_advanced_sheet.cpp"

@@ -204,11 +204,12 @@ private:
     CDialogZT622AdvRegPressure *reg_pressure_;
 };
 
-// The installed-equipment mask of the device's current data, copied under the device lock (0
-// without a ZT622 record).
-uint32_t Zt622EquipmentOf(CDeviceGeneric &device);
-// The run of the slot zt622_advanced_sheet: the sheet for the record's version with the
-// device's equipment, filled, run from its first page and, on OK, stored into the record; true
+// Every installed-equipment bit the "Wyjścia" rows know. The engine's current data carries no
+// equipment mask, so the device's sheet shows every row the record's version has.
+constexpr uint32_t ZT622_EQUIPMENT_ALL = 0x10 | 0x20 | 0x40 | 0x80 | 0x100 | 0x200 | 0x400 |
+                                         0x800 | 0x100000 | 0x200000 | 0x800000;
+// The run of the slot zt622_advanced_sheet: the sheet for the record's version with every
+// output as installed, filled, run from its first page and, on OK, stored into the record; true
 // after OK.
 bool Zt622RunAdvancedSheet(CDeviceGeneric &device, zt622_settings_t &record);
 // The same with the equipment mask given (the tests' and the fuzzer's road).

@@ -209,8 +209,12 @@ QImage cond_image(QColor fill, int shape)
 
 std::vector<zt622_cond_row_t> Zt622CondRows(const uint8_t *data)
 {
+    return Zt622CondRows(data, Zt622StateWords(data));
+}
+
+std::vector<zt622_cond_row_t> Zt622CondRows(const uint8_t *data, const zt622_state_words_t &w)
+{
     std::vector<zt622_cond_row_t> rows;
-    const zt622_state_words_t w = Zt622StateWords(data);
     for (unsigned bit = 0; bit < 64; ++bit)
         if ((w.exceptions >> bit & 1u) != 0 && (ZT622_EXCEPTION_MASKED >> bit & 1u) == 0)
             rows.push_back(exception_row(bit));

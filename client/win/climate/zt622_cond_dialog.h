@@ -31,14 +31,18 @@ enum : int {
     ZT622_COND_IMAGE_RANGE = 3,
 };
 
+struct zt622_state_words_t;
+
 struct zt622_cond_row_t {
     int image = ZT622_COND_IMAGE_NONE;
     QString source;
     QString description;
 };
 
-// The rows of a current-data record of the ZT622 (its 1216 bytes).
+// The rows of a current-data record of the ZT622 (its 1216 bytes): of the state words the record
+// carries (Zt622StateWords), or of the words given, with the inputs' readings from the record.
 std::vector<zt622_cond_row_t> Zt622CondRows(const uint8_t *data);
+std::vector<zt622_cond_row_t> Zt622CondRows(const uint8_t *data, const zt622_state_words_t &words);
 
 // The four images of the rows (16x16), in the order of the enum above.
 const vqxw::image_list &Zt622CondImages();

@@ -107,10 +107,18 @@ QByteArray zt622_value_request(int32_t value)
 zt622_state_words_t Zt622StateWords(const uint8_t *data)
 {
     zt622_state_words_t w;
+    // The engine's record carries the inputs' alarm bits only.
     w.alarms = zt62x_u64(data, ZT622_D_ALARM_BITS);
-    w.exceptions = zt62x_u64(data, ZT622_D_EXCEPTION_BITS);
-    w.actuators = zt62x_u32(data, ZT622_D_ACTUATOR_ERROR_BITS);
     return w;
+}
+
+uint8_t Zt622FloorHumState(const uint8_t *data)
+{
+    if (zt62x_u8(data, ZT622_D_FLOOR_HUM_VALVE) == 1)
+        return ZT622_FLOOR_HUM_RUNNING;
+    if (zt62x_u8(data, ZT622_D_FLOOR_HUM_REQUEST) == 1)
+        return ZT622_FLOOR_HUM_WAITING;
+    return ZT622_FLOOR_HUM_OFF;
 }
 
 bool Zt622HasState(const zt622_state_words_t &w)
@@ -448,7 +456,7 @@ bool CDeviceZT622::EditFloorHumidification()
         return false;
     return EditSettingsRecord([&](zt622_settings_t &r) {
         std::vector<uint8_t> d;
-        const uint8_t state = CopyData(&d) ? zt62x_u8(d.data(), ZT622_D_FLOOR_HUM_STATE) : 0;
+        const uint8_t state = CopyData(&d) ? Zt622FloorHumState(d.data()) : ZT622_FLOOR_HUM_OFF;
         return zt622_floor_hum_dialog(*this, r, state);
     });
 }

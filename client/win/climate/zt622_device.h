@@ -66,13 +66,19 @@ constexpr int64_t ZT62X_FIRMWARE_FILE_MAX = 64ll * 1024 * 1024;
 constexpr uint64_t ZT622_EXCEPTION_MASKED = (uint64_t(1) << 34) | (uint64_t(0x3F) << 40);
 
 // The controller state's three words: alarm bits of the inputs, exception bits, actuator
-// positioning errors.
+// positioning errors. Zt622StateWords reads them from the current data, which carries the alarm
+// bits only.
 struct zt622_state_words_t {
     uint64_t alarms = 0;
     uint64_t exceptions = 0;
     uint32_t actuators = 0;
 };
 zt622_state_words_t Zt622StateWords(const uint8_t *data);
+// The floor humidification state the dialog shows, from the floor pre-humidification group's
+// record in the current data: running while the group holds the valve open, waiting while the
+// controller takes part, else off.
+constexpr uint8_t ZT622_FLOOR_HUM_OFF = 0, ZT622_FLOOR_HUM_WAITING = 1, ZT622_FLOOR_HUM_RUNNING = 3;
+uint8_t Zt622FloorHumState(const uint8_t *data);
 // Anything for the state dialog to list (the masked exception bits do not count).
 bool Zt622HasState(const zt622_state_words_t &words);
 

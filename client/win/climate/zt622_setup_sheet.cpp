@@ -31,20 +31,6 @@
 #include "ui_zt622_setup_xio_inputs.h"
 #include "ui_zt622_setup_xio_vout.h"
 
-uint16_t GetRawCO2(void *device)
-{
-    auto *self = static_cast<CDeviceGeneric *>(device);
-    if (self == nullptr || self->LibraryDevice() == nullptr)
-        return 0;
-    vqxc::device *library = self->LibraryDevice();
-    self->Lock();
-    uint16_t value = 0;
-    if (library->record() != nullptr && library->record_size() >= ZT622_D_CO2_INPUT_SIGNAL + 2)
-        value = zt62x_u16(static_cast<const uint8_t *>(library->record()), ZT622_D_CO2_INPUT_SIGNAL);
-    self->Unlock();
-    return value;
-}
-
 namespace zt622_setup {
 
 int AuxExchangerChoice(uint8_t code)
@@ -1422,9 +1408,9 @@ CDialogZT622Setup::CDialogZT622Setup(CDeviceGeneric *device, int32_t version, bo
     pages_[PAGE_HEAT_PUMP] = new CDialogZT622SetupHeatPump(version);
     pages_[PAGE_COL_WATER] = new CDialogZT622SetupColWater(version);
     if (device != nullptr) {
+        // The engine's current data of the ZT622 carries no CO2 input signal: the calibration
+        // dialog's signals are typed in.
         gas->m_name = device->GetDisplayName();
-        gas->m_reader = &GetRawCO2;
-        gas->m_reader_argument = device;
     }
     for (int p = 0; p < PAGE_COUNT; ++p)
         if (std::find(shown_.begin(), shown_.end(), p) == shown_.end())

@@ -13,9 +13,8 @@
 // do not touch comes back as it was read.
 //
 // RunZT622SetupSheet is the modal edit the device's set-up command reaches (zt62x_sheets.h).
-// GetRawCO2 reads the controller's raw CO2 input for the calibration dialog.
 //
-// Threads: user-interface thread; GetRawCO2 takes the device lock.
+// Threads: user-interface thread.
 #pragma once
 
 #include <QString>
@@ -33,10 +32,6 @@
 
 class CDeviceGeneric;
 class QButtonGroup;
-
-// The raw signal of the CO2 meter input (co2_input_signal of the current data) of the ZT622
-// device object `device` (a CDeviceGeneric), read under the device lock; 0 without data.
-uint16_t GetRawCO2(void *device);
 
 namespace zt622_setup {
 

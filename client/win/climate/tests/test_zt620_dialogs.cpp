@@ -138,6 +138,35 @@ TEST(Zt620Co2Calibration, TheStagesHandBackTheNewCoefficients)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// A controller whose current data holds no CO2 input signal hands no reader: the read buttons
+// stay off at both stages and the typed signals give the coefficients.
+TEST(Zt620Co2Calibration, WithoutAReaderTheSignalsAreTyped)
+{
+    CDialogZT620CO2Cal dialog;
+    dialog.m_name = QStringLiteral("Hala 3");
+    dialog.m_a = 2000;
+    dialog.m_b = 200;
+    bool low_read_off = false, high_read_off = false;
+    run user;
+    user.look([&](vqxw::dialog &d) { low_read_off = !d.Control(C::IDC_LOW_READ)->isEnabled(); })
+        .fill(C::IDC_LOW_V, QStringLiteral("0.400"))
+        .press(C::IDC_LOW_NEXT)
+        .look([&](vqxw::dialog &d) {
+            high_read_off = !d.Control(C::IDC_HIGH_READ)->isEnabled() &&
+                            d.Control(C::IDC_HIGH_V)->isEnabled();
+        })
+        .fill(C::IDC_HIGH_V, QStringLiteral("5.000"))
+        .press(C::IDC_HIGH_NEXT)
+        .press(vqxw::IDOK);
+    vqxw::dialog_script script{user};
+    vqxw::message_box_script boxes;
+    EXPECT_EQ(dialog.DoModal(), vqxw::IDOK);
+    EXPECT_TRUE(low_read_off);
+    EXPECT_TRUE(high_read_off);
+    EXPECT_EQ(dialog.m_a, 1000);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST(Zt620Co2Calibration, RefusalsAndWrongValues)
 {
     // Points 0.5 V apart: the message, then Cancel; the coefficients stay.

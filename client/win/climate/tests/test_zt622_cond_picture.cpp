@@ -33,15 +33,14 @@ TEST_F(Zt622CondPicture, AlarmRowCarriesTheRedImage)
     device_test::scripted<CDeviceZT622M> device{s.library[1], &s.site};
     zt622p_record d;
     std::memset(&d, 0, sizeof d);
-    zt62x_put_u64(d.bytes, ZT622_D_EXCEPTION_BITS, 0x1);
-    zt62x_put_u64(d.bytes, ZT622_D_ALARM_BITS, 1ull << 20);
+    zt62x_put_u64(d.bytes, ZT622_D_ALARM_BITS, (1ull << 0) | (1ull << 20));
+    zt62x_put_i16(d.bytes, ZT622_D_ROOM_RH, -32768);
     zt62x_put_i16(d.bytes, ZT622_D_CO2, 2500);
-    zt62x_put_u32(d.bytes, ZT622_D_ACTUATOR_ERROR_BITS, 0x2);
     device_test::record_at(s.library[1], d, device_test::model_version(s.library[1]));
 
     CDialogZT622Cond dialog;
     dialog.m_device = &device;
-    int rows = 0, red_alarm = 0, red_range = 0, red_actuator = 0;
+    int rows = 0, red_alarm = 0, red_missing = 0;
     vqxw::dialog_script::run user;
     user.look([&](vqxw::dialog &dlg) {
             ASSERT_TRUE(vqxc_test::picture_show_exposed(dlg, QPoint(30, 30)));
@@ -54,16 +53,14 @@ TEST_F(Zt622CondPicture, AlarmRowCarriesTheRedImage)
                 return vqxc_test::picture_count(
                     shot, vqxc_test::picture_global(list->viewport(), cell), zt622p_red);
             };
-            red_range = red_in(0);
+            red_missing = red_in(0);
             red_alarm = red_in(1);
-            red_actuator = red_in(2);
             dlg.hide();
         })
         .press(vqxw::IDOK);
     vqxw::dialog_script script{user};
     dialog.DoModal();
-    EXPECT_EQ(rows, 3);
-    EXPECT_GT(red_alarm, 20); // "CO2", "Przekroczenie progu alarmowego"
-    EXPECT_EQ(red_range, 0);
-    EXPECT_EQ(red_actuator, 0);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(red_missing, 0); // "Wilgotność powietrza", "Brak pomiaru": the grey image
+    EXPECT_GT(red_alarm, 20);  // "CO2", "Przekroczenie progu alarmowego"
 }

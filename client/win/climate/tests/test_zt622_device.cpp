@@ -310,7 +310,8 @@ TEST(Zt622Device, EditorsHandTheirValuesAndCheckAgain)
     zt622t_sheets sheets;
     zt622t_bench t;
     t.d622.bytes[ZT622_D_HW_OPTIONS] = 0x04;
-    t.d622.bytes[ZT622_D_FLOOR_HUM_STATE] = 3;
+    t.d622.bytes[ZT622_D_FLOOR_HUM_REQUEST] = 1;
+    t.d622.bytes[ZT622_D_FLOOR_HUM_VALVE] = 1;
     t.publish_all();
     t.m.replies[7] = device_test::reply(zt622_settings_t{});
     EXPECT_EQ(t.m.ExecuteCommand(ZT622_CMD_SETUP, 0, 0), 1);
@@ -583,17 +584,57 @@ TEST(Zt622Device, StateRowsFromTheBits)
     for (const rows_case &c : cases) {
         SCOPED_TRACE(c.what);
         zt622_raw d = zero_record<zt622_raw>();
-        zt62x_put_u64(d.bytes, ZT622_D_EXCEPTION_BITS, c.exceptions);
-        zt62x_put_u64(d.bytes, ZT622_D_ALARM_BITS, c.alarms);
-        zt62x_put_u32(d.bytes, ZT622_D_ACTUATOR_ERROR_BITS, c.actuators);
         for (const auto &[at, v] : c.readings)
             zt62x_put_i16(d.bytes, at, v);
+        zt622_state_words_t words;
+        words.exceptions = c.exceptions;
+        words.alarms = c.alarms;
+        words.actuators = c.actuators;
         std::vector<std::string> rows;
-        for (const zt622_cond_row_t &r : Zt622CondRows(d.bytes))
+        for (const zt622_cond_row_t &r : Zt622CondRows(d.bytes, words))
             rows.push_back(std::to_string(r.image) + "|" + r.source.toStdString() + "|" +
                            r.description.toStdString());
         EXPECT_EQ(rows, c.rows);
-        EXPECT_EQ(Zt622HasState(Zt622StateWords(d.bytes)), !c.rows.empty());
+        EXPECT_EQ(Zt622HasState(words), !c.rows.empty());
+    }
+}
+
+// The current data carries the inputs' alarm bits only: whatever stands where the controller's
+// exception and actuator words would be is another reading and lists nothing.
+TEST(Zt622Device, StateWordsOfTheCurrentData)
+{
+    zt622_raw d = zero_record<zt622_raw>();
+    for (size_t i = 0; i < sizeof d.bytes; ++i)
+        d.bytes[i] = uint8_t(0x5A);
+    zt62x_put_u64(d.bytes, ZT622_D_ALARM_BITS, 0);
+    EXPECT_FALSE(Zt622HasState(Zt622StateWords(d.bytes)));
+    EXPECT_TRUE(Zt622CondRows(d.bytes).empty());
+    zt62x_put_u64(d.bytes, ZT622_D_ALARM_BITS, 1ull << 20);
+    zt62x_put_i16(d.bytes, ZT622_D_CO2, 1200);
+    const zt622_state_words_t w = Zt622StateWords(d.bytes);
+    EXPECT_EQ(w.alarms, 1ull << 20);
+    EXPECT_EQ(w.exceptions, 0u);
+    EXPECT_EQ(w.actuators, 0u);
+    ASSERT_EQ(Zt622CondRows(d.bytes).size(), 1u);
+    EXPECT_EQ(Zt622CondRows(d.bytes)[0].source, QStringLiteral("CO2"));
+}
+
+// The floor humidification state of the group's record at the end of the current data.
+TEST(Zt622Device, FloorHumidificationStateOfTheGroupsRecord)
+{
+    const struct {
+        uint8_t request, valve, state;
+    } cases[] = {{0, 0, ZT622_FLOOR_HUM_OFF},
+                 {1, 0, ZT622_FLOOR_HUM_WAITING},
+                 {1, 1, ZT622_FLOOR_HUM_RUNNING},
+                 {0, 1, ZT622_FLOOR_HUM_RUNNING},
+                 {255, 0, ZT622_FLOOR_HUM_OFF}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.request) << "/" << int(c.valve));
+        zt622_raw d = zero_record<zt622_raw>();
+        d.bytes[ZT622_D_FLOOR_HUM_REQUEST] = c.request;
+        d.bytes[ZT622_D_FLOOR_HUM_VALVE] = c.valve;
+        EXPECT_EQ(Zt622FloorHumState(d.bytes), c.state);
     }
 }
 
@@ -603,7 +644,7 @@ TEST(Zt622Device, StateCommandOpensTheDialog)
 {
     {
         zt622t_bench t;
-        zt62x_put_u64(t.d622.bytes, ZT622_D_EXCEPTION_BITS, 1ull << 34);
+        zt62x_put_u64(t.d622.bytes, ZT622_D_ALARM_BITS, 0);
         t.publish_all();
         vqxw::message_box_script boxes;
         EXPECT_EQ(t.m.ExecuteCommand(ZT622_CMD_STATE, 0, 0), 1);
@@ -611,8 +652,8 @@ TEST(Zt622Device, StateCommandOpensTheDialog)
         EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Brak alarmów/wyjątków."));
     }
     zt622t_bench t;
-    zt62x_put_u64(t.d622.bytes, ZT622_D_EXCEPTION_BITS, 0x3);
-    zt62x_put_u32(t.d622.bytes, ZT622_D_ACTUATOR_ERROR_BITS, 0x1);
+    zt62x_put_u64(t.d622.bytes, ZT622_D_ALARM_BITS, (1ull << 0) | (1ull << 20) | (1ull << 28));
+    zt62x_put_i16(t.d622.bytes, ZT622_D_CO2, -32768);
     t.publish_all();
     QString caption;
     int rows = 0;
@@ -631,7 +672,7 @@ TEST(Zt622Device, StateCommandOpensTheDialog)
     EXPECT_EQ(script.left(), 0u);
     EXPECT_EQ(caption, QStringLiteral("PZT622 - stan regulatora"));
     EXPECT_EQ(rows, 3);
-    EXPECT_EQ(source, "ACT #1");
-    EXPECT_EQ(image, "3");
+    EXPECT_EQ(source, "#28");
+    EXPECT_EQ(image, "2");
     EXPECT_TRUE(t.m.functions().empty());
 }

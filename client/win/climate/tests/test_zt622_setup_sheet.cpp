@@ -667,22 +667,6 @@ TEST(Zt622SetupSheet, EditsReachTheirFields)
     }
 }
 
-// The raw CO2 input from the ZT622's current data (0 without data).
-TEST(Zt622SetupSheet, RawCO2FromCurrentData)
-{
-    struct raw {
-        uint8_t bytes[ZT622_D_SIZE];
-    };
-    vqxc::device library(nullptr, nullptr, nullptr, "1", 7, "Hala 3", "ZT622");
-    CDeviceGeneric device(&library, nullptr);
-    EXPECT_EQ(GetRawCO2(&device), 0);
-    EXPECT_EQ(GetRawCO2(nullptr), 0);
-    raw data{};
-    zt62x_put_u16(data.bytes, ZT622_D_CO2_INPUT_SIGNAL, 4321);
-    device_test::record(&library, data);
-    EXPECT_EQ(GetRawCO2(&device), 4321);
-}
-
 // The folder's registration sets the device objects' slot: the sheet named for the device, its
 // pages by the record's version and the IO module; OK answers true with the record stored,
 // Cancel false with the record as it was.
