@@ -30,6 +30,11 @@
 // The ZT622 floor humidification dialog.
 #include "climate/zt622_floor_hum_dialog.h"
 #include "climate/zt62x_sheets.h"
+// The floor humidification and watering group pages of the advanced server configuration.
+#include "climate/col_group_pages.h"
+#include "srvcfg/advanced_sheet.h"
+#include "srvcfg/config_pages.h"
+#include "srvcfg/site_config_tree.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -63,4 +68,14 @@ VQXW_FOLDER_REGISTRATION(climate)
     ClimateRegisterZT62x();
     // The ZT622 floor humidification dialog.
     zt622_floor_hum_dialog.set(&Zt622RunFloorHumDialog);
+    // The central floor humidification and watering pages of the advanced server configuration
+    // (the sheet takes the whole copy back on OK: no change flag of its own).
+    SrvCfgSetPageMaker(CDialogConfigSiteAdvanced::IDD_FLOOR_HUMIDIFICATION,
+                       [](const srvcfg_page_context_t &c) -> vqxw::property_page * {
+                           return new CDialogConfigSiteColFloorHum({c.site, c.config, nullptr});
+                       });
+    SrvCfgSetPageMaker(CDialogConfigSiteAdvanced::IDD_WATERING,
+                       [](const srvcfg_page_context_t &c) -> vqxw::property_page * {
+                           return new CDialogConfigSiteColWatering({c.site, c.config, nullptr});
+                       });
 }

@@ -209,6 +209,7 @@
 #include "loggers/zt516_settings_dialog.h"
 #include "loggers/wifi_firmware_dialog.h"
 // The ZT620 controllers on their bus emulator: their device objects and dialogs.
+#include "climate/col_group_pages.h"
 #include "climate/climate_sheets.h"
 #include "climate/climate_string_ids.h"
 #include "climate/climate_device_common.h"
@@ -931,6 +932,42 @@ TEST_F(AppOperatorWindows, TheUserVariablesAddLeadsThroughTheWizardToTheFunction
     EXPECT_EQ(type_page, CDialogConfigVarWizardStepType::IDD);
     EXPECT_EQ(function_page, CDialogConfigVarWizardStepFunction::IDD);
     EXPECT_TRUE(full_name.contains(QStringLiteral("Suma"))) << full_name.toStdString();
+}
+
+// The central floor humidification and watering pages of the climate folder, in the advanced
+// sheet with their section's values (the demo site's configuration has neither section: the
+// defaults).
+TEST_F(AppOperatorWindows, TheCentralGroupPagesShowTheirSectionsInTheAdvancedSheet)
+{
+    QString floor_min, floor_title, watering_block, watering_title;
+    bool watering_enable_fixed = false;
+    run sheet;
+    sheet.look(opwin_page(CDialogConfigSiteColFloorHum::IDD))
+        .look([&](vqxw::dialog &d) {
+            vqxw::property_page *page = static_cast<vqxw::property_sheet &>(d).GetActivePage();
+            ASSERT_NE(page, nullptr);
+            floor_title = page->windowTitle();
+            floor_min = page->Control<QLineEdit>(CDialogConfigSiteColFloorHum::IDC_MIN_TIME)->text();
+            opwin_shot(d, "opwin_col_floor_hum_page.png");
+        })
+        .look(opwin_page(CDialogConfigSiteColWatering::IDD))
+        .look([&](vqxw::dialog &d) {
+            vqxw::property_page *page = static_cast<vqxw::property_sheet &>(d).GetActivePage();
+            ASSERT_NE(page, nullptr);
+            watering_title = page->windowTitle();
+            watering_block = page->Control<QLineEdit>(CDialogConfigSiteColWatering::IDC_BLOCK_TIME)->text();
+            watering_enable_fixed = !page->Control(CDialogConfigSiteColWatering::IDC_ENABLE)->isEnabled();
+            opwin_shot(d, "opwin_col_watering_page.png");
+        })
+        .press(vqxw::IDCANCEL);
+    const auto shown = Command(SITE_CMD_CONFIG_ADVANCED, {sheet});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].template_id, CDialogConfigSiteAdvanced::IDD);
+    EXPECT_EQ(floor_title, QStringLiteral("Centralne nawilżanie posadzkowe ZT-622"));
+    EXPECT_EQ(floor_min, QStringLiteral("10"));
+    EXPECT_EQ(watering_title, QStringLiteral("Centralne podlewanie ZT-622"));
+    EXPECT_EQ(watering_block, QStringLiteral("10"));
+    EXPECT_TRUE(watering_enable_fixed);
 }
 
 TEST_F(AppOperatorWindows, TheAliasesAddOpensTheAliasDialogOnTheSiteVariables)
