@@ -3,6 +3,11 @@
 
 #include <QLabel>
 
+#include <system_error>
+
+#include "common/log.h"
+#include "controls/error_box.h"
+
 #include "climate/zt624_device.h"
 #include "controls/child_frame.h"
 #include "device/device_document.h"
@@ -10,6 +15,7 @@
 #include "records/zt622_layout.h"
 #include "records/zt624_layout.h"
 #include "ui/doc_template.h"
+#include "ui/message.h"
 #include "ui_zt624_data_view.h"
 #include "ui_zt624_status_view.h"
 #include "ui_zt626_data_view.h"
@@ -26,6 +32,13 @@ const uint8_t *device_record(CDeviceGeneric *device, size_t *size)
     }
     *size = d->record_size();
     return static_cast<const uint8_t *>(d->record());
+}
+
+// A refresh that could not take the device lock: one log line and the error box.
+void zt62x_view_lock_failed(const std::system_error &e, QWidget *view)
+{
+    sys_log_print(nullptr, SYS_LOG_ERROR, "devview", "device view not refreshed: %s", e.what());
+    ShowErrorMessageText(static_cast<uint32_t>(e.code().value()), QString(), view);
 }
 
 } // namespace
@@ -50,6 +63,23 @@ bool CViewZT622Status::InitView()
     red_ = Report()->AddColor(0x000000FFu);
     rows_.clear();
     return false;
+}
+
+intptr_t CViewZT622Status::on_message(unsigned msg, uintptr_t wparam, intptr_t lparam)
+{
+    if (msg != vqxw::WM_DATA_CHANGED)
+        return CViewDeviceDataReport::on_message(msg, wparam, lparam);
+    try {
+        OnUpdate();
+    } catch (const std::system_error &e) {
+        zt62x_view_lock_failed(e, this);
+        // As a lost device state: the rows go and are made again on the next good refresh.
+        state_.Update(false, nullptr, 0);
+        if (Report() != nullptr)
+            Report()->DeleteAllItems();
+        rows_.clear();
+    }
+    return 0;
 }
 
 bool CViewZT622Status::UpdateView(bool device_ok)
@@ -141,6 +171,29 @@ void CViewZT62xForm::ButtonFaceCells(const std::vector<unsigned> &ids)
 
 const uint8_t *CViewZT62xForm::Record(size_t *size) const { return device_record(Device(), size); }
 
+bool CViewZT62xForm::UpdateView(bool device_ok)
+{
+    size_t size = 0;
+    const uint8_t *rec = Record(&size);
+    return Apply(Pass(device_ok, rec, size));
+}
+
+intptr_t CViewZT62xForm::on_message(unsigned msg, uintptr_t wparam, intptr_t lparam)
+{
+    if (msg != vqxw::WM_DATA_CHANGED)
+        return CViewDeviceData::on_message(msg, wparam, lparam);
+    try {
+        OnUpdate();
+    } catch (const std::system_error &e) {
+        zt62x_view_lock_failed(e, this);
+        // No record is read without the lock: the cells are disabled and keep their texts.
+        zt62x_form_pass_t pass = Pass(false, nullptr, 0);
+        pass.own_status = false;
+        Apply(pass);
+    }
+    return 0;
+}
+
 void CViewZT62xForm::TitleFromDevice()
 {
     if (Device() == nullptr)
@@ -170,13 +223,6 @@ bool CViewZT624Data::InitView()
     return true;
 }
 
-bool CViewZT624Data::UpdateView(bool device_ok)
-{
-    size_t size = 0;
-    const uint8_t *rec = Record(&size);
-    return Apply(Zt624DataPass(device_ok, rec, size));
-}
-
 CViewZT624Status::CViewZT624Status(CDocDevice &document)
     : CViewZT62xForm(document, IDD, ZT624_CMD_STATUS),
       form_(std::make_unique<Ui::CViewZT624StatusForm>())
@@ -190,13 +236,6 @@ bool CViewZT624Status::InitView()
 {
     ButtonFaceCells(Zt624StatusCellIds());
     return false;
-}
-
-bool CViewZT624Status::UpdateView(bool device_ok)
-{
-    size_t size = 0;
-    const uint8_t *rec = Record(&size);
-    return Apply(Zt624StatusPass(device_ok, rec, size));
 }
 
 // --- ZT626 --------------------------------------------------------------------------------
@@ -215,13 +254,6 @@ bool CViewZT626Data::InitView()
     return true;
 }
 
-bool CViewZT626Data::UpdateView(bool device_ok)
-{
-    size_t size = 0;
-    const uint8_t *rec = Record(&size);
-    return Apply(Zt626DataPass(device_ok, rec, size));
-}
-
 CViewZT626Status::CViewZT626Status(CDocDevice &document)
     : CViewZT62xForm(document, IDD, ZT626_CMD_STATUS),
       form_(std::make_unique<Ui::CViewZT626StatusForm>())
@@ -235,13 +267,6 @@ bool CViewZT626Status::InitView()
 {
     ButtonFaceCells(Zt626StatusCellIds());
     return false;
-}
-
-bool CViewZT626Status::UpdateView(bool device_ok)
-{
-    size_t size = 0;
-    const uint8_t *rec = Record(&size);
-    return Apply(Zt626StatusPass(device_ok, rec, size));
 }
 
 // --- registration -----------------------------------------------------------------------------

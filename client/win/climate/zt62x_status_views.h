@@ -56,6 +56,9 @@ public:
     report_tree_node *Row(int row) const;
     const CZT622StatusReport &State() const { return state_; }
     int RedIndex() const { return red_; }
+    // A data change whose refresh cannot take the device lock empties the report (one log line
+    // and the error box).
+    intptr_t on_message(unsigned msg, uintptr_t wparam, intptr_t lparam) override;
 
 protected:
     bool InitView() override;
@@ -79,6 +82,9 @@ public:
     CStaticTextDisplay *Cell(unsigned id) const;
     // Pushes a pass into the cells; the status line when the pass wrote it.
     bool Apply(const zt62x_form_pass_t &pass);
+    // A data change whose refresh cannot take the device lock disables the cells (one log line
+    // and the error box).
+    intptr_t on_message(unsigned msg, uintptr_t wparam, intptr_t lparam) override;
 
 protected:
     // The form's cells given the system button colours (status forms and probe labels).
@@ -87,6 +93,9 @@ protected:
     const uint8_t *Record(size_t *size) const;
     // Document title and frame caption: the device's display name.
     void TitleFromDevice();
+    // The pass of the model's form (the record null when there is none).
+    virtual zt62x_form_pass_t Pass(bool device_ok, const uint8_t *rec, size_t size) const = 0;
+    bool UpdateView(bool device_ok) override;
 };
 
 class CViewZT624Data : public CViewZT62xForm {
@@ -98,7 +107,10 @@ public:
 
 protected:
     bool InitView() override;
-    bool UpdateView(bool device_ok) override;
+    zt62x_form_pass_t Pass(bool device_ok, const uint8_t *rec, size_t size) const override
+    {
+        return Zt624DataPass(device_ok, rec, size);
+    }
 
 private:
     std::unique_ptr<Ui::CViewZT624DataForm> form_;
@@ -113,7 +125,10 @@ public:
 
 protected:
     bool InitView() override;
-    bool UpdateView(bool device_ok) override;
+    zt62x_form_pass_t Pass(bool device_ok, const uint8_t *rec, size_t size) const override
+    {
+        return Zt624StatusPass(device_ok, rec, size);
+    }
 
 private:
     std::unique_ptr<Ui::CViewZT624StatusForm> form_;
@@ -128,7 +143,10 @@ public:
 
 protected:
     bool InitView() override;
-    bool UpdateView(bool device_ok) override;
+    zt62x_form_pass_t Pass(bool device_ok, const uint8_t *rec, size_t size) const override
+    {
+        return Zt626DataPass(device_ok, rec, size);
+    }
 
 private:
     std::unique_ptr<Ui::CViewZT626DataForm> form_;
@@ -143,7 +161,10 @@ public:
 
 protected:
     bool InitView() override;
-    bool UpdateView(bool device_ok) override;
+    zt62x_form_pass_t Pass(bool device_ok, const uint8_t *rec, size_t size) const override
+    {
+        return Zt626StatusPass(device_ok, rec, size);
+    }
 
 private:
     std::unique_ptr<Ui::CViewZT626StatusForm> form_;
