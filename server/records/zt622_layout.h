@@ -103,6 +103,104 @@ static_assert(ZT622_D_ANEMOMETER + 3 * ZT622_D_ANEMOMETER_STEP + 2 <= ZT622_D_SI
 #define ZT622_D_WATER_SECTIONS_COUNT 4
 static_assert(ZT622_D_WATER_SECTIONS + 64 <= ZT622_D_SIZE);
 
+// The status report's fields. The controller block (92..223) carries the communication
+//   set-up as the ZT624's block 4 does: name, four bytes (language, time zone, Ethernet flags,
+//   IPv4 mode), the IPv4 address, mask and gateway, a byte, three 16-byte IPv6 addresses
+//   (local, global, router; each kept with a terminating zero), the operating time, the
+//   logging period and the memory occupancy. It carries no capacity or record count, no IPv6
+//   mode, prefix length or communication restriction addresses, and the external sensors no
+//   number (the entry keeps the sensor's first measured value).
+// uint32: device type digits in bytes 1..3 ("ZT-%X%x%x" of bytes 3, 2, 1); uint32: serial number
+#define ZT622_D_TYPE 0
+#define ZT622_D_SERIAL 4
+static_assert(ZT622_D_SERIAL == offsetof(zt622_current_t, identity.number2));
+// byte[6]: Ethernet MAC address
+#define ZT622_D_MAC 8
+static_assert(ZT622_D_MAC == offsetof(zt622_current_t, identity.raw8));
+// version: bootloader version record; uint8: hardware version (0 = not reported); uint8:
+//   protocol version
+#define ZT622_D_BOOTLOADER_VERSION 14
+#define ZT622_D_HW_VERSION 30
+#define ZT622_D_PROTOCOL 35
+static_assert(ZT622_D_BOOTLOADER_VERSION == offsetof(zt622_current_t, identity.main.version_a));
+static_assert(ZT622_D_FIRMWARE_VERSION == offsetof(zt622_current_t, identity.main.version_b));
+static_assert(ZT622_D_HW_VERSION == offsetof(zt622_current_t, identity.main.b));
+static_assert(ZT622_D_PROTOCOL == offsetof(zt622_current_t, identity.main.b) + 5);
+// 22-byte module blocks of the front panel and of the ZT-622-IO module: bootloader version at
+//   +0, firmware version at +8, hardware version at +16, then host maximum, host minimum, module
+//   maximum, module minimum and agreed protocol (0 none) at +17..+21
+#define ZT622_D_PANEL_BLOCK 36
+#define ZT622_D_IO_BLOCK 58
+#define ZT622_D_MODULE_BLOCK_SIZE 22
+#define ZT622_D_MODULE_FIRMWARE 8
+#define ZT622_D_MODULE_HW 16
+#define ZT622_D_MODULE_HOST_MAX 17
+#define ZT622_D_MODULE_HOST_MIN 18
+#define ZT622_D_MODULE_MAX 19
+#define ZT622_D_MODULE_MIN 20
+#define ZT622_D_MODULE_AGREED 21
+static_assert(ZT622_D_PANEL_BLOCK == offsetof(zt622_current_t, identity.fd));
+static_assert(ZT622_D_IO_BLOCK == offsetof(zt622_current_t, identity.io));
+static_assert(ZT622_D_MODULE_BLOCK_SIZE == sizeof(zt622_component_t));
+// uint8: nonzero when the record holds the controller's data
+#define ZT622_D_STATUS_PRESENT 88
+static_assert(ZT622_D_STATUS_PRESENT == offsetof(zt622_current_t, status_present));
+// uint8: RS-485 format (bits 0-4 speed code, bit 5 two stop bits, bits 6-7 parity); uint8: the
+//   controller number (bus address); char[17]: the name, zero-terminated within the field
+#define ZT622_D_RS485_FORMAT 93
+#define ZT622_D_NUMBER 94
+#define ZT622_D_NAME 95
+#define ZT622_D_NAME_SIZE 17
+static_assert(ZT622_D_RS485_FORMAT == offsetof(zt622_current_t, controller.byte1));
+static_assert(ZT622_D_NUMBER == offsetof(zt622_current_t, controller.address));
+static_assert(ZT622_D_NAME == offsetof(zt622_current_t, controller.name));
+static_assert(ZT622_D_NAME_SIZE == sizeof(zt622_controller_t::name));
+// uint8: Ethernet flags (bit 7 link up, bit 0 fixed mode, bit 1 100 Mbit/s, bit 2 full duplex,
+//   bit 3 flow control); uint8: IPv4 mode (0 static, 1 BOOTP, 2 DHCP)
+#define ZT622_D_ETH_FLAGS 114
+#define ZT622_D_IPV4_MODE 115
+static_assert(ZT622_D_ETH_FLAGS == offsetof(zt622_current_t, controller.bytes19) + 2);
+static_assert(ZT622_D_IPV4_MODE == offsetof(zt622_current_t, controller.bytes19) + 3);
+// byte[4] each, network order: IPv4 address, subnet mask, gateway
+#define ZT622_D_IPV4_ADDRESS 116
+#define ZT622_D_IPV4_NETMASK 120
+#define ZT622_D_IPV4_GATEWAY 124
+static_assert(ZT622_D_IPV4_ADDRESS == offsetof(zt622_current_t, controller.fields23));
+// byte[16] each, 17 bytes apart: IPv6 local address, global address, router
+#define ZT622_D_IPV6_LOCAL 129
+#define ZT622_D_IPV6_STEP 17
+static_assert(ZT622_D_IPV6_LOCAL == offsetof(zt622_current_t, controller.texts));
+static_assert(ZT622_D_IPV6_STEP == sizeof(zt622_controller_t::texts[0]));
+// uint32: operating time in s; uint16: logging period in s; uint16: memory occupancy in 0.1 %
+#define ZT622_D_OPERATING_TIME 180
+#define ZT622_D_LOG_PERIOD 184
+#define ZT622_D_LOG_OCCUPANCY 186
+static_assert(ZT622_D_OPERATING_TIME == offsetof(zt622_current_t, controller.value84));
+static_assert(ZT622_D_LOG_PERIOD == offsetof(zt622_current_t, controller.value88));
+static_assert(ZT622_D_LOG_OCCUPANCY == offsetof(zt622_current_t, controller.per_mille));
+// uint32 each: controller clock (0xFFFFFFFF not set), oldest and newest logged data
+//   (0xFFFFFFFF none)
+#define ZT622_D_CLOCK 224
+#define ZT622_D_LOG_OLDEST 228
+#define ZT622_D_LOG_NEWEST 232
+static_assert(ZT622_D_CLOCK == offsetof(zt622_current_t, status.clock));
+static_assert(ZT622_D_LOG_OLDEST == offsetof(zt622_current_t, status.log_first));
+static_assert(ZT622_D_LOG_NEWEST == offsetof(zt622_current_t, status.log_last));
+// uint8: nonzero when the external sensor list is valid; 4 entries of 8 bytes: kind (uint32)
+#define ZT622_D_SENSORS_PRESENT 472
+#define ZT622_D_SENSORS 476
+#define ZT622_D_SENSOR_STEP 8
+#define ZT622_D_SENSOR_COUNT 4
+static_assert(ZT622_D_SENSORS_PRESENT == offsetof(zt622_current_t, sensors_present));
+static_assert(ZT622_D_SENSORS == offsetof(zt622_current_t, sensors));
+static_assert(ZT622_D_SENSOR_STEP == sizeof(zt622_sensor_t));
+// uint8: controller number the server configuration expects; uint8: nonzero when another
+//   controller uses the same number
+#define ZT622_D_CONFIG_NUMBER 1120
+#define ZT622_D_NUMBER_CONFLICT 1121
+static_assert(ZT622_D_CONFIG_NUMBER == offsetof(zt622_current_t, address));
+static_assert(ZT622_D_NUMBER_CONFLICT == offsetof(zt622_current_t, address_conflict));
+
 // The settings record of commands 7 and 8 (1080 bytes).
 #define ZT622_S_SIZE 1080
 // int32: controller program version that decides which pages, fields and flags apply (read by all

@@ -577,3 +577,192 @@ static_assert(ZT626_D_LOGMEM_AUTO_READ == ZT626_CUR_TAIL + ZT62X_TAIL_AUTO_LOG);
 static_assert(ZT626_D_CLOCK_AUTO_SYNC == ZT626_CUR_TAIL + ZT62X_TAIL_AUTO_CLOCK);
 static_assert(ZT626_D_LOGMEM_READ_PROGRESS == ZT626_CUR_TAIL + ZT62X_TAIL_POSITION);
 static_assert(ZT626_D_LOGMEM_READ_PROGRESS + 2 <= ZT626_D_SIZE);
+
+// The data and status views' fields of the ZT624 current data: the identity (0..31), then the
+//   state record from 32 (block 1 at 36..171, block 4 at 176..295, block 8 at 298..305). The
+//   record's clock and logged-data times are the engine's (block 1's second to fourth words);
+//   the words after them are the output state bits and the alarm bits. The record carries no
+//   automatic-mode bits of the outputs, no humidity set value (its place holds the O2) and no
+//   cooling and humidification levels (their place holds the engine's CO2 reading); the readers
+//   show those as no value.
+// uint32: device type digits in bytes 1..3; uint32: serial number; byte[6]: MAC address;
+//   version records of the bootloader and the firmware
+#define ZT624_D_TYPE 0
+#define ZT624_D_SERIAL 4
+#define ZT624_D_MAC 8
+#define ZT624_D_BOOTLOADER_VERSION 14
+#define ZT624_D_FIRMWARE_VERSION 22
+static_assert(ZT624_D_FIRMWARE_VERSION + 8 <= ZT624_D_PROGRAM_FAULT);
+// uint32 each: controller clock (0xFFFFFFFF not set), oldest and newest logged data
+#define ZT624_D_CLOCK 40
+#define ZT624_D_LOG_OLDEST 44
+#define ZT624_D_LOG_NEWEST 48
+static_assert(ZT624_D_CLOCK == ZT624_CUR_STATE + ZT624_ST_CLOCK);
+static_assert(ZT624_D_LOG_OLDEST == ZT624_CUR_STATE + ZT624_ST_LOG_OLDEST);
+static_assert(ZT624_D_LOG_NEWEST == ZT624_CUR_STATE + ZT624_ST_LOG_NEWEST);
+// uint32: output state bits, two per output (ventilation, air, preheating, heating, cooling,
+//   humidification); uint32: alarm bits (bit n probe n+1 for n 0-14, 16 inlet temperature, 17
+//   outlet temperature, 18 compost temperature, 19 O2)
+#define ZT624_D_OUTPUT_STATE 52
+#define ZT624_D_ALARMS 56
+// uint16: probe-present mask (bit n probe n+1); uint8[15]: placement codes of probes 1-15;
+//   uint8: phase; int32: time in the phase in s (negative: no value)
+#define ZT624_D_PROBE_MASK 60
+#define ZT624_D_PROBE_PLACE 64
+#define ZT624_D_PROBES 15
+#define ZT624_D_PHASE 79
+#define ZT624_D_PHASE_TIME 80
+// uint8 each, %: ventilation and air output levels
+#define ZT624_D_OUT_FAN 100
+#define ZT624_D_OUT_AIR 101
+// int16, 0.1 %: O2 (the engine's reading; 0x8000 none); int16, 0.1 °C: temperature set value;
+//   int16, 0.1 %: O2 set value
+#define ZT624_D_O2 102
+#define ZT624_D_T_SET 104
+#define ZT624_D_O2_SET 106
+static_assert(ZT624_D_O2 == ZT624_CUR_STATE + ZT624_ST_O2);
+// int16[15], 0.1 °C: probe temperatures; int16 each: inlet, outlet and compost temperatures
+#define ZT624_D_PROBE_T 108
+#define ZT624_D_INLET_T 138
+#define ZT624_D_OUTLET_T 140
+#define ZT624_D_COMPOST_T 142
+// uint8 each, %: preheating and heating output levels
+#define ZT624_D_OUT_PREHEAT 156
+#define ZT624_D_OUT_HEAT 157
+static_assert(ZT624_D_OUT_HEAT + 1 == ZT624_CUR_STATE + ZT624_ST_CO2);
+// int16 each: air, heater and cooler temperatures (0.1 °C), air humidity (0.1 %), CO2 (ppm)
+#define ZT624_D_AIR_T 160
+#define ZT624_D_HEATER_T 162
+#define ZT624_D_COOLER_T 164
+#define ZT624_D_AIR_RH 166
+#define ZT624_D_CO2 168
+// uint8: nonzero when the status part (block 4) holds data; uint8: RS-485 format; uint8:
+//   Modbus address; char[16]: name, zero-terminated within the field
+#define ZT624_D_STATUS_PRESENT 174
+#define ZT624_D_RS485_FORMAT 177
+#define ZT624_D_ADDRESS 178
+#define ZT624_D_NAME 179
+#define ZT624_D_NAME_SIZE 16
+static_assert(ZT624_D_STATUS_PRESENT == ZT624_CUR_STATE + ZT624_ST_BLOCK4);
+static_assert(ZT624_D_ADDRESS == ZT624_CUR_STATE + ZT624_ST_ADDRESS);
+// uint8 each: language (0 English), time zone (0 UTC), Ethernet flags (bit 7 link up, bit 0
+//   fixed mode, bit 1 100 Mbit/s, bit 2 full duplex, bit 3 flow control), IPv4 mode (0 static,
+//   1 BOOTP, 2 DHCP); byte[4] each: IPv4 address, mask, gateway
+#define ZT624_D_LANGUAGE 196
+#define ZT624_D_TIME_ZONE 197
+#define ZT624_D_ETH_FLAGS 198
+#define ZT624_D_IPV4_MODE 199
+#define ZT624_D_IPV4_ADDRESS 200
+#define ZT624_D_IPV4_NETMASK 204
+#define ZT624_D_IPV4_GATEWAY 208
+// byte[16] each: IPv6 local address, global address, router
+#define ZT624_D_IPV6_LOCAL 218
+#define ZT624_D_IPV6_GLOBAL 234
+#define ZT624_D_IPV6_ROUTER 250
+// uint32: operating time in s; uint16 each: logging period in s, capacity, records stored
+#define ZT624_D_OPERATING_TIME 284
+#define ZT624_D_LOG_PERIOD 288
+#define ZT624_D_LOG_CAPACITY 290
+#define ZT624_D_LOG_STORED 292
+// K480 inputs 1 and 2: kind (uint8) and serial number (uint16)
+#define ZT624_D_K480_1_KIND 298
+#define ZT624_D_K480_1_SERIAL 300
+#define ZT624_D_K480_2_KIND 302
+#define ZT624_D_K480_2_SERIAL 304
+static_assert(ZT624_D_K480_1_KIND == ZT624_CUR_STATE + ZT624_ST_BLOCK8 + 2);
+static_assert(ZT624_D_K480_2_SERIAL + 2 <= ZT624_CUR_STATE + ZT624_ST_BLOCK16);
+
+// The data and status views' fields of the ZT626 current data: the identity (0..55), then the
+//   state record from 56 (block 1 at 60..227, block 2 at 232..397, block 8 at 400..421), then
+//   the tail. The clock is the engine's (block 2's first word); block 1's seventh word, which
+//   precedes it, is not read.
+// uint32: device type digits in bytes 1..3; uint32: serial; byte[6]: MAC; version records of
+//   the bootloader and the firmware
+#define ZT626_D_TYPE 0
+#define ZT626_D_SERIAL 4
+#define ZT626_D_MAC 8
+#define ZT626_D_BOOTLOADER_VERSION 24
+#define ZT626_D_FIRMWARE_VERSION 32
+static_assert(ZT626_D_FIRMWARE_VERSION + 8 <= ZT626_ID_LEVEL);
+// uint8: nonzero when the status part (block 1) holds data; uint8: RS-485 format; uint8:
+//   Modbus address; char[32]: name, zero-terminated within the field
+#define ZT626_D_STATUS_PRESENT 56
+#define ZT626_D_RS485_FORMAT 61
+#define ZT626_D_ADDRESS 62
+#define ZT626_D_NAME 63
+#define ZT626_D_NAME_SIZE 32
+static_assert(ZT626_D_STATUS_PRESENT == ZT626_CUR_STATE + ZT626_ST_BLOCK1);
+static_assert(ZT626_D_ADDRESS == ZT626_CUR_STATE + ZT626_ST_ADDRESS);
+// uint8: Ethernet flags (as the ZT624's); byte[4] each: IPv4 address, mask, gateway; byte[16]
+//   each: IPv6 addresses shown as local, global and router; uint8: prefix length of the first
+#define ZT626_D_ETH_FLAGS 112
+#define ZT626_D_IPV4_ADDRESS 116
+#define ZT626_D_IPV4_NETMASK 120
+#define ZT626_D_IPV4_GATEWAY 124
+#define ZT626_D_IPV6_LOCAL 128
+#define ZT626_D_IPV6_GLOBAL 144
+#define ZT626_D_IPV6_ROUTER 160
+#define ZT626_D_IPV6_PREFIX 176
+// uint16: logging period in s; uint32 each: capacity, records stored
+#define ZT626_D_LOG_PERIOD 178
+#define ZT626_D_LOG_CAPACITY 180
+#define ZT626_D_LOG_STORED 184
+// uint32 each: oldest and newest logged data, power-ons, watchdog resets, total operating time
+//   (s), time since power-on (s)
+#define ZT626_D_LOG_OLDEST 196
+#define ZT626_D_LOG_NEWEST 200
+#define ZT626_D_POWER_ONS 204
+#define ZT626_D_WATCHDOG 208
+#define ZT626_D_OPERATING_TIME 212
+#define ZT626_D_SINCE_POWER_ON 216
+static_assert(ZT626_D_LOG_OLDEST == ZT626_CUR_STATE + ZT626_ST_LOG_OLDEST);
+static_assert(ZT626_D_LOG_NEWEST == ZT626_CUR_STATE + ZT626_ST_LOG_NEWEST);
+// uint32: controller clock (0xFFFFFFFF not set)
+#define ZT626_D_CLOCK 232
+static_assert(ZT626_D_CLOCK == ZT626_CUR_STATE + ZT626_ST_CLOCK);
+// uint32: automatic-mode bits (0 ventilation, 1 air, 2 cooling, 3 heating, 4 humidification);
+//   uint32: output state bits, two per output in that order, bit 10 ventilation fault, bit 11
+//   air fault; uint32: alarm bits (16 inlet temperature, 17 inside temperature, 18 mean product
+//   temperature, 19 inside humidity, 20 CO2)
+#define ZT626_D_OUTPUT_AUTO 236
+#define ZT626_D_OUTPUT_STATE 240
+#define ZT626_D_ALARMS 244
+// uint32[15]: function codes of probes 1-15 (9 = product probe); uint32: phase; int32: time in
+//   the phase in s (negative: no value)
+#define ZT626_D_PROBE_FUNCTION 252
+#define ZT626_D_PROBES 15
+#define ZT626_D_PHASE 312
+#define ZT626_D_PHASE_TIME 316
+// uint8 each, %: ventilation, air, cooling, heating, humidification levels
+#define ZT626_D_OUT_LEVELS 328
+static_assert(ZT626_D_OUT_LEVELS + 5 == ZT626_CUR_STATE + ZT626_ST_GAS_FLAGS);
+// int16 each: set values of the product temperature (0.1 °C), air humidity (0.1 %), CO2 (ppm);
+//   probes 1-15 (0.1 °C); inside temperature and humidity; inlet temperature and humidity;
+//   product minimum, mean, maximum; CO2 (ppm); outside temperature and humidity; 0x8000 none
+#define ZT626_D_T_PRODUCT_SET 340
+#define ZT626_D_RH_SET 342
+#define ZT626_D_CO2_SET 344
+#define ZT626_D_PROBE_T 346
+#define ZT626_D_INSIDE_T 376
+#define ZT626_D_INSIDE_RH 378
+#define ZT626_D_INLET_T 380
+#define ZT626_D_INLET_RH 382
+#define ZT626_D_PRODUCT_MIN 384
+#define ZT626_D_PRODUCT_MEAN 386
+#define ZT626_D_PRODUCT_MAX 388
+#define ZT626_D_CO2 390
+#define ZT626_D_OUTSIDE_T 394
+#define ZT626_D_OUTSIDE_RH 396
+static_assert(ZT626_D_OUTSIDE_RH + 2 <= ZT626_CUR_STATE + ZT626_ST_BLOCK8);
+// K480 inputs 1 and 2: kind (uint8) and serial number (uint16)
+#define ZT626_D_K480_1_KIND 402
+#define ZT626_D_K480_1_SERIAL 404
+#define ZT626_D_K480_2_KIND 412
+#define ZT626_D_K480_2_SERIAL 414
+static_assert(ZT626_D_K480_1_KIND == ZT626_CUR_STATE + ZT626_ST_BLOCK8 + 2);
+// uint8: Modbus address the server configuration expects; uint8: nonzero when another
+//   controller uses it
+#define ZT626_D_CONFIG_ADDRESS 604
+#define ZT626_D_ADDRESS_CONFLICT 605
+static_assert(ZT626_D_CONFIG_ADDRESS == ZT626_CUR_TAIL + ZT626_TAIL_ADDRESS);
+static_assert(ZT626_D_ADDRESS_CONFLICT == ZT626_CUR_TAIL + ZT626_TAIL_CONFLICT);

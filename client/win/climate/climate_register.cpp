@@ -35,6 +35,10 @@
 #include "srvcfg/advanced_sheet.h"
 #include "srvcfg/config_pages.h"
 #include "srvcfg/site_config_tree.h"
+// The ZT622 status report and the ZT624 and ZT626 data and status views.
+#include "climate/zt62x_status_views.h"
+#include "ui/doc_template.h"
+#include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -78,4 +82,7 @@ VQXW_FOLDER_REGISTRATION(climate)
                        [](const srvcfg_page_context_t &c) -> vqxw::property_page * {
                            return new CDialogConfigSiteColWatering({c.site, c.config, nullptr});
                        });
+    // The ZT622 status report and the ZT624 and ZT626 data and status views.
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { Zt62xRegisterStatusViews(templates); });
 }

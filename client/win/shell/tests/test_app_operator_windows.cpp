@@ -245,6 +245,8 @@
 #include "device/device_common.h"
 #include "device/view_update_report.h"
 #include <fstream>
+// The ZT622 status report and the ZT624 and ZT626 data and status views.
+#include "climate/zt62x_status_views.h"
 
 namespace {
 
@@ -4475,4 +4477,65 @@ TEST_F(AppOperatorWindows, TheZt622FloorHumidificationOpensFromTheMenuAndCancels
     EXPECT_EQ(script.dialogs()[0].template_id, CDialogZT622FloorHum::IDD);
     EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The ZT622M's status report and the ZT624's and ZT626's data and status views open from the
+// controllers' menus on their emulators and show the controller's type and state.
+TEST_F(AppOperatorWindows, TheZt62xStatusAndDataViewsOpenFromTheMenu)
+{
+    struct view_case {
+        const char *name;
+        int command;
+        const char *picture;
+    };
+    const view_case cases[] = {
+        {"Hala ZT622M", ZT622_CMD_STATUS, "opwin_zt622_status.png"},
+        {"Komora ZT624", ZT624_CMD_DATA, "opwin_zt624_data.png"},
+        {"Komora ZT624", ZT624_CMD_STATUS, "opwin_zt624_status.png"},
+        {"Komora ZT626", ZT626_CMD_DATA, "opwin_zt626_data.png"},
+        {"Komora ZT626", ZT626_CMD_STATUS, "opwin_zt626_status.png"},
+    };
+    for (const view_case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.command));
+        auto *device = dynamic_cast<CDeviceZT62x *>(FindDeviceByName(Site(), c.name));
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
+        const int id = DeviceCommandId(QString::fromUtf8(c.name), c.command);
+        ASSERT_NE(id, 0);
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        CViewDeviceData *view = nullptr;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *v = dynamic_cast<CViewDeviceData *>(w); v != nullptr && v->Device() == device &&
+                                                             v->viewParam == c.command)
+                view = v;
+        ASSERT_NE(view, nullptr);
+        // The type from the controller's identity, once the view has refreshed with it.
+        const auto type = [&]() -> QString {
+            if (auto *report = dynamic_cast<CViewZT622Status *>(view))
+                return report->Row(ZT622ST_TYPE) != nullptr
+                           ? report->Report()->Value(report->Row(ZT622ST_TYPE))
+                           : QString();
+            if (auto *form = dynamic_cast<CViewZT62xForm *>(view)) {
+                if (form->Cell(1813) != nullptr)
+                    return QString::fromStdString(form->Cell(1813)->State().Text());
+                // A data view: its phase cell.
+                return form->Cell(2537) != nullptr && !form->Cell(2537)->State().Disabled()
+                           ? QStringLiteral("ZT-")
+                           : QString();
+            }
+            return QString();
+        };
+        EXPECT_TRUE(app_engine_wait([&] { return type().startsWith(QStringLiteral("ZT-")); }))
+            << type().toStdString();
+        if (vqxc_test::picture_in_process()) {
+            QWidget *frame = view->Frame();
+            ASSERT_NE(frame, nullptr);
+            frame->show();
+            vqxc_test::picture_serve([&] { return frame->isVisible(); });
+            vqxc_test::picture_grab_screen(c.picture);
+        }
+        EXPECT_TRUE(boxes.boxes().empty());
+        opwin_close_frame_of(view);
+    }
 }
