@@ -35,6 +35,10 @@
 #include "srvcfg/advanced_sheet.h"
 #include "srvcfg/config_pages.h"
 #include "srvcfg/site_config_tree.h"
+// The ZT620E's status, results and work-cycle views.
+#include "climate/zt620e_scheduler.h"
+#include "climate/zt620e_views.h"
+#include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -78,4 +82,10 @@ VQXW_FOLDER_REGISTRATION(climate)
                        [](const srvcfg_page_context_t &c) -> vqxw::property_page * {
                            return new CDialogConfigSiteColWatering({c.site, c.config, nullptr});
                        });
+    // The ZT620E's status and results views and its work-cycle scheduler (tool bar 229).
+    Zt620ERegisterSchedulerToolBar();
+    vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
+        Zt620ERegisterDataViews(templates);
+        Zt620ERegisterScheduler(templates);
+    });
 }
