@@ -362,7 +362,8 @@ void CViewZT620EScheduler::OnClose()
         QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
 }
 
-void Zt620ERegisterScheduler(vqxw::doc_template_registry &templates)
+void Zt620ERegisterScheduler(vqxw::doc_template_registry &templates,
+                             std::function<QMdiArea *()> area)
 {
     vqxw::doc_template *tpl = templates.find_template(QLatin1String(CViewZT620EScheduler::kViewClass));
     if (tpl == nullptr)
@@ -372,8 +373,8 @@ void Zt620ERegisterScheduler(vqxw::doc_template_registry &templates)
         auto *device_doc = dynamic_cast<CDocDevice *>(&doc);
         return device_doc != nullptr ? new CViewZT620EScheduler(*device_doc) : nullptr;
     };
-    tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
-        QMdiArea *mdi = DeviceMdiArea();
+    tpl->make_frame = [area](vqxw::document &, QWidget *view) -> QWidget * {
+        QMdiArea *mdi = area ? area() : DeviceMdiArea();
         if (mdi == nullptr)
             return nullptr;
         auto *frame = new CChildFrame;

@@ -29,6 +29,7 @@
 #include "ui/message.h"
 
 class CDocDevice;
+class QMdiArea;
 namespace vqxw {
 class doc_template_registry;
 }
@@ -111,7 +112,8 @@ private:
 };
 
 // The scheduler's template gets its factories (the document, this view, a child frame in the
-// application's MDI area).
-void Zt620ERegisterScheduler(vqxw::doc_template_registry &templates);
+// application's MDI area, or area's when given).
+void Zt620ERegisterScheduler(vqxw::doc_template_registry &templates,
+                             std::function<QMdiArea *()> area = {});
 // The tool bar 229 of the view.
 void Zt620ERegisterSchedulerToolBar();
