@@ -68,7 +68,7 @@ void CViewZT620EScheduler::OnInitialUpdate()
     const std::string step = vqxw::load_string(vqxw::IDS_ZT620E_CYCLE_COL_STEP).toStdString();
     AddColumn(0, progress.c_str(), 0, kProgressWidth);
     AddColumn(1, duration.c_str(), 0, kDurationWidth);
-    AddColumn(2, step.c_str(), 0, std::max(50, GetFreeWidth()));
+    AddColumn(2, step.c_str(), 0, std::max(kStepMinWidth, GetFreeWidth()));
 }
 
 void CViewZT620EScheduler::SetTitle(const QString &file)

@@ -46,6 +46,9 @@ public:
                               kCmdDown = 32965, kCmdStart = 32777, kCmdStop = 32936,
                               kCmdClose = 32779;
     static constexpr int kProgressWidth = 100, kDurationWidth = 100;
+    // The step column takes the rest of the view, at least this much (a view not laid out yet
+    // has no width to give).
+    static constexpr int kStepMinWidth = 400;
 
     explicit CViewZT620EScheduler(CDocDevice &doc, QWidget *parent = nullptr);
     ~CViewZT620EScheduler() override;
