@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "climate/climate_string_ids.h"
 #include "climate/zt620a_display.h"
 #include "common/units.h"
+#include "common/log.h"
 #include "controls/child_frame.h"
+#include "controls/error_box.h"
 #include "controls/format.h"
 #include "device/device_document.h"
 #include "device/device_generic.h"
@@ -319,6 +322,21 @@ bool CViewZT620EData::InitView()
     if (Frame() != nullptr)
         Frame()->setWindowTitle(title);
     return true;
+}
+
+intptr_t CViewZT620EData::on_message(unsigned msg, uintptr_t wparam, intptr_t lparam)
+{
+    if (msg != vqxw::WM_DATA_CHANGED)
+        return CViewDeviceData::on_message(msg, wparam, lparam);
+    try {
+        OnUpdate();
+    } catch (const std::system_error &e) {
+        for (CStaticTextDisplay *cell : cells_)
+            cell->SetEnabled(false, false);
+        sys_log_print(nullptr, SYS_LOG_ERROR, "zt620e", "ZT620E view not refreshed: %s", e.what());
+        ShowErrorMessageText(static_cast<uint32_t>(e.code().value()), QString(), this);
+    }
+    return 0;
 }
 
 bool CViewZT620EData::UpdateView(bool device_ok)

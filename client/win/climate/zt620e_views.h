@@ -119,6 +119,10 @@ public:
     // The cell of a control id (null: none).
     CStaticTextDisplay *Cell(int id) const;
 
+    // A refresh whose device lock fails disables the cells, writes one log line and shows the
+    // error as every device view does.
+    intptr_t on_message(unsigned msg, uintptr_t wparam, intptr_t lparam) override;
+
 protected:
     bool InitView() override;
     bool UpdateView(bool device_ok) override;

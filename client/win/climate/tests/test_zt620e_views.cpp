@@ -12,6 +12,12 @@
 #include "climate/zt620e_views.h"
 #include "common/units.h"
 #include "device/device_document.h"
+#include "device/device_factory.h"
+#include "ui/message.h"
+#include "ui/message_box.h"
+
+#include <cerrno>
+#include <system_error>
 #include "device/tests/device_test_support.h"
 #include "site/site_documents.h"
 #include "ui/strings.h"
@@ -282,4 +288,64 @@ TEST(Zt620EViews, ViewsFollowTheRecord)
     results.OnUpdate();
     EXPECT_FALSE(results.Cell(1011)->State().Disabled());
     EXPECT_EQ(results.Cell(1011)->State().Text(), " 23.0 ");
+}
+
+namespace {
+// A ZT620E whose device lock can fail (as a lock the system cannot take).
+class zt620e_failing_lock : public CDeviceZT620E {
+public:
+    using CDeviceZT620E::CDeviceZT620E;
+    static inline bool fail = false;
+    void Lock() override
+    {
+        if (fail)
+            throw std::system_error(EDEADLK, std::generic_category(), "device lock");
+        CDeviceZT620E::Lock();
+    }
+};
+} // namespace
+
+// A refresh whose device lock fails leaves the handler quietly: the cells disabled, the error
+// shown once; the next refresh fills them again.
+TEST(Zt620EViews, LockFailureDisablesTheCells)
+{
+    DeviceFactoryRegister(54, [](vqxc::device *d, CSite *s) -> CDeviceGeneric * {
+        return new zt620e_failing_lock(d, s);
+    });
+    struct restore {
+        ~restore()
+        {
+            zt620e_failing_lock::fail = false;
+            ClimateRegisterZT620();
+        }
+    } restore_factories;
+    device_test::offline_site<> s{{{4, "ZT620E"}}};
+    zt620e_data_t d;
+    std::memset(&d, 0, sizeof d);
+    d.ident.model = 'E';
+    device_test::record_at(s.library[4], d, device_test::model_version(s.library[4]));
+    s.parts.MenuOf(s.site)->CreateDevices();
+    static CSite *site = nullptr;
+    site = &s.site;
+    SiteDocumentsSetSites([] { return std::vector<CSite *>{site}; });
+    struct unset {
+        ~unset() { SiteDocumentsSetSites(nullptr); }
+    } unset_sites;
+    CDocDevice doc;
+    ASSERT_TRUE(doc.on_open_document(QStringLiteral("%1:4").arg(s.site.GetId())));
+    ASSERT_NE(dynamic_cast<zt620e_failing_lock *>(doc.Device()), nullptr);
+    CViewZT620EDataStatus view(doc);
+    view.OnInitialUpdate();
+    ASSERT_FALSE(view.Cell(1047)->State().Disabled());
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        zt620e_failing_lock::fail = true;
+        EXPECT_NO_THROW(vqxw::send_message(&view, vqxw::WM_DATA_CHANGED));
+        zt620e_failing_lock::fail = false;
+        EXPECT_TRUE(view.Cell(1047)->State().Disabled());
+        EXPECT_TRUE(view.Cell(1065)->State().Disabled());
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+    }
+    vqxw::send_message(&view, vqxw::WM_DATA_CHANGED);
+    EXPECT_FALSE(view.Cell(1047)->State().Disabled());
 }
