@@ -38,6 +38,9 @@
 // The ZT622 status report and the ZT624 and ZT626 data and status views.
 #include "climate/zt62x_status_views.h"
 #include "ui/doc_template.h"
+// The ZT620E's status, results and work-cycle views.
+#include "climate/zt620e_scheduler.h"
+#include "climate/zt620e_views.h"
 #include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
@@ -85,4 +88,10 @@ VQXW_FOLDER_REGISTRATION(climate)
     // The ZT622 status report and the ZT624 and ZT626 data and status views.
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { Zt62xRegisterStatusViews(templates); });
+    // The ZT620E's status and results views and its work-cycle scheduler (tool bar 229).
+    Zt620ERegisterSchedulerToolBar();
+    vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
+        Zt620ERegisterDataViews(templates);
+        Zt620ERegisterScheduler(templates);
+    });
 }

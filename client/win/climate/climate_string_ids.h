@@ -311,6 +311,31 @@ constexpr unsigned IDS_ZT622ST_IO = 65568;
 constexpr unsigned IDS_ZT62X_PLUGGED = 65569;
 constexpr unsigned IDS_ZT62X_INPUT_NONE = 65570;
 constexpr unsigned IDS_ZT622ST_MAC = 65571;
+// ---- The ZT620E's status and results views and its work-cycle scheduler ----
+constexpr unsigned IDS_ZT620E_VIEW_NO_PROGRAM = 1413;
+constexpr unsigned IDS_ZT620E_VIEW_BAD_PROGRAM = 1414;
+constexpr unsigned IDS_ZT620E_CYCLE_COL_PROGRESS = 2374;
+constexpr unsigned IDS_ZT620E_CYCLE_COL_DURATION = 2375;
+constexpr unsigned IDS_ZT620E_CYCLE_COL_STEP = 2376;
+constexpr unsigned IDS_ZT620E_CYCLE_CMD_LOAD = 32835;
+constexpr unsigned IDS_ZT620E_CYCLE_CMD_SAVE = 32863;
+constexpr unsigned IDS_ZT620E_CYCLE_CMD_ADD = 32772;
+constexpr unsigned IDS_ZT620E_CYCLE_CMD_DELETE = 32773;
+constexpr unsigned IDS_ZT620E_CYCLE_CMD_EDIT = 32774;
+constexpr unsigned IDS_ZT620E_CYCLE_CMD_UP = 32964;
+constexpr unsigned IDS_ZT620E_CYCLE_CMD_DOWN = 32965;
+constexpr unsigned IDS_ZT620E_CYCLE_CMD_START = 32777;
+constexpr unsigned IDS_ZT620E_CYCLE_CMD_STOP = 32936;
+constexpr unsigned IDS_ZT620E_CYCLE_CMD_CLOSE = 32779;
+constexpr unsigned IDS_ZT620E_CYCLE_WRITE = 65460;
+constexpr unsigned IDS_ZT620E_CYCLE_TITLE = 65461;
+constexpr unsigned IDS_ZT620E_CYCLE_TITLE_FILE = 65462;
+constexpr unsigned IDS_ZT620E_CYCLE_DISCARD = 65463;
+constexpr unsigned IDS_ZT620E_CYCLE_RUNNING = 65464;
+constexpr unsigned IDS_ZT620E_CYCLE_OPEN_FILTER = 65465;
+constexpr unsigned IDS_ZT620E_CYCLE_SAVE_FILTER = 65466;
+constexpr unsigned IDS_ZT620E_CYCLE_STEP_FAILED = 65467;
+constexpr unsigned IDS_ZT620E_CYCLE_ROW_FAILED = 65468;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

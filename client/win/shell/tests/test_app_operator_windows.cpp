@@ -247,6 +247,9 @@
 #include <fstream>
 // The ZT622 status report and the ZT624 and ZT626 data and status views.
 #include "climate/zt62x_status_views.h"
+#include "climate/zt620e_scheduler.h"
+#include "climate/zt620e_views.h"
+#include "controls/format.h"
 
 namespace {
 
@@ -4538,4 +4541,81 @@ TEST_F(AppOperatorWindows, TheZt62xStatusAndDataViewsOpenFromTheMenu)
         EXPECT_TRUE(boxes.boxes().empty());
         opwin_close_frame_of(view);
     }
+// ---- The ZT620E's status, results and work-cycle windows -------------------------------------
+
+// "Komora ZT620E"'s menu opens its status and results views, which show the emulator's clock
+// and phase and the ZT652's reading as the engine polled them, and its work-cycle scheduler with
+// its columns; closing each window closes its frame.
+TEST_F(AppOperatorWindows, TheZt620eMenuOpensItsStatusResultsAndSchedulerWindows)
+{
+    const QString name = QStringLiteral("Komora ZT620E");
+    auto *device = dynamic_cast<CDeviceZT620E *>(FindDeviceByName(Site(), "Komora ZT620E"));
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] { return device->GetState().code == DEVICE_STATE_OK && device->IsProgramRunning(); }));
+    const int status = DeviceCommandId<CDeviceZT620E>(name, ZT620E_CMD_STATUS);
+    const int results = DeviceCommandId<CDeviceZT620E>(name, ZT620E_CMD_DATA);
+    const int scheduler = DeviceCommandId<CDeviceZT620E>(name, ZT620E_CMD_SCHEDULER);
+    ASSERT_NE(status, 0);
+    ASSERT_NE(results, 0);
+    ASSERT_NE(scheduler, 0);
+    vqxw::message_box_script boxes;
+
+    ASSERT_TRUE(App().MainFrame()->OnCommand(status));
+    const std::vector<CViewZT620EDataStatus *> statuses = app_engine_views<CViewZT620EDataStatus>(App());
+    ASSERT_EQ(statuses.size(), 1u);
+    CViewZT620EDataStatus *status_view = statuses[0];
+    // The emulator's clock as the record carries it, and the phase.
+    const auto record_fields = [&] {
+        zt620e_data_t d;
+        std::memset(&d, 0, sizeof d);
+        device->Lock();
+        const bool ok = device->LibraryDevice()->record() != nullptr &&
+                        device->LibraryDevice()->record_size() >= sizeof d;
+        if (ok)
+            std::memcpy(static_cast<void *>(&d), device->LibraryDevice()->record(), sizeof d);
+        device->Unlock();
+        return Zt620EViewFieldsOf(d);
+    };
+    ASSERT_TRUE(app_engine_wait([&] {
+        vqxw::send_message(status_view, vqxw::WM_DATA_CHANGED);
+        std::string time;
+        FormatDateTime(time, record_fields().time);
+        return record_fields().time != 0 && status_view->Cell(1000)->State().Text() == time + " " &&
+               !status_view->Cell(1047)->State().Text().empty();
+    })) << status_view->Cell(1000)->State().Text();
+    EXPECT_FALSE(status_view->Cell(1000)->State().Disabled());
+    EXPECT_EQ(status_view->Frame()->windowTitle(), device->GetDisplayName());
+
+    ASSERT_TRUE(App().MainFrame()->OnCommand(results));
+    const std::vector<CViewZT620EDataResults *> all_results = app_engine_views<CViewZT620EDataResults>(App());
+    ASSERT_EQ(all_results.size(), 1u);
+    CViewZT620EDataResults *results_view = all_results[0];
+    ASSERT_TRUE(app_engine_wait([&] {
+        vqxw::send_message(results_view, vqxw::WM_DATA_CHANGED);
+        return results_view->Cell(1011)->State().Text() ==
+               CDeviceZT620EDisplay::MeasurementText(record_fields().zt652_temp).toStdString();
+    })) << results_view->Cell(1011)->State().Text();
+
+    ASSERT_TRUE(App().MainFrame()->OnCommand(scheduler));
+    CViewZT620EScheduler *scheduler_view = nullptr;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *v = dynamic_cast<CViewZT620EScheduler *>(w)) scheduler_view = v;
+    ASSERT_NE(scheduler_view, nullptr);
+    EXPECT_EQ(scheduler_view->GetReportCtrl().GetActiveColumnCount(), 3);
+    EXPECT_EQ(scheduler_view->Title().toStdString(), "Cykl pracy komory");
+    ASSERT_NE(scheduler_view->ToolBar(), nullptr);
+    scheduler_view->SetSteps({{15, QStringLiteral("komora.set")}, {30, QStringLiteral("suszenie.set")}});
+
+    if (vqxc_test::picture_in_process()) {
+        opwin_frame_of(status_view)->showMaximized();
+        vqxc_test::picture_grab_screen("opwin_zt620e_status.png");
+        opwin_frame_of(results_view)->showMaximized();
+        vqxc_test::picture_grab_screen("opwin_zt620e_results.png");
+        if (QWidget *frame = dynamic_cast<QWidget *>(scheduler_view->Frame())) frame->showMaximized();
+        vqxc_test::picture_grab_screen("opwin_zt620e_scheduler.png");
+    }
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    opwin_close_frame_of(scheduler_view);
+    opwin_close_frame_of(results_view);
+    opwin_close_frame_of(status_view);
 }
