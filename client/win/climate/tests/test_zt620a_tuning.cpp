@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -23,11 +25,13 @@
 #include <vector>
 
 #include "climate/auto_tuning.h"
+#include "climate/auto_tuning_graph.h"
 #include "climate/climate_string_ids.h"
 #include "climate/zt620_device.h"
 #include "climate/zt620_fields.h"
 #include "climate/zt620a_tuning.h"
 #include "climate/zt620a_tuning_view.h"
+#include "controls/child_frame.h"
 #include "device/device_document.h"
 #include "device/device_factory.h"
 #include "device/tests/device_test_support.h"
@@ -37,6 +41,7 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "climate_device_test_support.h"
+#include "picture_support.h"
 #include "vqx_test.h"
 
 namespace {
@@ -722,6 +727,50 @@ TEST_F(Zt620ATuningView, StartAndCloseFiftyTimesWithoutDeadlock)
         docs_.close_all_documents(false);
     }
     EXPECT_LT(std::chrono::steady_clock::now(), deadline);
+}
+
+// Under Xvfb: a finished heating run, its measured and output curves drawn in the graph (the
+// graph's timer run by the test's seconds), the computed settings shown and the last step bold.
+class Zt620ATuningPicture : public Zt620ATuningView {
+protected:
+    void SetUp() override
+    {
+        if (!vqxc_test::picture_in_process())
+            GTEST_SKIP() << vqxc_test::picture_skip_reason;
+        vqxc_test::picture_fixed_look();
+    }
+};
+
+TEST_F(Zt620ATuningPicture, FinishedHeatingRunShowsItsCurvesAndSettings)
+{
+    ASSERT_TRUE(vqxc_test::picture_show_exposed(area_, QPoint(20, 20), QSize(1100, 720)));
+    tune_view_probe *v = open();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->Frame(), nullptr);
+    v->Frame()->showMaximized();
+    fill_heating(v);
+    vqxw::message_box_script boxes;
+    v->OnStart();
+    for (int seconds = 0; seconds < 1500 && second(v); ++seconds)
+        v->ResultsPage()->Graph()->OnTimer();
+    ASSERT_TRUE(pump_until([&] {
+        return !v->IsRunning() && !v->ResultsPage()->IsComputing() &&
+               !v->ResultsPage()->Edit(CViewZT620ATuningPageResults::IDC_KP)->text().isEmpty();
+    }));
+    const QImage shot = vqxc_test::picture_settled_grab("zt620a_tuning_picture.png");
+    ASSERT_FALSE(shot.isNull());
+    CAutoTuningGraph *graph = v->ResultsPage()->Graph();
+    const QRect area = vqxc_test::picture_global(graph, graph->rect()).intersected(shot.rect());
+    for (int channel = 0; channel < 2; ++channel) {
+        const QColor colour = CAutoTuningGraphModel::channel_colours[channel];
+        EXPECT_GT(vqxc_test::picture_count(shot, area,
+                                           [&](QColor c) { return vqxc_test::picture_near(c, colour, 30); }),
+                  20)
+            << "channel " << channel;
+    }
+    QWidget *last_step = v->ResultsPage()->findChild<QWidget *>(QStringLiteral("id2106"));
+    ASSERT_NE(last_step, nullptr);
+    EXPECT_TRUE(last_step->font().bold());
 }
 
 } // namespace
