@@ -247,6 +247,7 @@
 #include <fstream>
 // The ZT620A self-tuning view.
 #include "climate/zt620a_tuning_view.h"
+#include "device/view_helpers.h"
 #include <QTabWidget>
 
 namespace {
@@ -4482,7 +4483,7 @@ TEST_F(AppOperatorWindows, TheZt622FloorHumidificationOpensFromTheMenuAndCancels
 
 // The ZT620A's self-tuning command opens its view on the emulated controller (its data layout 8
 // has the protocol the command needs): the title, the two pages, Start ready and Stop not, the
-// connection's state in the status line; the frame closes at once while no run is going.
+// controller's state in the status line; the frame closes at once while no run is going.
 TEST_F(AppOperatorWindows, TheZt620aSelfTuningViewOpensFromTheMenu)
 {
     auto *device = dynamic_cast<CDeviceZT620A *>(FindDeviceByName(Site(), "Hala ZT620A"));
@@ -4502,10 +4503,10 @@ TEST_F(AppOperatorWindows, TheZt620aSelfTuningViewOpensFromTheMenu)
     ASSERT_NE(view->Frame(), nullptr);
     EXPECT_TRUE(view->Frame()->windowTitle().startsWith(QStringLiteral("Hala ZT620A - samostrojenie")))
         << view->Frame()->windowTitle().toStdString();
-    ASSERT_TRUE(app_engine_wait([&] {
-        view->on_message(vqxw::WM_DATA_CHANGED, 0, 0);
-        return view->Frame()->StatusLineText() == QStringLiteral("Połączenie: OK");
-    })) << view->Frame()->StatusLineText().toStdString();
+    // The status line is the controller's state as the device views write it.
+    view->on_message(vqxw::WM_DATA_CHANGED, 0, 0);
+    EXPECT_FALSE(view->Frame()->StatusLineText().isEmpty());
+    EXPECT_EQ(view->Frame()->StatusLineText(), DeviceStatusLine(device->GetState()).text);
     if (vqxc_test::picture_in_process()) {
         view->Frame()->showMaximized();
         const QImage shot = vqxc_test::picture_grab_screen("opwin_zt620a_tuning.png");
