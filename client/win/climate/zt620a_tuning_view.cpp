@@ -666,14 +666,13 @@ void CViewZT620ATuning::EndExperiment()
 
 void CViewZT620ATuning::OnStart()
 {
-    zt620a_data_t record;
-    bool have = false;
-    Device()->Lock();
-    have = CopyRecord(&record);
-    Device()->Unlock();
     CDeviceZT620A *controller = Controller();
-    if (controller == nullptr)
+    if (controller == nullptr || Device() == nullptr)
         return;
+    zt620a_data_t record;
+    Device()->Lock();
+    const bool have = CopyRecord(&record);
+    Device()->Unlock();
     if (have && record.tuning_state != 5) {
         if (tune_box(this, vqxw::IDS_ZT620A_TUNE_Q_TAKE_OVER, vqxw::MB_YESNO | vqxw::MB_ICONWARNING) !=
             vqxw::IDYES)
@@ -747,9 +746,12 @@ zt620a_tuning_sample_t CViewZT620ATuning::Copy()
 int16_t CViewZT620ATuning::LiveRun()
 {
     zt620a_data_t record;
-    Device()->Lock();
-    const bool have = CopyRecord(&record);
-    Device()->Unlock();
+    bool have = false;
+    if (Device() != nullptr) {
+        Device()->Lock();
+        have = CopyRecord(&record);
+        Device()->Unlock();
+    }
     // No record: nothing newer is known than the view's own run.
     return have ? record.tuning_counter : static_cast<int16_t>(experiment_.Run());
 }
