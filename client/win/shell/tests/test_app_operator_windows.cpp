@@ -4501,7 +4501,8 @@ TEST_F(AppOperatorWindows, TheZt620aSelfTuningViewOpensFromTheMenu)
     EXPECT_TRUE(view->Button(CViewZT620ATuning::IDC_START)->isEnabled());
     EXPECT_FALSE(view->Button(CViewZT620ATuning::IDC_STOP)->isEnabled());
     ASSERT_NE(view->Frame(), nullptr);
-    EXPECT_TRUE(view->Frame()->windowTitle().startsWith(QStringLiteral("Hala ZT620A - samostrojenie")))
+    EXPECT_TRUE(view->Frame()->windowTitle().startsWith(device->GetDisplayName() +
+                                                        QStringLiteral(" - samostrojenie")))
         << view->Frame()->windowTitle().toStdString();
     // The status line is the controller's state as the device views write it.
     view->on_message(vqxw::WM_DATA_CHANGED, 0, 0);
