@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "climate/auto_tuning_graph.h"
 #include "climate/climate_string_ids.h"
@@ -707,10 +708,13 @@ void CViewZT620ATuning::OnStart()
             copy_ = sample;
         }
         // The settling's first sample is taken at once: it must be the room's value, not the
-        // last run's (or nothing, which lies below every minimum).
+        // last run's (or nothing, which lies below every minimum). Without a valid value it is no
+        // number, which neither leaves the limits nor settles; the first refresh without a value
+        // ends the run.
         float value = 0;
-        if (Zt620ATuningValue(sample, settings_.output, &value))
-            tuning_.SetMeasurement(value);
+        tuning_.SetMeasurement(Zt620ATuningValue(sample, settings_.output, &value)
+                                   ? value
+                                   : std::numeric_limits<float>::quiet_NaN());
     }
     closing_ = false;
     experiment_.Start(settings_, run, co2_mode, co2_period);

@@ -509,12 +509,15 @@ TEST_F(Zt620ATuningView, DataGapAbortsWithOneMessageAndOneEnd)
 {
     struct gap_case {
         const char *name;
-        int valid_seconds; // valid values before the gap
+        bool valid_at_start; // the record the start finds
+        int valid_seconds;   // valid values before the gap
     };
-    const gap_case cases[] = {{"no valid value at all", 0}, {"31 s without a valid value", 5}};
+    const gap_case cases[] = {{"no valid value after the start", true, 0},
+                              {"no valid value at all", false, 0},
+                              {"31 s without a valid value", true, 5}};
     for (const gap_case &c : cases) {
         a_.sent.clear();
-        publish(true);
+        publish(c.valid_at_start);
         tune_view_probe *v = open();
         ASSERT_NE(v, nullptr) << c.name;
         fill_heating(v);
