@@ -41,6 +41,8 @@
 // The ZT620E's status, results and work-cycle views.
 #include "climate/zt620e_scheduler.h"
 #include "climate/zt620e_views.h"
+// The ZT620A self-tuning view.
+#include "climate/zt620a_tuning_view.h"
 #include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
@@ -94,4 +96,7 @@ VQXW_FOLDER_REGISTRATION(climate)
         Zt620ERegisterDataViews(templates);
         Zt620ERegisterScheduler(templates);
     });
+    // The ZT620A self-tuning view.
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { Zt620ARegisterTuningView(templates); });
 }

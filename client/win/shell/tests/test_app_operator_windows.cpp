@@ -250,6 +250,10 @@
 #include "climate/zt620e_scheduler.h"
 #include "climate/zt620e_views.h"
 #include "controls/format.h"
+// The ZT620A self-tuning view.
+#include "climate/zt620a_tuning_view.h"
+#include "device/view_helpers.h"
+#include <QTabWidget>
 
 namespace {
 
@@ -4618,4 +4622,43 @@ TEST_F(AppOperatorWindows, TheZt620eMenuOpensItsStatusResultsAndSchedulerWindows
     opwin_close_frame_of(scheduler_view);
     opwin_close_frame_of(results_view);
     opwin_close_frame_of(status_view);
+// The ZT620A's self-tuning command opens its view on the emulated controller (its data layout 8
+// has the protocol the command needs): the title, the two pages, Start ready and Stop not, the
+// controller's state in the status line; the frame closes at once while no run is going.
+TEST_F(AppOperatorWindows, TheZt620aSelfTuningViewOpensFromTheMenu)
+{
+    auto *device = dynamic_cast<CDeviceZT620A *>(FindDeviceByName(Site(), "Hala ZT620A"));
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] { return device->IsCommandEnabled(ZT620A_CMD_TUNING, 0); }))
+        << start_->server.output();
+    const int id = DeviceCommandId(QStringLiteral("Hala ZT620A"), ZT620A_CMD_TUNING);
+    ASSERT_NE(id, 0);
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    const auto views = App().MainFrame()->findChildren<CViewZT620ATuning *>();
+    ASSERT_EQ(views.size(), 1);
+    CViewZT620ATuning *view = views.front();
+    EXPECT_EQ(view->Sheet()->count(), 2);
+    EXPECT_TRUE(view->Button(CViewZT620ATuning::IDC_START)->isEnabled());
+    EXPECT_FALSE(view->Button(CViewZT620ATuning::IDC_STOP)->isEnabled());
+    ASSERT_NE(view->Frame(), nullptr);
+    EXPECT_TRUE(view->Frame()->windowTitle().startsWith(device->GetDisplayName() +
+                                                        QStringLiteral(" - samostrojenie")))
+        << view->Frame()->windowTitle().toStdString();
+    // The status line is the controller's state as the device views write it.
+    view->on_message(vqxw::WM_DATA_CHANGED, 0, 0);
+    EXPECT_FALSE(view->Frame()->StatusLineText().isEmpty());
+    EXPECT_EQ(view->Frame()->StatusLineText(), DeviceStatusLine(device->GetState()).text);
+    if (vqxc_test::picture_in_process()) {
+        view->Frame()->showMaximized();
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_zt620a_tuning.png");
+        ASSERT_FALSE(shot.isNull());
+        QWidget *start = view->Button(CViewZT620ATuning::IDC_START);
+        const QRect on_screen = QRect(start->mapToGlobal(QPoint(0, 0)), start->size()).intersected(shot.rect());
+        EXPECT_GT(vqxc_test::picture_count(shot, on_screen, [](QColor c) { return c.lightness() < 100; }), 10);
+    }
+    opwin_close_frame_of(view);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(App().MainFrame()->findChildren<CViewZT620ATuning *>().empty());
+    EXPECT_TRUE(boxes.boxes().empty());
 }
