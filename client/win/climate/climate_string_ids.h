@@ -312,8 +312,8 @@ constexpr unsigned IDS_ZT62X_PLUGGED = 65569;
 constexpr unsigned IDS_ZT62X_INPUT_NONE = 65570;
 constexpr unsigned IDS_ZT622ST_MAC = 65571;
 // ---- The ZT620E's status and results views and its work-cycle scheduler ----
-constexpr unsigned IDS_ZT620E_VIEW_NO_PROGRAM = 1413;
-constexpr unsigned IDS_ZT620E_VIEW_BAD_PROGRAM = 1414;
+constexpr unsigned IDS_ZT620E_VIEW_NO_PROGRAM = IDS_ZT62X_NO_PROGRAM; // the same text as IDS_ZT62X_NO_PROGRAM
+constexpr unsigned IDS_ZT620E_VIEW_BAD_PROGRAM = IDS_ZT62X_WRONG_PROGRAM; // the same text as IDS_ZT62X_WRONG_PROGRAM
 constexpr unsigned IDS_ZT620E_CYCLE_COL_PROGRESS = 2374;
 constexpr unsigned IDS_ZT620E_CYCLE_COL_DURATION = 2375;
 constexpr unsigned IDS_ZT620E_CYCLE_COL_STEP = 2376;
@@ -338,8 +338,8 @@ constexpr unsigned IDS_ZT620E_CYCLE_STEP_FAILED = 65467;
 constexpr unsigned IDS_ZT620E_CYCLE_ROW_FAILED = 65468;
 // The ZT620A self-tuning view and its settings and results pages.
 constexpr unsigned IDS_ZT620A_TUNE_TITLE = 5142;
-constexpr unsigned IDS_ZT620A_TUNE_NO_PROGRAM = 1413;
-constexpr unsigned IDS_ZT620A_TUNE_BAD_PROGRAM = 1414;
+constexpr unsigned IDS_ZT620A_TUNE_NO_PROGRAM = IDS_ZT62X_NO_PROGRAM; // the same text as IDS_ZT62X_NO_PROGRAM
+constexpr unsigned IDS_ZT620A_TUNE_BAD_PROGRAM = IDS_ZT62X_WRONG_PROGRAM; // the same text as IDS_ZT62X_WRONG_PROGRAM
 constexpr unsigned IDS_ZT620A_TUNE_Q_TAKE_OVER = 1625;
 constexpr unsigned IDS_ZT620A_TUNE_DATA_GAP = 5353;
 constexpr unsigned IDS_ZT620A_TUNE_TIMED_OUT = 5354;

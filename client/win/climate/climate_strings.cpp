@@ -333,8 +333,6 @@ const string_row climate_rows[] = {
     {IDS_ZT62X_INPUT_NONE, u8"brak"},
     {IDS_ZT622ST_MAC, u8"Adres MAC"},
     // The ZT620E's status and results views and its work-cycle scheduler.
-    {IDS_ZT620E_VIEW_NO_PROGRAM, u8"Brak programu w regulatorze !"},
-    {IDS_ZT620E_VIEW_BAD_PROGRAM, u8"Niewłaściwa wersja programu w regulatorze !"},
     {IDS_ZT620E_CYCLE_COL_PROGRESS, u8"Aktualny cykl"},
     {IDS_ZT620E_CYCLE_COL_DURATION, u8"Czas trwania"},
     {IDS_ZT620E_CYCLE_COL_STEP, u8"Zadany punkt pracy"},
@@ -363,8 +361,6 @@ const string_row climate_rows[] = {
     // The ZT620A self-tuning view and its settings and results pages.
     {IDS_ZT620A_TUNE_TITLE,
      u8"samostrojenie: badanie czasów reakcji hali na skokową zmianę sygnału wyjscia regulatora"},
-    {IDS_ZT620A_TUNE_NO_PROGRAM, u8"Brak programu w regulatorze !"},
-    {IDS_ZT620A_TUNE_BAD_PROGRAM, u8"Niewłaściwa wersja programu w regulatorze !"},
     {IDS_ZT620A_TUNE_Q_TAKE_OVER,
      u8"Aktualnie trwa samostrojenie.\nZatrzymać ten proces u innych użytkowników i rozpocząć na tym komputerze?"},
     {IDS_ZT620A_TUNE_DATA_GAP, u8"Przerwa w odczycie danych.\nPrzerwanie eksperymentu."},

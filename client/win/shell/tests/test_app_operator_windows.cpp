@@ -4622,6 +4622,8 @@ TEST_F(AppOperatorWindows, TheZt620eMenuOpensItsStatusResultsAndSchedulerWindows
     opwin_close_frame_of(scheduler_view);
     opwin_close_frame_of(results_view);
     opwin_close_frame_of(status_view);
+}
+
 // The ZT620A's self-tuning command opens its view on the emulated controller (its data layout 8
 // has the protocol the command needs): the title, the two pages, Start ready and Stop not, the
 // controller's state in the status line; the frame closes at once while no run is going.
