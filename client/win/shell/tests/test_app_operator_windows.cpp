@@ -4545,6 +4545,8 @@ TEST_F(AppOperatorWindows, TheZt62xStatusAndDataViewsOpenFromTheMenu)
         EXPECT_TRUE(boxes.boxes().empty());
         opwin_close_frame_of(view);
     }
+}
+
 // ---- The ZT620E's status, results and work-cycle windows -------------------------------------
 
 // "Komora ZT620E"'s menu opens its status and results views, which show the emulator's clock
