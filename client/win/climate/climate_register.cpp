@@ -35,6 +35,10 @@
 #include "srvcfg/advanced_sheet.h"
 #include "srvcfg/config_pages.h"
 #include "srvcfg/site_config_tree.h"
+// The site overviews of the ZT620A, ZT620C, ZT622 and ZT622S controllers.
+#include "climate/zt620a_site_view.h"
+#include "climate/zt620c_site_view.h"
+#include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -78,4 +82,10 @@ VQXW_FOLDER_REGISTRATION(climate)
                        [](const srvcfg_page_context_t &c) -> vqxw::property_page * {
                            return new CDialogConfigSiteColWatering({c.site, c.config, nullptr});
                        });
+    // The site overviews of the ZT620A, ZT620C, ZT622 and ZT622S controllers (commands of the
+    // site's pseudo device).
+    vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
+        Zt620ASiteSetTemplate(templates);
+        Zt620CSiteSetTemplate(templates);
+    });
 }

@@ -251,6 +251,19 @@ constexpr unsigned IDS_COL_WATER_REPEAT_PERIOD = 65268;
 constexpr unsigned IDS_COL_WATER_WRITE_FAILED = 65269;
 constexpr unsigned IDS_COL_WATER_SEQUENCE_FULL = 65270;
 
+// The site overviews of the ZT620A, ZT620C, ZT622 and ZT622S controllers.
+constexpr unsigned IDS_SITE_OVERVIEW_MENU = 65380;
+constexpr unsigned IDS_SITE_ZT620A_PHASE_OFF = 65381;
+constexpr unsigned IDS_SITE_ZT620A_PHASE_GROWTH = 65382;
+constexpr unsigned IDS_SITE_ZT620A_PHASE_SHOCK = 65383;
+constexpr unsigned IDS_SITE_ZT620A_PHASE_CROPPING = 65384;
+constexpr unsigned IDS_SITE_ZT620A_PHASE_COOKING = 65385;
+constexpr unsigned IDS_SITE_AIR_CO2 = 2215;
+constexpr unsigned IDS_SITE_AIR_RH = 2216;
+constexpr unsigned IDS_SITE_AIR_T = 2217;
+constexpr unsigned IDS_SITE_ZT620A_TITLE = 5139;
+constexpr unsigned IDS_SITE_ZT620C_TITLE = 5128;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> climate_strings();

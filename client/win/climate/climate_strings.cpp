@@ -272,6 +272,18 @@ const string_row climate_rows[] = {
     {IDS_COL_WATER_WRITE_FAILED, u8"Błąd zapisu"},
     {IDS_COL_WATER_SEQUENCE_FULL,
      u8"Zbyt wiele podlewań o tym samym czasie rozpoczęcia: brak wolnego numeru kolejnego"},
+    // The site overviews of the ZT620A, ZT620C, ZT622 and ZT622S controllers.
+    {IDS_SITE_OVERVIEW_MENU, u8"Menu"},
+    {IDS_SITE_ZT620A_PHASE_OFF, u8"wył."},
+    {IDS_SITE_ZT620A_PHASE_GROWTH, u8"przer.g."},
+    {IDS_SITE_ZT620A_PHASE_SHOCK, u8"szok "},
+    {IDS_SITE_ZT620A_PHASE_CROPPING, u8"plonow."},
+    {IDS_SITE_ZT620A_PHASE_COOKING, u8"gotow."},
+    {IDS_SITE_AIR_CO2, u8"CO2 "},
+    {IDS_SITE_AIR_RH, u8"RH "},
+    {IDS_SITE_AIR_T, u8"T "},
+    {IDS_SITE_ZT620A_TITLE, u8"ZT-620"},
+    {IDS_SITE_ZT620C_TITLE, u8"ZT-620C"},
 };
 
 } // namespace
