@@ -170,6 +170,8 @@ void CViewSiteColumns::PlaceForm()
             continue;
         const QRect r = du.toRect();
         w->setGeometry(units_.rect(r.x(), r.y(), r.width(), r.height()));
+        // Made after the frame showed the canvas: shown by hand.
+        w->show();
     }
 }
 

@@ -37,6 +37,9 @@ class CDeviceGeneric;
 class QMenu;
 class QScrollArea;
 class QScrollBar;
+namespace vqxw {
+class doc_template_registry;
+}
 
 // Scroll codes of the horizontal column bar (the bar's actions, the keys and the wheel).
 enum site_scroll_code : int {

@@ -245,6 +245,9 @@
 #include "device/device_common.h"
 #include "device/view_update_report.h"
 #include <fstream>
+// The site overviews of the ZT620A and ZT620C controllers.
+#include "climate/zt620a_site_view.h"
+#include "climate/zt620c_site_view.h"
 
 namespace {
 
@@ -4475,4 +4478,67 @@ TEST_F(AppOperatorWindows, TheZt622FloorHumidificationOpensFromTheMenuAndCancels
     EXPECT_EQ(script.dialogs()[0].template_id, CDialogZT622FloorHum::IDD);
     EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The site overviews of the ZT620A and ZT620C controllers open from the commands of the site's
+// pseudo device, each with one column for the site's one controller of its type showing the
+// emulator's values, and close again.
+TEST_F(AppOperatorWindows, TheZt620SiteOverviewsOpenFromTheSitesPseudoDevice)
+{
+    struct overview_case {
+        int command;
+        const char *device;
+        int value_cell;
+        const char *shot;
+    };
+    const overview_case cases[] = {
+        {DEVICE_COMMON_ZT620A, "Hala ZT620A", ZT620A_SITE_PHASE, "opwin_zt620a_site.png"},
+        {DEVICE_COMMON_ZT620C, "Tunel ZT620C", ZT620C_SITE_PHASE, "opwin_zt620c_site.png"},
+    };
+    for (const overview_case &c : cases) {
+        SCOPED_TRACE(c.device);
+        auto *device = dynamic_cast<CDeviceZT620 *>(FindDeviceByName(Site(), c.device));
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); }))
+            << start_->server.output();
+        int id = 0;
+        {
+            CSiteMenu *menu = Site().Menu();
+            ASSERT_NE(menu, nullptr);
+            std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+            for (const auto &item : menu->Devices()) {
+                if (dynamic_cast<CDeviceCommon *>(item->device.get()) == nullptr) continue;
+                for (int candidate : item->ids) {
+                    const CSiteMapItem *record = menu->FindMenuItem(candidate);
+                    if (record != nullptr && record->command == c.command) id = candidate;
+                }
+            }
+        }
+        ASSERT_NE(id, 0);
+        vqxw::command_ui ui(static_cast<unsigned>(id));
+        ASSERT_TRUE(Site().OnUpdateCommand(id, ui));
+        EXPECT_TRUE(ui.enabled().value_or(false));
+        App().MainFrame()->OnCommand(id);
+        CViewSiteColumns *view = nullptr;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *v = dynamic_cast<CViewSiteColumns *>(w)) view = v;
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->ColumnCount(), 1);
+        EXPECT_EQ(view->Column(0).device, device->GetId());
+        EXPECT_EQ(view->Column(0).cells[0]->State().Text(), c.device);
+        CStaticTextDisplay *cell = view->Column(0).cells[static_cast<size_t>(c.value_cell)];
+        EXPECT_TRUE(app_engine_wait([&] {
+            vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+            return !cell->State().Disabled() && !cell->State().Text().empty();
+        })) << cell->State().Text();
+        EXPECT_TRUE(view->windowTitle().endsWith(c.command == DEVICE_COMMON_ZT620A
+                                                     ? QStringLiteral(" - ZT-620")
+                                                     : QStringLiteral(" - ZT-620C")))
+            << view->windowTitle().toStdString();
+        if (vqxc_test::picture_in_process()) {
+            const QImage shot = vqxc_test::picture_grab_screen(c.shot);
+            EXPECT_FALSE(shot.isNull());
+        }
+        opwin_close_frame_of(view);
+    }
 }
