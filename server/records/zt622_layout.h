@@ -103,6 +103,23 @@ static_assert(ZT622_D_ANEMOMETER + 3 * ZT622_D_ANEMOMETER_STEP + 2 <= ZT622_D_SI
 #define ZT622_D_WATER_SECTIONS_COUNT 4
 static_assert(ZT622_D_WATER_SECTIONS + 64 <= ZT622_D_SIZE);
 
+// The site overviews' fields of the status block: the phase (uint8); the nine output levels in
+//   % (uint8 each: pre-heater, additional heat exchanger, heater, cooler, humidifier, drier,
+//   steam, main fan, air inlet); the set points (int16: room RH and temperature in tenths,
+//   compost temperature in tenths, CO2 in ppm; -32768 none).
+#define ZT622_D_PHASE 268
+#define ZT622_D_OUTPUT_LEVELS 276
+#define ZT622_D_OUTPUT_LEVELS_COUNT 9
+#define ZT622_D_RH_SET 294
+#define ZT622_D_T_SET 296
+#define ZT622_D_COMPOST_T_SET 298
+#define ZT622_D_CO2_SET 300
+static_assert(ZT622_D_PHASE == offsetof(zt622_current_t, status) + offsetof(zt622_status_t, phase));
+static_assert(ZT622_D_OUTPUT_LEVELS ==
+              offsetof(zt622_current_t, status) + offsetof(zt622_status_t, outputs));
+static_assert(ZT622_D_RH_SET == offsetof(zt622_current_t, status) + offsetof(zt622_status_t, values));
+static_assert(ZT622_D_CO2_SET == ZT622_D_RH_SET + 6 && ZT622_D_ROOM_RH == ZT622_D_RH_SET + 8);
+
 // The settings record of commands 7 and 8 (1080 bytes).
 #define ZT622_S_SIZE 1080
 // int32: controller program version that decides which pages, fields and flags apply (read by all

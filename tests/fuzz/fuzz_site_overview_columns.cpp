@@ -1,9 +1,10 @@
-// The site overviews' column presenters (ZT620A and ZT620C) over current-data records from a
-// server.
+// The site overviews' column presenters (ZT620A, ZT620C, ZT622 and ZT622S) over current-data
+// records from a server.
 //
-// Input: byte 0 chooses the model (even: ZT620A, odd: ZT620C) and whether the device state is
-// ok (bit 1); the rest is the record as the server sends it, decoded by the model's tolerant
-// codec. Checked: one look per cell; a controller that is not ok writes no text and enables no
+// Input: byte 0 chooses the model (bit 0 clear: ZT620A; set: ZT620C, or with bit 2 the ZT622
+// and with bits 2 and 3 the ZT622S) and whether the device state is ok (bit 1); the rest is the
+// record as the server sends it, decoded by the model's tolerant codec (the ZT622's raw block
+// padded with zeros to its size or cut). Checked: one look per cell; a controller that is not ok writes no text and enables no
 // cell; the pre-heater and pre-cooler rows are enabled only with their presence bits; an enabled
 // measurement or level cell has a text; a level's colour is one of the four.
 #include <cstdint>
@@ -12,6 +13,8 @@
 
 #include "climate/zt620a_site_view.h"
 #include "climate/zt620c_site_view.h"
+#include "climate/zt622_site_view.h"
+#include "records/zt622_layout.h"
 #include "common/pbuf.h"
 #include "fuzz.h"
 
@@ -74,6 +77,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                        level.text_colour == kZt620OutputWarning);
         }
         FUZZ_CHECK(cells[ZT620A_SITE_PRIORITY].enabled == (d.state.byte_c != 255));
+        return 0;
+    }
+    if ((data[0] & 4) != 0) {
+        std::vector<uint8_t> record(ZT622_D_SIZE, 0);
+        std::memcpy(record.data(), data + 1, size - 1 < record.size() ? size - 1 : record.size());
+        const bool s = (data[0] & 8) != 0;
+        const std::vector<site_cell_t> cells =
+            s ? Zt622SSiteCells(record.data(), state_ok) : Zt622SiteCells(record.data(), state_ok);
+        FUZZ_CHECK(cells.size() == (s ? Zt622SSiteCellSpecs() : Zt622SiteCellSpecs()).size());
+        const bool ok = state_ok && zt62x_u32(record.data(), ZT622_D_PROGRAM_FAULT) == 0;
+        if (!ok) {
+            check_not_ok(cells);
+            return 0;
+        }
+        for (size_t i = 1; i < cells.size(); ++i)
+            FUZZ_CHECK(!cells[i].enabled || (cells[i].set_text && !cells[i].text.empty()));
         return 0;
     }
     zt620c_data_t d;

@@ -38,6 +38,7 @@
 // The site overviews of the ZT620A, ZT620C, ZT622 and ZT622S controllers.
 #include "climate/zt620a_site_view.h"
 #include "climate/zt620c_site_view.h"
+#include "climate/zt622_site_view.h"
 #include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
@@ -87,5 +88,6 @@ VQXW_FOLDER_REGISTRATION(climate)
     vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
         Zt620ASiteSetTemplate(templates);
         Zt620CSiteSetTemplate(templates);
+        Zt622SiteSetTemplates(templates);
     });
 }

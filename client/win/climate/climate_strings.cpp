@@ -284,6 +284,8 @@ const string_row climate_rows[] = {
     {IDS_SITE_AIR_T, u8"T "},
     {IDS_SITE_ZT620A_TITLE, u8"ZT-620"},
     {IDS_SITE_ZT620C_TITLE, u8"ZT-620C"},
+    {IDS_SITE_ZT622_TITLE, u8"ZT-622"},
+    {IDS_SITE_ZT622S_TITLE, u8"ZT-622S"},
 };
 
 } // namespace

@@ -9,13 +9,17 @@
 #include <QMenu>
 #include <QScrollBar>
 
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <system_error>
 #include <vector>
 
 #include "climate/zt620_device.h"
 #include "climate/zt620a_site_view.h"
 #include "climate/zt620c_site_view.h"
+#include "climate/zt622_site_view.h"
+#include "records/zt622_layout.h"
 #include "device/device_factory.h"
 #include "site_overview_support.h"
 
@@ -451,6 +455,118 @@ TEST_F(SiteOverviewView, Zt620CColumnsStepBy35)
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &end);
     EXPECT_EQ(view->FirstColumn(), 0);
+}
+
+} // namespace
+
+// --- the ZT622 and ZT622S column presenters ----------------------------------------------------
+
+namespace {
+
+struct zt622_record {
+    uint8_t bytes[ZT622_D_SIZE];
+};
+
+zt622_record zt622_working()
+{
+    zt622_record r;
+    std::memset(r.bytes, 0, sizeof r.bytes);
+    for (int at : {ZT622_D_RH_SET, ZT622_D_T_SET, ZT622_D_COMPOST_T_SET, ZT622_D_CO2_SET, ZT622_D_ROOM_RH,
+                   ZT622_D_ROOM_T, ZT622_D_HEATER_T, ZT622_D_COOLER_T, ZT622_D_AUX_EXCH_T,
+                   ZT622_D_PREHEATER_T, ZT622_D_COMPOST_T, ZT622_D_CO2, ZT622_D_INLET_RH,
+                   ZT622_D_INLET_T, ZT622_D_PRESSURE})
+        zt62x_put_i16(r.bytes, at, -32768);
+    return r;
+}
+
+TEST(Zt622SiteCells, StoredValuesWithoutConversionAndNoValueMarks)
+{
+    const decimal_comma comma;
+    zt622_record r = zt622_working();
+    r.bytes[ZT622_D_PHASE] = 3;
+    zt62x_put_i16(r.bytes, ZT622_D_ROOM_RH, 905);
+    zt62x_put_i16(r.bytes, ZT622_D_ROOM_T, 180);
+    zt62x_put_i16(r.bytes, ZT622_D_T_SET, 175);
+    zt62x_put_i16(r.bytes, ZT622_D_CO2, 1200);
+    zt62x_put_i16(r.bytes, ZT622_D_PRESSURE, -15);
+    zt62x_put_u64(r.bytes, ZT622_D_ALARM_BITS, 1ull << 3 | 1ull << 20 | 1ull << 55);
+    for (int i = 0; i < ZT622_D_OUTPUT_LEVELS_COUNT; ++i)
+        r.bytes[ZT622_D_OUTPUT_LEVELS + i] = static_cast<uint8_t>(10 + i);
+    const std::vector<site_cell_t> c = Zt622SiteCells(r.bytes, true);
+    ASSERT_EQ(c.size(), Zt622SiteCellSpecs().size());
+    struct row {
+        int cell;
+        const char *text;
+        bool alarm;
+    };
+    const row rows[] = {
+        {ZT622_SITE_PHASE, " plonowanie", false},
+        {ZT622_SITE_RH, " 90,5 ", false},
+        {ZT622_SITE_T_AIR, " 18,0 ", true},
+        {ZT622_SITE_T_AIR_SET, " 17,5 ", false},
+        {ZT622_SITE_T_HEATER, "---- ", false},
+        {ZT622_SITE_CO2, "1200 ", true},
+        {ZT622_SITE_CO2_SET, "---- ", false},
+        {ZT622_SITE_PRESSURE, " -1,5 ", true},
+        // not in the engine's record: no value
+        {ZT622_SITE_DEFICIT, "---- ", false},
+        {ZT622_SITE_AIR_CONTROL, "---- ", false},
+        {ZT622_SITE_ACTUATORS, "---- ", false},
+        // drying: the drier's level; heating the heater's; steam humidification has none
+        {ZT622_SITE_OUTPUTS, "15 ", false},
+        {ZT622_SITE_OUTPUTS + 2 * 7, "12 ", false},
+        {ZT622_SITE_OUTPUTS + 2 * 2, "---- ", false},
+        {ZT622_SITE_OUTPUTS + 2 * 10, "17 ", false},
+    };
+    for (const row &x : rows) {
+        EXPECT_EQ(c[x.cell].text, x.text) << x.cell;
+        EXPECT_EQ(c[x.cell].alarm, x.alarm) << x.cell;
+        EXPECT_TRUE(c[x.cell].enabled) << x.cell;
+    }
+    // The absolute humidity from 18,0 °C and 90,5 %: about 11,6 g/kg with two decimals.
+    EXPECT_NE(c[ZT622_SITE_AH].text.find("11,"), std::string::npos) << c[ZT622_SITE_AH].text;
+    // Rows of a regulation mode the record does not give stay blank, as do the mode cells.
+    for (int cell : std::initializer_list<int>{ZT622_SITE_AH_SET, ZT622_SITE_DEFICIT_SET, ZT622_SITE_EVAPORATION_SET,
+                     ZT622_SITE_INLET_RH_SET, ZT622_SITE_OUTPUTS + 1})
+        EXPECT_FALSE(c[cell].enabled || c[cell].set_text) << cell;
+
+    // Phase names: with a blank on the ZT622, without on the ZT622S; 9 as its number.
+    for (const auto &[phase, zt622, zt622s] : std::vector<std::tuple<uint8_t, std::string, std::string>>{
+             {0, " wyłączenie", "wyłączenie"}, {6, " Shiitake", "Shiitake"}, {9, " 9", "9"}}) {
+        r.bytes[ZT622_D_PHASE] = phase;
+        EXPECT_EQ(Zt622SiteCells(r.bytes, true)[ZT622_SITE_PHASE].text, zt622);
+        EXPECT_EQ(Zt622SSiteCells(r.bytes, true)[ZT622S_SITE_PHASE].text, zt622s);
+    }
+    // A missing input gives no absolute humidity.
+    zt62x_put_i16(r.bytes, ZT622_D_ROOM_T, -32768);
+    EXPECT_EQ(Zt622SiteCells(r.bytes, true)[ZT622_SITE_AH].text, "---- ");
+    // Not ok: a program fault, no connection, no record.
+    zt62x_put_u32(r.bytes, ZT622_D_PROGRAM_FAULT, 1);
+    for (const auto &cells : {Zt622SiteCells(r.bytes, true), Zt622SiteCells(nullptr, true),
+                              Zt622SSiteCells(r.bytes, true)})
+        for (const site_cell_t &cell : cells)
+            EXPECT_FALSE(cell.enabled || cell.set_text);
+}
+
+TEST_F(SiteOverviewView, Zt622AndZt622SColumnsBehindTheWiderLabels)
+{
+    zt622_record r = zt622_working();
+    zt62x_put_i16(r.bytes, ZT622_D_ROOM_RH, 850);
+    {
+        overview_bench b({{1, "ZT622"}, {2, "ZT622"}, {3, "ZT620A"}}, CViewZT622Site::kViewClass,
+                         Zt622SiteSetTemplates);
+        b.publish(1, r);
+        b.publish(2, r);
+        auto *view = b.open<CViewZT622Site>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->ColumnCount(), 2);
+        const vqxw::dialog_units &u = view->Units();
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(view->Column(k).cells[ZT622_SITE_RH]->geometry().left(), u.x(105 + 32 * k));
+            EXPECT_EQ(view->Column(k).cells[ZT622_SITE_RH]->State().Text(), " 85,0 ");
+            EXPECT_EQ(view->Column(k).menu->geometry().top(), u.y(406));
+        }
+    }
 }
 
 } // namespace

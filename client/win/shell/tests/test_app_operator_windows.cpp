@@ -245,9 +245,10 @@
 #include "device/device_common.h"
 #include "device/view_update_report.h"
 #include <fstream>
-// The site overviews of the ZT620A and ZT620C controllers.
+// The site overviews of the ZT620A, ZT620C, ZT622 and ZT622S controllers.
 #include "climate/zt620a_site_view.h"
 #include "climate/zt620c_site_view.h"
+#include "climate/zt622_site_view.h"
 
 namespace {
 
@@ -4480,7 +4481,7 @@ TEST_F(AppOperatorWindows, TheZt622FloorHumidificationOpensFromTheMenuAndCancels
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-// The site overviews of the ZT620A and ZT620C controllers open from the commands of the site's
+// The site overviews of the ZT620A, ZT620C, ZT622 and ZT622S controllers open from the commands of the site's
 // pseudo device, each with one column for the site's one controller of its type showing the
 // emulator's values, and close again.
 TEST_F(AppOperatorWindows, TheZt620SiteOverviewsOpenFromTheSitesPseudoDevice)
@@ -4490,14 +4491,17 @@ TEST_F(AppOperatorWindows, TheZt620SiteOverviewsOpenFromTheSitesPseudoDevice)
         const char *device;
         int value_cell;
         const char *shot;
+        const char *title;
     };
     const overview_case cases[] = {
-        {DEVICE_COMMON_ZT620A, "Hala ZT620A", ZT620A_SITE_PHASE, "opwin_zt620a_site.png"},
-        {DEVICE_COMMON_ZT620C, "Tunel ZT620C", ZT620C_SITE_PHASE, "opwin_zt620c_site.png"},
+        {DEVICE_COMMON_ZT620A, "Hala ZT620A", ZT620A_SITE_PHASE, "opwin_zt620a_site.png", " - ZT-620"},
+        {DEVICE_COMMON_ZT620C, "Tunel ZT620C", ZT620C_SITE_PHASE, "opwin_zt620c_site.png", " - ZT-620C"},
+        {DEVICE_COMMON_ZT622, "Hala ZT622M", ZT622_SITE_RH, "opwin_zt622_site.png", " - ZT-622"},
+        {DEVICE_COMMON_ZT622S, "Hala ZT622S", ZT622S_SITE_RH, "opwin_zt622s_site.png", " - ZT-622S"},
     };
     for (const overview_case &c : cases) {
         SCOPED_TRACE(c.device);
-        auto *device = dynamic_cast<CDeviceZT620 *>(FindDeviceByName(Site(), c.device));
+        auto *device = dynamic_cast<CDeviceClimate *>(FindDeviceByName(Site(), c.device));
         ASSERT_NE(device, nullptr);
         ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); }))
             << start_->server.output();
@@ -4518,10 +4522,15 @@ TEST_F(AppOperatorWindows, TheZt620SiteOverviewsOpenFromTheSitesPseudoDevice)
         vqxw::command_ui ui(static_cast<unsigned>(id));
         ASSERT_TRUE(Site().OnUpdateCommand(id, ui));
         EXPECT_TRUE(ui.enabled().value_or(false));
+        std::vector<QWidget *> before;
+        for (QWidget *w : QApplication::allWidgets())
+            if (dynamic_cast<CViewSiteColumns *>(w) != nullptr) before.push_back(w);
         App().MainFrame()->OnCommand(id);
         CViewSiteColumns *view = nullptr;
         for (QWidget *w : QApplication::allWidgets())
-            if (auto *v = dynamic_cast<CViewSiteColumns *>(w)) view = v;
+            if (auto *v = dynamic_cast<CViewSiteColumns *>(w);
+                v != nullptr && std::find(before.begin(), before.end(), w) == before.end())
+                view = v;
         ASSERT_NE(view, nullptr);
         ASSERT_EQ(view->ColumnCount(), 1);
         EXPECT_EQ(view->Column(0).device, device->GetId());
@@ -4531,9 +4540,7 @@ TEST_F(AppOperatorWindows, TheZt620SiteOverviewsOpenFromTheSitesPseudoDevice)
             vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
             return !cell->State().Disabled() && !cell->State().Text().empty();
         })) << cell->State().Text();
-        EXPECT_TRUE(view->windowTitle().endsWith(c.command == DEVICE_COMMON_ZT620A
-                                                     ? QStringLiteral(" - ZT-620")
-                                                     : QStringLiteral(" - ZT-620C")))
+        EXPECT_TRUE(view->windowTitle().endsWith(QString::fromUtf8(c.title)))
             << view->windowTitle().toStdString();
         if (vqxc_test::picture_in_process()) {
             const QImage shot = vqxc_test::picture_grab_screen(c.shot);
