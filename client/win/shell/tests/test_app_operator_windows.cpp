@@ -4484,7 +4484,7 @@ TEST_F(AppOperatorWindows, TheZt622FloorHumidificationOpensFromTheMenuAndCancels
 // The site overviews of the ZT620A, ZT620C, ZT622 and ZT622S controllers open from the commands of the site's
 // pseudo device, each with one column for the site's one controller of its type showing the
 // emulator's values, and close again.
-TEST_F(AppOperatorWindows, TheZt620SiteOverviewsOpenFromTheSitesPseudoDevice)
+TEST_F(AppOperatorWindows, TheSiteOverviewsOpenFromTheSitesPseudoDevice)
 {
     struct overview_case {
         int command;
@@ -4492,12 +4492,17 @@ TEST_F(AppOperatorWindows, TheZt620SiteOverviewsOpenFromTheSitesPseudoDevice)
         int value_cell;
         const char *shot;
         const char *title;
+        const char *view_class;
     };
     const overview_case cases[] = {
-        {DEVICE_COMMON_ZT620A, "Hala ZT620A", ZT620A_SITE_PHASE, "opwin_zt620a_site.png", " - ZT-620"},
-        {DEVICE_COMMON_ZT620C, "Tunel ZT620C", ZT620C_SITE_PHASE, "opwin_zt620c_site.png", " - ZT-620C"},
-        {DEVICE_COMMON_ZT622, "Hala ZT622M", ZT622_SITE_RH, "opwin_zt622_site.png", " - ZT-622"},
-        {DEVICE_COMMON_ZT622S, "Hala ZT622S", ZT622S_SITE_RH, "opwin_zt622s_site.png", " - ZT-622S"},
+        {DEVICE_COMMON_ZT620A, "Hala ZT620A", ZT620A_SITE_PHASE, "opwin_zt620a_site.png", " - ZT-620",
+         CViewZT620ASite::kViewClass},
+        {DEVICE_COMMON_ZT620C, "Tunel ZT620C", ZT620C_SITE_PHASE, "opwin_zt620c_site.png", " - ZT-620C",
+         CViewZT620CSite::kViewClass},
+        {DEVICE_COMMON_ZT622, "Hala ZT622M", ZT622_SITE_RH, "opwin_zt622_site.png", " - ZT-622",
+         CViewZT622Site::kViewClass},
+        {DEVICE_COMMON_ZT622S, "Hala ZT622S", ZT622S_SITE_RH, "opwin_zt622s_site.png", " - ZT-622S",
+         CViewZT622SSite::kViewClass},
     };
     for (const overview_case &c : cases) {
         SCOPED_TRACE(c.device);
@@ -4522,14 +4527,13 @@ TEST_F(AppOperatorWindows, TheZt620SiteOverviewsOpenFromTheSitesPseudoDevice)
         vqxw::command_ui ui(static_cast<unsigned>(id));
         ASSERT_TRUE(Site().OnUpdateCommand(id, ui));
         EXPECT_TRUE(ui.enabled().value_or(false));
-        std::vector<QWidget *> before;
-        for (QWidget *w : QApplication::allWidgets())
-            if (dynamic_cast<CViewSiteColumns *>(w) != nullptr) before.push_back(w);
+        // The site's start may have opened it already: the command opens it or brings it to the
+        // front.
         App().MainFrame()->OnCommand(id);
         CViewSiteColumns *view = nullptr;
         for (QWidget *w : QApplication::allWidgets())
             if (auto *v = dynamic_cast<CViewSiteColumns *>(w);
-                v != nullptr && std::find(before.begin(), before.end(), w) == before.end())
+                v != nullptr && v->objectName() == QLatin1String(c.view_class))
                 view = v;
         ASSERT_NE(view, nullptr);
         ASSERT_EQ(view->ColumnCount(), 1);
