@@ -4,7 +4,9 @@
 // Input: byte 0 chooses the model (bit 0 clear: ZT620A; set: ZT620C, or with bit 2 the ZT622
 // and with bits 2 and 3 the ZT622S) and whether the device state is ok (bit 1); the rest is the
 // record as the server sends it, decoded by the model's tolerant codec (the ZT622's raw block
-// padded with zeros to its size or cut). Checked: one look per cell; a controller that is not ok writes no text and enables no
+// padded with zeros to its size or cut). With bit 4 set, byte 1 picks a controller type of the
+// CO2/O2 overview and the rest is its record: the values and both rows' looks are checked
+// (nothing is written while the controller is not ok; an outside-air row has no set values). Checked: one look per cell; a controller that is not ok writes no text and enables no
 // cell; the pre-heater and pre-cooler rows are enabled only with their presence bits; an enabled
 // measurement or level cell has a text; a level's colour is one of the four.
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "climate/zt620a_site_view.h"
 #include "climate/zt620c_site_view.h"
 #include "climate/zt622_site_view.h"
+#include "climate/co2_site_view.h"
 #include "records/zt622_layout.h"
 #include "common/pbuf.h"
 #include "fuzz.h"
@@ -46,6 +49,31 @@ void check_not_ok(const std::vector<site_cell_t> &cells)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
         return 0;
+    if ((data[0] & 16) != 0 && size >= 2) {
+        const int types[] = {50, 51, 55, 56, 57, 58, 52};
+        const int type = types[data[1] % 7];
+        std::vector<uint8_t> record(data + 2, data + size);
+        zt620a_data_t a;
+        if (type == 50) {
+            if (!decode(data + 2, size - 2, vqxs_zt620a_data_serialize, VQXS_ZT620A_RECORD_VERSION, &a))
+                return 0;
+            record.assign(reinterpret_cast<const uint8_t *>(&a), reinterpret_cast<const uint8_t *>(&a) + sizeof a);
+        }
+        const co2_site_values_t v =
+            Co2SiteValuesOf(type, record.empty() ? nullptr : record.data(), record.size(), (data[0] & 2) != 0);
+        for (bool outside_row : {false, true}) {
+            const auto cells = Co2SiteRowCells(v, outside_row);
+            for (const site_cell_t &c : cells) {
+                if (!v.ok)
+                    FUZZ_CHECK(!c.enabled && !c.set_text);
+                if (c.enabled)
+                    FUZZ_CHECK(c.set_text && !c.text.empty());
+            }
+            if (outside_row)
+                FUZZ_CHECK(!cells[CO2_SITE_CO2_SET].enabled && !cells[CO2_SITE_O2_SET].enabled);
+        }
+        return 0;
+    }
     const bool zt620c = (data[0] & 1) != 0;
     const bool state_ok = (data[0] & 2) != 0;
     if (!zt620c) {

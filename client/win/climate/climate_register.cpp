@@ -39,6 +39,7 @@
 #include "climate/zt620a_site_view.h"
 #include "climate/zt620c_site_view.h"
 #include "climate/zt622_site_view.h"
+#include "climate/co2_site_view.h"
 #include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
@@ -89,5 +90,6 @@ VQXW_FOLDER_REGISTRATION(climate)
         Zt620ASiteSetTemplate(templates);
         Zt620CSiteSetTemplate(templates);
         Zt622SiteSetTemplates(templates);
+        Co2SiteSetTemplate(templates);
     });
 }

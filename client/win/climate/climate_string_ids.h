@@ -265,6 +265,8 @@ constexpr unsigned IDS_SITE_ZT620A_TITLE = 5139;
 constexpr unsigned IDS_SITE_ZT620C_TITLE = 5128;
 constexpr unsigned IDS_SITE_ZT622_TITLE = 5140;
 constexpr unsigned IDS_SITE_ZT622S_TITLE = 4589;
+constexpr unsigned IDS_SITE_CO2_TITLE = 2073;
+constexpr unsigned IDS_SITE_CO2_OUTSIDE = 2074;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

@@ -286,6 +286,8 @@ const string_row climate_rows[] = {
     {IDS_SITE_ZT620C_TITLE, u8"ZT-620C"},
     {IDS_SITE_ZT622_TITLE, u8"ZT-622"},
     {IDS_SITE_ZT622S_TITLE, u8"ZT-622S"},
+    {IDS_SITE_CO2_TITLE, u8"%s - pomiar CO2/O2"},
+    {IDS_SITE_CO2_OUTSIDE, u8"powietrze zewn"},
 };
 
 } // namespace

@@ -19,6 +19,8 @@
 #include "climate/zt620a_site_view.h"
 #include "climate/zt620c_site_view.h"
 #include "climate/zt622_site_view.h"
+#include "climate/co2_site_view.h"
+#include "records/zt624_layout.h"
 #include "records/zt622_layout.h"
 #include "device/device_factory.h"
 #include "site_overview_support.h"
@@ -567,6 +569,137 @@ TEST_F(SiteOverviewView, Zt622AndZt622SColumnsBehindTheWiderLabels)
             EXPECT_EQ(view->Column(k).menu->geometry().top(), u.y(406));
         }
     }
+}
+
+} // namespace
+
+// --- the CO2/O2 overview -------------------------------------------------------------------
+
+namespace {
+
+TEST(Co2SiteRowCells, TimesSourcesAndOutsideAirRows)
+{
+    co2_site_values_t v;
+    v.ok = true;
+    v.co2_valid = true;
+    v.co2 = 1450;
+    v.co2_alarm = true;
+    v.outdoor_valid = true;
+    v.outdoor = 420;
+    v.time_known = true;
+    v.time = 120;
+    v.mark = 30;
+    v.source = 4;
+    struct row {
+        bool outside;      // the analyser samples the outside air
+        bool time_known;
+        unsigned mark;
+        bool outside_row;
+        const char *time;
+        bool blue;
+        const char *source;
+    };
+    const row rows[] = {
+        // sampling the room: the pair in blue on the controller's row
+        {false, true, 30, false, "30 / 120", true, "4"},
+        {false, true, 30, true, "120", false, "4"},
+        // sampling the outside air: the pair moves to the outside-air row
+        {true, true, 30, false, "120", false, "4"},
+        {true, true, 30, true, "30 / 120", true, "4"},
+        // no second time; the measurement-time flag clear
+        {false, true, 0, false, "120", false, "4"},
+        {false, false, 0, false, "---", false, "--"},
+        {false, false, 0, true, "120", false, "4"},
+        {false, false, 30, false, "30 / 120", true, "--"},
+    };
+    for (const row &r : rows) {
+        v.outside = r.outside;
+        v.time_known = r.time_known;
+        v.mark = r.mark;
+        const auto c = Co2SiteRowCells(v, r.outside_row);
+        EXPECT_EQ(c[CO2_SITE_TIME].text, r.time) << r.outside << r.time_known << r.mark << r.outside_row;
+        EXPECT_EQ(c[CO2_SITE_TIME].set_colors && c[CO2_SITE_TIME].text_colour == kCo2SiteBlue, r.blue);
+        EXPECT_EQ(c[CO2_SITE_TIME].default_colors, !r.blue);
+        EXPECT_EQ(c[CO2_SITE_SOURCE].text, r.source);
+        EXPECT_EQ(c[CO2_SITE_CO2].text, r.outside_row ? "420" : "1450");
+        EXPECT_EQ(c[CO2_SITE_CO2].set_alarm, !r.outside_row);
+    }
+    v.co2_valid = false;
+    EXPECT_EQ(Co2SiteRowCells(v, false)[CO2_SITE_CO2].text, "----");
+    v.ok = false;
+    for (const site_cell_t &cell : Co2SiteRowCells(v, false))
+        EXPECT_FALSE(cell.enabled || cell.set_text);
+}
+
+TEST(Co2SiteValuesOf, O2CellsByTypeAndGeneration)
+{
+    zt622_record r = zt622_working();
+    struct row {
+        int type;
+        uint8_t level;
+        bool o2;
+    };
+    const row rows[] = {{55, 18, true}, {55, 17, false}, {56, 30, false}};
+    for (const row &x : rows) {
+        r.bytes[ZT622_D_LEVEL] = x.level;
+        const co2_site_values_t v = Co2SiteValuesOf(x.type, r.bytes, sizeof r.bytes, true);
+        EXPECT_TRUE(v.ok);
+        EXPECT_EQ(v.o2_shown, x.o2) << x.type << " " << int(x.level);
+        EXPECT_FALSE(v.co2_valid); // 0x8000
+    }
+    std::vector<uint8_t> zt624(ZT624_D_SIZE, 0);
+    EXPECT_TRUE(Co2SiteValuesOf(57, zt624.data(), zt624.size(), true).o2_shown);
+    EXPECT_FALSE(Co2SiteValuesOf(57, zt624.data(), zt624.size() - 1, true).ok);
+    // A ZT620A through its codec: CO2, its set value, the outside air and the gas state.
+    zt620a_data_t d = zt620a_record();
+    d.state.values[ZT620A_CO2] = 900;
+    d.state.values[ZT620A_VALUE_11] = 410;
+    d.state.valve_external = 1;
+    d.state.gas_request = 1;
+    d.state.measure_time = 60;
+    d.state.gas_time_left = 15;
+    d.state.ext_inlet_source = 3;
+    const zt620a_data_t wire = zt620a_wire(d);
+    const co2_site_values_t a = Co2SiteValuesOf(50, &wire, sizeof wire, true);
+    EXPECT_TRUE(a.ok && a.co2_valid && a.outdoor_valid && a.outside && a.time_known);
+    EXPECT_EQ(a.co2, 900u);
+    EXPECT_EQ(a.outdoor, 410u);
+    EXPECT_EQ(a.time, 60u);
+    EXPECT_EQ(a.mark, 15u);
+    EXPECT_EQ(a.ext_inlet, 3u);
+    EXPECT_FALSE(Co2SiteValuesOf(50, &wire, sizeof wire, false).ok);
+}
+
+TEST_F(SiteOverviewView, Co2RowsWithOutsideAirRowsBelowTheControllers)
+{
+    zt620a_data_t inlet = zt620a_record();
+    inlet.state.ext_inlet_source = 2;
+    inlet.state.values[ZT620A_VALUE_11] = 415;
+    zt620a_data_t plain = zt620a_record();
+    overview_bench b({{1, "ZT620A"}, {2, "ZT620A"}, {3, "ZT620C"}}, CViewCO2Site::kViewClass, Co2SiteSetTemplate);
+    b.publish(1, inlet);
+    b.publish(2, plain);
+    auto *view = b.open<CViewCO2Site>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->RowCount(), 3); // two controllers (no ZT620C), one outside-air row
+    EXPECT_EQ(view->Row(2).kind, 1);
+    EXPECT_EQ(view->Row(2).device, 1);
+    EXPECT_EQ(view->Row(2).cells[CO2_SITE_PLACE]->State().Text(), "powietrze zewn");
+    EXPECT_EQ(view->Row(2).cells[CO2_SITE_CO2_SET], nullptr);
+    EXPECT_EQ(view->Row(2).cells[CO2_SITE_CO2]->State().Text(), "415");
+    const vqxw::dialog_units &u = view->Units();
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(view->Row(r).cells[CO2_SITE_CO2]->geometry().top(), u.y(40 + 10 * r)) << r;
+    EXPECT_EQ(view->Row(0).cells[CO2_SITE_CO2]->geometry().left(), u.x(70));
+    EXPECT_TRUE(view->windowTitle().endsWith(QStringLiteral(" - pomiar CO2/O2"))) << view->windowTitle().toStdString();
+    // A controller without connection: its cells blank, the place cell kept.
+    b.publish(1, inlet, 8);
+    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+    const int own = view->Row(0).device == 1 ? 0 : 1;
+    EXPECT_TRUE(view->Row(own).cells[CO2_SITE_CO2]->State().Disabled());
+    EXPECT_TRUE(view->Row(2).cells[CO2_SITE_CO2]->State().Disabled());
+    EXPECT_FALSE(view->Row(1 - own).cells[CO2_SITE_CO2]->State().Disabled());
+    EXPECT_EQ(view->Row(own).cells[CO2_SITE_PLACE]->State().Text(), "PZT620A");
 }
 
 } // namespace

@@ -249,6 +249,7 @@
 #include "climate/zt620a_site_view.h"
 #include "climate/zt620c_site_view.h"
 #include "climate/zt622_site_view.h"
+#include "climate/co2_site_view.h"
 
 namespace {
 
@@ -4552,4 +4553,49 @@ TEST_F(AppOperatorWindows, TheSiteOverviewsOpenFromTheSitesPseudoDevice)
         }
         opwin_close_frame_of(view);
     }
+}
+
+// The CO2/O2 overview opens from the site's pseudo device with a row per listed controller
+// (the ZT620C is not listed), the ZT620A's row showing the emulator's CO2 once it answers.
+TEST_F(AppOperatorWindows, TheCo2OverviewOpensFromTheSitesPseudoDevice)
+{
+    auto *a = dynamic_cast<CDeviceClimate *>(FindDeviceByName(Site(), "Hala ZT620A"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] { return a->IsProgramRunning(); })) << start_->server.output();
+    int id = 0;
+    {
+        CSiteMenu *menu = Site().Menu();
+        ASSERT_NE(menu, nullptr);
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        for (const auto &item : menu->Devices()) {
+            if (dynamic_cast<CDeviceCommon *>(item->device.get()) == nullptr) continue;
+            for (int candidate : item->ids) {
+                const CSiteMapItem *record = menu->FindMenuItem(candidate);
+                if (record != nullptr && record->command == DEVICE_COMMON_CO2) id = candidate;
+            }
+        }
+    }
+    ASSERT_NE(id, 0);
+    App().MainFrame()->OnCommand(id);
+    CViewCO2Site *view = nullptr;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *v = dynamic_cast<CViewCO2Site *>(w)) view = v;
+    ASSERT_NE(view, nullptr);
+    int row = -1;
+    for (int r = 0; r < view->RowCount(); ++r) {
+        EXPECT_NE(view->Row(r).device, FindDeviceByName(Site(), "Tunel ZT620C")->GetId());
+        if (view->Row(r).kind == 0 && view->Row(r).device == a->GetId()) row = r;
+    }
+    ASSERT_GE(row, 0);
+    CStaticTextDisplay *co2 = view->Row(row).cells[CO2_SITE_CO2];
+    EXPECT_TRUE(app_engine_wait([&] {
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        return !co2->State().Disabled() && !co2->State().Text().empty();
+    })) << co2->State().Text();
+    EXPECT_TRUE(view->windowTitle().endsWith(QStringLiteral(" - pomiar CO2/O2"))) << view->windowTitle().toStdString();
+    if (vqxc_test::picture_in_process()) {
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_co2_site.png");
+        EXPECT_FALSE(shot.isNull());
+    }
+    opwin_close_frame_of(view);
 }
