@@ -2,6 +2,7 @@
 #include "climate/co2_site_view.h"
 
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -199,7 +200,8 @@ CViewCO2Site::~CViewCO2Site() = default;
 
 QSize CViewCO2Site::sizeHint() const
 {
-    return {units_.x(335) + 4, units_.y(10 * static_cast<int>(rows_.size()) + 45) + 4};
+    return {units_.x(335) + 4 + style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+            units_.y(10 * static_cast<int>(rows_.size()) + 45) + 4};
 }
 
 co2_site_values_t CViewCO2Site::Read(int number)

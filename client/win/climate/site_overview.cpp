@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -194,7 +195,9 @@ bool CViewSiteColumns::InitView()
 QSize CViewSiteColumns::sizeHint() const
 {
     const int n = static_cast<int>(columns_.size());
-    int width = units_.x(geometry_.label_width + geometry_.step * n);
+    // Room for the vertical scroll bar a main window lower than the view gives.
+    int width = units_.x(geometry_.label_width + geometry_.step * n) +
+                style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int height = units_.y(geometry_.height) + bar_->sizeHint().height();
     // No wider than the main window's area leaves, less 10 pixels.
     for (QWidget *w = parentWidget(); w != nullptr; w = w->parentWidget())
