@@ -32,6 +32,8 @@ namespace {
 
 const char kCo2SiteLog[] = "siteview";
 constexpr int16_t kCo2NoValue = -32768;
+// The command of the site's pseudo device that opens the view.
+constexpr int kCo2SiteCommand = 107;
 
 std::string co2_site_u(unsigned value)
 {
@@ -344,6 +346,16 @@ intptr_t CViewCO2Site::on_message(unsigned msg, uintptr_t wparam, intptr_t lpara
     if (msg == vqxw::WM_DATA_CHANGED) {
         if (Initialised())
             RefreshRows();
+        return 0;
+    }
+    if (msg == vqxw::WM_SAVE_VIEW_STATE) {
+        // A window opened by a command of the site's pseudo device.
+        if (lparam != 0) {
+            auto &record = *reinterpret_cast<CProfileView::ProfileWnd *>(lparam);
+            CaptureViewState(record);
+            record.kind = CProfileView::kSiteOverview;
+            record.command = kCo2SiteCommand;
+        }
         return 0;
     }
     return CViewDeviceData::on_message(msg, wparam, lparam);

@@ -425,6 +425,16 @@ intptr_t CViewSiteColumns::on_message(unsigned msg, uintptr_t wparam, intptr_t l
             RefreshColumns();
         return 0;
     }
+    if (msg == vqxw::WM_SAVE_VIEW_STATE) {
+        // A window opened by a command of the site's pseudo device.
+        if (lparam != 0) {
+            auto &record = *reinterpret_cast<CProfileView::ProfileWnd *>(lparam);
+            CaptureViewState(record);
+            record.kind = CProfileView::kSiteOverview;
+            record.command = command_;
+        }
+        return 0;
+    }
     return CViewDeviceData::on_message(msg, wparam, lparam);
 }
 

@@ -304,6 +304,12 @@ TEST_F(SiteOverviewView, ColumnsInDialogUnitsScrollByKeysAndRefresh)
     EXPECT_EQ(view->Column(1).cells[0]->objectName(), QStringLiteral("id131"));
     EXPECT_EQ(view->Column(4).menu->objectName(), QStringLiteral("id10004"));
     EXPECT_EQ(view->Column(0).menu->text(), QStringLiteral("Menu"));
+    // The view profile's record: a window of the pseudo device's command 102.
+    CProfileView::ProfileWnd record;
+    vqxw::send_message(view, vqxw::WM_SAVE_VIEW_STATE, 0, reinterpret_cast<intptr_t>(&record));
+    EXPECT_EQ(record.kind, CProfileView::kSiteOverview);
+    EXPECT_EQ(record.command, 102);
+    EXPECT_EQ(record.site, "Zaklad");
 
     // Column k at x = 80 + 32k dialog units, 30 wide; an output row split 2/3 to 1/3.
     const vqxw::dialog_units &u = view->Units();
