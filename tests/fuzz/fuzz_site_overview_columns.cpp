@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             return 0;
         const std::vector<site_cell_t> cells = Zt620ASiteCells(&d, state_ok);
         FUZZ_CHECK(cells.size() == static_cast<size_t>(ZT620A_SITE_CELLS));
-        FUZZ_CHECK(cells.size() == Zt620ASiteCellSpecs().size());
+        FUZZ_CHECK(cells.size() == Zt620ASiteCellPlaces().size());
         if (!state_ok || d.ident.app_state != 0) {
             check_not_ok(cells);
             return 0;
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const bool s = (data[0] & 8) != 0;
         const std::vector<site_cell_t> cells =
             s ? Zt622SSiteCells(record.data(), state_ok) : Zt622SiteCells(record.data(), state_ok);
-        FUZZ_CHECK(cells.size() == (s ? Zt622SSiteCellSpecs() : Zt622SiteCellSpecs()).size());
+        FUZZ_CHECK(cells.size() == (s ? Zt622SSiteCellPlaces() : Zt622SiteCellPlaces()).size());
         const bool ok = state_ok && zt62x_u32(record.data(), ZT622_D_PROGRAM_FAULT) == 0;
         if (!ok) {
             check_not_ok(cells);
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     const std::vector<site_cell_t> cells = Zt620CSiteCells(&d, state_ok);
     FUZZ_CHECK(cells.size() == static_cast<size_t>(ZT620C_SITE_CELLS));
-    FUZZ_CHECK(cells.size() == Zt620CSiteCellSpecs().size());
+    FUZZ_CHECK(cells.size() == Zt620CSiteCellPlaces().size());
     if (!state_ok || d.ident.app_state != 0) {
         check_not_ok(cells);
         return 0;

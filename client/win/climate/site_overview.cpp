@@ -111,9 +111,9 @@ std::vector<int> SiteControllersOfType(CSite &site, const std::vector<int> &type
 CViewSiteColumns::CViewSiteColumns(CDocDevice &document, unsigned dialog_id, int device_type,
                                    int command, unsigned title_id,
                                    const site_overview_geometry &geometry,
-                                   std::vector<site_cell_spec> cells)
+                                   std::vector<site_cell_place> cells)
     : CViewDeviceData(document, dialog_id), device_type_(device_type), command_(command),
-      title_id_(title_id), geometry_(geometry), specs_(std::move(cells)), units_(font())
+      title_id_(title_id), geometry_(geometry), places_(std::move(cells)), units_(font())
 {
     wantsToolBar = false;
     setFocusPolicy(Qt::StrongFocus);
@@ -225,10 +225,10 @@ void CViewSiteColumns::BuildColumns()
         column_t column;
         column.device = device_id;
         const int x = geometry_.label_width + geometry_.step * k;
-        for (const site_cell_spec &spec : specs_) {
-            CStaticTextDisplay *cell = MakeCell(spec, QRect(x, spec.top, geometry_.column_width, spec.height), cell_id);
+        for (const site_cell_place &place : places_) {
+            CStaticTextDisplay *cell = MakeCell(place, QRect(x, place.top, geometry_.column_width, place.height), cell_id);
             ++cell_id;
-            if (spec.part == site_cell_part::head) {
+            if (place.part == site_cell_part::head) {
                 cell->SetDefaultColors();
                 cell->SetText(device->GetName());
             }
@@ -270,12 +270,12 @@ void CViewSiteColumns::LayoutColumns(int first)
         const int width = hidden ? 0 : units_.x(x_du + geometry_.column_width) - left;
         const int x = hidden ? 0 : left;
         for (size_t i = 0; i < column.cells.size(); ++i) {
-            const site_cell_spec &spec = specs_[i];
+            const site_cell_place &place = places_[i];
             CStaticTextDisplay *cell = column.cells[i];
-            const int top = units_.y(spec.top);
-            const int height = units_.y(spec.top + spec.height) - top;
+            const int top = units_.y(place.top);
+            const int height = units_.y(place.top + place.height) - top;
             const int level = width * 2 / 3;
-            switch (spec.part) {
+            switch (place.part) {
             case site_cell_part::level: cell->setGeometry(x, top, level, height); break;
             case site_cell_part::mode: cell->setGeometry(x + level, top, width - level, height); break;
             default: cell->setGeometry(x, top, width, height); break;
@@ -397,7 +397,7 @@ void CViewSiteColumns::RefreshColumn(column_t &column)
         locked = false;
         device->Unlock();
         for (size_t i = 0; i < column.cells.size() && i < looks.size(); ++i)
-            if (specs_[i].part != site_cell_part::head)
+            if (places_[i].part != site_cell_part::head)
                 ApplyCell(column.cells[i], looks[i]);
     } catch (const std::system_error &e) {
         if (locked) {
@@ -407,7 +407,7 @@ void CViewSiteColumns::RefreshColumn(column_t &column)
             }
         }
         for (size_t i = 0; i < column.cells.size(); ++i)
-            if (specs_[i].part != site_cell_part::head)
+            if (places_[i].part != site_cell_part::head)
                 column.cells[i]->SetEnabled(false, false);
         if (!lock_failed_ && !pass_failed_)
             sys_log_print(nullptr, SYS_LOG_ERROR, kOverviewLog,

@@ -69,7 +69,7 @@ site_scroll_t SiteOverviewScroll(int n, int step, int label, double s, int clien
 
 // Where a cell lies in its column (dialog units) and how it looks before any refresh.
 enum class site_cell_part : uint8_t { head, full, level, mode };
-struct site_cell_spec {
+struct site_cell_place {
     int top;
     int height;
     int align; // 0 left, 1 centred, 2 right
@@ -171,7 +171,7 @@ public:
 
     CViewSiteColumns(CDocDevice &document, unsigned dialog_id, int device_type, int command,
                      unsigned title_id, const site_overview_geometry &geometry,
-                     std::vector<site_cell_spec> cells);
+                     std::vector<site_cell_place> cells);
     ~CViewSiteColumns() override;
 
     // One scroll of the column bar (a site_scroll_code; track: the thumb's position).
@@ -200,11 +200,11 @@ public:
     intptr_t on_message(unsigned msg, uintptr_t wparam, intptr_t lparam) override;
 
 protected:
-    // The model's cells of one column, a presenter's result: one look per cell spec, under
+    // The model's cells of one column, a presenter's result: one look per cell place, under
     // the controller's device lock (state_ok: the device state's code is 0).
     virtual std::vector<site_cell_t> PresentColumn(CDeviceGeneric &device, bool state_ok) = 0;
     // A new cell of the model's class, created in the canvas at a dialog-unit rectangle.
-    virtual CStaticTextDisplay *MakeCell(const site_cell_spec &spec, const QRect &du_rect,
+    virtual CStaticTextDisplay *MakeCell(const site_cell_place &place, const QRect &du_rect,
                                          int id) = 0;
     // The unit labels' texts before the columns are refreshed.
     virtual void UpdateLabels() {}
@@ -234,7 +234,7 @@ private:
     int command_;
     unsigned title_id_;
     site_overview_geometry geometry_;
-    std::vector<site_cell_spec> specs_;
+    std::vector<site_cell_place> places_;
     vqxw::dialog_units units_;
     std::vector<column_t> columns_;
     int first_ = 0;

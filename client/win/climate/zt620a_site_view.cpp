@@ -106,10 +106,10 @@ std::string zt620a_site_number(unsigned value)
 
 CDeviceZT620AResultDisplay::~CDeviceZT620AResultDisplay() = default;
 
-const std::vector<site_cell_spec> &Zt620ASiteCellSpecs()
+const std::vector<site_cell_place> &Zt620ASiteCellPlaces()
 {
-    static const std::vector<site_cell_spec> specs = [] {
-        std::vector<site_cell_spec> s;
+    static const std::vector<site_cell_place> places = [] {
+        std::vector<site_cell_place> s;
         s.push_back({5, 20, 2, false, site_cell_part::head});
         for (int top : {25, 37, 47, 59, 69, 79, 89, 101, 111, 123, 133})
             s.push_back({top, 10, 2, true, site_cell_part::full});
@@ -120,7 +120,7 @@ const std::vector<site_cell_spec> &Zt620ASiteCellSpecs()
         s.push_back({239, 10, 2, true, site_cell_part::full});
         return s;
     }();
-    return specs;
+    return places;
 }
 
 std::vector<site_cell_t> Zt620ASiteCells(const zt620a_data_t *data, bool state_ok)
@@ -196,7 +196,7 @@ std::vector<site_cell_t> Zt620ASiteCells(const zt620a_data_t *data, bool state_o
 
 CViewZT620ASite::CViewZT620ASite(CDocDevice &document)
     : CViewSiteColumns(document, 163, kZt620aType, 102, vqxw::IDS_SITE_ZT620A_TITLE,
-                       site_overview_geometry{80, 32, 30, 262, 254}, Zt620ASiteCellSpecs())
+                       site_overview_geometry{80, 32, 30, 262, 254}, Zt620ASiteCellPlaces())
 {
     setObjectName(QLatin1String(kViewClass));
 }
@@ -219,11 +219,11 @@ std::vector<site_cell_t> CViewZT620ASite::PresentColumn(CDeviceGeneric &device, 
     return Zt620ASiteCells(has ? &data : nullptr, state_ok);
 }
 
-CStaticTextDisplay *CViewZT620ASite::MakeCell(const site_cell_spec &spec, const QRect &du_rect,
+CStaticTextDisplay *CViewZT620ASite::MakeCell(const site_cell_place &place, const QRect &du_rect,
                                               int id)
 {
     auto *cell = new CDeviceZT620AResultDisplay;
-    cell->Create(Canvas(), spec.align, spec.framed, du_rect, id, Units());
+    cell->Create(Canvas(), place.align, place.framed, du_rect, id, Units());
     return cell;
 }
 

@@ -59,7 +59,7 @@ enum zt620a_site_output : int {
     ZT620A_OUT_COUNT,
 };
 
-const std::vector<site_cell_spec> &Zt620ASiteCellSpecs();
+const std::vector<site_cell_place> &Zt620ASiteCellPlaces();
 // The looks of one column's cells from the controller's current data (null: no record) and
 // its device state (state_ok: code 0). A controller that is not ok (state, no record or its
 // program not running) gets every value cell disabled with its text unchanged.
@@ -74,7 +74,7 @@ public:
 
 protected:
     std::vector<site_cell_t> PresentColumn(CDeviceGeneric &device, bool state_ok) override;
-    CStaticTextDisplay *MakeCell(const site_cell_spec &spec, const QRect &du_rect,
+    CStaticTextDisplay *MakeCell(const site_cell_place &place, const QRect &du_rect,
                                  int id) override;
     void UpdateLabels() override;
     void SetupForm(QWidget *canvas) override;

@@ -52,16 +52,16 @@ std::string zt620c_site_number(unsigned value)
 
 CZT620CResultDisplay::~CZT620CResultDisplay() = default;
 
-const std::vector<site_cell_spec> &Zt620CSiteCellSpecs()
+const std::vector<site_cell_place> &Zt620CSiteCellPlaces()
 {
-    static const std::vector<site_cell_spec> specs = [] {
-        std::vector<site_cell_spec> s;
+    static const std::vector<site_cell_place> places = [] {
+        std::vector<site_cell_place> s;
         s.push_back({5, 20, 1, false, site_cell_part::head});
         for (int top : {25, 40, 50, 65, 75, 90, 100, 115, 125})
             s.push_back({top, 10, 1, true, site_cell_part::full});
         return s;
     }();
-    return specs;
+    return places;
 }
 
 std::vector<site_cell_t> Zt620CSiteCells(const zt620c_data_t *data, bool state_ok)
@@ -92,7 +92,7 @@ std::vector<site_cell_t> Zt620CSiteCells(const zt620c_data_t *data, bool state_o
 
 CViewZT620CSite::CViewZT620CSite(CDocDevice &document)
     : CViewSiteColumns(document, 323, kZt620cType, 104, vqxw::IDS_SITE_ZT620C_TITLE,
-                       site_overview_geometry{80, 35, 30, 170, 140}, Zt620CSiteCellSpecs())
+                       site_overview_geometry{80, 35, 30, 170, 140}, Zt620CSiteCellPlaces())
 {
     setObjectName(QLatin1String(kViewClass));
 }
@@ -115,11 +115,11 @@ std::vector<site_cell_t> CViewZT620CSite::PresentColumn(CDeviceGeneric &device, 
     return Zt620CSiteCells(has ? &data : nullptr, state_ok);
 }
 
-CStaticTextDisplay *CViewZT620CSite::MakeCell(const site_cell_spec &spec, const QRect &du_rect,
+CStaticTextDisplay *CViewZT620CSite::MakeCell(const site_cell_place &place, const QRect &du_rect,
                                               int id)
 {
     auto *cell = new CZT620CResultDisplay;
-    cell->Create(Canvas(), spec.align, spec.framed, du_rect, id, Units());
+    cell->Create(Canvas(), place.align, place.framed, du_rect, id, Units());
     return cell;
 }
 

@@ -37,7 +37,7 @@ enum zt620c_site_cell : int {
     ZT620C_SITE_CELLS,
 };
 
-const std::vector<site_cell_spec> &Zt620CSiteCellSpecs();
+const std::vector<site_cell_place> &Zt620CSiteCellPlaces();
 // The looks of one column's cells from the controller's current data (null: no record) and
 // its device state (state_ok: code 0).
 std::vector<site_cell_t> Zt620CSiteCells(const zt620c_data_t *data, bool state_ok);
@@ -51,7 +51,7 @@ public:
 
 protected:
     std::vector<site_cell_t> PresentColumn(CDeviceGeneric &device, bool state_ok) override;
-    CStaticTextDisplay *MakeCell(const site_cell_spec &spec, const QRect &du_rect,
+    CStaticTextDisplay *MakeCell(const site_cell_place &place, const QRect &du_rect,
                                  int id) override;
     void UpdateLabels() override;
     void SetupForm(QWidget *canvas) override;

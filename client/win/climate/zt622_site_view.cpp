@@ -123,10 +123,10 @@ site_cell_t zt622_site_blank()
 
 CDeviceZT622ResultDisplay::~CDeviceZT622ResultDisplay() = default;
 
-const std::vector<site_cell_spec> &Zt622SiteCellSpecs()
+const std::vector<site_cell_place> &Zt622SiteCellPlaces()
 {
-    static const std::vector<site_cell_spec> specs = [] {
-        std::vector<site_cell_spec> s;
+    static const std::vector<site_cell_place> places = [] {
+        std::vector<site_cell_place> s;
         s.push_back({5, 20, 2, false, site_cell_part::head});
         s.push_back({25, 10, 0, true, site_cell_part::full});
         for (int top : {37, 47, 57, 67, 77, 87, 97, 107, 119, 129, 139, 149, 161, 171, 181, 191, 203, 213, 223, 235, 245, 257})
@@ -139,13 +139,13 @@ const std::vector<site_cell_spec> &Zt622SiteCellSpecs()
         s.push_back({391, 10, 2, true, site_cell_part::full});
         return s;
     }();
-    return specs;
+    return places;
 }
 
-const std::vector<site_cell_spec> &Zt622SSiteCellSpecs()
+const std::vector<site_cell_place> &Zt622SSiteCellPlaces()
 {
-    static const std::vector<site_cell_spec> specs = [] {
-        std::vector<site_cell_spec> s;
+    static const std::vector<site_cell_place> places = [] {
+        std::vector<site_cell_place> s;
         s.push_back({5, 20, 2, false, site_cell_part::head});
         for (int top : {25, 37, 47, 59, 69, 79, 91, 101})
             s.push_back({top, 10, 2, true, site_cell_part::full});
@@ -156,7 +156,7 @@ const std::vector<site_cell_spec> &Zt622SSiteCellSpecs()
         s.push_back({173, 10, 2, true, site_cell_part::full});
         return s;
     }();
-    return specs;
+    return places;
 }
 
 std::vector<site_cell_t> Zt622SiteCells(const uint8_t *d, bool state_ok)
@@ -238,7 +238,7 @@ std::vector<uint8_t> zt622_site_record(CDeviceGeneric &device)
 
 CViewZT622Site::CViewZT622Site(CDocDevice &document)
     : CViewSiteColumns(document, 587, kZt622Type, 105, vqxw::IDS_SITE_ZT622_TITLE,
-                       site_overview_geometry{105, 32, 30, 414, 406}, Zt622SiteCellSpecs())
+                       site_overview_geometry{105, 32, 30, 414, 406}, Zt622SiteCellPlaces())
 {
     setObjectName(QLatin1String(kViewClass));
 }
@@ -257,16 +257,16 @@ std::vector<site_cell_t> CViewZT622Site::PresentColumn(CDeviceGeneric &device, b
     return Zt622SiteCells(d.empty() ? nullptr : d.data(), state_ok);
 }
 
-CStaticTextDisplay *CViewZT622Site::MakeCell(const site_cell_spec &spec, const QRect &du_rect, int id)
+CStaticTextDisplay *CViewZT622Site::MakeCell(const site_cell_place &place, const QRect &du_rect, int id)
 {
     auto *cell = new CDeviceZT622ResultDisplay;
-    cell->Create(Canvas(), spec.align, spec.framed, du_rect, id, Units());
+    cell->Create(Canvas(), place.align, place.framed, du_rect, id, Units());
     return cell;
 }
 
 CViewZT622SSite::CViewZT622SSite(CDocDevice &document)
     : CViewSiteColumns(document, 3205, kZt622SType, 106, vqxw::IDS_SITE_ZT622S_TITLE,
-                       site_overview_geometry{105, 32, 30, 200, 188}, Zt622SSiteCellSpecs())
+                       site_overview_geometry{105, 32, 30, 200, 188}, Zt622SSiteCellPlaces())
 {
     setObjectName(QLatin1String(kViewClass));
 }
@@ -285,10 +285,10 @@ std::vector<site_cell_t> CViewZT622SSite::PresentColumn(CDeviceGeneric &device, 
     return Zt622SSiteCells(d.empty() ? nullptr : d.data(), state_ok);
 }
 
-CStaticTextDisplay *CViewZT622SSite::MakeCell(const site_cell_spec &spec, const QRect &du_rect, int id)
+CStaticTextDisplay *CViewZT622SSite::MakeCell(const site_cell_place &place, const QRect &du_rect, int id)
 {
     auto *cell = new CDeviceZT622ResultDisplay;
-    cell->Create(Canvas(), spec.align, spec.framed, du_rect, id, Units());
+    cell->Create(Canvas(), place.align, place.framed, du_rect, id, Units());
     return cell;
 }
 

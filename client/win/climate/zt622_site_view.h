@@ -81,8 +81,8 @@ enum zt622s_site_cell : int {
     ZT622S_SITE_CELLS,
 };
 
-const std::vector<site_cell_spec> &Zt622SiteCellSpecs();
-const std::vector<site_cell_spec> &Zt622SSiteCellSpecs();
+const std::vector<site_cell_place> &Zt622SiteCellPlaces();
+const std::vector<site_cell_place> &Zt622SSiteCellPlaces();
 // The looks of one column's cells from the controller's current data (ZT622_D_SIZE bytes, null:
 // no record) and its device state (state_ok: code 0).
 std::vector<site_cell_t> Zt622SiteCells(const uint8_t *data, bool state_ok);
@@ -97,7 +97,7 @@ public:
 
 protected:
     std::vector<site_cell_t> PresentColumn(CDeviceGeneric &device, bool state_ok) override;
-    CStaticTextDisplay *MakeCell(const site_cell_spec &spec, const QRect &du_rect,
+    CStaticTextDisplay *MakeCell(const site_cell_place &place, const QRect &du_rect,
                                  int id) override;
     void SetupForm(QWidget *canvas) override;
 };
@@ -111,7 +111,7 @@ public:
 
 protected:
     std::vector<site_cell_t> PresentColumn(CDeviceGeneric &device, bool state_ok) override;
-    CStaticTextDisplay *MakeCell(const site_cell_spec &spec, const QRect &du_rect,
+    CStaticTextDisplay *MakeCell(const site_cell_place &place, const QRect &du_rect,
                                  int id) override;
     void SetupForm(QWidget *canvas) override;
 };

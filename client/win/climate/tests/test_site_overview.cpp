@@ -501,7 +501,7 @@ TEST(Zt622SiteCells, StoredValuesWithoutConversionAndNoValueMarks)
     for (int i = 0; i < ZT622_D_OUTPUT_LEVELS_COUNT; ++i)
         r.bytes[ZT622_D_OUTPUT_LEVELS + i] = static_cast<uint8_t>(10 + i);
     const std::vector<site_cell_t> c = Zt622SiteCells(r.bytes, true);
-    ASSERT_EQ(c.size(), Zt622SiteCellSpecs().size());
+    ASSERT_EQ(c.size(), Zt622SiteCellPlaces().size());
     struct row {
         int cell;
         const char *text;
