@@ -200,6 +200,37 @@ static_assert(ZT622_D_SENSOR_STEP == sizeof(zt622_sensor_t));
 #define ZT622_D_NUMBER_CONFLICT 1121
 static_assert(ZT622_D_CONFIG_NUMBER == offsetof(zt622_current_t, address));
 static_assert(ZT622_D_NUMBER_CONFLICT == offsetof(zt622_current_t, address_conflict));
+// The site overviews' fields of the status block: the phase (uint8); the nine output levels in
+//   % (uint8 each: pre-heater, additional heat exchanger, heater, cooler, humidifier, drier,
+//   steam, main fan, air inlet); the set points (int16: room RH and temperature in tenths,
+//   compost temperature in tenths, CO2 in ppm; -32768 none).
+#define ZT622_D_PHASE 268
+#define ZT622_D_OUTPUT_LEVELS 276
+#define ZT622_D_OUTPUT_LEVELS_COUNT 9
+#define ZT622_D_RH_SET 294
+#define ZT622_D_T_SET 296
+#define ZT622_D_COMPOST_T_SET 298
+#define ZT622_D_CO2_SET 300
+static_assert(ZT622_D_PHASE == offsetof(zt622_current_t, status) + offsetof(zt622_status_t, phase));
+static_assert(ZT622_D_OUTPUT_LEVELS ==
+              offsetof(zt622_current_t, status) + offsetof(zt622_status_t, outputs));
+static_assert(ZT622_D_RH_SET == offsetof(zt622_current_t, status) + offsetof(zt622_status_t, values));
+static_assert(ZT622_D_CO2_SET == ZT622_D_RH_SET + 6 && ZT622_D_ROOM_RH == ZT622_D_RH_SET + 8);
+// The CO2/O2 overview's fields: the protocol level (uint8, the main component's b5); the gas
+//   flags of the status block (uint8: bit 0 measurement request, bit 3 the external valve), the
+//   CO2 source's and the external inlet's bus addresses (uint8), the gas measuring time (uint16,
+//   s); the gas group's remaining seconds at ZT622_D_GAS_TIME_LEFT (uint16).
+#define ZT622_D_LEVEL 35
+#define ZT622_D_GAS_FLAGS 269
+#define ZT622_D_GAS_SOURCE 270
+#define ZT622_D_GAS_EXT_INLET 271
+#define ZT622_D_GAS_TIME 272
+#define ZT622_D_GAS_TIME_LEFT 1100
+static_assert(ZT622_D_LEVEL == offsetof(zt622_current_t, identity) + offsetof(zt622_identity_t, main) +
+                                   offsetof(zt622_component_t, b) + 5);
+static_assert(ZT622_D_GAS_FLAGS == offsetof(zt622_current_t, status) + offsetof(zt622_status_t, gas_flags));
+static_assert(ZT622_D_GAS_TIME == offsetof(zt622_current_t, status) + offsetof(zt622_status_t, gas_time));
+static_assert(ZT622_D_GAS_TIME_LEFT == offsetof(zt622_current_t, gas_time));
 
 // The settings record of commands 7 and 8 (1080 bytes).
 #define ZT622_S_SIZE 1080

@@ -43,6 +43,11 @@
 #include "climate/zt620e_views.h"
 // The ZT620A self-tuning view.
 #include "climate/zt620a_tuning_view.h"
+// The site overviews of the ZT620A, ZT620C, ZT622 and ZT622S controllers.
+#include "climate/zt620a_site_view.h"
+#include "climate/zt620c_site_view.h"
+#include "climate/zt622_site_view.h"
+#include "climate/co2_site_view.h"
 #include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
@@ -99,4 +104,12 @@ VQXW_FOLDER_REGISTRATION(climate)
     // The ZT620A self-tuning view.
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { Zt620ARegisterTuningView(templates); });
+    // The site overviews of the ZT620A, ZT620C, ZT622 and ZT622S controllers (commands of the
+    // site's pseudo device).
+    vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
+        Zt620ASiteSetTemplate(templates);
+        Zt620CSiteSetTemplate(templates);
+        Zt622SiteSetTemplates(templates);
+        Co2SiteSetTemplate(templates);
+    });
 }

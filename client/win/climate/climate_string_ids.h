@@ -418,6 +418,22 @@ constexpr unsigned IDS_ZT620A_TUNE_RULE_3 = 65353;
 constexpr unsigned IDS_ZT620A_TUNE_RULE_4 = 65354;
 constexpr unsigned IDS_ZT620A_TUNE_RULE_5 = 65355;
 constexpr unsigned IDS_ZT620A_TUNE_RULE_6 = 65356;
+// The site overviews of the ZT620A, ZT620C, ZT622 and ZT622S controllers.
+constexpr unsigned IDS_SITE_OVERVIEW_MENU = 65380;
+constexpr unsigned IDS_SITE_ZT620A_PHASE_OFF = 65381;
+constexpr unsigned IDS_SITE_ZT620A_PHASE_GROWTH = 65382;
+constexpr unsigned IDS_SITE_ZT620A_PHASE_SHOCK = 65383;
+constexpr unsigned IDS_SITE_ZT620A_PHASE_CROPPING = 65384;
+constexpr unsigned IDS_SITE_ZT620A_PHASE_COOKING = 65385;
+constexpr unsigned IDS_SITE_AIR_CO2 = 2215;
+constexpr unsigned IDS_SITE_AIR_RH = 2216;
+constexpr unsigned IDS_SITE_AIR_T = 2217;
+constexpr unsigned IDS_SITE_ZT620A_TITLE = 5139;
+constexpr unsigned IDS_SITE_ZT620C_TITLE = 5128;
+constexpr unsigned IDS_SITE_ZT622_TITLE = 5140;
+constexpr unsigned IDS_SITE_ZT622S_TITLE = 4589;
+constexpr unsigned IDS_SITE_CO2_TITLE = 2073;
+constexpr unsigned IDS_SITE_CO2_OUTSIDE = 2074;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

@@ -447,6 +447,22 @@ const string_row climate_rows[] = {
     {IDS_ZT620A_TUNE_RULE_4, u8"Minimum kwadratu całki uchybu"},
     {IDS_ZT620A_TUNE_RULE_5, u8"Metoda ITAE"},
     {IDS_ZT620A_TUNE_RULE_6, u8"Dydykowana do modelu"},
+    // The site overviews of the ZT620A, ZT620C, ZT622 and ZT622S controllers.
+    {IDS_SITE_OVERVIEW_MENU, u8"Menu"},
+    {IDS_SITE_ZT620A_PHASE_OFF, u8"wył."},
+    {IDS_SITE_ZT620A_PHASE_GROWTH, u8"przer.g."},
+    {IDS_SITE_ZT620A_PHASE_SHOCK, u8"szok "},
+    {IDS_SITE_ZT620A_PHASE_CROPPING, u8"plonow."},
+    {IDS_SITE_ZT620A_PHASE_COOKING, u8"gotow."},
+    {IDS_SITE_AIR_CO2, u8"CO2 "},
+    {IDS_SITE_AIR_RH, u8"RH "},
+    {IDS_SITE_AIR_T, u8"T "},
+    {IDS_SITE_ZT620A_TITLE, u8"ZT-620"},
+    {IDS_SITE_ZT620C_TITLE, u8"ZT-620C"},
+    {IDS_SITE_ZT622_TITLE, u8"ZT-622"},
+    {IDS_SITE_ZT622S_TITLE, u8"ZT-622S"},
+    {IDS_SITE_CO2_TITLE, u8"%s - pomiar CO2/O2"},
+    {IDS_SITE_CO2_OUTSIDE, u8"powietrze zewn"},
 };
 
 } // namespace

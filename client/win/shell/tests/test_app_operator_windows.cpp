@@ -254,6 +254,11 @@
 #include "climate/zt620a_tuning_view.h"
 #include "device/view_helpers.h"
 #include <QTabWidget>
+// The site overviews of the ZT620A, ZT620C, ZT622 and ZT622S controllers.
+#include "climate/zt620a_site_view.h"
+#include "climate/zt620c_site_view.h"
+#include "climate/zt622_site_view.h"
+#include "climate/co2_site_view.h"
 
 namespace {
 
@@ -4543,6 +4548,75 @@ TEST_F(AppOperatorWindows, TheZt62xStatusAndDataViewsOpenFromTheMenu)
             vqxc_test::picture_grab_screen(c.picture);
         }
         EXPECT_TRUE(boxes.boxes().empty());
+// The site overviews of the ZT620A, ZT620C, ZT622 and ZT622S controllers open from the commands of the site's
+// pseudo device, each with one column for the site's one controller of its type showing the
+// emulator's values, and close again.
+TEST_F(AppOperatorWindows, TheSiteOverviewsOpenFromTheSitesPseudoDevice)
+{
+    struct overview_case {
+        int command;
+        const char *device;
+        int value_cell;
+        const char *shot;
+        const char *title;
+        const char *view_class;
+    };
+    const overview_case cases[] = {
+        {DEVICE_COMMON_ZT620A, "Hala ZT620A", ZT620A_SITE_PHASE, "opwin_zt620a_site.png", " - ZT-620",
+         CViewZT620ASite::kViewClass},
+        {DEVICE_COMMON_ZT620C, "Tunel ZT620C", ZT620C_SITE_PHASE, "opwin_zt620c_site.png", " - ZT-620C",
+         CViewZT620CSite::kViewClass},
+        {DEVICE_COMMON_ZT622, "Hala ZT622M", ZT622_SITE_RH, "opwin_zt622_site.png", " - ZT-622",
+         CViewZT622Site::kViewClass},
+        {DEVICE_COMMON_ZT622S, "Hala ZT622S", ZT622S_SITE_RH, "opwin_zt622s_site.png", " - ZT-622S",
+         CViewZT622SSite::kViewClass},
+    };
+    for (const overview_case &c : cases) {
+        SCOPED_TRACE(c.device);
+        auto *device = dynamic_cast<CDeviceClimate *>(FindDeviceByName(Site(), c.device));
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); }))
+            << start_->server.output();
+        int id = 0;
+        {
+            CSiteMenu *menu = Site().Menu();
+            ASSERT_NE(menu, nullptr);
+            std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+            for (const auto &item : menu->Devices()) {
+                if (dynamic_cast<CDeviceCommon *>(item->device.get()) == nullptr) continue;
+                for (int candidate : item->ids) {
+                    const CSiteMapItem *record = menu->FindMenuItem(candidate);
+                    if (record != nullptr && record->command == c.command) id = candidate;
+                }
+            }
+        }
+        ASSERT_NE(id, 0);
+        vqxw::command_ui ui(static_cast<unsigned>(id));
+        ASSERT_TRUE(Site().OnUpdateCommand(id, ui));
+        EXPECT_TRUE(ui.enabled().value_or(false));
+        // The site's start may have opened it already: the command opens it or brings it to the
+        // front.
+        App().MainFrame()->OnCommand(id);
+        CViewSiteColumns *view = nullptr;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *v = dynamic_cast<CViewSiteColumns *>(w);
+                v != nullptr && v->objectName() == QLatin1String(c.view_class))
+                view = v;
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->ColumnCount(), 1);
+        EXPECT_EQ(view->Column(0).device, device->GetId());
+        EXPECT_EQ(view->Column(0).cells[0]->State().Text(), c.device);
+        CStaticTextDisplay *cell = view->Column(0).cells[static_cast<size_t>(c.value_cell)];
+        EXPECT_TRUE(app_engine_wait([&] {
+            vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+            return !cell->State().Disabled() && !cell->State().Text().empty();
+        })) << cell->State().Text();
+        EXPECT_TRUE(view->windowTitle().endsWith(QString::fromUtf8(c.title)))
+            << view->windowTitle().toStdString();
+        if (vqxc_test::picture_in_process()) {
+            const QImage shot = vqxc_test::picture_grab_screen(c.shot);
+            EXPECT_FALSE(shot.isNull());
+        }
         opwin_close_frame_of(view);
     }
 }
@@ -4665,4 +4739,47 @@ TEST_F(AppOperatorWindows, TheZt620aSelfTuningViewOpensFromTheMenu)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(App().MainFrame()->findChildren<CViewZT620ATuning *>().empty());
     EXPECT_TRUE(boxes.boxes().empty());
+// The CO2/O2 overview opens from the site's pseudo device with a row per listed controller
+// (the ZT620C is not listed), the ZT620A's row showing the emulator's CO2 once it answers.
+TEST_F(AppOperatorWindows, TheCo2OverviewOpensFromTheSitesPseudoDevice)
+{
+    auto *a = dynamic_cast<CDeviceClimate *>(FindDeviceByName(Site(), "Hala ZT620A"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] { return a->IsProgramRunning(); })) << start_->server.output();
+    int id = 0;
+    {
+        CSiteMenu *menu = Site().Menu();
+        ASSERT_NE(menu, nullptr);
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        for (const auto &item : menu->Devices()) {
+            if (dynamic_cast<CDeviceCommon *>(item->device.get()) == nullptr) continue;
+            for (int candidate : item->ids) {
+                const CSiteMapItem *record = menu->FindMenuItem(candidate);
+                if (record != nullptr && record->command == DEVICE_COMMON_CO2) id = candidate;
+            }
+        }
+    }
+    ASSERT_NE(id, 0);
+    App().MainFrame()->OnCommand(id);
+    CViewCO2Site *view = nullptr;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *v = dynamic_cast<CViewCO2Site *>(w)) view = v;
+    ASSERT_NE(view, nullptr);
+    int row = -1;
+    for (int r = 0; r < view->RowCount(); ++r) {
+        EXPECT_NE(view->Row(r).device, FindDeviceByName(Site(), "Tunel ZT620C")->GetId());
+        if (view->Row(r).kind == 0 && view->Row(r).device == a->GetId()) row = r;
+    }
+    ASSERT_GE(row, 0);
+    CStaticTextDisplay *co2 = view->Row(row).cells[CO2_SITE_CO2];
+    EXPECT_TRUE(app_engine_wait([&] {
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        return !co2->State().Disabled() && !co2->State().Text().empty();
+    })) << co2->State().Text();
+    EXPECT_TRUE(view->windowTitle().endsWith(QStringLiteral(" - pomiar CO2/O2"))) << view->windowTitle().toStdString();
+    if (vqxc_test::picture_in_process()) {
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_co2_site.png");
+        EXPECT_FALSE(shot.isNull());
+    }
+    opwin_close_frame_of(view);
 }
