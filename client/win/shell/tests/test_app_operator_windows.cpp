@@ -4548,6 +4548,10 @@ TEST_F(AppOperatorWindows, TheZt62xStatusAndDataViewsOpenFromTheMenu)
             vqxc_test::picture_grab_screen(c.picture);
         }
         EXPECT_TRUE(boxes.boxes().empty());
+        opwin_close_frame_of(view);
+    }
+}
+
 // The site overviews of the ZT620A, ZT620C, ZT622 and ZT622S controllers open from the commands of the site's
 // pseudo device, each with one column for the site's one controller of its type showing the
 // emulator's values, and close again.
@@ -4739,6 +4743,8 @@ TEST_F(AppOperatorWindows, TheZt620aSelfTuningViewOpensFromTheMenu)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(App().MainFrame()->findChildren<CViewZT620ATuning *>().empty());
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
 // The CO2/O2 overview opens from the site's pseudo device with a row per listed controller
 // (the ZT620C is not listed), the ZT620A's row showing the emulator's CO2 once it answers.
 TEST_F(AppOperatorWindows, TheCo2OverviewOpensFromTheSitesPseudoDevice)
