@@ -35,6 +35,10 @@
 #include "srvcfg/advanced_sheet.h"
 #include "srvcfg/config_pages.h"
 #include "srvcfg/site_config_tree.h"
+// The ZT620A-D data views and the ZT620 debug view.
+#include "climate/zt620_data_views.h"
+#include "ui/doc_template.h"
+#include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -78,4 +82,7 @@ VQXW_FOLDER_REGISTRATION(climate)
                        [](const srvcfg_page_context_t &c) -> vqxw::property_page * {
                            return new CDialogConfigSiteColWatering({c.site, c.config, nullptr});
                        });
+    // The ZT620A-D data views and the ZT620 debug view.
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { Zt620RegisterDataViews(templates); });
 }
