@@ -12,7 +12,6 @@
 #include "climate/climate_string_ids.h"
 #include "climate/zt620_device.h"
 #include "common/log.h"
-#include "common/convert.h"
 #include "common/units.h"
 #include "controls/child_frame.h"
 #include "controls/error_box.h"
@@ -446,14 +445,13 @@ zt620_view_update_t Zt620BViewUpdate(bool device_ok)
     return u;
 }
 
-QString Zt620TenthsText(int16_t value, bool valid)
+QString Zt620TenthsText(int16_t value, bool valid, char separator)
 {
     if (!valid)
         return QStringLiteral("---- ");
-    char buffer[32];
-    format_number(buffer, sizeof buffer, value, 1, nullptr,
-                  format_flag_lead_blank | format_flag_trail_blank);
-    return QString::fromUtf8(buffer);
+    const int magnitude = value < 0 ? -int(value) : int(value);
+    return QString::asprintf(" %s%d%c%d ", value < 0 ? "-" : "", magnitude / 10, separator,
+                             magnitude % 10);
 }
 
 zt620_view_update_t Zt620CViewUpdate(const zt620c_data_t *data, bool device_ok, char separator)
@@ -494,8 +492,8 @@ zt620_view_update_t Zt620CViewUpdate(const zt620c_data_t *data, bool device_ok, 
     meas(1163, s.t_compost3, 8, 9);
     meas(1164, s.t_compost4, 9, 10);
     // Oxygen in tenths of a per cent as it comes (no preferred unit converts it).
-    u.cells.push_back(text_cell(1867, Zt620TenthsText(s.o2, s.valid[11] != 0), bit(alarms, 11)));
-    u.cells.push_back(text_cell(1870, Zt620TenthsText(s.o2_set, s.set_valid[1] != 0)));
+    u.cells.push_back(text_cell(1867, Zt620TenthsText(s.o2, s.valid[11] != 0, separator), bit(alarms, 11)));
+    u.cells.push_back(text_cell(1870, Zt620TenthsText(s.o2_set, s.set_valid[1] != 0, separator)));
     u.cells.push_back(text_cell(1177, QString::asprintf("%u ", unsigned(s.ventilation))));
     u.cells.push_back(mode_cell(1175, bit(s.byte_b, 0)));
     u.cells.push_back(text_cell(1180, QString::asprintf("%u ", unsigned(s.air))));

@@ -133,8 +133,8 @@ QString Zt620LogTimeText(uint32_t time, bool empty);
 // A deviation |outside - room| / room in per cent, rounded and limited to -999..999; none when
 // the room's value is 0 or either is not finite.
 std::optional<int> Zt620OutsideDeviation(double outside, double room);
-// A value in tenths with one decimal and no unit (" 18.7 "), or "---- " when not valid.
-QString Zt620TenthsText(int16_t value, bool valid);
+// A value in tenths with one decimal and no unit (" 18,7 "), or "---- " when not valid.
+QString Zt620TenthsText(int16_t value, bool valid, char separator);
 // The outside-air comparison line of the ZT620A (cell 1504).
 QString Zt620OutsideAirText(int16_t outside_t, int16_t outside_rh, int16_t rh, int16_t t_dry,
                             double moisture, double enthalpy);
