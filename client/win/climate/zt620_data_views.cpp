@@ -807,7 +807,20 @@ CViewZT620Debug::CViewZT620Debug(CDocDevice &document)
 
 CViewZT620Debug::~CViewZT620Debug() = default;
 
-bool CViewZT620Debug::InitView() { return false; }
+bool CViewZT620Debug::InitView()
+{
+    // The command of the model that opens the view, for the window profiles.
+    CDeviceGeneric *device = Device();
+    if (dynamic_cast<CDeviceZT620A *>(device) != nullptr)
+        viewParam = ZT620A_CMD_DEBUG;
+    else if (dynamic_cast<CDeviceZT620B *>(device) != nullptr)
+        viewParam = ZT620B_CMD_DEBUG;
+    else if (dynamic_cast<CDeviceZT620C *>(device) != nullptr)
+        viewParam = ZT620C_CMD_DEBUG;
+    else if (dynamic_cast<CDeviceZT620D *>(device) != nullptr)
+        viewParam = ZT620D_CMD_DEBUG;
+    return false;
+}
 
 bool CViewZT620Debug::UpdateView(bool device_ok)
 {

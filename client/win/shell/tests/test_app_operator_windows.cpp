@@ -245,6 +245,8 @@
 #include "device/device_common.h"
 #include "device/view_update_report.h"
 #include <fstream>
+// The ZT620A-D data views and the ZT620 debug view.
+#include "climate/zt620_data_views.h"
 
 namespace {
 
@@ -4475,4 +4477,59 @@ TEST_F(AppOperatorWindows, TheZt622FloorHumidificationOpensFromTheMenuAndCancels
     EXPECT_EQ(script.dialogs()[0].template_id, CDialogZT622FloorHum::IDD);
     EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The ZT620 controllers' data views and the debug view open from their devices' menus against
+// the engine and the bus emulator: the emulator's readings shown (RH 65.5 % of the ZT620A, O2
+// 18.7 % of the ZT620C, RH 51.2 % of the ZT620D), the ZT620B's cells blank with the waiting text,
+// the debug view with the connection's state; each frame closed again.
+TEST_F(AppOperatorWindows, TheZt620DataViewsOpenFromTheDevicesMenus)
+{
+    struct view_case {
+        const char *device;
+        int command;
+        int cell;         // 0: no cell checked
+        const char *shown; // a part of the cell's text
+        const char *status;
+        const char *shot;
+    };
+    const view_case cases[] = {
+        {"Hala ZT620A", DEVICE_CMD_DATA, 1165, "65", nullptr, "opwin_zt620a_data.png"},
+        {"Hala ZT620B", ZT620B_CMD_DATA, 0, nullptr, "Oczekiwanie na dane ...", "opwin_zt620b_data.png"},
+        {"Tunel ZT620C", DEVICE_CMD_DATA, 1867, "18", nullptr, "opwin_zt620c_data.png"},
+        {"Nawilzanie ZT620D", DEVICE_CMD_DATA, 1165, "51", nullptr, "opwin_zt620d_data.png"},
+        {"Hala ZT620A", ZT620A_CMD_DEBUG, 0, nullptr, "Połączenie: OK", "opwin_zt620_debug.png"},
+    };
+    for (const view_case &c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.command));
+        CDeviceGeneric *device = FindDeviceByName(Site(), c.device);
+        ASSERT_NE(device, nullptr);
+        if (c.command != ZT620B_CMD_DATA)
+            ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); }))
+                << start_->server.output();
+        const int id = DeviceCommandId(QString::fromUtf8(c.device), c.command);
+        ASSERT_NE(id, 0);
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        CViewZT620Base *view = nullptr;
+        for (CViewZT620Base *v : App().MainFrame()->findChildren<CViewZT620Base *>())
+            if (v->Device() == device && v->viewParam == c.command)
+                view = v;
+        ASSERT_NE(view, nullptr);
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        if (c.cell != 0) {
+            auto *cell = dynamic_cast<CStaticTextDisplay *>(view->Control(c.cell));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_TRUE(cell->isEnabled());
+            EXPECT_NE(cell->State().Text().find(c.shown), std::string::npos) << cell->State().Text();
+        }
+        if (c.status != nullptr)
+            EXPECT_EQ(view->Frame()->StatusLineText().toStdString(), c.status);
+        EXPECT_TRUE(boxes.boxes().empty());
+        if (vqxc_test::picture_in_process()) {
+            view->Frame()->show();
+            vqxc_test::picture_grab_screen(c.shot);
+        }
+        opwin_close_frame_of(view);
+    }
 }
