@@ -35,7 +35,7 @@ namespace {
 using namespace vqxw;
 
 const char kZt620ViewLog[] = "zt620view";
-constexpr int16_t kNoValue = -32768;
+constexpr int16_t kZt620NoValue = -32768;
 
 // The dialog templates of the views.
 constexpr unsigned kZt620ADialog = 180;
@@ -44,10 +44,10 @@ constexpr unsigned kZt620CDialog = 312;
 constexpr unsigned kZt620DDialog = 497;
 constexpr unsigned kZt620DebugDialog = 190;
 
-bool bit(uint64_t word, int n) { return n >= 0 && n < 64 && (word >> n & 1u) != 0; }
+bool zt620v_bit(uint64_t word, int n) { return n >= 0 && n < 64 && (word >> n & 1u) != 0; }
 
 // One cell filled with a text.
-zt620_cell_t text_cell(int id, const QString &text, bool alarm = false)
+zt620_cell_t zt620v_text_cell(int id, const QString &text, bool alarm = false)
 {
     zt620_cell_t c;
     c.id = id;
@@ -58,7 +58,7 @@ zt620_cell_t text_cell(int id, const QString &text, bool alarm = false)
     return c;
 }
 
-zt620_cell_t measurement_cell(int id, int16_t value, bool valid, zt620_measure_kind kind, bool alarm)
+zt620_cell_t zt620v_measurement_cell(int id, int16_t value, bool valid, zt620_measure_kind kind, bool alarm)
 {
     zt620_cell_t c;
     c.id = id;
@@ -71,14 +71,14 @@ zt620_cell_t measurement_cell(int id, int16_t value, bool valid, zt620_measure_k
     return c;
 }
 
-zt620_cell_t dashed_cell(int id, int16_t value, zt620_measure_kind kind, bool alarm)
+zt620_cell_t zt620v_dashed_cell(int id, int16_t value, zt620_measure_kind kind, bool alarm)
 {
-    zt620_cell_t c = measurement_cell(id, value, value != kNoValue, kind, alarm);
+    zt620_cell_t c = zt620v_measurement_cell(id, value, value != kZt620NoValue, kind, alarm);
     c.fill = zt620_cell_t::FILL_DASHED;
     return c;
 }
 
-zt620_cell_t mode_cell(int id, bool automatic)
+zt620_cell_t zt620v_mode_cell(int id, bool automatic)
 {
     zt620_cell_t c;
     c.id = id;
@@ -88,7 +88,7 @@ zt620_cell_t mode_cell(int id, bool automatic)
     return c;
 }
 
-zt620_cell_t output_cell(int id, uint8_t level, uint32_t colour)
+zt620_cell_t zt620v_output_cell(int id, uint8_t level, uint32_t colour)
 {
     zt620_cell_t c;
     c.id = id;
@@ -99,7 +99,7 @@ zt620_cell_t output_cell(int id, uint8_t level, uint32_t colour)
     return c;
 }
 
-zt620_cell_t disabled_cell(int id)
+zt620_cell_t zt620v_disabled_cell(int id)
 {
     zt620_cell_t c;
     c.id = id;
@@ -107,14 +107,14 @@ zt620_cell_t disabled_cell(int id)
 }
 
 // Every cell of the list disabled, nothing filled.
-void disable_all(zt620_view_update_t &u, const std::vector<int> &ids)
+void zt620v_disable_all(zt620_view_update_t &u, const std::vector<int> &ids)
 {
     u.cells.clear();
     for (int id : ids)
-        u.cells.push_back(disabled_cell(id));
+        u.cells.push_back(zt620v_disabled_cell(id));
 }
 
-QString date_text(uint32_t time, const char *format)
+QString zt620v_date_text(uint32_t time, const char *format)
 {
     std::string text;
     FormatDateTime(text, time);
@@ -122,14 +122,14 @@ QString date_text(uint32_t time, const char *format)
 }
 
 // A float with three significant digits ("%#4.3g "), or "---- " when not valid.
-QString derived_text(double value, bool valid)
+QString zt620v_derived_text(double value, bool valid)
 {
     if (!valid || !std::isfinite(value))
         return QStringLiteral("---- ");
     return QString::asprintf("%#4.3g ", value);
 }
 
-QString phase_text_a(uint32_t phase)
+QString zt620v_phase_text_a(uint32_t phase)
 {
     switch (phase) {
     case 0: return load_string(IDS_ZT620_PHASE_OFF);
@@ -141,7 +141,7 @@ QString phase_text_a(uint32_t phase)
     }
 }
 
-QString subphase_text_a(uint32_t phase, uint32_t subphase)
+QString zt620v_subphase_text_a(uint32_t phase, uint32_t subphase)
 {
     if (phase == 4) {
         switch (subphase) {
@@ -160,7 +160,7 @@ QString subphase_text_a(uint32_t phase, uint32_t subphase)
     }
 }
 
-QString tuning_caption(uint8_t state)
+QString zt620v_tuning_caption(uint8_t state)
 {
     switch (state) {
     case 0: return load_string(IDS_ZT620_CAPTION_TUNING_HEAT);
@@ -174,30 +174,30 @@ QString tuning_caption(uint8_t state)
 }
 
 // The four memory cells the ZT620A, C and D share.
-void memory_cells(zt620_view_update_t &u, uint16_t capacity, uint16_t used, uint32_t first,
+void zt620v_memory_cells(zt620_view_update_t &u, uint16_t capacity, uint16_t used, uint32_t first,
                   uint32_t last, uint16_t read, char separator)
 {
-    u.cells.push_back(text_cell(1895, Zt620MemoryFillText(used, capacity, separator)));
-    u.cells.push_back(text_cell(1636, Zt620LogTimeText(first, used == 0)));
-    u.cells.push_back(text_cell(1637, Zt620LogTimeText(last, used == 0)));
-    u.cells.push_back(text_cell(1896, Zt620ReadShareText(read, used, separator)));
+    u.cells.push_back(zt620v_text_cell(1895, Zt620MemoryFillText(used, capacity, separator)));
+    u.cells.push_back(zt620v_text_cell(1636, Zt620LogTimeText(first, used == 0)));
+    u.cells.push_back(zt620v_text_cell(1637, Zt620LogTimeText(last, used == 0)));
+    u.cells.push_back(zt620v_text_cell(1896, Zt620ReadShareText(read, used, separator)));
 }
 
 // The share in per mille, rounded, of part over whole (whole not 0), in 64 bits.
-uint64_t per_mille(uint64_t part, uint64_t whole) { return (part * 10000u / whole + 5u) / 10u; }
+uint64_t zt620v_per_mille(uint64_t part, uint64_t whole) { return (part * 10000u / whole + 5u) / 10u; }
 
-QString share_text(uint64_t p, unsigned part, unsigned whole, char separator)
+QString zt620v_share_text(uint64_t p, unsigned part, unsigned whole, char separator)
 {
     return QString::asprintf("%llu%c%llu%% (%u/%u) ", static_cast<unsigned long long>(p / 10),
                              separator, static_cast<unsigned long long>(p % 10), part, whole);
 }
 
 // The program-state handling every data view shares: true when the view is to fill its cells.
-bool program_gate(zt620_view_update_t &u, bool device_ok, bool have_record, uint8_t program_state,
+bool zt620v_program_gate(zt620_view_update_t &u, bool device_ok, bool have_record, uint8_t program_state,
                   const std::vector<int> &ids, bool state_caption)
 {
     if (!device_ok || !have_record || program_state == 1 || program_state == 2) {
-        disable_all(u, ids);
+        zt620v_disable_all(u, ids);
         if (device_ok && have_record) {
             u.status = load_string(program_state == 1 ? IDS_ZT620_VIEW_NO_PROGRAM
                                                       : IDS_ZT620_VIEW_WRONG_PROGRAM);
@@ -236,22 +236,22 @@ QString Zt620MemoryFillText(uint16_t used, uint16_t capacity, char separator)
 {
     if (capacity == 0)
         return QStringLiteral("-");
-    return share_text(per_mille(used, capacity), used, capacity, separator);
+    return zt620v_share_text(zt620v_per_mille(used, capacity), used, capacity, separator);
 }
 
 QString Zt620ReadShareText(uint16_t read, uint16_t used, char separator)
 {
     if (read == 0xFFFF)
         return QString::fromUtf8(u8"< odczyt ręczny > ");
-    const uint64_t p = used == 0 ? 1000u : per_mille(read, used);
-    return share_text(p, read, used, separator);
+    const uint64_t p = used == 0 ? 1000u : zt620v_per_mille(read, used);
+    return zt620v_share_text(p, read, used, separator);
 }
 
 QString Zt620LogTimeText(uint32_t time, bool empty)
 {
     if (empty)
         return QStringLiteral("- ");
-    return date_text(time, "%s ");
+    return zt620v_date_text(time, "%s ");
 }
 
 std::optional<int> Zt620OutsideDeviation(double outside, double room)
@@ -271,7 +271,7 @@ std::optional<int> Zt620OutsideDeviation(double outside, double room)
 QString Zt620OutsideAirText(int16_t outside_t, int16_t outside_rh, int16_t rh, int16_t t_dry,
                             double moisture, double enthalpy)
 {
-    if (outside_t == kNoValue || outside_rh == kNoValue || rh == kNoValue || t_dry == kNoValue)
+    if (outside_t == kZt620NoValue || outside_rh == kZt620NoValue || rh == kZt620NoValue || t_dry == kZt620NoValue)
         return load_string(IDS_ZT620_OUTSIDE_NONE);
     int dew = 0;
     double mo = 0, ho = 0;
@@ -337,7 +337,7 @@ const std::vector<int> &Zt620DebugViewCellIds()
 zt620_view_update_t Zt620AViewUpdate(const zt620a_data_t *data, bool device_ok, char separator)
 {
     zt620_view_update_t u;
-    if (!program_gate(u, device_ok, data != nullptr, data != nullptr ? data->ident.app_state : 0,
+    if (!zt620v_program_gate(u, device_ok, data != nullptr, data != nullptr ? data->ident.app_state : 0,
                       Zt620AViewCellIds(), true))
         return u;
     const zt620a_state_t &s = data->state;
@@ -346,42 +346,42 @@ zt620_view_update_t Zt620AViewUpdate(const zt620a_data_t *data, bool device_ok, 
     const uint32_t out_alarms = s.count_b;
     const uint16_t meas_alarms = static_cast<uint16_t>(s.alarms);
 
-    u.cells.push_back(text_cell(1149, date_text(s.clock, " %s")));
-    u.cells.push_back(text_cell(1150, phase_text_a(s.byte_a)));
-    u.cells.push_back(text_cell(1184, subphase_text_a(s.byte_a, s.byte_b)));
-    u.cells.push_back(text_cell(1185, Zt620PhaseTimeText(s.elapsed)));
-    memory_cells(u, static_cast<uint16_t>(s.log_first), static_cast<uint16_t>(s.log_last), s.time_a,
+    u.cells.push_back(zt620v_text_cell(1149, zt620v_date_text(s.clock, " %s")));
+    u.cells.push_back(zt620v_text_cell(1150, zt620v_phase_text_a(s.byte_a)));
+    u.cells.push_back(zt620v_text_cell(1184, zt620v_subphase_text_a(s.byte_a, s.byte_b)));
+    u.cells.push_back(zt620v_text_cell(1185, Zt620PhaseTimeText(s.elapsed)));
+    zt620v_memory_cells(u, static_cast<uint16_t>(s.log_first), static_cast<uint16_t>(s.log_last), s.time_a,
                  s.log_newest, static_cast<uint16_t>(data->log_position), separator);
 
     // Set values: RH, air, substrate, CO2.
-    u.cells.push_back(measurement_cell(1168, s.extra[0], s.extra_valid[0] != 0, ZT620_MEASURE_HUMIDITY, false));
-    u.cells.push_back(measurement_cell(1171, s.extra[1], s.extra_valid[1] != 0, ZT620_MEASURE_TEMPERATURE, false));
-    u.cells.push_back(measurement_cell(1183, s.extra[2], s.extra_valid[2] != 0, ZT620_MEASURE_TEMPERATURE, false));
-    u.cells.push_back(text_cell(1179, s.extra_valid[3] != 0
+    u.cells.push_back(zt620v_measurement_cell(1168, s.extra[0], s.extra_valid[0] != 0, ZT620_MEASURE_HUMIDITY, false));
+    u.cells.push_back(zt620v_measurement_cell(1171, s.extra[1], s.extra_valid[1] != 0, ZT620_MEASURE_TEMPERATURE, false));
+    u.cells.push_back(zt620v_measurement_cell(1183, s.extra[2], s.extra_valid[2] != 0, ZT620_MEASURE_TEMPERATURE, false));
+    u.cells.push_back(zt620v_text_cell(1179, s.extra_valid[3] != 0
                                           ? QString::asprintf("%u ", unsigned(static_cast<uint16_t>(s.extra[3])))
                                           : QStringLiteral("---- ")));
 
     // Measurements.
     const auto meas = [&](int id, int index, zt620_measure_kind kind, int alarm_bit) {
-        u.cells.push_back(measurement_cell(id, s.values[index], s.valid[index] != 0, kind,
-                                           bit(meas_alarms, alarm_bit)));
+        u.cells.push_back(zt620v_measurement_cell(id, s.values[index], s.valid[index] != 0, kind,
+                                           zt620v_bit(meas_alarms, alarm_bit)));
     };
     meas(1165, ZT620A_RH, ZT620_MEASURE_HUMIDITY, 0);
     meas(1170, ZT620A_T_AIR, ZT620_MEASURE_TEMPERATURE, 1);
     meas(1157, ZT620A_T_WET, ZT620_MEASURE_TEMPERATURE, 2);
-    u.cells.push_back(measurement_cell(1290, s.dew_point, s.derived_valid[0] != 0, ZT620_MEASURE_TEMPERATURE, false));
-    u.cells.push_back(text_cell(1291, derived_text(s.mixing_ratio, s.derived_valid[1] != 0)));
-    u.cells.push_back(text_cell(1292, derived_text(s.enthalpy, s.derived_valid[2] != 0)));
-    u.cells.push_back(text_cell(1166, s.valid[ZT620A_CO2] != 0
+    u.cells.push_back(zt620v_measurement_cell(1290, s.dew_point, s.derived_valid[0] != 0, ZT620_MEASURE_TEMPERATURE, false));
+    u.cells.push_back(zt620v_text_cell(1291, zt620v_derived_text(s.mixing_ratio, s.derived_valid[1] != 0)));
+    u.cells.push_back(zt620v_text_cell(1292, zt620v_derived_text(s.enthalpy, s.derived_valid[2] != 0)));
+    u.cells.push_back(zt620v_text_cell(1166, s.valid[ZT620A_CO2] != 0
                                           ? QString::asprintf("%u ", unsigned(static_cast<uint16_t>(s.values[ZT620A_CO2])))
                                           : QStringLiteral(" ---- "),
-                                bit(meas_alarms, 10)));
+                                zt620v_bit(meas_alarms, 10)));
     if (gen4) {
         meas(1158, ZT620A_T_HEATER, ZT620_MEASURE_TEMPERATURE, 8);
         meas(1159, ZT620A_T_COOLER, ZT620_MEASURE_TEMPERATURE, 9);
     } else {
-        u.cells.push_back(disabled_cell(1158));
-        u.cells.push_back(disabled_cell(1159));
+        u.cells.push_back(zt620v_disabled_cell(1158));
+        u.cells.push_back(zt620v_disabled_cell(1159));
     }
     meas(1160, ZT620A_T_COMPOST, ZT620_MEASURE_TEMPERATURE, 3);
     meas(1161, ZT620A_T_COMPOST1, ZT620_MEASURE_TEMPERATURE, 4);
@@ -390,10 +390,10 @@ zt620_view_update_t Zt620AViewUpdate(const zt620a_data_t *data, bool device_ok, 
     if (gen4)
         meas(1164, ZT620A_T_COMPOST4, ZT620_MEASURE_TEMPERATURE, 7);
     else
-        u.cells.push_back(disabled_cell(1164));
+        u.cells.push_back(zt620v_disabled_cell(1164));
     for (int id : {1429, 1430, 1431, 1432, 1433, 1434})
         u.labels.emplace_back(id, gen4);
-    u.cells.push_back(text_cell(1504, Zt620OutsideAirText(data->ext_t, data->ext_rh, s.values[ZT620A_RH],
+    u.cells.push_back(zt620v_text_cell(1504, Zt620OutsideAirText(data->ext_t, data->ext_rh, s.values[ZT620A_RH],
                                                           s.values[ZT620A_T_AIR], s.mixing_ratio,
                                                           s.enthalpy)));
 
@@ -417,22 +417,22 @@ zt620_view_update_t Zt620AViewUpdate(const zt620a_data_t *data, bool device_ok, 
         {1180, 1178, s.fresh_air, 6, {6, 7}, {17, 18}, -1},
     };
     for (const output_row &o : outputs) {
-        const bool automatic = bit(modes, o.mode_bit);
-        zt620_cell_t level = output_cell(o.level_id, o.level,
+        const bool automatic = zt620v_bit(modes, o.mode_bit);
+        zt620_cell_t level = zt620v_output_cell(o.level_id, o.level,
                                          Zt620OutputColour(automatic, out_alarms, o.warnings, o.faults));
-        zt620_cell_t mode = mode_cell(o.mode_id, automatic);
+        zt620_cell_t mode = zt620v_mode_cell(o.mode_id, automatic);
         if (o.present_bit >= 0) {
-            const bool present = bit(modes, o.present_bit);
+            const bool present = zt620v_bit(modes, o.present_bit);
             level.enabled = mode.enabled = present;
         }
         u.cells.push_back(level);
         u.cells.push_back(mode);
     }
-    u.labels.emplace_back(2394, bit(modes, 20));
-    u.labels.emplace_back(2395, bit(modes, 20));
-    u.labels.emplace_back(2243, bit(modes, 10));
-    u.labels.emplace_back(2244, bit(modes, 10));
-    u.caption = tuning_caption(data->tuning_state);
+    u.labels.emplace_back(2394, zt620v_bit(modes, 20));
+    u.labels.emplace_back(2395, zt620v_bit(modes, 20));
+    u.labels.emplace_back(2243, zt620v_bit(modes, 10));
+    u.labels.emplace_back(2244, zt620v_bit(modes, 10));
+    u.caption = zt620v_tuning_caption(data->tuning_state);
     return u;
 }
 
@@ -440,7 +440,7 @@ zt620_view_update_t Zt620BViewUpdate(bool device_ok)
 {
     // The engine never fills the ZT620B's record: nothing in it is a reading.
     zt620_view_update_t u;
-    disable_all(u, Zt620BViewCellIds());
+    zt620v_disable_all(u, Zt620BViewCellIds());
     u.status = load_string(device_ok ? IDS_DEVICE_VIEW_WAITING : IDS_DEVICE_STATE_NO_LINK);
     return u;
 }
@@ -457,12 +457,12 @@ QString Zt620TenthsText(int16_t value, bool valid, char separator)
 zt620_view_update_t Zt620CViewUpdate(const zt620c_data_t *data, bool device_ok, char separator)
 {
     zt620_view_update_t u;
-    if (!program_gate(u, device_ok, data != nullptr, data != nullptr ? data->ident.app_state : 0,
+    if (!zt620v_program_gate(u, device_ok, data != nullptr, data != nullptr ? data->ident.app_state : 0,
                       Zt620CViewCellIds(), false))
         return u;
     const zt620c_state_t &s = data->state;
     const uint16_t alarms = static_cast<uint16_t>(s.alarms);
-    u.cells.push_back(text_cell(1149, date_text(s.clock, "%s ")));
+    u.cells.push_back(zt620v_text_cell(1149, zt620v_date_text(s.clock, "%s ")));
     QString phase;
     switch (s.byte_a) {
     case 0: phase = load_string(IDS_ZT620_PHASE_OFF); break;
@@ -470,16 +470,16 @@ zt620_view_update_t Zt620CViewUpdate(const zt620c_data_t *data, bool device_ok, 
     case 2: phase = load_string(IDS_ZT620C_PHASE_FERMENT_2); break;
     default: phase = QStringLiteral(" ? "); break;
     }
-    u.cells.push_back(text_cell(1150, phase));
-    u.cells.push_back(text_cell(1185, Zt620PhaseTimeText(s.elapsed)));
-    memory_cells(u, static_cast<uint16_t>(s.log_first), static_cast<uint16_t>(s.log_last), s.time_a,
+    u.cells.push_back(zt620v_text_cell(1150, phase));
+    u.cells.push_back(zt620v_text_cell(1185, Zt620PhaseTimeText(s.elapsed)));
+    zt620v_memory_cells(u, static_cast<uint16_t>(s.log_first), static_cast<uint16_t>(s.log_last), s.time_a,
                  s.log_newest, static_cast<uint16_t>(data->log_position), separator);
     // valid[] follows t_outlet1 .. value_13.
     const auto meas = [&](int id, int16_t value, int index, int alarm_bit) {
-        u.cells.push_back(measurement_cell(id, value, s.valid[index] != 0, ZT620_MEASURE_TEMPERATURE,
-                                           bit(alarms, alarm_bit)));
+        u.cells.push_back(zt620v_measurement_cell(id, value, s.valid[index] != 0, ZT620_MEASURE_TEMPERATURE,
+                                           zt620v_bit(alarms, alarm_bit)));
     };
-    u.cells.push_back(measurement_cell(1171, s.t_set, s.set_valid[0] != 0, ZT620_MEASURE_TEMPERATURE, false));
+    u.cells.push_back(zt620v_measurement_cell(1171, s.t_set, s.set_valid[0] != 0, ZT620_MEASURE_TEMPERATURE, false));
     meas(1868, s.t_inlet, 5, 5);
     meas(1871, s.t_inlet1, 3, 1);
     meas(1872, s.t_inlet2, 4, 3);
@@ -492,37 +492,37 @@ zt620_view_update_t Zt620CViewUpdate(const zt620c_data_t *data, bool device_ok, 
     meas(1163, s.t_compost3, 8, 9);
     meas(1164, s.t_compost4, 9, 10);
     // Oxygen in tenths of a per cent as it comes (no preferred unit converts it).
-    u.cells.push_back(text_cell(1867, Zt620TenthsText(s.o2, s.valid[11] != 0, separator), bit(alarms, 11)));
-    u.cells.push_back(text_cell(1870, Zt620TenthsText(s.o2_set, s.set_valid[1] != 0, separator)));
-    u.cells.push_back(text_cell(1177, QString::asprintf("%u ", unsigned(s.ventilation))));
-    u.cells.push_back(mode_cell(1175, bit(s.byte_b, 0)));
-    u.cells.push_back(text_cell(1180, QString::asprintf("%u ", unsigned(s.air))));
-    u.cells.push_back(mode_cell(1178, bit(s.byte_b, 1)));
+    u.cells.push_back(zt620v_text_cell(1867, Zt620TenthsText(s.o2, s.valid[11] != 0, separator), zt620v_bit(alarms, 11)));
+    u.cells.push_back(zt620v_text_cell(1870, Zt620TenthsText(s.o2_set, s.set_valid[1] != 0, separator)));
+    u.cells.push_back(zt620v_text_cell(1177, QString::asprintf("%u ", unsigned(s.ventilation))));
+    u.cells.push_back(zt620v_mode_cell(1175, zt620v_bit(s.byte_b, 0)));
+    u.cells.push_back(zt620v_text_cell(1180, QString::asprintf("%u ", unsigned(s.air))));
+    u.cells.push_back(zt620v_mode_cell(1178, zt620v_bit(s.byte_b, 1)));
     return u;
 }
 
 zt620_view_update_t Zt620DViewUpdate(const zt620d_data_t *data, bool device_ok, char separator)
 {
     zt620_view_update_t u;
-    if (!program_gate(u, device_ok, data != nullptr, data != nullptr ? data->ident.app_state : 0,
+    if (!zt620v_program_gate(u, device_ok, data != nullptr, data != nullptr ? data->ident.app_state : 0,
                       Zt620DViewCellIds(), false))
         return u;
     const zt620d_state_t &s = data->state;
     const uint16_t alarms = static_cast<uint16_t>(s.alarms);
-    u.cells.push_back(text_cell(1149, date_text(s.clock, "%s ")));
-    memory_cells(u, static_cast<uint16_t>(s.log_first), static_cast<uint16_t>(s.log_last), s.time_a,
+    u.cells.push_back(zt620v_text_cell(1149, zt620v_date_text(s.clock, "%s ")));
+    zt620v_memory_cells(u, static_cast<uint16_t>(s.log_first), static_cast<uint16_t>(s.log_last), s.time_a,
                  s.log_newest, static_cast<uint16_t>(data->log_position), separator);
-    u.cells.push_back(text_cell(1152, QString::asprintf("%u ", unsigned(s.humidifying))));
-    u.cells.push_back(mode_cell(1156, bit(s.byte_a, 0)));
-    u.cells.push_back(dashed_cell(1165, s.rh, ZT620_MEASURE_HUMIDITY, bit(alarms, 0)));
-    u.cells.push_back(dashed_cell(1170, s.t_air, ZT620_MEASURE_TEMPERATURE, bit(alarms, 1)));
-    u.cells.push_back(dashed_cell(1157, s.value_x, ZT620_MEASURE_TEMPERATURE, false));
-    u.cells.push_back(dashed_cell(1158, s.t_heater, ZT620_MEASURE_TEMPERATURE, bit(alarms, 2)));
-    u.cells.push_back(dashed_cell(1159, s.t_cooler, ZT620_MEASURE_TEMPERATURE, bit(alarms, 3)));
-    u.cells.push_back(dashed_cell(1161, s.t_aux1, ZT620_MEASURE_TEMPERATURE, bit(alarms, 4)));
-    u.cells.push_back(dashed_cell(1162, s.t_aux2, ZT620_MEASURE_TEMPERATURE, bit(alarms, 5)));
-    u.cells.push_back(dashed_cell(1163, s.t_aux3, ZT620_MEASURE_TEMPERATURE, bit(alarms, 6)));
-    u.cells.push_back(dashed_cell(1164, s.t_aux4, ZT620_MEASURE_TEMPERATURE, bit(alarms, 7)));
+    u.cells.push_back(zt620v_text_cell(1152, QString::asprintf("%u ", unsigned(s.humidifying))));
+    u.cells.push_back(zt620v_mode_cell(1156, zt620v_bit(s.byte_a, 0)));
+    u.cells.push_back(zt620v_dashed_cell(1165, s.rh, ZT620_MEASURE_HUMIDITY, zt620v_bit(alarms, 0)));
+    u.cells.push_back(zt620v_dashed_cell(1170, s.t_air, ZT620_MEASURE_TEMPERATURE, zt620v_bit(alarms, 1)));
+    u.cells.push_back(zt620v_dashed_cell(1157, s.value_x, ZT620_MEASURE_TEMPERATURE, false));
+    u.cells.push_back(zt620v_dashed_cell(1158, s.t_heater, ZT620_MEASURE_TEMPERATURE, zt620v_bit(alarms, 2)));
+    u.cells.push_back(zt620v_dashed_cell(1159, s.t_cooler, ZT620_MEASURE_TEMPERATURE, zt620v_bit(alarms, 3)));
+    u.cells.push_back(zt620v_dashed_cell(1161, s.t_aux1, ZT620_MEASURE_TEMPERATURE, zt620v_bit(alarms, 4)));
+    u.cells.push_back(zt620v_dashed_cell(1162, s.t_aux2, ZT620_MEASURE_TEMPERATURE, zt620v_bit(alarms, 5)));
+    u.cells.push_back(zt620v_dashed_cell(1163, s.t_aux3, ZT620_MEASURE_TEMPERATURE, zt620v_bit(alarms, 6)));
+    u.cells.push_back(zt620v_dashed_cell(1164, s.t_aux4, ZT620_MEASURE_TEMPERATURE, zt620v_bit(alarms, 7)));
     return u;
 }
 
@@ -531,7 +531,7 @@ zt620_view_update_t Zt620DebugViewUpdate(std::optional<uint8_t> program_state, b
     zt620_view_update_t u;
     const auto all = [&u](bool enabled) {
         for (int id : Zt620DebugViewCellIds()) {
-            zt620_cell_t c = disabled_cell(id);
+            zt620_cell_t c = zt620v_disabled_cell(id);
             c.enabled = enabled;
             u.cells.push_back(c);
         }
@@ -557,7 +557,7 @@ zt620_view_update_t Zt620DebugViewUpdate(std::optional<uint8_t> program_state, b
 
 void CDeviceZT620DDisplay::SetValueOrDash(int16_t value, zt620_measure_kind kind, bool alarm)
 {
-    if (value == kNoValue)
+    if (value == kZt620NoValue)
         SetText(QStringLiteral(" ---- "));
     else if (kind == ZT620_MEASURE_TEMPERATURE)
         SetValue(value, 1, 0, unit_celsius, false);

@@ -28,7 +28,7 @@ namespace {
 
 using namespace zt620_view_test;
 
-std::string text_of(const zt620_view_update_t &u, int id)
+std::string zt620v_text_of(const zt620_view_update_t &u, int id)
 {
     const zt620_cell_t *c = u.Cell(id);
     return c != nullptr ? c->text.toStdString() : std::string("<none>");
@@ -177,16 +177,16 @@ TEST(Zt620AViewPresenter, CellsOfARunningController)
 {
     const zt620a_data_t d = a_record();
     const zt620_view_update_t u = Zt620AViewUpdate(&d, true, ',');
-    EXPECT_EQ(text_of(u, 1150), "plonowanie");
-    EXPECT_EQ(text_of(u, 1184), "osusz. po podl.");
-    EXPECT_EQ(text_of(u, 1185), "1:01:01");
-    EXPECT_EQ(text_of(u, 1895), "45,3% (453/1000) ");
-    EXPECT_EQ(text_of(u, 1896), "49,9% (226/453) ");
-    EXPECT_EQ(text_of(u, 1179), "1500 ");
-    EXPECT_EQ(text_of(u, 1166), "1200 ");
-    EXPECT_EQ(text_of(u, 1291), "13.6 ");
-    EXPECT_EQ(text_of(u, 1292), "56.2 ");
-    EXPECT_EQ(text_of(u, 1504), " Zewnętrzne powietrze: brak pomiarów");
+    EXPECT_EQ(zt620v_text_of(u, 1150), "plonowanie");
+    EXPECT_EQ(zt620v_text_of(u, 1184), "osusz. po podl.");
+    EXPECT_EQ(zt620v_text_of(u, 1185), "1:01:01");
+    EXPECT_EQ(zt620v_text_of(u, 1895), "45,3% (453/1000) ");
+    EXPECT_EQ(zt620v_text_of(u, 1896), "49,9% (226/453) ");
+    EXPECT_EQ(zt620v_text_of(u, 1179), "1500 ");
+    EXPECT_EQ(zt620v_text_of(u, 1166), "1200 ");
+    EXPECT_EQ(zt620v_text_of(u, 1291), "13.6 ");
+    EXPECT_EQ(zt620v_text_of(u, 1292), "56.2 ");
+    EXPECT_EQ(zt620v_text_of(u, 1504), " Zewnętrzne powietrze: brak pomiarów");
     const zt620_cell_t *rh = u.Cell(1165);
     ASSERT_NE(rh, nullptr);
     EXPECT_EQ(rh->fill, zt620_cell_t::FILL_MEASUREMENT);
@@ -200,7 +200,7 @@ TEST(Zt620AViewPresenter, CellsOfARunningController)
     EXPECT_TRUE(u.Cell(1188)->enabled);
     EXPECT_FALSE(u.Cell(1186)->enabled);
     EXPECT_FALSE(u.Cell(1191)->enabled);
-    EXPECT_EQ(text_of(u, 1188), "50 ");
+    EXPECT_EQ(zt620v_text_of(u, 1188), "50 ");
 
     // The sub-phases of cook-out, an unknown phase and sub-phase, invalid values.
     struct {
@@ -215,8 +215,8 @@ TEST(Zt620AViewPresenter, CellsOfARunningController)
         e.state.byte_a = p.phase;
         e.state.byte_b = p.subphase;
         const zt620_view_update_t v = Zt620AViewUpdate(&e, true, ',');
-        EXPECT_EQ(text_of(v, 1150), p.phase_text) << p.phase;
-        EXPECT_EQ(text_of(v, 1184), p.subphase_text) << p.phase << "/" << p.subphase;
+        EXPECT_EQ(zt620v_text_of(v, 1150), p.phase_text) << p.phase;
+        EXPECT_EQ(zt620v_text_of(v, 1184), p.subphase_text) << p.phase << "/" << p.subphase;
     }
     zt620a_data_t invalid = d;
     invalid.state.valid[ZT620A_CO2] = 0;
@@ -225,19 +225,19 @@ TEST(Zt620AViewPresenter, CellsOfARunningController)
     invalid.state.valid[ZT620A_RH] = 0;
     invalid.state.log_last = 0;
     const zt620_view_update_t v = Zt620AViewUpdate(&invalid, true, ',');
-    EXPECT_EQ(text_of(v, 1166), " ---- ");
-    EXPECT_EQ(text_of(v, 1179), "---- ");
-    EXPECT_EQ(text_of(v, 1291), "---- ");
+    EXPECT_EQ(zt620v_text_of(v, 1166), " ---- ");
+    EXPECT_EQ(zt620v_text_of(v, 1179), "---- ");
+    EXPECT_EQ(zt620v_text_of(v, 1291), "---- ");
     EXPECT_FALSE(v.Cell(1165)->valid);
-    EXPECT_EQ(text_of(v, 1636), "- ");
-    EXPECT_EQ(text_of(v, 1637), "- ");
-    EXPECT_EQ(text_of(v, 1896), "100,0% (226/0) ");
+    EXPECT_EQ(zt620v_text_of(v, 1636), "- ");
+    EXPECT_EQ(zt620v_text_of(v, 1637), "- ");
+    EXPECT_EQ(zt620v_text_of(v, 1896), "100,0% (226/0) ");
     zt620a_data_t empty = d;
     empty.state.log_first = 0;
-    EXPECT_EQ(text_of(Zt620AViewUpdate(&empty, true, ','), 1895), "-");
+    EXPECT_EQ(zt620v_text_of(Zt620AViewUpdate(&empty, true, ','), 1895), "-");
     zt620a_data_t manual = d;
     manual.log_position = -1;
-    EXPECT_EQ(text_of(Zt620AViewUpdate(&manual, true, ','), 1896), "< odczyt ręczny > ");
+    EXPECT_EQ(zt620v_text_of(Zt620AViewUpdate(&manual, true, ','), 1896), "< odczyt ręczny > ");
 }
 
 TEST(Zt620AViewPresenter, GenerationsAlarmsModesAndCaption)
@@ -348,13 +348,13 @@ TEST(Zt620CDViewPresenters, CellsAndEdges)
     const zt620c_data_t c = c_record();
     zt620_view_update_t u = Zt620CViewUpdate(&c, true, ',');
     ASSERT_EQ(u.cells.size(), Zt620CViewCellIds().size());
-    EXPECT_EQ(text_of(u, 1150), "fermentacja 1");
-    EXPECT_EQ(text_of(u, 1185), "0:01:00");
-    EXPECT_EQ(text_of(u, 1895), "25,0% (500/2000) ");
-    EXPECT_EQ(text_of(u, 1896), "< odczyt ręczny > ");
-    EXPECT_EQ(text_of(u, 1867), " 18,7 ");
-    EXPECT_EQ(text_of(u, 1870), " 19,0 ");
-    EXPECT_EQ(text_of(u, 1177), "35 ");
+    EXPECT_EQ(zt620v_text_of(u, 1150), "fermentacja 1");
+    EXPECT_EQ(zt620v_text_of(u, 1185), "0:01:00");
+    EXPECT_EQ(zt620v_text_of(u, 1895), "25,0% (500/2000) ");
+    EXPECT_EQ(zt620v_text_of(u, 1896), "< odczyt ręczny > ");
+    EXPECT_EQ(zt620v_text_of(u, 1867), " 18,7 ");
+    EXPECT_EQ(zt620v_text_of(u, 1870), " 19,0 ");
+    EXPECT_EQ(zt620v_text_of(u, 1177), "35 ");
     EXPECT_TRUE(u.Cell(1175)->automatic);
     EXPECT_FALSE(u.Cell(1178)->automatic);
     EXPECT_EQ(u.Cell(1868)->value, 400);
@@ -381,8 +381,8 @@ TEST(Zt620CDViewPresenters, CellsAndEdges)
     d.state.valid[11] = 0;
     d.state.alarms = int16_t(1u << 11);
     u = Zt620CViewUpdate(&d, true, ',');
-    EXPECT_EQ(text_of(u, 1150), " ? ");
-    EXPECT_EQ(text_of(u, 1867), "---- ");
+    EXPECT_EQ(zt620v_text_of(u, 1150), " ? ");
+    EXPECT_EQ(zt620v_text_of(u, 1867), "---- ");
     EXPECT_TRUE(u.Cell(1867)->alarm);
     d.ident.app_state = 2;
     u = Zt620CViewUpdate(&d, true, ',');
@@ -392,9 +392,9 @@ TEST(Zt620CDViewPresenters, CellsAndEdges)
     const zt620d_data_t r = d_record();
     u = Zt620DViewUpdate(&r, true, ',');
     ASSERT_EQ(u.cells.size(), Zt620DViewCellIds().size());
-    EXPECT_EQ(text_of(u, 1895), "-");
-    EXPECT_EQ(text_of(u, 1896), "100,0% (0/0) ");
-    EXPECT_EQ(text_of(u, 1152), "42 ");
+    EXPECT_EQ(zt620v_text_of(u, 1895), "-");
+    EXPECT_EQ(zt620v_text_of(u, 1896), "100,0% (0/0) ");
+    EXPECT_EQ(zt620v_text_of(u, 1152), "42 ");
     EXPECT_FALSE(u.Cell(1156)->automatic);
     // The wet bulb without a value: dashes, never alarmed (no bit of its own).
     EXPECT_EQ(u.Cell(1157)->fill, zt620_cell_t::FILL_DASHED);
@@ -457,7 +457,7 @@ TEST(Zt620BAndDebugPresenters, StatesAndStatusLines)
 
 // --- the views on an offline site ------------------------------------------------------------
 
-template <class Cell> Cell *cell_of(CViewZT620Base *view, int id)
+template <class Cell> Cell *zt620v_cell_of(CViewZT620Base *view, int id)
 {
     return dynamic_cast<Cell *>(view->Control(id));
 }
@@ -472,17 +472,17 @@ TEST(Zt620DataViews, ZT620AFillsColoursAndDisablesItsCells)
     d.state.count_a = 0x7E | 1u << 20 | 1u << 21; // humidification manual
     d.state.count_b = 1u << 19;                   // cooling fault
     b.show(1, d, view);
-    auto *rh = cell_of<CDeviceZT620ADisplay>(view, 1165);
+    auto *rh = zt620v_cell_of<CDeviceZT620ADisplay>(view, 1165);
     ASSERT_NE(rh, nullptr);
     EXPECT_TRUE(rh->isEnabled());
     EXPECT_TRUE(rh->State().Alarm());
     EXPECT_NE(rh->State().Text().find("85,5"), std::string::npos) << rh->State().Text();
-    EXPECT_EQ(cell_of<CDeviceZT620ADisplay>(view, 1150)->State().Text(), "plonowanie");
-    EXPECT_EQ(cell_of<CDeviceZT620ADisplay>(view, 1156)->State().Text(), "R");
-    EXPECT_EQ(cell_of<CDeviceZT620ADisplay>(view, 1156)->State().Paint().text_color, kZt620ModeManual);
-    EXPECT_EQ(cell_of<CDeviceZT620ADisplay>(view, 1155)->State().Paint().text_color, kZt620OutputFault);
-    EXPECT_EQ(cell_of<CDeviceZT620ADisplay>(view, 1154)->State().Paint().text_color, kValueCellYellow);
-    EXPECT_FALSE(cell_of<CDeviceZT620ADisplay>(view, 1186)->isEnabled());
+    EXPECT_EQ(zt620v_cell_of<CDeviceZT620ADisplay>(view, 1150)->State().Text(), "plonowanie");
+    EXPECT_EQ(zt620v_cell_of<CDeviceZT620ADisplay>(view, 1156)->State().Text(), "R");
+    EXPECT_EQ(zt620v_cell_of<CDeviceZT620ADisplay>(view, 1156)->State().Paint().text_color, kZt620ModeManual);
+    EXPECT_EQ(zt620v_cell_of<CDeviceZT620ADisplay>(view, 1155)->State().Paint().text_color, kZt620OutputFault);
+    EXPECT_EQ(zt620v_cell_of<CDeviceZT620ADisplay>(view, 1154)->State().Paint().text_color, kValueCellYellow);
+    EXPECT_FALSE(zt620v_cell_of<CDeviceZT620ADisplay>(view, 1186)->isEnabled());
     EXPECT_FALSE(view->Control(2243)->isEnabled());
     EXPECT_TRUE(view->Control(2394)->isEnabled());
     EXPECT_EQ(view->StateGroup()->title(), QStringLiteral("Stan"));
@@ -493,18 +493,18 @@ TEST(Zt620DataViews, ZT620AFillsColoursAndDisablesItsCells)
     GetClientConfig()->m_tempUnit = unit_kelvin;
     b.show(1, d, view);
     EXPECT_EQ(dynamic_cast<QLabel *>(view->Control(2326))->text(), QStringLiteral("K"));
-    const std::string dry = cell_of<CDeviceZT620ADisplay>(view, 1170)->State().Text();
+    const std::string dry = zt620v_cell_of<CDeviceZT620ADisplay>(view, 1170)->State().Text();
     EXPECT_NE(dry.find("294,6"), std::string::npos) << dry;
     EXPECT_NE(rh->State().Text().find("85,5"), std::string::npos);
     GetClientConfig()->m_tempUnit = 0;
 
     // Generation 3: the heater cell keeps its text, disabled.
-    const std::string heater = cell_of<CDeviceZT620ADisplay>(view, 1158)->State().Text();
+    const std::string heater = zt620v_cell_of<CDeviceZT620ADisplay>(view, 1158)->State().Text();
     d.ident.rom_major = 3;
     d.state.values[ZT620A_T_HEATER] = 999;
     b.show(1, d, view);
-    EXPECT_FALSE(cell_of<CDeviceZT620ADisplay>(view, 1158)->isEnabled());
-    EXPECT_EQ(cell_of<CDeviceZT620ADisplay>(view, 1158)->State().Text(), heater);
+    EXPECT_FALSE(zt620v_cell_of<CDeviceZT620ADisplay>(view, 1158)->isEnabled());
+    EXPECT_EQ(zt620v_cell_of<CDeviceZT620ADisplay>(view, 1158)->State().Text(), heater);
     EXPECT_FALSE(view->Control(1429)->isEnabled());
 
     // No program: every cell disabled, the reason on the status line in the error colour.
@@ -537,17 +537,17 @@ TEST(Zt620DataViews, OtherModelsAndTheDebugView)
     auto *c = b.open<CViewZT620CData>("CViewZT620CData", 3);
     ASSERT_NE(c, nullptr);
     b.show(3, c_record(), c);
-    EXPECT_EQ(cell_of<CDeviceZT620CDisplay>(c, 1867)->State().Text(), " 18,7 ");
-    EXPECT_EQ(cell_of<CDeviceZT620COutModeDisplay>(c, 1175)->State().Text(), "A");
+    EXPECT_EQ(zt620v_cell_of<CDeviceZT620CDisplay>(c, 1867)->State().Text(), " 18,7 ");
+    EXPECT_EQ(zt620v_cell_of<CDeviceZT620COutModeDisplay>(c, 1175)->State().Text(), "A");
 
     auto *d = b.open<CViewZT620DData>("CViewZT620DData", 4);
     ASSERT_NE(d, nullptr);
     b.show(4, d_record(), d);
-    auto *wet = cell_of<CDeviceZT620DDisplay>(d, 1157);
+    auto *wet = zt620v_cell_of<CDeviceZT620DDisplay>(d, 1157);
     ASSERT_NE(wet, nullptr);
     EXPECT_EQ(wet->State().Text(), " ---- ");
     EXPECT_FALSE(wet->State().Alarm());
-    EXPECT_TRUE(cell_of<CDeviceZT620DDisplay>(d, 1165)->State().Alarm());
+    EXPECT_TRUE(zt620v_cell_of<CDeviceZT620DDisplay>(d, 1165)->State().Alarm());
 
     // The ZT620B: nothing read, the cells blank with the waiting text.
     auto *bv = b.open<CViewZT620BData>("CViewZT620BData", 2);

@@ -4479,7 +4479,9 @@ TEST_F(AppOperatorWindows, TheZt622FloorHumidificationOpensFromTheMenuAndCancels
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-// The ZT620 controllers' data views and the debug view open from their devices' menus against
+// The ZT620 controllers' data views and the debug view open from their devices' menus (the
+// ZT620B's, which has no menu rows, as the default view the site's start opens; the debug view,
+// without a menu row, through the device object's command) against
 // the engine and the bus emulator: the emulator's readings shown (RH 65.5 % of the ZT620A, O2
 // 18.7 % of the ZT620C, RH 51.2 % of the ZT620D), the ZT620B's cells blank with the waiting text,
 // the debug view with the connection's state; each frame closed again.
@@ -4502,18 +4504,28 @@ TEST_F(AppOperatorWindows, TheZt620DataViewsOpenFromTheDevicesMenus)
     };
     for (const view_case &c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.command));
-        CDeviceGeneric *device = FindDeviceByName(Site(), c.device);
+        auto *device = dynamic_cast<CDeviceZT620 *>(FindDeviceByName(Site(), c.device));
         ASSERT_NE(device, nullptr);
-        if (c.command != ZT620B_CMD_DATA)
+        if (c.command != ZT620B_CMD_DATA) {
             ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); }))
                 << start_->server.output();
-        const int id = DeviceCommandId(QString::fromUtf8(c.device), c.command);
-        ASSERT_NE(id, 0);
+        }
         vqxw::message_box_script boxes;
-        ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        if (c.command == ZT620B_CMD_DATA) {
+            // The ZT620B has no menu rows: its view is the default one the site's start opens.
+            device->OpenDefaultView();
+        } else if (c.command == ZT620A_CMD_DEBUG) {
+            // The debug command has no menu row either: the device object's own dispatch.
+            EXPECT_EQ(DeviceCommandId(QString::fromUtf8(c.device), c.command), 0);
+            device->ExecuteCommand(c.command, 0, 0);
+        } else {
+            const int id = DeviceCommandId(QString::fromUtf8(c.device), c.command);
+            ASSERT_NE(id, 0);
+            ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        }
         CViewZT620Base *view = nullptr;
         for (CViewZT620Base *v : App().MainFrame()->findChildren<CViewZT620Base *>())
-            if (v->Device() == device && v->viewParam == c.command)
+            if (v->Device() == static_cast<CDeviceGeneric *>(device) && v->viewParam == c.command)
                 view = v;
         ASSERT_NE(view, nullptr);
         vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
@@ -4523,8 +4535,9 @@ TEST_F(AppOperatorWindows, TheZt620DataViewsOpenFromTheDevicesMenus)
             EXPECT_TRUE(cell->isEnabled());
             EXPECT_NE(cell->State().Text().find(c.shown), std::string::npos) << cell->State().Text();
         }
-        if (c.status != nullptr)
+        if (c.status != nullptr) {
             EXPECT_EQ(view->Frame()->StatusLineText().toStdString(), c.status);
+        }
         EXPECT_TRUE(boxes.boxes().empty());
         if (vqxc_test::picture_in_process()) {
             view->Frame()->show();
