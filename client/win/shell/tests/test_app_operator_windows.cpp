@@ -4483,7 +4483,7 @@ TEST_F(AppOperatorWindows, TheZt622FloorHumidificationOpensFromTheMenuAndCancels
 // ZT620B's, which has no menu rows, as the default view the site's start opens; the debug view,
 // without a menu row, through the device object's command) against
 // the engine and the bus emulator: the emulator's readings shown (RH 65.5 % of the ZT620A, O2
-// 18.7 % of the ZT620C, RH 51.2 % of the ZT620D), the ZT620B's cells blank with the waiting text,
+// 18.7 % of the ZT620C, RH 51.2 % of the ZT620D), the ZT620B's cells blank (the engine reads nothing from it),
 // the debug view with the connection's state; each frame closed again.
 TEST_F(AppOperatorWindows, TheZt620DataViewsOpenFromTheDevicesMenus)
 {
@@ -4497,7 +4497,7 @@ TEST_F(AppOperatorWindows, TheZt620DataViewsOpenFromTheDevicesMenus)
     };
     const view_case cases[] = {
         {"Hala ZT620A", DEVICE_CMD_DATA, 1165, "65", nullptr, "opwin_zt620a_data.png"},
-        {"Hala ZT620B", ZT620B_CMD_DATA, 0, nullptr, "Oczekiwanie na dane ...", "opwin_zt620b_data.png"},
+        {"Hala ZT620B", ZT620B_CMD_DATA, 0, nullptr, nullptr, "opwin_zt620b_data.png"},
         {"Tunel ZT620C", DEVICE_CMD_DATA, 1867, "18", nullptr, "opwin_zt620c_data.png"},
         {"Nawilzanie ZT620D", DEVICE_CMD_DATA, 1165, "51", nullptr, "opwin_zt620d_data.png"},
         {"Hala ZT620A", ZT620A_CMD_DEBUG, 0, nullptr, "Połączenie: OK", "opwin_zt620_debug.png"},
@@ -4537,6 +4537,12 @@ TEST_F(AppOperatorWindows, TheZt620DataViewsOpenFromTheDevicesMenus)
         }
         if (c.status != nullptr) {
             EXPECT_EQ(view->Frame()->StatusLineText().toStdString(), c.status);
+        }
+        if (c.command == ZT620B_CMD_DATA) {
+            // The engine reads nothing from a ZT620B: every cell blank, the line not empty.
+            for (int cell : Zt620BViewCellIds())
+                EXPECT_FALSE(view->Control(cell)->isEnabled()) << cell;
+            EXPECT_FALSE(view->Frame()->StatusLineText().isEmpty());
         }
         EXPECT_TRUE(boxes.boxes().empty());
         if (vqxc_test::picture_in_process()) {
