@@ -4538,6 +4538,14 @@ TEST_F(AppOperatorWindows, TheZt620DataViewsOpenFromTheDevicesMenus)
         if (c.status != nullptr) {
             EXPECT_EQ(view->Frame()->StatusLineText().toStdString(), c.status);
         }
+        if (c.command == ZT620A_CMD_DEBUG) {
+            // The command again brings the open view forward: still one view of the device.
+            device->ExecuteCommand(c.command, 0, 0);
+            int views = 0;
+            for (CViewZT620Debug *v : App().MainFrame()->findChildren<CViewZT620Debug *>())
+                views += v->Device() == static_cast<CDeviceGeneric *>(device) ? 1 : 0;
+            EXPECT_EQ(views, 1);
+        }
         if (c.command == ZT620B_CMD_DATA) {
             // The engine reads nothing from a ZT620B: every cell blank, the line not empty.
             for (int cell : Zt620BViewCellIds())
