@@ -1,12 +1,15 @@
 #include "climate/climate_device_common.h"
 
+#include <mutex>
 #include <string>
 
 #include "climate/climate_string_ids.h"
+#include "device/device_document.h"
 #include "device/device_string_ids.h"
 #include "device/zt416_device.h"
 #include "site/site.h"
 #include "site/site_menu.h"
+#include "ui/doc_template.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
@@ -56,7 +59,37 @@ bool CDeviceClimate::HasView(const char *view_class) const
 
 int CDeviceClimate::OpenNamedView(int command, const char *view_class)
 {
-    return ZtPanelOpenView(*this, command, view_class);
+    vqxw::doc_template *tpl = ZtPanelViewTemplate(site_, view_class);
+    if (tpl == nullptr)
+        return 0;
+    // A command without a row in the device's table (the ZT620B's views, the debug views) has
+    // no window record in the site's menu: its view opens as a document of its own, once per
+    // device.
+    bool recorded = false;
+    {
+        CSiteMenu *menu = site_->Menu();
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        for (const auto &item : menu->Devices()) {
+            if (item->device.get() != this)
+                continue;
+            for (int id : item->ids) {
+                const CSiteMapItem *record = menu->FindMenuItem(id);
+                recorded = recorded || (record != nullptr && record->command == command);
+            }
+        }
+    }
+    if (recorded)
+        return OpenView(command, tpl, 0);
+    for (vqxw::document *doc : tpl->documents()) {
+        auto *device_doc = dynamic_cast<CDocDevice *>(doc);
+        if (device_doc != nullptr && device_doc->Device() == this) {
+            SiteActivateDocument(doc);
+            return 0;
+        }
+    }
+    if (vqxw::doc_template_registry *docs = site_->Menu()->Documents())
+        docs->open_document(tpl, QStringLiteral("%1:%2").arg(site_->GetId()).arg(GetNumber()));
+    return 0;
 }
 
 bool CDeviceClimate::SetClockWith(int function, CDeviceCodec codec,

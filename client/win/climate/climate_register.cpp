@@ -48,6 +48,9 @@
 #include "climate/zt620c_site_view.h"
 #include "climate/zt622_site_view.h"
 #include "climate/co2_site_view.h"
+// The ZT620A-D data views and the ZT620 debug view.
+#include "climate/zt620_data_views.h"
+#include "ui/doc_template.h"
 #include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
@@ -112,4 +115,7 @@ VQXW_FOLDER_REGISTRATION(climate)
         Zt622SiteSetTemplates(templates);
         Co2SiteSetTemplate(templates);
     });
+    // The ZT620A-D data views and the ZT620 debug view.
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { Zt620RegisterDataViews(templates); });
 }

@@ -434,6 +434,30 @@ constexpr unsigned IDS_SITE_ZT622_TITLE = 5140;
 constexpr unsigned IDS_SITE_ZT622S_TITLE = 4589;
 constexpr unsigned IDS_SITE_CO2_TITLE = 2073;
 constexpr unsigned IDS_SITE_CO2_OUTSIDE = 2074;
+// ---- The ZT620A, ZT620B, ZT620C and ZT620D data views and the ZT620 debug view ----
+constexpr unsigned IDS_ZT620_VIEW_NO_PROGRAM = 1413;
+constexpr unsigned IDS_ZT620_VIEW_WRONG_PROGRAM = 1414;
+constexpr unsigned IDS_ZT620_SUBPHASE_HEATING_UP = 1786;
+constexpr unsigned IDS_ZT620_SUBPHASE_HOLDING = 1787;
+constexpr unsigned IDS_ZT620_SUBPHASE_COOLING = 1788;
+constexpr unsigned IDS_ZT620_SUBPHASE_STOP = 1789;
+constexpr unsigned IDS_ZT620_OUTSIDE_NONE = 1790;
+constexpr unsigned IDS_ZT620_CAPTION_TUNING_HEAT = 1791;
+constexpr unsigned IDS_ZT620_CAPTION_TUNING_COOL = 1792;
+constexpr unsigned IDS_ZT620_CAPTION_TUNING_HUMIDIFY = 1793;
+constexpr unsigned IDS_ZT620_CAPTION_TUNING_DRY = 1794;
+constexpr unsigned IDS_ZT620_CAPTION_TUNING_CO2 = 1795;
+constexpr unsigned IDS_ZT620_CAPTION_TUNING = 1796;
+constexpr unsigned IDS_ZT620_CAPTION_STATE = 1797;
+constexpr unsigned IDS_ZT620_OUTSIDE_LINE = 2024;
+constexpr unsigned IDS_ZT620_OUTSIDE_DRIES = 2025;
+constexpr unsigned IDS_ZT620_OUTSIDE_HUMIDIFIES = 2026;
+// 2027 is another folder's text: the cooling word takes a number of its own.
+constexpr unsigned IDS_ZT620_OUTSIDE_COOLS = 65300;
+constexpr unsigned IDS_ZT620_OUTSIDE_HEATS = 2028;
+constexpr unsigned IDS_ZT620B_NO_PROGRAM = 2029;
+constexpr unsigned IDS_ZT620B_WRONG_PROGRAM = 2086;
+constexpr unsigned IDS_ZT620B_TIME_TIP = 5100;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
