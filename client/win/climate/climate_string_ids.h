@@ -435,8 +435,8 @@ constexpr unsigned IDS_SITE_ZT622S_TITLE = 4589;
 constexpr unsigned IDS_SITE_CO2_TITLE = 2073;
 constexpr unsigned IDS_SITE_CO2_OUTSIDE = 2074;
 // ---- The ZT620A, ZT620B, ZT620C and ZT620D data views and the ZT620 debug view ----
-constexpr unsigned IDS_ZT620_VIEW_NO_PROGRAM = 1413;
-constexpr unsigned IDS_ZT620_VIEW_WRONG_PROGRAM = 1414;
+constexpr unsigned IDS_ZT620_VIEW_NO_PROGRAM = IDS_ZT62X_NO_PROGRAM; // the same text as IDS_ZT62X_NO_PROGRAM
+constexpr unsigned IDS_ZT620_VIEW_WRONG_PROGRAM = IDS_ZT62X_WRONG_PROGRAM; // the same text as IDS_ZT62X_WRONG_PROGRAM
 constexpr unsigned IDS_ZT620_SUBPHASE_HEATING_UP = 1786;
 constexpr unsigned IDS_ZT620_SUBPHASE_HOLDING = 1787;
 constexpr unsigned IDS_ZT620_SUBPHASE_COOLING = 1788;

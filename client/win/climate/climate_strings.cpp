@@ -464,8 +464,6 @@ const string_row climate_rows[] = {
     {IDS_SITE_CO2_TITLE, u8"%s - pomiar CO2/O2"},
     {IDS_SITE_CO2_OUTSIDE, u8"powietrze zewn"},
     // The ZT620A, ZT620B, ZT620C and ZT620D data views and the ZT620 debug view.
-    {IDS_ZT620_VIEW_NO_PROGRAM, u8"Brak programu w regulatorze !"},
-    {IDS_ZT620_VIEW_WRONG_PROGRAM, u8"Niewłaściwa wersja programu w regulatorze !"},
     {IDS_ZT620_SUBPHASE_HEATING_UP, u8"podgrzewanie"},
     {IDS_ZT620_SUBPHASE_HOLDING, u8"wygrzewanie"},
     {IDS_ZT620_SUBPHASE_COOLING, u8"chłodzenie"},

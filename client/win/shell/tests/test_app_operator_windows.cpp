@@ -245,6 +245,8 @@
 #include "device/device_common.h"
 #include "device/view_update_report.h"
 #include <fstream>
+// The ZT620A-D data views and the ZT620 debug view.
+#include "climate/zt620_data_views.h"
 // The ZT622 status report and the ZT624 and ZT626 data and status views.
 #include "climate/zt62x_status_views.h"
 #include "climate/zt620e_scheduler.h"
@@ -259,8 +261,6 @@
 #include "climate/zt620c_site_view.h"
 #include "climate/zt622_site_view.h"
 #include "climate/co2_site_view.h"
-// The ZT620A-D data views and the ZT620 debug view.
-#include "climate/zt620_data_views.h"
 
 namespace {
 
@@ -4622,83 +4622,6 @@ TEST_F(AppOperatorWindows, TheSiteOverviewsOpenFromTheSitesPseudoDevice)
         if (vqxc_test::picture_in_process()) {
             const QImage shot = vqxc_test::picture_grab_screen(c.shot);
             EXPECT_FALSE(shot.isNull());
-// The ZT620 controllers' data views and the debug view open from their devices' menus (the
-// ZT620B's, which has no menu rows, as the default view the site's start opens; the debug view,
-// without a menu row, through the device object's command) against
-// the engine and the bus emulator: the emulator's readings shown (RH 65.5 % of the ZT620A, O2
-// 18.7 % of the ZT620C, RH 51.2 % of the ZT620D), the ZT620B's cells blank (the engine reads nothing from it),
-// the debug view with the connection's state; each frame closed again.
-TEST_F(AppOperatorWindows, TheZt620DataViewsOpenFromTheDevicesMenus)
-{
-    struct view_case {
-        const char *device;
-        int command;
-        int cell;         // 0: no cell checked
-        const char *shown; // a part of the cell's text
-        const char *status;
-        const char *shot;
-    };
-    const view_case cases[] = {
-        {"Hala ZT620A", DEVICE_CMD_DATA, 1165, "65", nullptr, "opwin_zt620a_data.png"},
-        {"Hala ZT620B", ZT620B_CMD_DATA, 0, nullptr, nullptr, "opwin_zt620b_data.png"},
-        {"Tunel ZT620C", DEVICE_CMD_DATA, 1867, "18", nullptr, "opwin_zt620c_data.png"},
-        {"Nawilzanie ZT620D", DEVICE_CMD_DATA, 1165, "51", nullptr, "opwin_zt620d_data.png"},
-        {"Hala ZT620A", ZT620A_CMD_DEBUG, 0, nullptr, "Połączenie: OK", "opwin_zt620_debug.png"},
-    };
-    for (const view_case &c : cases) {
-        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.command));
-        auto *device = dynamic_cast<CDeviceZT620 *>(FindDeviceByName(Site(), c.device));
-        ASSERT_NE(device, nullptr);
-        if (c.command != ZT620B_CMD_DATA) {
-            ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); }))
-                << start_->server.output();
-        }
-        vqxw::message_box_script boxes;
-        if (c.command == ZT620B_CMD_DATA) {
-            // The ZT620B has no menu rows: its view is the default one the site's start opens.
-            device->OpenDefaultView();
-        } else if (c.command == ZT620A_CMD_DEBUG) {
-            // The debug command has no menu row either: the device object's own dispatch.
-            EXPECT_EQ(DeviceCommandId(QString::fromUtf8(c.device), c.command), 0);
-            device->ExecuteCommand(c.command, 0, 0);
-        } else {
-            const int id = DeviceCommandId(QString::fromUtf8(c.device), c.command);
-            ASSERT_NE(id, 0);
-            ASSERT_TRUE(App().MainFrame()->OnCommand(id));
-        }
-        CViewZT620Base *view = nullptr;
-        for (CViewZT620Base *v : App().MainFrame()->findChildren<CViewZT620Base *>())
-            if (v->Device() == static_cast<CDeviceGeneric *>(device) && v->viewParam == c.command)
-                view = v;
-        ASSERT_NE(view, nullptr);
-        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
-        if (c.cell != 0) {
-            auto *cell = dynamic_cast<CStaticTextDisplay *>(view->Control(c.cell));
-            ASSERT_NE(cell, nullptr);
-            EXPECT_TRUE(cell->isEnabled());
-            EXPECT_NE(cell->State().Text().find(c.shown), std::string::npos) << cell->State().Text();
-        }
-        if (c.status != nullptr) {
-            EXPECT_EQ(view->Frame()->StatusLineText().toStdString(), c.status);
-        }
-        if (c.command == ZT620A_CMD_DEBUG) {
-            // The command again brings the open view forward: still one view of the device.
-            device->ExecuteCommand(c.command, 0, 0);
-            int views = 0;
-            for (CViewZT620Debug *v : App().MainFrame()->findChildren<CViewZT620Debug *>())
-                views += v->Device() == static_cast<CDeviceGeneric *>(device) ? 1 : 0;
-            EXPECT_EQ(views, 1);
-        }
-        if (c.command == ZT620B_CMD_DATA) {
-            // The engine reads nothing from a ZT620B: every cell blank, the line not empty.
-            for (int cell : Zt620BViewCellIds())
-                EXPECT_FALSE(view->Control(cell)->isEnabled()) << cell;
-            EXPECT_FALSE(view->Frame()->StatusLineText().isEmpty());
-        }
-        EXPECT_TRUE(boxes.boxes().empty());
-        if (vqxc_test::picture_in_process()) {
-            view->Frame()->show();
-            vqxc_test::picture_grab_screen(c.shot);
         }
         opwin_close_frame_of(view);
     }
@@ -4868,3 +4791,85 @@ TEST_F(AppOperatorWindows, TheCo2OverviewOpensFromTheSitesPseudoDevice)
     }
     opwin_close_frame_of(view);
 }
+// The ZT620 controllers' data views and the debug view open from their devices' menus (the
+// ZT620B's, which has no menu rows, as the default view the site's start opens; the debug view,
+// without a menu row, through the device object's command) against
+// the engine and the bus emulator: the emulator's readings shown (RH 65.5 % of the ZT620A, O2
+// 18.7 % of the ZT620C, RH 51.2 % of the ZT620D), the ZT620B's cells blank (the engine reads nothing from it),
+// the debug view with the connection's state; each frame closed again.
+TEST_F(AppOperatorWindows, TheZt620DataViewsOpenFromTheDevicesMenus)
+{
+    struct view_case {
+        const char *device;
+        int command;
+        int cell;         // 0: no cell checked
+        const char *shown; // a part of the cell's text
+        const char *status;
+        const char *shot;
+    };
+    const view_case cases[] = {
+        {"Hala ZT620A", DEVICE_CMD_DATA, 1165, "65", nullptr, "opwin_zt620a_data.png"},
+        {"Hala ZT620B", ZT620B_CMD_DATA, 0, nullptr, nullptr, "opwin_zt620b_data.png"},
+        {"Tunel ZT620C", DEVICE_CMD_DATA, 1867, "18", nullptr, "opwin_zt620c_data.png"},
+        {"Nawilzanie ZT620D", DEVICE_CMD_DATA, 1165, "51", nullptr, "opwin_zt620d_data.png"},
+        {"Hala ZT620A", ZT620A_CMD_DEBUG, 0, nullptr, "Połączenie: OK", "opwin_zt620_debug.png"},
+    };
+    for (const view_case &c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.command));
+        auto *device = dynamic_cast<CDeviceZT620 *>(FindDeviceByName(Site(), c.device));
+        ASSERT_NE(device, nullptr);
+        if (c.command != ZT620B_CMD_DATA) {
+            ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); }))
+                << start_->server.output();
+        }
+        vqxw::message_box_script boxes;
+        if (c.command == ZT620B_CMD_DATA) {
+            // The ZT620B has no menu rows: its view is the default one the site's start opens.
+            device->OpenDefaultView();
+        } else if (c.command == ZT620A_CMD_DEBUG) {
+            // The debug command has no menu row either: the device object's own dispatch.
+            EXPECT_EQ(DeviceCommandId(QString::fromUtf8(c.device), c.command), 0);
+            device->ExecuteCommand(c.command, 0, 0);
+        } else {
+            const int id = DeviceCommandId(QString::fromUtf8(c.device), c.command);
+            ASSERT_NE(id, 0);
+            ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        }
+        CViewZT620Base *view = nullptr;
+        for (CViewZT620Base *v : App().MainFrame()->findChildren<CViewZT620Base *>())
+            if (v->Device() == static_cast<CDeviceGeneric *>(device) && v->viewParam == c.command)
+                view = v;
+        ASSERT_NE(view, nullptr);
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        if (c.cell != 0) {
+            auto *cell = dynamic_cast<CStaticTextDisplay *>(view->Control(c.cell));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_TRUE(cell->isEnabled());
+            EXPECT_NE(cell->State().Text().find(c.shown), std::string::npos) << cell->State().Text();
+        }
+        if (c.status != nullptr) {
+            EXPECT_EQ(view->Frame()->StatusLineText().toStdString(), c.status);
+        }
+        if (c.command == ZT620A_CMD_DEBUG) {
+            // The command again brings the open view forward: still one view of the device.
+            device->ExecuteCommand(c.command, 0, 0);
+            int views = 0;
+            for (CViewZT620Debug *v : App().MainFrame()->findChildren<CViewZT620Debug *>())
+                views += v->Device() == static_cast<CDeviceGeneric *>(device) ? 1 : 0;
+            EXPECT_EQ(views, 1);
+        }
+        if (c.command == ZT620B_CMD_DATA) {
+            // The engine reads nothing from a ZT620B: every cell blank, the line not empty.
+            for (int cell : Zt620BViewCellIds())
+                EXPECT_FALSE(view->Control(cell)->isEnabled()) << cell;
+            EXPECT_FALSE(view->Frame()->StatusLineText().isEmpty());
+        }
+        EXPECT_TRUE(boxes.boxes().empty());
+        if (vqxc_test::picture_in_process()) {
+            view->Frame()->show();
+            vqxc_test::picture_grab_screen(c.shot);
+        }
+        opwin_close_frame_of(view);
+    }
+}
+
