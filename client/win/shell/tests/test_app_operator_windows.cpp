@@ -22,6 +22,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -715,9 +717,23 @@ protected:
     {
         ASSERT_TRUE(started_) << (start_ ? start_->server.output() : std::string());
         ASSERT_TRUE(app_engine_wait([] { return start_->site->IsConnected(true); })) << start_->server.output();
+        // The site opened its start views when it connected (the overviews of its climate
+        // controllers): counted once, then closed, so that every test finds the main frame's
+        // area as an operator who closed them.
+        if (!start_views_closed_) {
+            start_views_closed_ = true;
+            for (QMdiSubWindow *sub : App().MainFrame()->MdiArea()->subWindowList()) {
+                if (auto *frame = qobject_cast<CChildFrame *>(sub); frame != nullptr && frame->View() != nullptr)
+                    start_views_ << frame->View()->objectName();
+                sub->close();
+            }
+            QCoreApplication::processEvents();
+        }
     }
 
     static CApp &App() { return *start_->app; }
+    static inline bool start_views_closed_ = false;
+    static inline QStringList start_views_;
     static CSite &Site() { return *start_->site; }
 
     // What a sheet opened by a device's menu command showed before it was cancelled: its
@@ -2086,7 +2102,14 @@ TEST_F(AppOperatorWindows, TheNavigationPanelOpensTheVariablesView)
         view->findChild<QLineEdit *>(QStringLiteral("id3615"))->clear();
         view->on_timer(CViewVars::kFilterTimer);
         grid.expandAll();
-        frame->showMaximized();
+        // The whole area, in front of the site's start views (its controllers' overviews).
+        auto *sub = static_cast<QMdiSubWindow *>(frame);
+        if (QMdiArea *area = sub->mdiArea()) {
+            sub->showNormal();
+            sub->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
+            area->setActiveSubWindow(sub);
+        }
+        sub->raise();
         const QImage shot = vqxc_test::picture_grab_screen("opwin_variables.png");
         ASSERT_FALSE(shot.isNull());
         const QRect g(grid.viewport()->mapToGlobal(QPoint(0, 0)), grid.viewport()->size());
@@ -4873,3 +4896,12 @@ TEST_F(AppOperatorWindows, TheZt620DataViewsOpenFromTheDevicesMenus)
     }
 }
 
+
+// The site, holding ZT620A, ZT620B, ZT620C and ZT622 controllers and no default view profile,
+// opened the overviews of the ZT620A, ZT620C and ZT622 controllers as its start views when it
+// connected.
+TEST_F(AppOperatorWindows, TheSiteOpenedItsControllersOverviewsAtTheStart)
+{
+    for (const char *view : {"CViewZT620ASite", "CViewZT620CSite", "CViewZT622Site"})
+        EXPECT_TRUE(start_views_.contains(QLatin1String(view))) << view << ": " << start_views_.join('|').toStdString();
+}
