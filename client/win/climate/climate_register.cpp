@@ -35,6 +35,9 @@
 #include "srvcfg/advanced_sheet.h"
 #include "srvcfg/config_pages.h"
 #include "srvcfg/site_config_tree.h"
+// The ZT622 and ZT622S current-data, outputs and picture views.
+#include "climate/zt622_views.h"
+#include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -78,4 +81,7 @@ VQXW_FOLDER_REGISTRATION(climate)
                        [](const srvcfg_page_context_t &c) -> vqxw::property_page * {
                            return new CDialogConfigSiteColWatering({c.site, c.config, nullptr});
                        });
+    // The ZT622 and ZT622S current-data, outputs and picture views.
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { ClimateRegisterZT622Views(templates); });
 }
