@@ -136,10 +136,9 @@ void CViewZT622Panel::Apply(const zt622_panel &panel)
         if (c.set_text)
             cell->SetText(QString::fromStdString(c.text));
         if (c.enabled) {
-            if (c.own_colours)
-                cell->SetColors(c.text_colour, c.background);
-            else
-                cell->SetDefaultColors();
+            // Yellow on black unless the presenter chose the colours.
+            cell->SetColors(c.own_colours ? c.text_colour : kValueCellYellow,
+                            c.own_colours ? c.background : kValueCellBlack);
             cell->SetAlarm(c.alarm);
         }
     }
