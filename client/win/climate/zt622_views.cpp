@@ -186,9 +186,11 @@ intptr_t CViewZT622Panel::on_message(unsigned msg, uintptr_t wparam, intptr_t lp
             if (auto *cell = qobject_cast<CStaticTextDisplay *>(w))
                 if (control_number(w->objectName(), "id") != 0)
                     cell->SetEnabled(false, false);
-        if (!lock_failure_logged_)
+        if (!lock_failure_logged_) {
             sys_log_print(nullptr, SYS_LOG_ERROR, kZt622ViewLog,
                           "ZT622 view not refreshed: %s", e.what());
+            ++lock_log_lines_;
+        }
         lock_failure_logged_ = true;
     }
     return 0;

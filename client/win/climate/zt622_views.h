@@ -58,6 +58,7 @@ public:
     const zt622_panel &LastPanel() const { return last_; }
     // Refreshes that failed on the device lock, and the log lines written for them.
     unsigned LockFailures() const { return lock_failures_; }
+    unsigned LockFailureLogLines() const { return lock_log_lines_; }
 
     intptr_t on_message(unsigned msg, uintptr_t wparam, intptr_t lparam) override;
 
@@ -77,6 +78,7 @@ private:
     QHash<QWidget *, QString> form_texts_;
     zt622_panel last_;
     unsigned lock_failures_ = 0;
+    unsigned lock_log_lines_ = 0;
     bool lock_failure_logged_ = false;
 };
 

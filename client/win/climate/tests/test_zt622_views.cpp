@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "climate/climate_string_ids.h"
@@ -20,6 +21,7 @@
 #include "controls/child_frame.h"
 #include "ui/message.h"
 #include "records/zt622_layout.h"
+#include "ui/message_box.h"
 #include "ui/strings.h"
 #include "zt622_view_support.h"
 
@@ -557,5 +559,54 @@ TEST(Zt622Views, EveryViewOpensAndFills)
         EXPECT_FALSE(view->Cell(c.cell)->State().Disabled());
         bench.publish(view, r, 3);
         EXPECT_TRUE(view->Cell(c.cell)->State().Disabled());
+    }
+}
+
+namespace {
+
+// A ZT622 whose device lock can fail, as a lock the system cannot take.
+class zt622v_failing_lock : public CDeviceZT622M {
+public:
+    using CDeviceZT622M::CDeviceZT622M;
+    static inline bool fail = false;
+    void Lock() override
+    {
+        if (fail)
+            throw std::system_error(EDEADLK, std::generic_category(), "device lock");
+        CDeviceZT622M::Lock();
+    }
+};
+
+} // namespace
+
+// A lock failure during a refresh stays in the view: its cells go blank, one log line is
+// written for a run of failures, no box is shown, and the next refresh fills the cells again.
+TEST(Zt622Views, LockFailureDisablesTheCells)
+{
+    zt622v_bench::registration factory;
+    DeviceFactoryRegister(55, [](vqxc::device *d, CSite *s) -> CDeviceGeneric * {
+        return new zt622v_failing_lock(d, s);
+    });
+    {
+        zt622v_bench bench("ZT622");
+        ASSERT_NE(bench.device<zt622v_failing_lock>(), nullptr);
+        auto *view = bench.open<CViewZT622Data>("CViewZT622Data");
+        ASSERT_NE(view, nullptr);
+        zt622v_record r;
+        r.i16(ZT622_D_ROOM_T, 215);
+        bench.publish(view, r);
+        ASSERT_FALSE(view->Cell(3321)->State().Disabled());
+        vqxw::message_box_script boxes;
+        zt622v_failing_lock::fail = true;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NO_THROW(vqxw::send_message(view, vqxw::WM_DATA_CHANGED));
+        zt622v_failing_lock::fail = false;
+        EXPECT_EQ(view->LockFailures(), 3u);
+        EXPECT_EQ(view->LockFailureLogLines(), 1u);
+        EXPECT_TRUE(view->Cell(3321)->State().Disabled());
+        EXPECT_EQ(view->Cell(3321)->State().Text(), " 21,5 ");
+        EXPECT_TRUE(boxes.boxes().empty());
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        EXPECT_FALSE(view->Cell(3321)->State().Disabled());
     }
 }

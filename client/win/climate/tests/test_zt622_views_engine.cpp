@@ -88,7 +88,6 @@ protected:
         sites_.clear();
         SiteDocumentsSetSites(nullptr);
         release();
-        ClimateUnregisterZT62x();
     }
     void SetUp() override
     {

@@ -112,9 +112,11 @@ struct zt622v_bench {
                                state);
         vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
     }
+    // The family's device classes, as the folder's start-up registration gives them (a test
+    // that replaces one gets them back).
     struct registration {
         registration() { ClimateRegisterZT62x(); }
-        ~registration() { ClimateUnregisterZT62x(); }
+        ~registration() { ClimateRegisterZT62x(); }
     };
 
     device_test::offline_site<> site;
