@@ -4482,7 +4482,8 @@ TEST_F(AppOperatorWindows, TheZt622FloorHumidificationOpensFromTheMenuAndCancels
 
 // The ZT622M's data and outputs views and the ZT622S's data view open from the controllers'
 // menus on their emulators, the ZT622M's picture view from its device command: each is its own kind of window and shows the room
-// temperature its emulator's status block holds (the outputs view its relays, none configured).
+// temperature its emulator's status block holds (the outputs view its relays, none configured:
+// their cells are off).
 TEST_F(AppOperatorWindows, TheZt622ViewsOpenFromTheirMenus)
 {
     constexpr uint32_t room_t_wire = 45 + 2 * 5; // the sixth of the status block's values
