@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLayout>
+#include <QToolBar>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -271,6 +273,12 @@ CViewZT622Screen::~CViewZT622Screen() = default;
 bool CViewZT622Screen::InitView()
 {
     SetBackground(kZt622ChamberBitmap, 0);
+    // The device's tool bar lies over the bottom of the view: the bottom cell stays above it.
+    if (layout() != nullptr && DeviceToolBar() != nullptr) {
+        QMargins m = layout()->contentsMargins();
+        m.setBottom(m.bottom() + DeviceToolBar()->sizeHint().height());
+        layout()->setContentsMargins(m);
+    }
     SetOwnTitle();
     return true;
 }
