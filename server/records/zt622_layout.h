@@ -231,6 +231,65 @@ static_assert(ZT622_D_LEVEL == offsetof(zt622_current_t, identity) + offsetof(zt
 static_assert(ZT622_D_GAS_FLAGS == offsetof(zt622_current_t, status) + offsetof(zt622_status_t, gas_flags));
 static_assert(ZT622_D_GAS_TIME == offsetof(zt622_current_t, status) + offsetof(zt622_status_t, gas_time));
 static_assert(ZT622_D_GAS_TIME_LEFT == offsetof(zt622_current_t, gas_time));
+// The current-data views' fields.
+// uint8: the protocol level of the controller's program (the main component's sixth byte)
+#define ZT622_D_LEVEL 35
+static_assert(ZT622_D_LEVEL == offsetof(zt622_current_t, identity.main.b) + 5);
+// uint8: nonzero when the record holds a decoded status block (the measured data are valid)
+#define ZT622_D_STATUS_PRESENT 88
+static_assert(ZT622_D_STATUS_PRESENT == offsetof(zt622_current_t, status_present));
+// uint8: current growing phase
+#define ZT622_D_PHASE 268
+static_assert(ZT622_D_PHASE == offsetof(zt622_current_t, status.phase));
+// uint8[9]: output levels in %: pre-heater, additional heat exchanger, heater, cooler,
+//   humidifier, drier, steam, main ventilation, outside-air inlet
+#define ZT622_D_OUT_PREHEATER 276
+#define ZT622_D_OUT_AUX_EXCH 277
+#define ZT622_D_OUT_HEATER 278
+#define ZT622_D_OUT_COOLER 279
+#define ZT622_D_OUT_HUMIDIFIER 280
+#define ZT622_D_OUT_DRIER 281
+#define ZT622_D_OUT_STEAM 282
+#define ZT622_D_OUT_AIR_FLOW 283
+#define ZT622_D_OUT_AIR_INLET 284
+static_assert(ZT622_D_OUT_PREHEATER == offsetof(zt622_current_t, status.outputs));
+static_assert(ZT622_D_OUT_AIR_INLET == offsetof(zt622_current_t, status.outputs) + 8);
+// int16 set values (-32768: none): RH (0.1 %), air temperature and substrate temperature
+//   (0.1 °C), CO2 (ppm)
+#define ZT622_D_ROOM_RH_SET 294
+#define ZT622_D_ROOM_T_SET 296
+#define ZT622_D_COMPOST_T_SET 298
+#define ZT622_D_CO2_SET 300
+static_assert(ZT622_D_ROOM_RH_SET == offsetof(zt622_current_t, status.values));
+static_assert(ZT622_D_CO2_SET + 2 == ZT622_D_ROOM_RH);
+// int32: s the phase has run (-1: none); s the growing cycle has run (-1: none, below level 28)
+#define ZT622_D_PHASE_TIME 342
+static_assert(ZT622_D_PHASE_TIME == offsetof(zt622_current_t, status.phase_time));
+#define ZT622_D_CYCLE_TIME 434
+static_assert(ZT622_D_CYCLE_TIME == offsetof(zt622_current_t, status.cycle_time));
+// int16: outside RH (0.1 %) and temperature (0.1 °C) as the controller sees them
+#define ZT622_D_OUTSIDE_RH 438
+#define ZT622_D_OUTSIDE_T 440
+static_assert(ZT622_D_OUTSIDE_RH == offsetof(zt622_current_t, status.outside_rh));
+static_assert(ZT622_D_OUTSIDE_T == offsetof(zt622_current_t, status.outside_t));
+// uint8: nonzero when the record holds a decoded I/O configuration
+#define ZT622_D_IO_PRESENT 508
+static_assert(ZT622_D_IO_PRESENT == offsetof(zt622_current_t, io_present));
+// uint8[8]: function codes of relays 1..8 (the I/O configuration's output types)
+#define ZT622_D_RELAY_FUNCTIONS 512
+static_assert(ZT622_D_RELAY_FUNCTIONS == offsetof(zt622_current_t, io.output_types));
+// 8 channel entries of 5 bytes (I/O configuration: ACT#1..#8; block 0x40: ACT#9..#16), the
+//   first byte the function code (the type byte's low 6 bits)
+#define ZT622_D_ACT_CHANNELS 546
+#define ZT622_D_XIO_ACT_CHANNELS 1000
+#define ZT622_D_CHANNEL_STEP 5
+static_assert(ZT622_D_ACT_CHANNELS == offsetof(zt622_current_t, io.channels));
+static_assert(ZT622_D_XIO_ACT_CHANNELS == offsetof(zt622_current_t, inputs.channels));
+static_assert(ZT622_D_CHANNEL_STEP == sizeof(zt622_channel_t));
+// int16: outside RH (0.1 %) and temperature (0.1 °C) the server sent to the controller
+#define ZT622_D_OUTSIDE_SENT_RH 1096
+#define ZT622_D_OUTSIDE_SENT_T 1098
+static_assert(ZT622_D_OUTSIDE_SENT_RH == offsetof(zt622_current_t, outside_sent));
 
 // The settings record of commands 7 and 8 (1080 bytes).
 #define ZT622_S_SIZE 1080

@@ -51,6 +51,8 @@
 // The ZT620A-D data views and the ZT620 debug view.
 #include "climate/zt620_data_views.h"
 #include "ui/doc_template.h"
+// The ZT622 and ZT622S current-data, outputs and picture views.
+#include "climate/zt622_views.h"
 #include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
@@ -118,4 +120,7 @@ VQXW_FOLDER_REGISTRATION(climate)
     // The ZT620A-D data views and the ZT620 debug view.
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { Zt620RegisterDataViews(templates); });
+    // The ZT622 and ZT622S current-data, outputs and picture views.
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { ClimateRegisterZT622Views(templates); });
 }

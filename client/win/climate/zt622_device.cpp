@@ -14,6 +14,7 @@
 #include "records/zt622_record.h"
 #include "site/site.h"
 #include "site/site_menu.h"
+#include "ui/doc_template.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
@@ -364,7 +365,25 @@ bool CDeviceZT622M::ExecuteVariant(int command, int *result)
 {
     switch (command) {
     case ZT622_CMD_DATA: *result = OpenNamedView(command, "CViewZT622Data"); return true;
-    case ZT622_CMD_SCREEN: *result = OpenNamedView(command, "CViewZT622Screen"); return true;
+    case ZT622_CMD_SCREEN: {
+        // The picture view has no row in the menu table, so the site menu keeps no window of
+        // it: the document opens here, or the one open for this device comes to the front.
+        vqxw::doc_template *tpl = ZtPanelViewTemplate(Site(), "CViewZT622Screen");
+        vqxw::doc_template_registry *docs =
+            Site() != nullptr && Site()->Menu() != nullptr ? Site()->Menu()->Documents() : nullptr;
+        *result = 0;
+        if (tpl == nullptr || docs == nullptr)
+            return true;
+        const QString path = QStringLiteral("%1:%2").arg(Site()->GetId()).arg(GetNumber());
+        for (vqxw::document *doc : tpl->documents())
+            if (doc->path_name() == path) {
+                SiteActivateDocument(doc);
+                *result = 1;
+                return true;
+            }
+        *result = docs->open_document(tpl, path) != nullptr ? 1 : 0;
+        return true;
+    }
     default: return false;
     }
 }

@@ -263,6 +263,9 @@
 #include "climate/zt620c_site_view.h"
 #include "climate/zt622_site_view.h"
 #include "climate/co2_site_view.h"
+// The ZT622 and ZT622S current-data, outputs and picture views.
+#include "climate/zt622_view_model.h"
+#include "climate/zt622_views.h"
 
 namespace {
 
@@ -4852,6 +4855,36 @@ TEST_F(AppOperatorWindows, TheZt620DataViewsOpenFromTheDevicesMenus)
         } else if (c.command == ZT620A_CMD_DEBUG) {
             // The debug command has no menu row either: the device object's own dispatch.
             EXPECT_EQ(DeviceCommandId(QString::fromUtf8(c.device), c.command), 0);
+// The ZT622M's data and outputs views and the ZT622S's data view open from the controllers'
+// menus on their emulators, the ZT622M's picture view from its device command: each is its own kind of window and shows the room
+// temperature its emulator's status block holds (the outputs view its relays, none configured:
+// their cells are off).
+TEST_F(AppOperatorWindows, TheZt622ViewsOpenFromTheirMenus)
+{
+    constexpr uint32_t room_t_wire = 45 + 2 * 5; // the sixth of the status block's values
+    opwin_zt62x().m->put16(ZT622_BLOCK_STATUS, room_t_wire, 215);
+    opwin_zt62x().s->put16(ZT622_BLOCK_STATUS, room_t_wire, 187);
+    struct {
+        const char *device;
+        int command;
+        const char *view_class;
+        int cell;
+        int16_t value; // 0: the cell is off
+        const char *shot;
+    } const cases[] = {
+        {"Hala ZT622M", ZT622_CMD_DATA, "CViewZT622Data", 3321, 215, "opwin_zt622_data.png"},
+        {"Hala ZT622M", ZT622_CMD_IO, "CViewZT622IO", 2616, 0, "opwin_zt622_io.png"},
+        {"Hala ZT622M", ZT622_CMD_SCREEN, "CViewZT622Screen", 3321, 215, "opwin_zt622_screen.png"},
+        {"Hala ZT622S", ZT622_CMD_DATA, "CViewZT622SData", 3321, 187, "opwin_zt622s_data.png"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.view_class);
+        auto *device = dynamic_cast<CDeviceZT62x *>(FindDeviceByName(Site(), c.device));
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); })) << start_->server.output();
+        vqxw::message_box_script boxes;
+        if (c.command == ZT622_CMD_SCREEN) {
+            // Not in the device's menu table: the M device's own command opens it.
             device->ExecuteCommand(c.command, 0, 0);
         } else {
             const int id = DeviceCommandId(QString::fromUtf8(c.device), c.command);
@@ -4887,6 +4920,20 @@ TEST_F(AppOperatorWindows, TheZt620DataViewsOpenFromTheDevicesMenus)
                 EXPECT_FALSE(view->Control(cell)->isEnabled()) << cell;
             EXPECT_FALSE(view->Frame()->StatusLineText().isEmpty());
         }
+        CViewZT622Panel *view = nullptr;
+        for (CViewZT622Panel *v : App().MainFrame()->findChildren<CViewZT622Panel *>())
+            if (QLatin1String(v->metaObject()->className()) == QLatin1String(c.view_class) &&
+                v->Device() == device)
+                view = v;
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->Cell(c.cell), nullptr);
+        const std::string want = c.value != 0 ? zt622_value_text(c.value, 1) : std::string();
+        EXPECT_TRUE(app_engine_wait([&] {
+            vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+            const CStaticTextDisplayState &s = view->Cell(c.cell)->State();
+            return c.value != 0 ? !s.Disabled() && s.Text() == want : s.Disabled();
+        })) << view->Cell(c.cell)->State().Text();
+        EXPECT_EQ(view->windowTitle(), device->GetDisplayName());
         EXPECT_TRUE(boxes.boxes().empty());
         if (vqxc_test::picture_in_process()) {
             view->Frame()->show();
