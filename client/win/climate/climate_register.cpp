@@ -35,6 +35,11 @@
 #include "srvcfg/advanced_sheet.h"
 #include "srvcfg/config_pages.h"
 #include "srvcfg/site_config_tree.h"
+// The watering schedule and the watering and floor humidification group overviews.
+#include "climate/col_group_views.h"
+#include "climate/col_water_schedule_view.h"
+#include "ui/doc_template.h"
+#include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
 {
@@ -78,4 +83,23 @@ VQXW_FOLDER_REGISTRATION(climate)
                        [](const srvcfg_page_context_t &c) -> vqxw::property_page * {
                            return new CDialogConfigSiteColWatering({c.site, c.config, nullptr});
                        });
+    // The site's watering schedule and its watering and floor humidification group overviews
+    // (opened by the site's pseudo device).
+    vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
+        if (vqxw::doc_template *t = templates.find_template(
+                QLatin1String(CViewColWateringSchedule::kViewClass)))
+            DeviceViewSetTemplate(*t, [](CDocDevice &doc) -> CViewDeviceData * {
+                return new CViewColWateringSchedule(doc);
+            });
+        if (vqxw::doc_template *t =
+                templates.find_template(QLatin1String(CViewColWatering::kViewClass)))
+            DeviceViewSetTemplate(*t, [](CDocDevice &doc) -> CViewDeviceData * {
+                return new CViewColWatering(doc);
+            });
+        if (vqxw::doc_template *t =
+                templates.find_template(QLatin1String(CViewColFloorHum::kViewClass)))
+            DeviceViewSetTemplate(*t, [](CDocDevice &doc) -> CViewDeviceData * {
+                return new CViewColFloorHum(doc);
+            });
+    });
 }
