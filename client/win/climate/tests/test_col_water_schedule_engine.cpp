@@ -1,8 +1,10 @@
-// The watering schedule over a site connected to a real engine (vqxdnt as a child on a free
+// The watering schedule and the group overviews over a site connected to a real engine (vqxdnt as a child on a free
 // loopback port) whose ZT622 is served by the controller emulator of the test program: entries
 // added with command 68 in the planned list, one changed and one deleted through the view, the
 // group paused and resumed, a planned watering due now running from the plan and then in the
-// finished list, and a watering the controller starts by hand shown once, in a row of its own.
+// finished list, and a watering the controller starts by hand shown once, in a row of its own;
+// the watering overview's row following a run from the plan, both overviews' cells disabled
+// while the controller does not answer and back when it does.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "climate/col_group_views.h"
 #include "climate/col_water_schedule_view.h"
 #include "controls/report_ctrl.h"
 #include "controls/value_cell.h"
 #include "device/device_document.h"
 #include "device_engine_fixture.h"
 #include "site/site.h"
+#include "site/site_documents.h"
 #include "ui/message_box.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -176,4 +180,75 @@ TEST_F(ColWaterScheduleEngine, ThePlanItsRunsAndTheFinishedWaterings)
         view.Refresh();
         EXPECT_EQ(planned.GetItemCount(), 2) << "the hand-started run shown once";
     }
+}
+
+namespace {
+
+std::vector<CSite *> cwse_sites;
+
+bool cwse_enabled(CStaticTextDisplay *cell) { return !cell->State().Disabled(); }
+
+} // namespace
+
+TEST_F(ColWaterScheduleEngine, TheGroupOverviewsFollowTheControllerAndItsLoss)
+{
+    ASSERT_TRUE(site_->IsConnected());
+    site_->SetId(7);
+    cwse_sites = {site_.get()};
+    SiteDocumentsSetSites([] { return cwse_sites; });
+    CDocDevice doc;
+    ASSERT_TRUE(doc.on_open_document(QStringLiteral("7:0")));
+    CViewColWatering watering(doc);
+    watering.Setup();
+    CViewColFloorHum floor(doc);
+    floor.Setup();
+    ASSERT_EQ(watering.Rows().size(), 1u);
+    ASSERT_EQ(floor.Rows().size(), 1u);
+    EXPECT_EQ(watering.Rows()[0].name->State().Text(), "Hala");
+    const CColGroupView::row_t &w = watering.Rows()[0];
+    const CColGroupView::row_t &f = floor.Rows()[0];
+    const auto refresh = [&] {
+        QApplication::processEvents();
+        watering.Refresh();
+        floor.Refresh();
+    };
+
+    // A watering of 30 s from the plan, due now.
+    auto source = ColWaterSiteSource(*site_);
+    ASSERT_EQ(source->Send(nullptr, VQX_WATER_ADD, {cwse_entry(int32_t(std::time(nullptr)), 0, 30)}), 0);
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            refresh();
+            return w.cells[0]->State().Text() == "PROGRAM";
+        },
+        std::chrono::seconds(40)))
+        << w.cells[0]->State().Text();
+    EXPECT_EQ(w.cells[1]->State().Text(), "1");
+    EXPECT_TRUE(cwse_enabled(w.cells[2])) << "time";
+    EXPECT_FALSE(cwse_enabled(w.cells[3])) << "water";
+    EXPECT_TRUE(cwse_enabled(w.cells[5])) << "the controller has the pump output";
+    // Floor humidification is not in service there.
+    for (CStaticTextDisplay *cell : f.cells)
+        EXPECT_FALSE(cwse_enabled(cell));
+
+    // The controller stops answering: the rows greyed with their texts; then it answers again.
+    peers_->emu.slave().script_silence(1000000);
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            refresh();
+            return !cwse_enabled(w.cells[0]);
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(w.cells[0]->State().Text(), "PROGRAM");
+    for (CStaticTextDisplay *cell : w.cells)
+        EXPECT_FALSE(cwse_enabled(cell));
+    peers_->emu.slave().script_clear();
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            refresh();
+            return cwse_enabled(w.cells[0]);
+        },
+        std::chrono::seconds(60)));
+    SiteDocumentsSetSites(nullptr);
+    cwse_sites.clear();
 }
