@@ -329,6 +329,8 @@ void CViewColWateringSchedule::Refresh()
     running_id_ = s.entry.id;
     RefreshDone(ended || !done_read_);
     RefreshState(s);
+    // Rows may have gone with their selection.
+    UpdateButtons();
 }
 
 void CViewColWateringSchedule::RefreshPlanned(const col_water_snapshot &s)

@@ -492,8 +492,8 @@ TEST(ColWaterScheduleView, ButtonsAndLists)
     EXPECT_TRUE(source.sent[1].second.empty());
 
     // The grouped row selected: both buttons; "Usuń" asks, No sends nothing, Yes both sections.
-    view.Planned()->SelectItem(0, false);
-    view.UpdateButtons();
+    // As a click selects it (with its notifications).
+    view.Planned()->SelectItems(0, 0, true, false, false, true);
     EXPECT_TRUE(view.Button(CViewColWateringSchedule::IDC_EDIT)->isEnabled());
     EXPECT_TRUE(view.Button(CViewColWateringSchedule::IDC_DELETE)->isEnabled());
     {
