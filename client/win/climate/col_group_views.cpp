@@ -1,7 +1,9 @@
 #include "climate/col_group_views.h"
 
 #include <QLabel>
+#include <QTimer>
 
+#include <functional>
 #include <mutex>
 
 #include "client/device.h"
@@ -56,14 +58,34 @@ CColGroupView::CColGroupView(CDocDevice &document, unsigned dialog_id, int comma
       cell_x_(std::move(cell_x))
 {
     wantsToolBar = false;
+    // The frame takes the view's size when it first shows, before the rows are made: the size
+    // counts them already.
+    ForEachController([this](CDeviceGeneric &) { ++expected_rows_; });
 }
 
 CColGroupView::~CColGroupView() = default;
 
+void CColGroupView::ForEachController(const std::function<void(CDeviceGeneric &)> &take)
+{
+    CSite *site = Site();
+    CSiteMenu *menu = site != nullptr ? site->Menu() : nullptr;
+    if (menu == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+    for (const auto &item : menu->Devices()) {
+        auto *device = dynamic_cast<CDeviceGeneric *>(item->device.get());
+        if (device != nullptr && device->HasLibraryDevice() &&
+            (device->GetType() == kColGroupZT622 || device->GetType() == kColGroupZT622S) &&
+            menu->CanSeeDevice(device->GetId()))
+            take(*device);
+    }
+}
+
 QSize CColGroupView::sizeHint() const
 {
     const vqxw::dialog_units du(font());
-    return QSize(du.x(kViewWidth), du.y(kRowHeight * int(rows_.size()) + 5 + kRowTop));
+    const int rows = set_up_ ? int(rows_.size()) : expected_rows_;
+    return QSize(du.x(kViewWidth), du.y(kRowHeight * rows + 5 + kRowTop));
 }
 
 void CColGroupView::Setup()
@@ -72,37 +94,32 @@ void CColGroupView::Setup()
         return;
     const vqxw::dialog_units du(font());
     CSite *site = Site();
-    CSiteMenu *menu = site != nullptr ? site->Menu() : nullptr;
-    if (menu != nullptr) {
-        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-        for (const auto &item : menu->Devices()) {
-            auto *device = dynamic_cast<CDeviceGeneric *>(item->device.get());
-            if (device == nullptr || !device->HasLibraryDevice() ||
-                (device->GetType() != 55 && device->GetType() != 56) ||
-                !menu->CanSeeDevice(device->GetId()))
-                continue;
-            row_t row;
-            row.device_id = device->GetId();
-            const int top = kRowTop + kRowHeight * int(rows_.size());
-            int id = 100 + int(rows_.size() * (cell_x_.size() + 1));
-            row.name = new CStaticTextDisplay(this);
-            row.name->setObjectName(QStringLiteral("id%1").arg(id++));
-            row.name->setGeometry(du.rect(kNameLeft, top, kNameWidth, kRowHeight));
-            row.name->SetDefaultColors();
-            row.name->SetText(device->GetName());
-            row.name->setFont(font());
-            for (int x : cell_x_) {
-                CStaticTextDisplay *cell = MakeCell(this);
-                cell->setObjectName(QStringLiteral("id%1").arg(id++));
-                cell->setGeometry(du.rect(x, top, kCellWidth, kRowHeight));
-                cell->SetAlignment(1);
-                cell->setFont(font());
-                row.cells.push_back(cell);
-            }
-            rows_.push_back(row);
+    ForEachController([&](CDeviceGeneric &device) {
+        row_t row;
+        row.device_id = device.GetId();
+        const int top = kRowTop + kRowHeight * int(rows_.size());
+        int id = 100 + int(rows_.size() * (cell_x_.size() + 1));
+        row.name = new CStaticTextDisplay(this);
+        row.name->setObjectName(QStringLiteral("id%1").arg(id++));
+        row.name->setGeometry(du.rect(kNameLeft, top, kNameWidth, kRowHeight));
+        row.name->SetDefaultColors();
+        row.name->SetText(device.GetName());
+        row.name->setFont(font());
+        row.name->show();
+        for (int x : cell_x_) {
+            CStaticTextDisplay *cell = MakeCell(this);
+            cell->setObjectName(QStringLiteral("id%1").arg(id++));
+            cell->setGeometry(du.rect(x, top, kCellWidth, kRowHeight));
+            cell->SetAlignment(1);
+            cell->setFont(font());
+            cell->show();
+            row.cells.push_back(cell);
         }
-    }
+        rows_.push_back(row);
+    });
     PlaceHeaders(du);
+    // The frame fits the view: every row is shown, nothing scrolls.
+    setMinimumSize(sizeHint());
     resize(sizeHint());
     const QString title = vqxw::load_string(title_id_).replace(
         QLatin1String("%s"), site != nullptr ? site->GetDisplayName() : QString());
@@ -124,6 +141,18 @@ bool CColGroupView::InitView()
 
 bool CColGroupView::UpdateView(bool)
 {
+    // Once the frame has laid itself out: it is fitted to the view's rows.
+    if (!fitted_ && Frame() != nullptr) {
+        fitted_ = true;
+        // After the frame's own layout has run (its bars take their heights then).
+        QTimer::singleShot(0, this, [this] {
+            CChildFrame *frame = Frame();
+            if (frame == nullptr || frame->isMaximized())
+                return;
+            const QSize grow = (sizeHint() - size()).expandedTo(QSize(0, 0));
+            frame->resize((frame->size() + grow).expandedTo(frame->minimumSizeHint()));
+        });
+    }
     Refresh();
     return false;
 }

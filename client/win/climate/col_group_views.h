@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "device/view_device_data.h"
 #include "ui/dialog_units.h"
 
+class CDeviceGeneric;
 class QLabel;
 
 // The value cells of the overviews (the value cell as it is).
@@ -70,11 +72,16 @@ protected:
     virtual void PlaceHeaders(const vqxw::dialog_units &du) = 0;
 
 private:
+    // The site's ZT622M and ZT622S controllers the user may see, in the site's order.
+    void ForEachController(const std::function<void(CDeviceGeneric &)> &take);
+
     int command_;
     unsigned title_id_;
     std::vector<int> cell_x_;
     std::vector<row_t> rows_;
     bool set_up_ = false;
+    bool fitted_ = false;
+    int expected_rows_ = 0;
 };
 
 namespace Ui {

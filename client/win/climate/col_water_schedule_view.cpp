@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -301,6 +302,18 @@ bool CViewColWateringSchedule::InitView()
 
 bool CViewColWateringSchedule::UpdateView(bool)
 {
+    // Once the frame has laid itself out: it is fitted to the dialog's size.
+    if (!fitted_ && Frame() != nullptr) {
+        fitted_ = true;
+        // After the frame's own layout has run (its bars take their heights then).
+        QTimer::singleShot(0, this, [this] {
+            CChildFrame *frame = Frame();
+            if (frame == nullptr || frame->isMaximized())
+                return;
+            const QSize grow = (sizeHint() - size()).expandedTo(QSize(0, 0));
+            frame->resize((frame->size() + grow).expandedTo(frame->minimumSizeHint()));
+        });
+    }
     Refresh();
     return false;
 }

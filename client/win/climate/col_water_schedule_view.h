@@ -129,6 +129,7 @@ private:
     QString filter_;
     bool group_ = true;
     bool set_up_ = false;
+    bool fitted_ = false;
     int64_t grid_built_ = 0;
     int grid_hour_ = 0;
     bool grid_valid_ = false;

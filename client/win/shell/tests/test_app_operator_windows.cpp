@@ -4534,6 +4534,9 @@ TEST_F(AppOperatorWindows, ThePseudoDeviceOpensTheWateringScheduleAndTheGroupOve
     EXPECT_EQ(names(*floor), zt622s);
     ASSERT_EQ(floor->Rows().size(), 2u);
     EXPECT_EQ(floor->Rows()[0].cells.size(), 5u);
+    EXPECT_GE(floor->height(), floor->Rows().back().name->geometry().bottom());
+    EXPECT_TRUE(floor->Rows()[0].name->isVisible());
+    EXPECT_TRUE(floor->Rows()[0].cells[4]->isVisible());
     if (vqxc_test::picture_in_process()) {
         const QImage shot = vqxc_test::picture_grab_screen("opwin_col_floor_hum.png");
         EXPECT_FALSE(shot.isNull());
@@ -4549,8 +4552,11 @@ TEST_F(AppOperatorWindows, ThePseudoDeviceOpensTheWateringScheduleAndTheGroupOve
     EXPECT_EQ(names(*watering), zt622s);
     ASSERT_EQ(watering->Rows().size(), 2u);
     EXPECT_EQ(watering->Rows()[0].cells.size(), 6u);
+    // The frame fitted to the rows.
+    EXPECT_GE(watering->height(), watering->Rows().back().name->geometry().bottom());
     if (vqxc_test::picture_in_process()) {
         const QImage shot = vqxc_test::picture_grab_screen("opwin_col_watering.png");
+        EXPECT_GE(watering->height(), watering->Rows().back().name->geometry().bottom());
         EXPECT_FALSE(shot.isNull());
     }
     opwin_close_frame_of(watering);
