@@ -19,6 +19,7 @@
 #include "climate/col_water_schedule.h"
 #include "climate/col_water_schedule_view.h"
 #include "common/byteorder.h"
+#include "common/sys/error.h"
 #include "controls/format.h"
 #include "controls/report_ctrl.h"
 #include "controls/report_model.h"
@@ -478,7 +479,7 @@ TEST(ColWaterScheduleView, ButtonsAndLists)
     EXPECT_FALSE(view.Button(CViewColWateringSchedule::IDC_PAUSE)->isEnabled());
     EXPECT_TRUE(view.Button(CViewColWateringSchedule::IDC_RESUME)->isEnabled());
     view.OnResume();
-    source.send_error = int(0x30000001);
+    source.send_error = SYS_ERROR_GEN_FAILURE;
     {
         vqxw::message_box_script boxes{vqxw::IDOK};
         view.OnPause();
