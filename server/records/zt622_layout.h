@@ -290,6 +290,50 @@ static_assert(ZT622_D_CHANNEL_STEP == sizeof(zt622_channel_t));
 #define ZT622_D_OUTSIDE_SENT_RH 1096
 #define ZT622_D_OUTSIDE_SENT_T 1098
 static_assert(ZT622_D_OUTSIDE_SENT_RH == offsetof(zt622_current_t, outside_sent));
+// The watering and floor humidification group overviews' fields.
+// uint8: nonzero when the controller can water (from level 28)
+#define ZT622_D_WATER_CAPABLE 1124
+static_assert(ZT622_D_WATER_CAPABLE + 1 <= ZT622_D_SIZE);
+// uint32: watering phase of this controller's section (0: none runs here, 1 filling, 2
+//   watering, 3 paused)
+#define ZT622_D_WATER_PHASE 1192
+// uint32: nonzero when the watering was started from the plan, 0 by hand
+#define ZT622_D_WATER_MODE 1196
+// uint8: the watered section, 0-based
+#define ZT622_D_WATER_SECTION 1200
+// uint32: 0 the amount is a duration in s, 1 water in 0.01 l/m2
+#define ZT622_D_WATER_AMOUNT_TYPE 1204
+// uint16: the requested amount; uint16: the amount done so far (s or 0.01 l/m2)
+#define ZT622_D_WATER_AMOUNT 1208
+#define ZT622_D_WATER_DONE 1210
+// uint8: progress in %
+#define ZT622_D_WATER_PROGRESS 1212
+// uint8: nonzero when the controller has the watering (pump) output; uint8: the pump is on
+#define ZT622_D_WATER_PUMP_PRESENT 1213
+#define ZT622_D_WATER_PUMP_ON 1214
+static_assert(ZT622_D_WATER_PUMP_ON + 1 <= ZT622_D_SIZE);
+// uint32: s of the current or last open period; uint32: s of the current or last closed period;
+//   uint8: % humidification obtained; uint8: % of the needs met (the floor group's record)
+#define ZT622_D_FLOOR_HUM_ON_TIME 1108
+#define ZT622_D_FLOOR_HUM_OFF_TIME 1112
+#define ZT622_D_FLOOR_HUM_SHARE 1116
+#define ZT622_D_FLOOR_HUM_FULFILMENT 1117
+static_assert(ZT622_D_FLOOR_HUM_FULFILMENT + 1 <= ZT622_D_SIZE);
+// uint8: % floor pre-humidification share the controller asks for (its status block)
+#define ZT622_D_FLOOR_HUM_SET 336
+static_assert(ZT622_D_FLOOR_HUM_SET + 1 <= ZT622_D_SIZE);
+static_assert(ZT622_D_WATER_CAPABLE == offsetof(zt622_current_t, watering_capable));
+static_assert(ZT622_D_WATER_PHASE == offsetof(zt622_current_t, watering_phase));
+static_assert(ZT622_D_WATER_MODE == offsetof(zt622_current_t, watering_mode));
+static_assert(ZT622_D_WATER_SECTION == offsetof(zt622_current_t, watering_section));
+static_assert(ZT622_D_WATER_AMOUNT_TYPE == offsetof(zt622_current_t, watering_amount_type));
+static_assert(ZT622_D_WATER_AMOUNT == offsetof(zt622_current_t, watering_amount));
+static_assert(ZT622_D_WATER_DONE == offsetof(zt622_current_t, watering_done));
+static_assert(ZT622_D_WATER_PROGRESS == offsetof(zt622_current_t, watering_progress));
+static_assert(ZT622_D_WATER_PUMP_PRESENT == offsetof(zt622_current_t, watering_output));
+static_assert(ZT622_D_WATER_PUMP_ON == offsetof(zt622_current_t, pump_output));
+static_assert(ZT622_D_FLOOR_HUM_ON_TIME == offsetof(zt622_current_t, floor_hum));
+static_assert(ZT622_D_FLOOR_HUM_SET == offsetof(zt622_current_t, status.floor_share));
 
 // The settings record of commands 7 and 8 (1080 bytes).
 #define ZT622_S_SIZE 1080

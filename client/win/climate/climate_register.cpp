@@ -53,6 +53,10 @@
 #include "ui/doc_template.h"
 // The ZT622 and ZT622S current-data, outputs and picture views.
 #include "climate/zt622_views.h"
+// The watering schedule and the watering and floor humidification group overviews.
+#include "climate/col_group_views.h"
+#include "climate/col_water_schedule_view.h"
+#include "ui/doc_template.h"
 #include "ui/template_rows.h"
 
 VQXW_FOLDER_REGISTRATION(climate)
@@ -123,4 +127,23 @@ VQXW_FOLDER_REGISTRATION(climate)
     // The ZT622 and ZT622S current-data, outputs and picture views.
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { ClimateRegisterZT622Views(templates); });
+    // The site's watering schedule and its watering and floor humidification group overviews
+    // (opened by the site's pseudo device).
+    vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
+        if (vqxw::doc_template *t = templates.find_template(
+                QLatin1String(CViewColWateringSchedule::kViewClass)))
+            DeviceViewSetTemplate(*t, [](CDocDevice &doc) -> CViewDeviceData * {
+                return new CViewColWateringSchedule(doc);
+            });
+        if (vqxw::doc_template *t =
+                templates.find_template(QLatin1String(CViewColWatering::kViewClass)))
+            DeviceViewSetTemplate(*t, [](CDocDevice &doc) -> CViewDeviceData * {
+                return new CViewColWatering(doc);
+            });
+        if (vqxw::doc_template *t =
+                templates.find_template(QLatin1String(CViewColFloorHum::kViewClass)))
+            DeviceViewSetTemplate(*t, [](CDocDevice &doc) -> CViewDeviceData * {
+                return new CViewColFloorHum(doc);
+            });
+    });
 }

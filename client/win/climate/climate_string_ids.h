@@ -502,6 +502,33 @@ constexpr unsigned IDS_ZT622V_INLET_CTL_CO2_T = 65430;
 constexpr unsigned IDS_ZT622V_INLET_CTL_CO2_RH_T = 65431;
 constexpr unsigned IDS_ZT622V_NO = 65432;
 constexpr unsigned IDS_ZT622V_YES = 65433;
+// The watering schedule and the watering and floor humidification group overviews.
+constexpr unsigned IDS_COL_WATER_TITLE = 4713;
+constexpr unsigned IDS_COL_FLOOR_HUM_TITLE = 4644;
+constexpr unsigned IDS_COL_WATER_STATE_FIRST = 65500; // the entry states 0..10: 65500..65510
+constexpr unsigned IDS_COL_WATER_STATE_LAST = 65510;
+constexpr unsigned IDS_COL_WATER_COL_START = 65511;
+constexpr unsigned IDS_COL_WATER_COL_SECTIONS = 65512;
+constexpr unsigned IDS_COL_WATER_COL_AMOUNT = 65513;
+constexpr unsigned IDS_COL_WATER_COL_DURATION = 65514;
+constexpr unsigned IDS_COL_WATER_COL_STATUS = 65515;
+constexpr unsigned IDS_COL_WATER_COL_MODE = 65516;
+constexpr unsigned IDS_COL_WATER_COL_DEVICE = 65517;
+constexpr unsigned IDS_COL_WATER_COL_END = 65518;
+constexpr unsigned IDS_COL_WATER_DELETE_FAILED = 65519;
+constexpr unsigned IDS_COL_WATER_RESUME_FAILED = 65520;
+constexpr unsigned IDS_COL_WATER_PAUSE_FAILED = 65521;
+constexpr unsigned IDS_COL_WATER_DELETE_ASK = 65522;
+constexpr unsigned IDS_COL_WATER_READY = 65523;
+constexpr unsigned IDS_COL_WATER_WORKING = 65524;
+constexpr unsigned IDS_COL_WATER_PAUSED = 65525;
+constexpr unsigned IDS_COL_WATER_FILLING = 65526;
+constexpr unsigned IDS_COL_WATER_WATERING = 65527;
+constexpr unsigned IDS_COL_WATER_ROW_SECTION = 65528;
+constexpr unsigned IDS_COL_WATER_ROW_SECTIONS = 65529;
+constexpr unsigned IDS_COL_WATER_MODE_PLAN = 65530;
+constexpr unsigned IDS_COL_WATER_MODE_HAND = 65531;
+constexpr unsigned IDS_COL_WATER_HOLD = 65532;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

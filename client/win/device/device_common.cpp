@@ -126,7 +126,11 @@ int CDeviceCommon::ExecuteCommand(int command, int variant, int argument)
     if (site_ == nullptr || site_->Menu() == nullptr || site_->Menu()->Documents() == nullptr)
         return 0;
     vqxw::doc_template *tpl = site_->Menu()->Documents()->find_template(QString::fromLatin1(view));
-    if (tpl != nullptr)
-        site_->Menu()->OpenDeviceWindow(this, command, tpl, false);
+    // A command without an entry of the menu's map (the watering overview's) opens its window
+    // directly.
+    if (tpl != nullptr && !site_->Menu()->OpenDeviceWindow(this, command, tpl, false) &&
+        HasCommand(command))
+        site_->Menu()->Documents()->open_document(
+            tpl, QStringLiteral("%1:%2").arg(site_->GetId()).arg(GetNumber()));
     return 0;
 }

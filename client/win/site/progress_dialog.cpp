@@ -519,6 +519,9 @@ int CSiteProgress::ColWaterCommand(uint8_t operation,
     std::vector<vqx_water_command_t> commands;
     commands.reserve(entries.size());
     for (const vqx_water_plan_entry_t &e : entries) commands.push_back({operation, e});
+    // Pausing and resuming carry no entry: the operation goes alone.
+    if (entries.empty() && (operation == VQX_WATER_RESUME || operation == VQX_WATER_PAUSE))
+        commands.push_back({operation, {}});
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_watering(s->channel(), p, commands);
     });

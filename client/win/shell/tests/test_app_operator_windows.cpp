@@ -266,6 +266,10 @@
 // The ZT622 and ZT622S current-data, outputs and picture views.
 #include "climate/zt622_view_model.h"
 #include "climate/zt622_views.h"
+// The watering schedule and the watering and floor humidification group overviews.
+#include "climate/col_group_views.h"
+#include "climate/col_water_schedule_view.h"
+#include "controls/value_cell.h"
 
 namespace {
 
@@ -4781,6 +4785,17 @@ TEST_F(AppOperatorWindows, TheCo2OverviewOpensFromTheSitesPseudoDevice)
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(app_engine_wait([&] { return a->IsProgramRunning(); })) << start_->server.output();
     int id = 0;
+// The site's pseudo device opens the central floor humidification overview and the watering
+// schedule from its menu and the watering overview as its command: each titled with the site,
+// the overviews with a row per ZT622 controller, the schedule with the group's state and its
+// hour grid of the ZT622M.
+TEST_F(AppOperatorWindows, ThePseudoDeviceOpensTheWateringScheduleAndTheGroupOverviews)
+{
+    auto *m = dynamic_cast<CDeviceZT62x *>(FindDeviceByName(Site(), "Hala ZT622M"));
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] { return m->IsProgramRunning(); })) << start_->server.output();
+    CDeviceCommon *common = nullptr;
+    int floor_id = 0, schedule_id = 0;
     {
         CSiteMenu *menu = Site().Menu();
         ASSERT_NE(menu, nullptr);
@@ -4951,4 +4966,85 @@ TEST_F(AppOperatorWindows, TheSiteOpenedItsControllersOverviewsAtTheStart)
 {
     for (const char *view : {"CViewZT620ASite", "CViewZT620CSite", "CViewZT622Site"})
         EXPECT_TRUE(start_views_.contains(QLatin1String(view))) << view << ": " << start_views_.join('|').toStdString();
+            auto *c = dynamic_cast<CDeviceCommon *>(item->device.get());
+            if (c == nullptr) continue;
+            common = c;
+            for (int candidate : item->ids) {
+                const CSiteMapItem *record = menu->FindMenuItem(candidate);
+                if (record == nullptr) continue;
+                if (record->command == DEVICE_COMMON_FLOOR) floor_id = candidate;
+                if (record->command == DEVICE_COMMON_WATERING) schedule_id = candidate;
+            }
+        }
+    }
+    ASSERT_NE(common, nullptr);
+    ASSERT_NE(floor_id, 0);
+    ASSERT_NE(schedule_id, 0);
+    const auto find_view = [](auto *none) {
+        using view_t = std::remove_pointer_t<decltype(none)>;
+        view_t *found = nullptr;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *v = dynamic_cast<view_t *>(w)) found = v;
+        return found;
+    };
+    const auto names = [](const CColGroupView &view) {
+        std::vector<std::string> out;
+        for (const CColGroupView::row_t &row : view.Rows()) out.push_back(row.name->State().Text());
+        return out;
+    };
+    const std::vector<std::string> zt622s{"Hala ZT622M", "Hala ZT622S"};
+
+    // Floor humidification from the menu.
+    ASSERT_TRUE(App().MainFrame()->OnCommand(floor_id));
+    CViewColFloorHum *floor = find_view(static_cast<CViewColFloorHum *>(nullptr));
+    ASSERT_NE(floor, nullptr);
+    EXPECT_EQ(floor->windowTitle(),
+              Site().GetDisplayName() + QString::fromUtf8(u8" - centralne nawilżanie posadzkowe"));
+    EXPECT_EQ(names(*floor), zt622s);
+    ASSERT_EQ(floor->Rows().size(), 2u);
+    EXPECT_EQ(floor->Rows()[0].cells.size(), 5u);
+    EXPECT_GE(floor->height(), floor->Rows().back().name->geometry().bottom());
+    EXPECT_TRUE(floor->Rows()[0].name->isVisible());
+    EXPECT_TRUE(floor->Rows()[0].cells[4]->isVisible());
+    if (vqxc_test::picture_in_process()) {
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_col_floor_hum.png");
+        EXPECT_FALSE(shot.isNull());
+    }
+    opwin_close_frame_of(floor);
+
+    // The watering overview has no menu entry: the pseudo device's command.
+    ASSERT_TRUE(common->IsCommandEnabled(DEVICE_COMMON_WATERING_PLAN, 0));
+    common->ExecuteCommand(DEVICE_COMMON_WATERING_PLAN, 0, 0);
+    CViewColWatering *watering = find_view(static_cast<CViewColWatering *>(nullptr));
+    ASSERT_NE(watering, nullptr);
+    EXPECT_EQ(watering->windowTitle(), Site().GetDisplayName() + QStringLiteral(" - centralne podlewanie"));
+    EXPECT_EQ(names(*watering), zt622s);
+    ASSERT_EQ(watering->Rows().size(), 2u);
+    EXPECT_EQ(watering->Rows()[0].cells.size(), 6u);
+    // The frame fitted to the rows.
+    EXPECT_GE(watering->height(), watering->Rows().back().name->geometry().bottom());
+    if (vqxc_test::picture_in_process()) {
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_col_watering.png");
+        EXPECT_GE(watering->height(), watering->Rows().back().name->geometry().bottom());
+        EXPECT_FALSE(shot.isNull());
+    }
+    opwin_close_frame_of(watering);
+
+    // The schedule from the menu: the group's state and the ZT622M's row of the hour grid.
+    ASSERT_TRUE(App().MainFrame()->OnCommand(schedule_id));
+    CViewColWateringSchedule *schedule = find_view(static_cast<CViewColWateringSchedule *>(nullptr));
+    ASSERT_NE(schedule, nullptr);
+    EXPECT_EQ(schedule->windowTitle(), Site().GetDisplayName() + QStringLiteral(" - centralne podlewanie"));
+    EXPECT_TRUE(app_engine_wait([&] {
+        QApplication::processEvents();
+        return !schedule->StateCell()->State().Text().empty();
+    }));
+    EXPECT_EQ(schedule->StateCell()->State().Text(), QString::fromUtf8(u8" gotowość").toStdString());
+    ASSERT_EQ(schedule->Grid()->GetItemCount(), 1);
+    EXPECT_EQ(schedule->Grid()->GetItemText(0, 0), "Hala ZT622M");
+    if (vqxc_test::picture_in_process()) {
+        const QImage shot = vqxc_test::picture_grab_screen("opwin_col_watering_schedule.png");
+        EXPECT_FALSE(shot.isNull());
+    }
+    opwin_close_frame_of(schedule);
 }
