@@ -103,6 +103,111 @@ static_assert(ZT622_D_ANEMOMETER + 3 * ZT622_D_ANEMOMETER_STEP + 2 <= ZT622_D_SI
 #define ZT622_D_WATER_SECTIONS_COUNT 4
 static_assert(ZT622_D_WATER_SECTIONS + 64 <= ZT622_D_SIZE);
 
+// The watering and floor humidification group overviews' fields.
+// uint8: nonzero when the controller can water (from level 28)
+#define ZT622_D_WATER_CAPABLE 1124
+static_assert(ZT622_D_WATER_CAPABLE + 1 <= ZT622_D_SIZE);
+// uint32: watering phase of this controller's section (0: none runs here, 1 filling, 2
+//   watering, 3 paused)
+#define ZT622_D_WATER_PHASE 1192
+// uint32: nonzero when the watering was started from the plan, 0 by hand
+#define ZT622_D_WATER_MODE 1196
+// uint8: the watered section, 0-based
+#define ZT622_D_WATER_SECTION 1200
+// uint32: 0 the amount is a duration in s, 1 water in 0.01 l/m2
+#define ZT622_D_WATER_AMOUNT_TYPE 1204
+// uint16: the requested amount; uint16: the amount done so far (s or 0.01 l/m2)
+#define ZT622_D_WATER_AMOUNT 1208
+#define ZT622_D_WATER_DONE 1210
+// uint8: progress in %
+#define ZT622_D_WATER_PROGRESS 1212
+// uint8: nonzero when the controller has the watering (pump) output; uint8: the pump is on
+#define ZT622_D_WATER_PUMP_PRESENT 1213
+#define ZT622_D_WATER_PUMP_ON 1214
+static_assert(ZT622_D_WATER_PUMP_ON + 1 <= ZT622_D_SIZE);
+// uint32: s of the current or last open period; uint32: s of the current or last closed period;
+//   uint8: % humidification obtained; uint8: % of the needs met (the floor group's record)
+#define ZT622_D_FLOOR_HUM_ON_TIME 1108
+#define ZT622_D_FLOOR_HUM_OFF_TIME 1112
+#define ZT622_D_FLOOR_HUM_SHARE 1116
+#define ZT622_D_FLOOR_HUM_FULFILMENT 1117
+static_assert(ZT622_D_FLOOR_HUM_FULFILMENT + 1 <= ZT622_D_SIZE);
+// uint8: % floor pre-humidification share the controller asks for (its status block)
+#define ZT622_D_FLOOR_HUM_SET 336
+static_assert(ZT622_D_FLOOR_HUM_SET + 1 <= ZT622_D_SIZE);
+static_assert(ZT622_D_WATER_CAPABLE == offsetof(zt622_current_t, watering_capable));
+static_assert(ZT622_D_WATER_PHASE == offsetof(zt622_current_t, watering_phase));
+static_assert(ZT622_D_WATER_MODE == offsetof(zt622_current_t, watering_mode));
+static_assert(ZT622_D_WATER_SECTION == offsetof(zt622_current_t, watering_section));
+static_assert(ZT622_D_WATER_AMOUNT_TYPE == offsetof(zt622_current_t, watering_amount_type));
+static_assert(ZT622_D_WATER_AMOUNT == offsetof(zt622_current_t, watering_amount));
+static_assert(ZT622_D_WATER_DONE == offsetof(zt622_current_t, watering_done));
+static_assert(ZT622_D_WATER_PROGRESS == offsetof(zt622_current_t, watering_progress));
+static_assert(ZT622_D_WATER_PUMP_PRESENT == offsetof(zt622_current_t, watering_output));
+static_assert(ZT622_D_WATER_PUMP_ON == offsetof(zt622_current_t, pump_output));
+static_assert(ZT622_D_FLOOR_HUM_ON_TIME == offsetof(zt622_current_t, floor_hum));
+static_assert(ZT622_D_FLOOR_HUM_SET == offsetof(zt622_current_t, status.floor_share));
+
+// The current-data views' fields.
+// uint8: the protocol level of the controller's program (the main component's sixth byte)
+#define ZT622_D_LEVEL 35
+static_assert(ZT622_D_LEVEL == offsetof(zt622_current_t, identity.main.b) + 5);
+// uint8: nonzero when the record holds a decoded status block (the measured data are valid)
+#define ZT622_D_STATUS_PRESENT 88
+static_assert(ZT622_D_STATUS_PRESENT == offsetof(zt622_current_t, status_present));
+// uint8: current growing phase
+#define ZT622_D_PHASE 268
+static_assert(ZT622_D_PHASE == offsetof(zt622_current_t, status.phase));
+// uint8[9]: output levels in %: pre-heater, additional heat exchanger, heater, cooler,
+//   humidifier, drier, steam, main ventilation, outside-air inlet
+#define ZT622_D_OUT_PREHEATER 276
+#define ZT622_D_OUT_AUX_EXCH 277
+#define ZT622_D_OUT_HEATER 278
+#define ZT622_D_OUT_COOLER 279
+#define ZT622_D_OUT_HUMIDIFIER 280
+#define ZT622_D_OUT_DRIER 281
+#define ZT622_D_OUT_STEAM 282
+#define ZT622_D_OUT_AIR_FLOW 283
+#define ZT622_D_OUT_AIR_INLET 284
+static_assert(ZT622_D_OUT_PREHEATER == offsetof(zt622_current_t, status.outputs));
+static_assert(ZT622_D_OUT_AIR_INLET == offsetof(zt622_current_t, status.outputs) + 8);
+// int16 set values (-32768: none): RH (0.1 %), air temperature and substrate temperature
+//   (0.1 °C), CO2 (ppm)
+#define ZT622_D_ROOM_RH_SET 294
+#define ZT622_D_ROOM_T_SET 296
+#define ZT622_D_COMPOST_T_SET 298
+#define ZT622_D_CO2_SET 300
+static_assert(ZT622_D_ROOM_RH_SET == offsetof(zt622_current_t, status.values));
+static_assert(ZT622_D_CO2_SET + 2 == ZT622_D_ROOM_RH);
+// int32: s the phase has run (-1: none); s the growing cycle has run (-1: none, below level 28)
+#define ZT622_D_PHASE_TIME 342
+static_assert(ZT622_D_PHASE_TIME == offsetof(zt622_current_t, status.phase_time));
+#define ZT622_D_CYCLE_TIME 434
+static_assert(ZT622_D_CYCLE_TIME == offsetof(zt622_current_t, status.cycle_time));
+// int16: outside RH (0.1 %) and temperature (0.1 °C) as the controller sees them
+#define ZT622_D_OUTSIDE_RH 438
+#define ZT622_D_OUTSIDE_T 440
+static_assert(ZT622_D_OUTSIDE_RH == offsetof(zt622_current_t, status.outside_rh));
+static_assert(ZT622_D_OUTSIDE_T == offsetof(zt622_current_t, status.outside_t));
+// uint8: nonzero when the record holds a decoded I/O configuration
+#define ZT622_D_IO_PRESENT 508
+static_assert(ZT622_D_IO_PRESENT == offsetof(zt622_current_t, io_present));
+// uint8[8]: function codes of relays 1..8 (the I/O configuration's output types)
+#define ZT622_D_RELAY_FUNCTIONS 512
+static_assert(ZT622_D_RELAY_FUNCTIONS == offsetof(zt622_current_t, io.output_types));
+// 8 channel entries of 5 bytes (I/O configuration: ACT#1..#8; block 0x40: ACT#9..#16), the
+//   first byte the function code (the type byte's low 6 bits)
+#define ZT622_D_ACT_CHANNELS 546
+#define ZT622_D_XIO_ACT_CHANNELS 1000
+#define ZT622_D_CHANNEL_STEP 5
+static_assert(ZT622_D_ACT_CHANNELS == offsetof(zt622_current_t, io.channels));
+static_assert(ZT622_D_XIO_ACT_CHANNELS == offsetof(zt622_current_t, inputs.channels));
+static_assert(ZT622_D_CHANNEL_STEP == sizeof(zt622_channel_t));
+// int16: outside RH (0.1 %) and temperature (0.1 °C) the server sent to the controller
+#define ZT622_D_OUTSIDE_SENT_RH 1096
+#define ZT622_D_OUTSIDE_SENT_T 1098
+static_assert(ZT622_D_OUTSIDE_SENT_RH == offsetof(zt622_current_t, outside_sent));
+
 // The status report's fields. The controller block (92..223) carries the communication
 //   set-up as the ZT624's block 4 does: name, four bytes (language, time zone, Ethernet flags,
 //   IPv4 mode), the IPv4 address, mask and gateway, a byte, three 16-byte IPv6 addresses
@@ -231,109 +336,6 @@ static_assert(ZT622_D_LEVEL == offsetof(zt622_current_t, identity) + offsetof(zt
 static_assert(ZT622_D_GAS_FLAGS == offsetof(zt622_current_t, status) + offsetof(zt622_status_t, gas_flags));
 static_assert(ZT622_D_GAS_TIME == offsetof(zt622_current_t, status) + offsetof(zt622_status_t, gas_time));
 static_assert(ZT622_D_GAS_TIME_LEFT == offsetof(zt622_current_t, gas_time));
-// The current-data views' fields.
-// uint8: the protocol level of the controller's program (the main component's sixth byte)
-#define ZT622_D_LEVEL 35
-static_assert(ZT622_D_LEVEL == offsetof(zt622_current_t, identity.main.b) + 5);
-// uint8: nonzero when the record holds a decoded status block (the measured data are valid)
-#define ZT622_D_STATUS_PRESENT 88
-static_assert(ZT622_D_STATUS_PRESENT == offsetof(zt622_current_t, status_present));
-// uint8: current growing phase
-#define ZT622_D_PHASE 268
-static_assert(ZT622_D_PHASE == offsetof(zt622_current_t, status.phase));
-// uint8[9]: output levels in %: pre-heater, additional heat exchanger, heater, cooler,
-//   humidifier, drier, steam, main ventilation, outside-air inlet
-#define ZT622_D_OUT_PREHEATER 276
-#define ZT622_D_OUT_AUX_EXCH 277
-#define ZT622_D_OUT_HEATER 278
-#define ZT622_D_OUT_COOLER 279
-#define ZT622_D_OUT_HUMIDIFIER 280
-#define ZT622_D_OUT_DRIER 281
-#define ZT622_D_OUT_STEAM 282
-#define ZT622_D_OUT_AIR_FLOW 283
-#define ZT622_D_OUT_AIR_INLET 284
-static_assert(ZT622_D_OUT_PREHEATER == offsetof(zt622_current_t, status.outputs));
-static_assert(ZT622_D_OUT_AIR_INLET == offsetof(zt622_current_t, status.outputs) + 8);
-// int16 set values (-32768: none): RH (0.1 %), air temperature and substrate temperature
-//   (0.1 °C), CO2 (ppm)
-#define ZT622_D_ROOM_RH_SET 294
-#define ZT622_D_ROOM_T_SET 296
-#define ZT622_D_COMPOST_T_SET 298
-#define ZT622_D_CO2_SET 300
-static_assert(ZT622_D_ROOM_RH_SET == offsetof(zt622_current_t, status.values));
-static_assert(ZT622_D_CO2_SET + 2 == ZT622_D_ROOM_RH);
-// int32: s the phase has run (-1: none); s the growing cycle has run (-1: none, below level 28)
-#define ZT622_D_PHASE_TIME 342
-static_assert(ZT622_D_PHASE_TIME == offsetof(zt622_current_t, status.phase_time));
-#define ZT622_D_CYCLE_TIME 434
-static_assert(ZT622_D_CYCLE_TIME == offsetof(zt622_current_t, status.cycle_time));
-// int16: outside RH (0.1 %) and temperature (0.1 °C) as the controller sees them
-#define ZT622_D_OUTSIDE_RH 438
-#define ZT622_D_OUTSIDE_T 440
-static_assert(ZT622_D_OUTSIDE_RH == offsetof(zt622_current_t, status.outside_rh));
-static_assert(ZT622_D_OUTSIDE_T == offsetof(zt622_current_t, status.outside_t));
-// uint8: nonzero when the record holds a decoded I/O configuration
-#define ZT622_D_IO_PRESENT 508
-static_assert(ZT622_D_IO_PRESENT == offsetof(zt622_current_t, io_present));
-// uint8[8]: function codes of relays 1..8 (the I/O configuration's output types)
-#define ZT622_D_RELAY_FUNCTIONS 512
-static_assert(ZT622_D_RELAY_FUNCTIONS == offsetof(zt622_current_t, io.output_types));
-// 8 channel entries of 5 bytes (I/O configuration: ACT#1..#8; block 0x40: ACT#9..#16), the
-//   first byte the function code (the type byte's low 6 bits)
-#define ZT622_D_ACT_CHANNELS 546
-#define ZT622_D_XIO_ACT_CHANNELS 1000
-#define ZT622_D_CHANNEL_STEP 5
-static_assert(ZT622_D_ACT_CHANNELS == offsetof(zt622_current_t, io.channels));
-static_assert(ZT622_D_XIO_ACT_CHANNELS == offsetof(zt622_current_t, inputs.channels));
-static_assert(ZT622_D_CHANNEL_STEP == sizeof(zt622_channel_t));
-// int16: outside RH (0.1 %) and temperature (0.1 °C) the server sent to the controller
-#define ZT622_D_OUTSIDE_SENT_RH 1096
-#define ZT622_D_OUTSIDE_SENT_T 1098
-static_assert(ZT622_D_OUTSIDE_SENT_RH == offsetof(zt622_current_t, outside_sent));
-// The watering and floor humidification group overviews' fields.
-// uint8: nonzero when the controller can water (from level 28)
-#define ZT622_D_WATER_CAPABLE 1124
-static_assert(ZT622_D_WATER_CAPABLE + 1 <= ZT622_D_SIZE);
-// uint32: watering phase of this controller's section (0: none runs here, 1 filling, 2
-//   watering, 3 paused)
-#define ZT622_D_WATER_PHASE 1192
-// uint32: nonzero when the watering was started from the plan, 0 by hand
-#define ZT622_D_WATER_MODE 1196
-// uint8: the watered section, 0-based
-#define ZT622_D_WATER_SECTION 1200
-// uint32: 0 the amount is a duration in s, 1 water in 0.01 l/m2
-#define ZT622_D_WATER_AMOUNT_TYPE 1204
-// uint16: the requested amount; uint16: the amount done so far (s or 0.01 l/m2)
-#define ZT622_D_WATER_AMOUNT 1208
-#define ZT622_D_WATER_DONE 1210
-// uint8: progress in %
-#define ZT622_D_WATER_PROGRESS 1212
-// uint8: nonzero when the controller has the watering (pump) output; uint8: the pump is on
-#define ZT622_D_WATER_PUMP_PRESENT 1213
-#define ZT622_D_WATER_PUMP_ON 1214
-static_assert(ZT622_D_WATER_PUMP_ON + 1 <= ZT622_D_SIZE);
-// uint32: s of the current or last open period; uint32: s of the current or last closed period;
-//   uint8: % humidification obtained; uint8: % of the needs met (the floor group's record)
-#define ZT622_D_FLOOR_HUM_ON_TIME 1108
-#define ZT622_D_FLOOR_HUM_OFF_TIME 1112
-#define ZT622_D_FLOOR_HUM_SHARE 1116
-#define ZT622_D_FLOOR_HUM_FULFILMENT 1117
-static_assert(ZT622_D_FLOOR_HUM_FULFILMENT + 1 <= ZT622_D_SIZE);
-// uint8: % floor pre-humidification share the controller asks for (its status block)
-#define ZT622_D_FLOOR_HUM_SET 336
-static_assert(ZT622_D_FLOOR_HUM_SET + 1 <= ZT622_D_SIZE);
-static_assert(ZT622_D_WATER_CAPABLE == offsetof(zt622_current_t, watering_capable));
-static_assert(ZT622_D_WATER_PHASE == offsetof(zt622_current_t, watering_phase));
-static_assert(ZT622_D_WATER_MODE == offsetof(zt622_current_t, watering_mode));
-static_assert(ZT622_D_WATER_SECTION == offsetof(zt622_current_t, watering_section));
-static_assert(ZT622_D_WATER_AMOUNT_TYPE == offsetof(zt622_current_t, watering_amount_type));
-static_assert(ZT622_D_WATER_AMOUNT == offsetof(zt622_current_t, watering_amount));
-static_assert(ZT622_D_WATER_DONE == offsetof(zt622_current_t, watering_done));
-static_assert(ZT622_D_WATER_PROGRESS == offsetof(zt622_current_t, watering_progress));
-static_assert(ZT622_D_WATER_PUMP_PRESENT == offsetof(zt622_current_t, watering_output));
-static_assert(ZT622_D_WATER_PUMP_ON == offsetof(zt622_current_t, pump_output));
-static_assert(ZT622_D_FLOOR_HUM_ON_TIME == offsetof(zt622_current_t, floor_hum));
-static_assert(ZT622_D_FLOOR_HUM_SET == offsetof(zt622_current_t, status.floor_share));
 
 // The settings record of commands 7 and 8 (1080 bytes).
 #define ZT622_S_SIZE 1080

@@ -35,6 +35,14 @@
 #include "srvcfg/advanced_sheet.h"
 #include "srvcfg/config_pages.h"
 #include "srvcfg/site_config_tree.h"
+// The watering schedule and the watering and floor humidification group overviews.
+#include "climate/col_group_views.h"
+#include "climate/col_water_schedule_view.h"
+#include "ui/doc_template.h"
+#include "ui/template_rows.h"
+// The ZT622 and ZT622S current-data, outputs and picture views.
+#include "climate/zt622_views.h"
+#include "ui/template_rows.h"
 // The ZT622 status report and the ZT624 and ZT626 data and status views.
 #include "climate/zt62x_status_views.h"
 #include "ui/doc_template.h"
@@ -50,12 +58,6 @@
 #include "climate/co2_site_view.h"
 // The ZT620A-D data views and the ZT620 debug view.
 #include "climate/zt620_data_views.h"
-#include "ui/doc_template.h"
-// The ZT622 and ZT622S current-data, outputs and picture views.
-#include "climate/zt622_views.h"
-// The watering schedule and the watering and floor humidification group overviews.
-#include "climate/col_group_views.h"
-#include "climate/col_water_schedule_view.h"
 #include "ui/doc_template.h"
 #include "ui/template_rows.h"
 
@@ -101,6 +103,28 @@ VQXW_FOLDER_REGISTRATION(climate)
                        [](const srvcfg_page_context_t &c) -> vqxw::property_page * {
                            return new CDialogConfigSiteColWatering({c.site, c.config, nullptr});
                        });
+    // The site's watering schedule and its watering and floor humidification group overviews
+    // (opened by the site's pseudo device).
+    vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
+        if (vqxw::doc_template *t = templates.find_template(
+                QLatin1String(CViewColWateringSchedule::kViewClass)))
+            DeviceViewSetTemplate(*t, [](CDocDevice &doc) -> CViewDeviceData * {
+                return new CViewColWateringSchedule(doc);
+            });
+        if (vqxw::doc_template *t =
+                templates.find_template(QLatin1String(CViewColWatering::kViewClass)))
+            DeviceViewSetTemplate(*t, [](CDocDevice &doc) -> CViewDeviceData * {
+                return new CViewColWatering(doc);
+            });
+        if (vqxw::doc_template *t =
+                templates.find_template(QLatin1String(CViewColFloorHum::kViewClass)))
+            DeviceViewSetTemplate(*t, [](CDocDevice &doc) -> CViewDeviceData * {
+                return new CViewColFloorHum(doc);
+            });
+    });
+    // The ZT622 and ZT622S current-data, outputs and picture views.
+    vqxw::add_template_factories(
+        [](vqxw::doc_template_registry &templates) { ClimateRegisterZT622Views(templates); });
     // The ZT622 status report and the ZT624 and ZT626 data and status views.
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { Zt62xRegisterStatusViews(templates); });
@@ -124,26 +148,4 @@ VQXW_FOLDER_REGISTRATION(climate)
     // The ZT620A-D data views and the ZT620 debug view.
     vqxw::add_template_factories(
         [](vqxw::doc_template_registry &templates) { Zt620RegisterDataViews(templates); });
-    // The ZT622 and ZT622S current-data, outputs and picture views.
-    vqxw::add_template_factories(
-        [](vqxw::doc_template_registry &templates) { ClimateRegisterZT622Views(templates); });
-    // The site's watering schedule and its watering and floor humidification group overviews
-    // (opened by the site's pseudo device).
-    vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
-        if (vqxw::doc_template *t = templates.find_template(
-                QLatin1String(CViewColWateringSchedule::kViewClass)))
-            DeviceViewSetTemplate(*t, [](CDocDevice &doc) -> CViewDeviceData * {
-                return new CViewColWateringSchedule(doc);
-            });
-        if (vqxw::doc_template *t =
-                templates.find_template(QLatin1String(CViewColWatering::kViewClass)))
-            DeviceViewSetTemplate(*t, [](CDocDevice &doc) -> CViewDeviceData * {
-                return new CViewColWatering(doc);
-            });
-        if (vqxw::doc_template *t =
-                templates.find_template(QLatin1String(CViewColFloorHum::kViewClass)))
-            DeviceViewSetTemplate(*t, [](CDocDevice &doc) -> CViewDeviceData * {
-                return new CViewColFloorHum(doc);
-            });
-    });
 }

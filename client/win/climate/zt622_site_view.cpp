@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kZt622Type = 55;
 constexpr int kZt622SType = 56;
-constexpr int16_t kZt622NoValue = -32768;
+constexpr int16_t kZt622SiteNoValue = -32768;
 const char kZt622Dashes[] = "---- ";
 
 // Places of the output levels in ZT622_D_OUTPUT_LEVELS.
@@ -36,7 +36,7 @@ const unsigned kZt622Phases[] = {vqxw::IDS_ZT620_PHASE_OFF,      vqxw::IDS_ZT620
 site_cell_t zt622_site_value(int16_t value, int decimals, uint64_t alarms, int bit)
 {
     std::string text = kZt622Dashes;
-    if (value != kZt622NoValue) {
+    if (value != kZt622SiteNoValue) {
         text.clear();
         CStaticTextDisplayState::FormatValue(text, value, static_cast<uint8_t>(decimals), 6, 0, false);
     }
@@ -51,7 +51,7 @@ site_cell_t zt622_site_count(int16_t value, uint64_t alarms, int bit)
 {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%u ", unsigned(static_cast<uint16_t>(value)));
-    site_cell_t c = site_cell_t::Text(value == kZt622NoValue ? kZt622Dashes : buffer);
+    site_cell_t c = site_cell_t::Text(value == kZt622SiteNoValue ? kZt622Dashes : buffer);
     if (bit >= 0) {
         c.set_alarm = true;
         c.alarm = (alarms >> bit & 1u) != 0;
@@ -99,7 +99,7 @@ bool zt622_site_ok(const uint8_t *d, bool state_ok)
 // decimals; no value when an input is missing or the result is not a finite 16-bit number.
 site_cell_t zt622_site_absolute(int16_t t, int16_t rh)
 {
-    if (t == kZt622NoValue || rh == kZt622NoValue)
+    if (t == kZt622SiteNoValue || rh == kZt622SiteNoValue)
         return site_cell_t::Text(kZt622Dashes);
     int dew = 0;
     double mixing = 0, enthalpy = 0;

@@ -247,6 +247,13 @@
 #include "device/device_common.h"
 #include "device/view_update_report.h"
 #include <fstream>
+// The watering schedule and the watering and floor humidification group overviews.
+#include "climate/col_group_views.h"
+#include "climate/col_water_schedule_view.h"
+#include "controls/value_cell.h"
+// The ZT622 and ZT622S current-data, outputs and picture views.
+#include "climate/zt622_view_model.h"
+#include "climate/zt622_views.h"
 // The ZT620A-D data views and the ZT620 debug view.
 #include "climate/zt620_data_views.h"
 // The ZT622 status report and the ZT624 and ZT626 data and status views.
@@ -263,13 +270,6 @@
 #include "climate/zt620c_site_view.h"
 #include "climate/zt622_site_view.h"
 #include "climate/co2_site_view.h"
-// The ZT622 and ZT622S current-data, outputs and picture views.
-#include "climate/zt622_view_model.h"
-#include "climate/zt622_views.h"
-// The watering schedule and the watering and floor humidification group overviews.
-#include "climate/col_group_views.h"
-#include "climate/col_water_schedule_view.h"
-#include "controls/value_cell.h"
 
 namespace {
 
@@ -4785,17 +4785,6 @@ TEST_F(AppOperatorWindows, TheCo2OverviewOpensFromTheSitesPseudoDevice)
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(app_engine_wait([&] { return a->IsProgramRunning(); })) << start_->server.output();
     int id = 0;
-// The site's pseudo device opens the central floor humidification overview and the watering
-// schedule from its menu and the watering overview as its command: each titled with the site,
-// the overviews with a row per ZT622 controller, the schedule with the group's state and its
-// hour grid of the ZT622M.
-TEST_F(AppOperatorWindows, ThePseudoDeviceOpensTheWateringScheduleAndTheGroupOverviews)
-{
-    auto *m = dynamic_cast<CDeviceZT62x *>(FindDeviceByName(Site(), "Hala ZT622M"));
-    ASSERT_NE(m, nullptr);
-    ASSERT_TRUE(app_engine_wait([&] { return m->IsProgramRunning(); })) << start_->server.output();
-    CDeviceCommon *common = nullptr;
-    int floor_id = 0, schedule_id = 0;
     {
         CSiteMenu *menu = Site().Menu();
         ASSERT_NE(menu, nullptr);
@@ -4870,6 +4859,59 @@ TEST_F(AppOperatorWindows, TheZt620DataViewsOpenFromTheDevicesMenus)
         } else if (c.command == ZT620A_CMD_DEBUG) {
             // The debug command has no menu row either: the device object's own dispatch.
             EXPECT_EQ(DeviceCommandId(QString::fromUtf8(c.device), c.command), 0);
+            device->ExecuteCommand(c.command, 0, 0);
+        } else {
+            const int id = DeviceCommandId(QString::fromUtf8(c.device), c.command);
+            ASSERT_NE(id, 0);
+            ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+        }
+        CViewZT620Base *view = nullptr;
+        for (CViewZT620Base *v : App().MainFrame()->findChildren<CViewZT620Base *>())
+            if (v->Device() == static_cast<CDeviceGeneric *>(device) && v->viewParam == c.command)
+                view = v;
+        ASSERT_NE(view, nullptr);
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        if (c.cell != 0) {
+            auto *cell = dynamic_cast<CStaticTextDisplay *>(view->Control(c.cell));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_TRUE(cell->isEnabled());
+            EXPECT_NE(cell->State().Text().find(c.shown), std::string::npos) << cell->State().Text();
+        }
+        if (c.status != nullptr) {
+            EXPECT_EQ(view->Frame()->StatusLineText().toStdString(), c.status);
+        }
+        if (c.command == ZT620A_CMD_DEBUG) {
+            // The command again brings the open view forward: still one view of the device.
+            device->ExecuteCommand(c.command, 0, 0);
+            int views = 0;
+            for (CViewZT620Debug *v : App().MainFrame()->findChildren<CViewZT620Debug *>())
+                views += v->Device() == static_cast<CDeviceGeneric *>(device) ? 1 : 0;
+            EXPECT_EQ(views, 1);
+        }
+        if (c.command == ZT620B_CMD_DATA) {
+            // The engine reads nothing from a ZT620B: every cell blank, the line not empty.
+            for (int cell : Zt620BViewCellIds())
+                EXPECT_FALSE(view->Control(cell)->isEnabled()) << cell;
+            EXPECT_FALSE(view->Frame()->StatusLineText().isEmpty());
+        }
+        EXPECT_TRUE(boxes.boxes().empty());
+        if (vqxc_test::picture_in_process()) {
+            view->Frame()->show();
+            vqxc_test::picture_grab_screen(c.shot);
+        }
+        opwin_close_frame_of(view);
+    }
+}
+
+
+// The site, holding ZT620A, ZT620B, ZT620C and ZT622 controllers and no default view profile,
+// opened the overviews of the ZT620A, ZT620C and ZT622 controllers as its start views when it
+// connected.
+TEST_F(AppOperatorWindows, TheSiteOpenedItsControllersOverviewsAtTheStart)
+{
+    for (const char *view : {"CViewZT620ASite", "CViewZT620CSite", "CViewZT622Site"})
+        EXPECT_TRUE(start_views_.contains(QLatin1String(view))) << view << ": " << start_views_.join('|').toStdString();
+}
 // The ZT622M's data and outputs views and the ZT622S's data view open from the controllers'
 // menus on their emulators, the ZT622M's picture view from its device command: each is its own kind of window and shows the room
 // temperature its emulator's status block holds (the outputs view its relays, none configured:
@@ -4906,35 +4948,6 @@ TEST_F(AppOperatorWindows, TheZt622ViewsOpenFromTheirMenus)
             ASSERT_NE(id, 0);
             ASSERT_TRUE(App().MainFrame()->OnCommand(id));
         }
-        CViewZT620Base *view = nullptr;
-        for (CViewZT620Base *v : App().MainFrame()->findChildren<CViewZT620Base *>())
-            if (v->Device() == static_cast<CDeviceGeneric *>(device) && v->viewParam == c.command)
-                view = v;
-        ASSERT_NE(view, nullptr);
-        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
-        if (c.cell != 0) {
-            auto *cell = dynamic_cast<CStaticTextDisplay *>(view->Control(c.cell));
-            ASSERT_NE(cell, nullptr);
-            EXPECT_TRUE(cell->isEnabled());
-            EXPECT_NE(cell->State().Text().find(c.shown), std::string::npos) << cell->State().Text();
-        }
-        if (c.status != nullptr) {
-            EXPECT_EQ(view->Frame()->StatusLineText().toStdString(), c.status);
-        }
-        if (c.command == ZT620A_CMD_DEBUG) {
-            // The command again brings the open view forward: still one view of the device.
-            device->ExecuteCommand(c.command, 0, 0);
-            int views = 0;
-            for (CViewZT620Debug *v : App().MainFrame()->findChildren<CViewZT620Debug *>())
-                views += v->Device() == static_cast<CDeviceGeneric *>(device) ? 1 : 0;
-            EXPECT_EQ(views, 1);
-        }
-        if (c.command == ZT620B_CMD_DATA) {
-            // The engine reads nothing from a ZT620B: every cell blank, the line not empty.
-            for (int cell : Zt620BViewCellIds())
-                EXPECT_FALSE(view->Control(cell)->isEnabled()) << cell;
-            EXPECT_FALSE(view->Frame()->StatusLineText().isEmpty());
-        }
         CViewZT622Panel *view = nullptr;
         for (CViewZT622Panel *v : App().MainFrame()->findChildren<CViewZT622Panel *>())
             if (QLatin1String(v->metaObject()->className()) == QLatin1String(c.view_class) &&
@@ -4958,14 +4971,22 @@ TEST_F(AppOperatorWindows, TheZt622ViewsOpenFromTheirMenus)
     }
 }
 
-
-// The site, holding ZT620A, ZT620B, ZT620C and ZT622 controllers and no default view profile,
-// opened the overviews of the ZT620A, ZT620C and ZT622 controllers as its start views when it
-// connected.
-TEST_F(AppOperatorWindows, TheSiteOpenedItsControllersOverviewsAtTheStart)
+// The site's pseudo device opens the central floor humidification overview and the watering
+// schedule from its menu and the watering overview as its command: each titled with the site,
+// the overviews with a row per ZT622 controller, the schedule with the group's state and its
+// hour grid of the ZT622M.
+TEST_F(AppOperatorWindows, ThePseudoDeviceOpensTheWateringScheduleAndTheGroupOverviews)
 {
-    for (const char *view : {"CViewZT620ASite", "CViewZT620CSite", "CViewZT622Site"})
-        EXPECT_TRUE(start_views_.contains(QLatin1String(view))) << view << ": " << start_views_.join('|').toStdString();
+    auto *m = dynamic_cast<CDeviceZT62x *>(FindDeviceByName(Site(), "Hala ZT622M"));
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] { return m->IsProgramRunning(); })) << start_->server.output();
+    CDeviceCommon *common = nullptr;
+    int floor_id = 0, schedule_id = 0;
+    {
+        CSiteMenu *menu = Site().Menu();
+        ASSERT_NE(menu, nullptr);
+        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+        for (const auto &item : menu->Devices()) {
             auto *c = dynamic_cast<CDeviceCommon *>(item->device.get());
             if (c == nullptr) continue;
             common = c;
@@ -5048,3 +5069,4 @@ TEST_F(AppOperatorWindows, TheSiteOpenedItsControllersOverviewsAtTheStart)
     }
     opwin_close_frame_of(schedule);
 }
+
