@@ -75,28 +75,10 @@ static_assert(ZT622_D_FLOOR_HUM_VALVE + 1 <= ZT622_D_SIZE);
 #define ZT622_D_COMPOST_T 314
 #define ZT622_D_CO2 316
 #define ZT622_D_ROOM_O2 328
-// the inlet RH and temperature, the air speed and the pressure
-#define ZT622_D_INLET_RH 382
-#define ZT622_D_INLET_T 384
-#define ZT622_D_AIR_SPEED 386
-#define ZT622_D_PRESSURE 390
-// RH of psychrometers 1 and 2; dry and wet thermometers of psychrometers 1 and 2 (dry, wet,
-//   dry, wet); AC#1-4; COMP#1-6; the AUX thermometer: consecutive 16-bit readings
-#define ZT622_D_PSYCH_RH_1 402
-#define ZT622_D_PSYCH_DRY_1 406
-#define ZT622_D_AC_T 414
-#define ZT622_D_COMP_T 422
-#define ZT622_D_AUX_T 434
-static_assert(ZT622_D_AUX_T + 2 <= ZT622_D_SIZE);
-// block 0x40: dry and wet thermometers of psychrometers 3 and 4, ANEM#1-4, TX#1-8 (16
-//   consecutive readings), RH of psychrometers 3 and 4, anemometers 1-4 (4 bytes apart)
-#define ZT622_D_PSYCH_DRY_3 948
-#define ZT622_D_ANEM_T 956
-#define ZT622_D_TX_T 964
-#define ZT622_D_PSYCH_RH_3 980
-#define ZT622_D_ANEMOMETER 984
-#define ZT622_D_ANEMOMETER_STEP 4
-static_assert(ZT622_D_ANEMOMETER + 3 * ZT622_D_ANEMOMETER_STEP + 2 <= ZT622_D_SIZE);
+// The engine's record keeps the controller's other inputs as numbered values (the status
+// block's 15 inputs with their kinds, block 0x40's 16) without saying which probe each one is:
+// the inlet RH and temperature, the air speed, the pressure, the psychrometers, the AC, COMP,
+// AUX, ANEM, TX thermometers and the anemometers have no place of their own in it.
 // 4 blocks of 16 bytes: watering sections 1 to 4; the first byte of a block is nonzero when the
 //   section exists
 #define ZT622_D_WATER_SECTIONS 1128
@@ -1390,6 +1372,3 @@ static_assert(ZT622_D_ALARM_BITS == offsetof(zt622_current_t, status.bits_b));
 static_assert(ZT622_D_ROOM_RH == offsetof(zt622_current_t, status.values) + 4 * 2);
 static_assert(ZT622_D_CO2 == offsetof(zt622_current_t, status.values) + 11 * 2);
 static_assert(ZT622_D_ROOM_O2 == offsetof(zt622_current_t, status.o2) + 2);
-static_assert(ZT622_D_PSYCH_DRY_3 == offsetof(zt622_current_t, inputs.values));
-static_assert(ZT622_D_PSYCH_RH_3 == offsetof(zt622_current_t, inputs.value48));
-static_assert(ZT622_D_ANEMOMETER == offsetof(zt622_current_t, inputs.nine) + 2);

@@ -102,7 +102,8 @@ zt622_cond_row_t exception_row(unsigned bit)
     return r;
 }
 
-// The source text of an input bit and its reading's place (false: no name).
+// The source text of an input bit and its reading's place (false: no name). The place is 0 for
+// an input whose reading the engine's record does not carry.
 bool input_source(unsigned bit, QString *source, uint32_t *at)
 {
     const auto fmt = [](unsigned id, const QString &arg) {
@@ -111,13 +112,11 @@ bool input_source(unsigned bit, QString *source, uint32_t *at)
     const auto fmtu = [](unsigned id, unsigned n) { return vqxw::format_string(id, n); };
     const QString psych1 = QStringLiteral("PSYCH #1"), psych2 = QStringLiteral("PSYCH #2"),
                   psych3 = QStringLiteral("PSYCH #3"), psych4 = QStringLiteral("PSYCH #4");
+    *at = 0;
     switch (bit) {
     case 0: *source = load_string(vqxw::IDS_ZT622_IN_AIR_RH); *at = ZT622_D_ROOM_RH; return true;
     case 1:
-    case 2:
-        *source = fmtu(vqxw::IDS_ZT622_IN_PSYCH_RH, bit);
-        *at = ZT622_D_PSYCH_RH_1 + 2 * (bit - 1);
-        return true;
+    case 2: *source = fmtu(vqxw::IDS_ZT622_IN_PSYCH_RH, bit); return true;
     case 3: *source = load_string(vqxw::IDS_ZT622_IN_AIR_T); *at = ZT622_D_ROOM_T; return true;
     case 4:
     case 5:
@@ -125,17 +124,13 @@ bool input_source(unsigned bit, QString *source, uint32_t *at)
     case 7:
         *source = fmt(bit % 2 == 0 ? vqxw::IDS_ZT622_IN_DRY : vqxw::IDS_ZT622_IN_WET,
                       bit < 6 ? psych1 : psych2);
-        *at = ZT622_D_PSYCH_DRY_1 + 2 * (bit - 4);
         return true;
     case 12: *source = load_string(vqxw::IDS_ZT622_IN_COMPOST_T); *at = ZT622_D_COMPOST_T; return true;
-    case 19:
-        *source = fmt(vqxw::IDS_ZT622_IN_THERMOMETER, QStringLiteral("AUX"));
-        *at = ZT622_D_AUX_T;
-        return true;
+    case 19: *source = fmt(vqxw::IDS_ZT622_IN_THERMOMETER, QStringLiteral("AUX")); return true;
     case 20: *source = QStringLiteral("CO2"); *at = ZT622_D_CO2; return true;
     case 21: *source = QStringLiteral("O2"); *at = ZT622_D_ROOM_O2; return true;
-    case 22: *source = load_string(vqxw::IDS_ZT622_IN_INLET_RH); *at = ZT622_D_INLET_RH; return true;
-    case 23: *source = load_string(vqxw::IDS_ZT622_IN_INLET_T); *at = ZT622_D_INLET_T; return true;
+    case 22: *source = load_string(vqxw::IDS_ZT622_IN_INLET_RH); return true;
+    case 23: *source = load_string(vqxw::IDS_ZT622_IN_INLET_T); return true;
     case 24: *source = load_string(vqxw::IDS_ZT622_IN_HEATER_T); *at = ZT622_D_HEATER_T; return true;
     case 25: *source = load_string(vqxw::IDS_ZT622_IN_COOLER_T); *at = ZT622_D_COOLER_T; return true;
     case 26: *source = load_string(vqxw::IDS_ZT622_IN_AUX_EXCH_T); *at = ZT622_D_AUX_EXCH_T; return true;
@@ -146,40 +141,31 @@ bool input_source(unsigned bit, QString *source, uint32_t *at)
     case 35:
         *source = fmt(bit % 2 == 0 ? vqxw::IDS_ZT622_IN_DRY : vqxw::IDS_ZT622_IN_WET,
                       bit < 34 ? psych3 : psych4);
-        *at = ZT622_D_PSYCH_DRY_3 + 2 * (bit - 32);
         return true;
     case 48:
-    case 49:
-        *source = fmtu(vqxw::IDS_ZT622_IN_PSYCH_RH, bit - 45);
-        *at = ZT622_D_PSYCH_RH_3 + 2 * (bit - 48);
-        return true;
-    case 54: *source = load_string(vqxw::IDS_ZT622_IN_AIR_SPEED); *at = ZT622_D_AIR_SPEED; return true;
-    case 55: *source = load_string(vqxw::IDS_ZT622_IN_PRESSURE); *at = ZT622_D_PRESSURE; return true;
+    case 49: *source = fmtu(vqxw::IDS_ZT622_IN_PSYCH_RH, bit - 45); return true;
+    case 54: *source = load_string(vqxw::IDS_ZT622_IN_AIR_SPEED); return true;
+    case 55: *source = load_string(vqxw::IDS_ZT622_IN_PRESSURE); return true;
     default: break;
     }
     if (bit >= 8 && bit <= 11) {
         *source = QStringLiteral("AC#%1").arg(bit - 7);
-        *at = ZT622_D_AC_T + 2 * (bit - 8);
         return true;
     }
     if (bit >= 13 && bit <= 18) {
         *source = QStringLiteral("COMP#%1").arg(bit - 12);
-        *at = ZT622_D_COMP_T + 2 * (bit - 13);
         return true;
     }
     if (bit >= 36 && bit <= 39) {
         *source = QStringLiteral("ANEM#%1").arg(bit - 35);
-        *at = ZT622_D_ANEM_T + 2 * (bit - 36);
         return true;
     }
     if (bit >= 40 && bit <= 47) {
         *source = QStringLiteral("TX#%1").arg(bit - 39);
-        *at = ZT622_D_TX_T + 2 * (bit - 40);
         return true;
     }
     if (bit >= 50 && bit <= 53) {
         *source = fmtu(vqxw::IDS_ZT622_IN_ANEMOMETER, bit - 49);
-        *at = ZT622_D_ANEMOMETER + ZT622_D_ANEMOMETER_STEP * (bit - 50);
         return true;
     }
     return false;
@@ -224,7 +210,8 @@ std::vector<zt622_cond_row_t> Zt622CondRows(const uint8_t *data, const zt622_sta
         zt622_cond_row_t r;
         uint32_t at = 0;
         if (input_source(bit, &r.source, &at)) {
-            const bool missing = zt62x_i16(data, at) == ZT622_NO_VALUE16;
+            // Without its reading the input in alarm is past its threshold.
+            const bool missing = at != 0 && zt62x_i16(data, at) == ZT622_NO_VALUE16;
             r.description = load_string(missing ? vqxw::IDS_ZT622_NO_MEASUREMENT
                                                 : vqxw::IDS_ZT622_ALARM_THRESHOLD);
             r.image = missing ? ZT622_COND_IMAGE_MISSING : ZT622_COND_IMAGE_ALARM;

@@ -182,12 +182,14 @@ std::vector<site_cell_t> Zt622SiteCells(const uint8_t *d, bool state_ok)
     c[ZT622_SITE_T_AUX_EXCH] = zt622_site_value(zt62x_i16(d, ZT622_D_AUX_EXCH_T), 1, alarms, 26);
     c[ZT622_SITE_T_COOLER] = zt622_site_value(zt62x_i16(d, ZT622_D_COOLER_T), 1, alarms, 25);
     c[ZT622_SITE_T_HEATER] = zt622_site_value(zt62x_i16(d, ZT622_D_HEATER_T), 1, alarms, 24);
-    c[ZT622_SITE_INLET_RH] = zt622_site_value(zt62x_i16(d, ZT622_D_INLET_RH), 1, alarms, 22);
+    // The engine's record carries no inlet readings and no pressure: their cells show the dash
+    // and their alarm bits.
+    c[ZT622_SITE_INLET_RH] = zt622_site_value(kZt622SiteNoValue, 1, alarms, 22);
     c[ZT622_SITE_INLET_RH_SET] = zt622_site_blank();
-    c[ZT622_SITE_INLET_T] = zt622_site_value(zt62x_i16(d, ZT622_D_INLET_T), 1, alarms, 23);
+    c[ZT622_SITE_INLET_T] = zt622_site_value(kZt622SiteNoValue, 1, alarms, 23);
     c[ZT622_SITE_CO2] = zt622_site_count(zt62x_i16(d, ZT622_D_CO2), alarms, 20);
     c[ZT622_SITE_CO2_SET] = zt622_site_count(zt62x_i16(d, ZT622_D_CO2_SET), alarms, -1);
-    c[ZT622_SITE_PRESSURE] = zt622_site_value(zt62x_i16(d, ZT622_D_PRESSURE), 1, alarms, 55);
+    c[ZT622_SITE_PRESSURE] = zt622_site_value(kZt622SiteNoValue, 1, alarms, 55);
     const int levels[11] = {kLvDrier,  kLvHumidifier, kLvNone,  kLvNone,  kLvPreheater, kLvAuxExch,
                             kLvCooler, kLvHeater,     kLvSteam, kLvAirInlet, kLvAirFlow};
     for (int o = 0; o < 11; ++o)

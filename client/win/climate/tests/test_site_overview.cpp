@@ -481,8 +481,7 @@ zt622_record zt622_working()
     std::memset(r.bytes, 0, sizeof r.bytes);
     for (int at : {ZT622_D_RH_SET, ZT622_D_T_SET, ZT622_D_COMPOST_T_SET, ZT622_D_CO2_SET, ZT622_D_ROOM_RH,
                    ZT622_D_ROOM_T, ZT622_D_HEATER_T, ZT622_D_COOLER_T, ZT622_D_AUX_EXCH_T,
-                   ZT622_D_PREHEATER_T, ZT622_D_COMPOST_T, ZT622_D_CO2, ZT622_D_INLET_RH,
-                   ZT622_D_INLET_T, ZT622_D_PRESSURE})
+                   ZT622_D_PREHEATER_T, ZT622_D_COMPOST_T, ZT622_D_CO2})
         zt62x_put_i16(r.bytes, at, -32768);
     return r;
 }
@@ -496,7 +495,6 @@ TEST(Zt622SiteCells, StoredValuesWithoutConversionAndNoValueMarks)
     zt62x_put_i16(r.bytes, ZT622_D_ROOM_T, 180);
     zt62x_put_i16(r.bytes, ZT622_D_T_SET, 175);
     zt62x_put_i16(r.bytes, ZT622_D_CO2, 1200);
-    zt62x_put_i16(r.bytes, ZT622_D_PRESSURE, -15);
     zt62x_put_u64(r.bytes, ZT622_D_ALARM_BITS, 1ull << 3 | 1ull << 20 | 1ull << 55);
     for (int i = 0; i < ZT622_D_OUTPUT_LEVELS_COUNT; ++i)
         r.bytes[ZT622_D_OUTPUT_LEVELS + i] = static_cast<uint8_t>(10 + i);
@@ -515,7 +513,7 @@ TEST(Zt622SiteCells, StoredValuesWithoutConversionAndNoValueMarks)
         {ZT622_SITE_T_HEATER, "---- ", false},
         {ZT622_SITE_CO2, "1200 ", true},
         {ZT622_SITE_CO2_SET, "---- ", false},
-        {ZT622_SITE_PRESSURE, " -1,5 ", true},
+        {ZT622_SITE_PRESSURE, "---- ", true}, // not carried: the dash, in alarm
         // not in the engine's record: no value
         {ZT622_SITE_DEFICIT, "---- ", false},
         {ZT622_SITE_AIR_CONTROL, "---- ", false},

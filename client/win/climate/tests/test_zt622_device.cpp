@@ -565,9 +565,11 @@ TEST(Zt622Device, StateRowsFromTheBits)
          {"0|CO2|Brak pomiaru"}},
         {"CO2 past its threshold", 0, 1ull << 20, 0, {{ZT622_D_CO2, 1200}},
          {"2|CO2|Przekroczenie progu alarmowego"}},
-        {"anemometers 1 and 2 four bytes apart", 0, (1ull << 50) | (1ull << 51), 0,
+        // The engine's record does not say which of its numbered inputs an anemometer is: no
+        // reading is looked at, whatever the bytes hold.
+        {"anemometers without a place of their own", 0, (1ull << 50) | (1ull << 51), 0,
          {{984, -32768}, {986, -32768}, {988, 5}},
-         {"0|Anemometr #1|Brak pomiaru", "2|Anemometr #2|Przekroczenie progu alarmowego"}},
+         {"2|Anemometr #1|Przekroczenie progu alarmowego", "2|Anemometr #2|Przekroczenie progu alarmowego"}},
         {"psychrometers and numbered inputs", 0, (1ull << 2) | (1ull << 7) | (1ull << 9) | (1ull << 49), 0,
          {},
          {"2|Wilgotność PSYCH #2|Przekroczenie progu alarmowego",
