@@ -283,6 +283,33 @@ void disable_all(zt622_panel &p, const std::vector<int> &ids)
         p.cells[id].enabled = false;
 }
 
+// The ordered next phase and the time left to it; the labels given are shown only while a
+// change is ordered.
+void next_phase_rows(panel_writer &w, const zt622_view_fields &f, std::initializer_list<int> labels)
+{
+    const bool change = f.next_phase_in != kZt622NoTime;
+    for (int id : labels)
+        w.panel.label_enabled[id] = change;
+    if (change) {
+        w.text(1151, table_text(kPhases, f.next_phase, 1));
+        w.text(1187, zt622_duration_text(f.next_phase_in));
+    } else {
+        w.disable(1151);
+        w.clear_disabled(1187);
+    }
+}
+
+// The time left to the subphase's end; its label is shown only while there is one.
+void subphase_end_row(panel_writer &w, const zt622_view_fields &f, int label)
+{
+    const bool sub_end = f.subphase_end_in != kZt622NoTime;
+    w.panel.label_enabled[label] = sub_end;
+    if (sub_end)
+        w.text(1196, zt622_duration_text(f.subphase_end_in));
+    else
+        w.clear_disabled(1196);
+}
+
 } // namespace
 
 // --- texts ---------------------------------------------------------------------------------
@@ -451,24 +478,10 @@ zt622_panel zt622_data_panel(const zt622_view_fields &f, bool device_ok)
         w.text(2547, time_or_dash(f.cycle_time));
     else
         w.disable(2547);
-    const bool change = f.next_phase_in != kZt622NoTime;
-    p.label_enabled[-1151] = change;
-    p.label_enabled[-1187] = change;
-    if (change) {
-        w.text(1151, table_text(kPhases, f.next_phase, 1));
-        w.text(1187, zt622_duration_text(f.next_phase_in));
-    } else {
-        w.disable(1151);
-        w.clear_disabled(1187);
-    }
+    next_phase_rows(w, f, {-1151, -1187});
     const bool stage = f.phase == 4;
     w.text(2539, table_text(stage ? kStages : kSubphases, f.subphase, 1));
-    const bool sub_end = f.subphase_end_in != kZt622NoTime;
-    p.label_enabled[3880] = sub_end;
-    if (sub_end)
-        w.text(1196, zt622_duration_text(f.subphase_end_in));
-    else
-        w.clear_disabled(1196);
+    subphase_end_row(w, f, 3880);
     // An empty text: the form's own.
     w.label(3879, stage ? text_of(IDS_ZT622V_STAGE_LABEL) : std::string());
     w.label(3880, stage ? text_of(IDS_ZT622V_STAGE_END_LABEL) : std::string());
@@ -657,23 +670,9 @@ zt622_panel zt622s_data_panel(const zt622_view_fields &f, bool device_ok)
     };
     w.text(2537, table_text(kPhases, f.phase, 1));
     w.text(2538, time_or_empty(f.phase_time));
-    const bool change = f.next_phase_in != kZt622NoTime;
-    p.label_enabled[2540] = change;
-    p.label_enabled[2541] = change;
-    if (change) {
-        w.text(1151, table_text(kPhases, f.next_phase, 1));
-        w.text(1187, zt622_duration_text(f.next_phase_in));
-    } else {
-        w.disable(1151);
-        w.clear_disabled(1187);
-    }
+    next_phase_rows(w, f, {2540, 2541});
     w.text(2539, table_text(f.phase == 4 ? kStagesS : kSubphases, f.subphase, 1));
-    const bool sub_end = f.subphase_end_in != kZt622NoTime;
-    p.label_enabled[2542] = sub_end;
-    if (sub_end)
-        w.text(1196, zt622_duration_text(f.subphase_end_in));
-    else
-        w.clear_disabled(1196);
+    subphase_end_row(w, f, 2542);
 
     output_rows(w, f,
                 {{1152, 1156, zt622_out_humidifier, -1, 0, {0, 1}, {}},

@@ -95,17 +95,6 @@ void CViewZT622Panel::MakeLabelCells(std::initializer_list<int> ids)
         }
 }
 
-void CViewZT622Panel::SetOwnTitle()
-{
-    if (Device() == nullptr)
-        return;
-    const QString title = Device()->GetDisplayName();
-    Document().set_title(title);
-    setWindowTitle(title);
-    if (Frame() != nullptr)
-        Frame()->setWindowTitle(title);
-}
-
 bool CViewZT622Panel::UpdateView(bool device_ok)
 {
     vqxc::device *d = Device() != nullptr ? Device()->LibraryDevice() : nullptr;
@@ -215,8 +204,7 @@ bool CViewZT622Data::InitView()
     MakeLabelCells({2660, 2821, 2822, 2739, 1436, 1441, 2831, 2832, 2585});
     if (CStaticTextDisplay *aux = Cell(1441))
         aux->SetText(QStringLiteral("T AUX:"));
-    SetOwnTitle();
-    return true;
+    return false; // the device view titles itself with the device name
 }
 
 void CViewZT622Data::OnShowConditions()
@@ -240,8 +228,7 @@ bool CViewZT622SData::InitView()
     MakeLabelCells({1441});
     if (CStaticTextDisplay *aux = Cell(1441))
         aux->SetText(QStringLiteral("T AUX:"));
-    SetOwnTitle();
-    return true;
+    return false; // the device view titles itself with the device name
 }
 
 void CViewZT622SData::OnShowConditions()
@@ -279,8 +266,7 @@ bool CViewZT622Screen::InitView()
         m.setBottom(m.bottom() + DeviceToolBar()->sizeHint().height());
         layout()->setContentsMargins(m);
     }
-    SetOwnTitle();
-    return true;
+    return false; // the device view titles itself with the device name
 }
 
 QPixmap Zt622ChamberPicture(const QSize &size)

@@ -67,8 +67,6 @@ protected:
     void BindForm();
     // The label cells: button colours and the normal font.
     void MakeLabelCells(std::initializer_list<int> ids);
-    // Document title and frame caption: the device's display name.
-    void SetOwnTitle();
     virtual zt622_panel Present(const zt622_view_fields &fields, bool device_ok) const = 0;
     bool UpdateView(bool device_ok) override;
     void Apply(const zt622_panel &panel);

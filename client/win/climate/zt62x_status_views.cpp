@@ -194,17 +194,6 @@ intptr_t CViewZT62xForm::on_message(unsigned msg, uintptr_t wparam, intptr_t lpa
     return 0;
 }
 
-void CViewZT62xForm::TitleFromDevice()
-{
-    if (Device() == nullptr)
-        return;
-    const QString title = Device()->GetDisplayName();
-    Document().set_title(title);
-    setWindowTitle(title);
-    if (Frame() != nullptr)
-        Frame()->setWindowTitle(title);
-}
-
 // --- ZT624 --------------------------------------------------------------------------------
 
 CViewZT624Data::CViewZT624Data(CDocDevice &document)
@@ -219,8 +208,7 @@ bool CViewZT624Data::InitView()
 {
     ButtonFaceCells({2930, 2931, 2932, 2933, 2934, 2935, 2936, 2937, 2938, 2951, 2952, 2953, 2954,
                      2955, 2956});
-    TitleFromDevice();
-    return true;
+    return false; // the device view titles itself with the device name
 }
 
 CViewZT624Status::CViewZT624Status(CDocDevice &document)
@@ -247,12 +235,6 @@ CViewZT626Data::CViewZT626Data(CDocDevice &document)
 }
 
 CViewZT626Data::~CViewZT626Data() = default;
-
-bool CViewZT626Data::InitView()
-{
-    TitleFromDevice();
-    return true;
-}
 
 CViewZT626Status::CViewZT626Status(CDocDevice &document)
     : CViewZT62xForm(document, IDD, ZT626_CMD_STATUS),

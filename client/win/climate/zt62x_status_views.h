@@ -91,8 +91,6 @@ protected:
     void ButtonFaceCells(const std::vector<unsigned> &ids);
     // The record of the device (null: none).
     const uint8_t *Record(size_t *size) const;
-    // Document title and frame caption: the device's display name.
-    void TitleFromDevice();
     // The pass of the model's form (the record null when there is none).
     virtual zt62x_form_pass_t Pass(bool device_ok, const uint8_t *rec, size_t size) const = 0;
     bool UpdateView(bool device_ok) override;
@@ -142,7 +140,6 @@ public:
     ~CViewZT626Data() override;
 
 protected:
-    bool InitView() override;
     zt62x_form_pass_t Pass(bool device_ok, const uint8_t *rec, size_t size) const override
     {
         return Zt626DataPass(device_ok, rec, size);

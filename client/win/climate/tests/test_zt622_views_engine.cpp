@@ -22,6 +22,8 @@
 #include "vqxc_server_child.h"
 #include "zt622/zt622_blocks.h"
 #include "zt622_emu.h"
+#include "zt62x_engine_support.h"
+#include "zt62x_view_bench.h"
 
 namespace {
 
@@ -51,18 +53,8 @@ public:
     {
         vqxc_test::server_options o;
         o.rows = {{"site", "name", "Pieczarkarnia"}};
-        const auto add = [&](int n, const char *type, const std::string &path) {
-            const std::string section = "device/" + std::to_string(n);
-            o.rows.push_back({section, "type", type});
-            o.rows.push_back({section, "name", std::string("Hala ") + std::to_string(n)});
-            o.rows.push_back({section, "id", std::to_string(n)});
-            o.rows.push_back({section, "path", path});
-            o.rows.push_back({section, "address", "1"});
-            o.rows.push_back({section, "auto_log_read", "0"});
-            o.rows.push_back({section, "auto_sync_clock", "0"});
-        };
-        add(1, "ZT622", peers_->zt622.inet_path());
-        add(2, "ZT622S", peers_->zt622s.inet_path());
+        zt62x_engine_device(o, 1, "ZT622", "Hala ", peers_->zt622.inet_path(), "1");
+        zt62x_engine_device(o, 2, "ZT622S", "Hala ", peers_->zt622s.inet_path(), "1");
         return o;
     }
 
@@ -73,13 +65,8 @@ protected:
         area_.resize(1200, 800);
         ids_.docs = &docs_;
         SiteDocumentsSetSites([] { return sites_; });
-        for (const char *view : {"CViewZT622Data", "CViewZT622SData"}) {
-            vqxw::doc_template tpl;
-            tpl.resource_id = 225;
-            tpl.document_class = QStringLiteral("CDocDevice");
-            tpl.view_class = QString::fromLatin1(view);
-            docs_.add(std::move(tpl));
-        }
+        for (const char *view : {"CViewZT622Data", "CViewZT622SData"})
+            zt62x_add_view(docs_, area_, view);
         ClimateRegisterZT622Views(docs_, [this] { return &area_; });
     }
     ~Zt622ViewsEngine() override

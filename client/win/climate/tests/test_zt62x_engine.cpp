@@ -44,6 +44,7 @@
 #include "zt622_images.h"
 #include "zt624/zt624.h"
 #include "zt624_emu.h"
+#include "zt62x_engine_support.h"
 
 namespace {
 
@@ -120,21 +121,11 @@ public:
     {
         vqxc_test::server_options o;
         o.rows = {{"site", "name", "Zaklad"}, {"site", "dir_keys", peers_->keys.dir.string()}};
-        const auto add = [&](int n, const char *type, const std::string &path, const char *address) {
-            const std::string section = "device/" + std::to_string(n);
-            o.rows.push_back({section, "type", type});
-            o.rows.push_back({section, "name", std::string("Hala ") + std::to_string(n)});
-            o.rows.push_back({section, "id", std::to_string(n)});
-            o.rows.push_back({section, "path", path});
-            o.rows.push_back({section, "address", address});
-            o.rows.push_back({section, "auto_log_read", "0"});
-            o.rows.push_back({section, "auto_sync_clock", "0"});
-        };
         for (int i = 0; i < 4; ++i)
-            add(i + 1, "ZT622", peers_->zt622[i]->inet_path(), "1");
-        add(5, "ZT622S", peers_->zt622s.inet_path(), "1");
-        add(6, "ZT624", peers_->zt624.inet_path(), "3");
-        add(7, "ZT626", peers_->zt626.inet_path(), "4");
+            zt62x_engine_device(o, i + 1, "ZT622", "Hala ", peers_->zt622[i]->inet_path(), "1");
+        zt62x_engine_device(o, 5, "ZT622S", "Hala ", peers_->zt622s.inet_path(), "1");
+        zt62x_engine_device(o, 6, "ZT624", "Hala ", peers_->zt624.inet_path(), "3");
+        zt62x_engine_device(o, 7, "ZT626", "Hala ", peers_->zt626.inet_path(), "4");
         return o;
     }
 

@@ -23,6 +23,7 @@
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
+#include "zt62x_view_bench.h"
 
 namespace {
 
@@ -43,57 +44,30 @@ public:
     }
 };
 
-// Device 1 of the type (type code `code`, its class the lockable one) on an offline site, the
-// view's template with the view's factory.
-template <class Device> struct zt62xv_bench {
-    zt62xv_bench(int code, const char *type, const char *view_class, device_view_maker_t make)
-        : code_(code), site{{{1, type}}}
+// The type code `code` made as the lockable class while the bench lives (the folder's classes
+// back after).
+template <class Device> struct zt62xv_factory {
+    explicit zt62xv_factory(int code)
     {
         DeviceFactoryRegister(code, [](vqxc::device *d, CSite *s) -> CDeviceGeneric * {
             return new zt62xv_lockable<Device>(d, s);
         });
-        site.site.SetId(7);
-        site.site.Menu()->CreateDevices();
-        sites = {&site.site};
-        SiteDocumentsSetSites([] { return sites; });
-        area.resize(1000, 700);
-        vqxw::doc_template tpl;
-        tpl.resource_id = 225;
-        tpl.document_class = QStringLiteral("CDocDevice");
-        tpl.view_class = QString::fromLatin1(view_class);
-        DeviceViewSetTemplate(tpl, std::move(make), [this] { return &area; });
-        template_ = docs.add(std::move(tpl));
     }
-    ~zt62xv_bench()
-    {
-        docs.close_all_documents(false);
-        sites.clear();
-        SiteDocumentsSetSites(nullptr);
-        // The folder's classes back.
-        ClimateRegisterZT62x();
-    }
-    template <class View> View *open()
-    {
-        vqxw::document *doc = docs.open_document(template_, QStringLiteral("7:1"));
-        return doc != nullptr && !doc->views().empty() ? dynamic_cast<View *>(doc->views().front())
-                                                        : nullptr;
-    }
-    zt62xv_lockable<Device> *device()
-    {
-        return dynamic_cast<zt62xv_lockable<Device> *>(FindDevice(site.site, 1, false));
-    }
-    template <class T> void show(const T &record, QWidget *view)
-    {
-        device_test::record_at(site.library[1], record, device_test::model_version(site.library[1]));
-        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
-    }
+    ~zt62xv_factory() { ClimateRegisterZT62x(); }
+};
 
-    int code_;
-    device_test::offline_site<> site;
-    static inline std::vector<CSite *> sites;
-    QMdiArea area;
-    vqxw::doc_template_registry docs;
-    vqxw::doc_template *template_ = nullptr;
+// Device 1 of the type (type code `code`, its class the lockable one) on an offline site, the
+// view's template with the view's factory.
+template <class Device> struct zt62xv_bench : zt62xv_factory<Device>, zt62x_view_bench {
+    zt62xv_bench(int code, const char *type, const char *view_class, device_view_maker_t make)
+        : zt62xv_factory<Device>(code), zt62x_view_bench(type, 1000, 700), view_class_(view_class)
+    {
+        add_view(view_class, std::move(make));
+    }
+    template <class View> View *open() { return zt62x_view_bench::open<View>(view_class_); }
+    zt62xv_lockable<Device> *device() { return zt62x_view_bench::device<zt62xv_lockable<Device>>(); }
+
+    const char *view_class_;
 };
 
 QString zt62xv_text(CViewZT62xForm *view, unsigned id)
@@ -120,7 +94,7 @@ TEST(Zt62xStatusViews, Zt624DataViewFillsItsFormAndSurvivesALockFailure)
     std::memset(&r, 0, sizeof r);
     r.bytes[ZT624_D_PHASE] = 1;
     zt62x_put_i16(r.bytes, ZT624_D_CO2, 900);
-    bench.show(r, view);
+    bench.publish(view, r);
     EXPECT_EQ(zt62xv_text(view, 2537), QStringLiteral("Inkubacja 1"));
     EXPECT_EQ(zt62xv_text(view, 2417), QStringLiteral("900 "));
     ASSERT_NE(view->Cell(2417), nullptr);
@@ -133,7 +107,7 @@ TEST(Zt62xStatusViews, Zt624DataViewFillsItsFormAndSurvivesALockFailure)
     EXPECT_EQ(boxes.boxes().size(), 1u);
     EXPECT_TRUE(view->Cell(2417)->State().Disabled());
     EXPECT_EQ(zt62xv_text(view, 2417), QStringLiteral("900 ")) << "the cells keep their texts";
-    bench.show(r, view);
+    bench.publish(view, r);
     EXPECT_FALSE(view->Cell(2417)->State().Disabled());
 }
 
@@ -178,7 +152,7 @@ TEST(Zt62xStatusViews, Zt622ReportRowsAndALockFailure)
     zt62x_put_u32(r.bytes, ZT622_D_TYPE, 0x06020200u);
     r.bytes[ZT622_D_STATUS_PRESENT] = 1;
     std::memcpy(r.bytes + ZT622_D_NAME, "Hala 2", 6);
-    bench.show(r, view);
+    bench.publish(view, r);
     ASSERT_NE(view->Row(ZT622ST_NAME), nullptr);
     EXPECT_EQ(view->Report()->Value(view->Row(ZT622ST_NAME)), QStringLiteral("Hala 2"));
     EXPECT_EQ(view->Report()->Value(view->Row(ZT622ST_TYPE)), QStringLiteral("ZT-622"));
@@ -191,7 +165,7 @@ TEST(Zt62xStatusViews, Zt622ReportRowsAndALockFailure)
     EXPECT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(view->Row(ZT622ST_NAME), nullptr);
     EXPECT_EQ(view->Report()->GetItemCount(), 0);
-    bench.show(r, view);
+    bench.publish(view, r);
     ASSERT_NE(view->Row(ZT622ST_NAME), nullptr);
     EXPECT_EQ(view->Report()->Value(view->Row(ZT622ST_NAME)), QStringLiteral("Hala 2"));
 }

@@ -19,6 +19,8 @@
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "vqx_test.h"
+#include "zt62x_engine_support.h"
+#include "zt62x_view_bench.h"
 #include "zt624_emu.h"
 
 namespace {
@@ -43,18 +45,8 @@ public:
     {
         vqxc_test::server_options o;
         o.rows = {{"site", "name", "Zaklad"}};
-        const auto add = [&](int n, const char *type, const std::string &path, const char *address) {
-            const std::string section = "device/" + std::to_string(n);
-            o.rows.push_back({section, "type", type});
-            o.rows.push_back({section, "name", std::string("Komora ") + std::to_string(n)});
-            o.rows.push_back({section, "id", std::to_string(n)});
-            o.rows.push_back({section, "path", path});
-            o.rows.push_back({section, "address", address});
-            o.rows.push_back({section, "auto_log_read", "0"});
-            o.rows.push_back({section, "auto_sync_clock", "0"});
-        };
-        add(1, "ZT624", peers_->zt624.inet_path(), "3");
-        add(2, "ZT626", peers_->zt626.inet_path(), "4");
+        zt62x_engine_device(o, 1, "ZT624", "Komora ", peers_->zt624.inet_path(), "3");
+        zt62x_engine_device(o, 2, "ZT626", "Komora ", peers_->zt626.inet_path(), "4");
         return o;
     }
 
@@ -65,12 +57,7 @@ protected:
         ids_.docs = &docs_;
         SiteDocumentsSetSites([] { return sites_; });
         const auto add = [this](const char *name, device_view_maker_t make) {
-            vqxw::doc_template tpl;
-            tpl.resource_id = 225;
-            tpl.document_class = QStringLiteral("CDocDevice");
-            tpl.view_class = QString::fromLatin1(name);
-            DeviceViewSetTemplate(tpl, std::move(make), [this] { return &area_; });
-            docs_.add(std::move(tpl));
+            zt62x_add_view(docs_, area_, name, std::move(make));
         };
         add("CViewZT624Data", [](CDocDevice &d) -> CViewDeviceData * { return new CViewZT624Data(d); });
         add("CViewZT624Status", [](CDocDevice &d) -> CViewDeviceData * { return new CViewZT624Status(d); });

@@ -20,6 +20,7 @@
 #include "site/site_menu.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"
+#include "zt62x_view_bench.h"
 
 namespace {
 
@@ -31,45 +32,15 @@ template <size_t N> struct zt62xp_raw {
 
 // Device 1 of the type on an offline site, the view's template with the view's factory, its
 // frames in an area shown on the screen.
-struct zt62xp_bench {
+struct zt62xp_bench : zt62x_view_bench {
     zt62xp_bench(const char *type, const char *view_class, device_view_maker_t make)
-        : site{{{1, type}}}
+        : zt62x_view_bench(type, 1100, 720), view_class_(view_class)
     {
-        site.site.SetId(7);
-        site.site.Menu()->CreateDevices();
-        sites = {&site.site};
-        SiteDocumentsSetSites([] { return sites; });
-        area.resize(1100, 720);
-        vqxw::doc_template tpl;
-        tpl.resource_id = 225;
-        tpl.document_class = QStringLiteral("CDocDevice");
-        tpl.view_class = QString::fromLatin1(view_class);
-        DeviceViewSetTemplate(tpl, std::move(make), [this] { return &area; });
-        template_ = docs.add(std::move(tpl));
+        add_view(view_class, std::move(make));
     }
-    ~zt62xp_bench()
-    {
-        docs.close_all_documents(false);
-        sites.clear();
-        SiteDocumentsSetSites(nullptr);
-    }
-    template <class View> View *open()
-    {
-        vqxw::document *doc = docs.open_document(template_, QStringLiteral("7:1"));
-        return doc != nullptr && !doc->views().empty() ? dynamic_cast<View *>(doc->views().front())
-                                                        : nullptr;
-    }
-    template <class T> void show(const T &record, QWidget *view)
-    {
-        device_test::record_at(site.library[1], record, device_test::model_version(site.library[1]));
-        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
-    }
+    template <class View> View *open() { return zt62x_view_bench::open<View>(view_class_); }
 
-    device_test::offline_site<> site;
-    static inline std::vector<CSite *> sites;
-    QMdiArea area;
-    vqxw::doc_template_registry docs;
-    vqxw::doc_template *template_ = nullptr;
+    const char *view_class_;
 };
 
 bool zt62xp_black(QColor c) { return c.red() < 40 && c.green() < 40 && c.blue() < 40; }
@@ -103,7 +74,7 @@ TEST_F(Zt62xViewsPicture, Zt626DataCellsNormalAlarmAndDisabled)
     zt62x_put_i16(r.bytes, ZT626_D_INSIDE_RH, 905);
     zt62x_put_u32(r.bytes, ZT626_D_ALARMS, 1u << 17);
     zt62x_put_i16(r.bytes, ZT626_D_CO2, 1234);
-    bench.show(r, view);
+    bench.publish(view, r);
     bench.area.move(20, 20);
     bench.area.show();
     ASSERT_NE(view->Frame(), nullptr);
@@ -126,7 +97,7 @@ TEST_F(Zt62xViewsPicture, Zt626DataCellsNormalAlarmAndDisabled)
 
     // Without a program every cell is disabled: no black left in them.
     zt62x_put_u32(r.bytes, ZT626_D_PROGRAM_FAULT, 1);
-    bench.show(r, view);
+    bench.publish(view, r);
     const QImage off = vqxc_test::picture_settled_grab("zt626_data_view_disabled.png");
     ASSERT_FALSE(off.isNull());
     for (unsigned id : {2915u, 3056u, 3058u})
@@ -148,7 +119,7 @@ TEST_F(Zt62xViewsPicture, Zt622StatusNumberUsedTwiceIsRed)
     r.bytes[ZT622_D_CONFIG_NUMBER] = 4;
     r.bytes[ZT622_D_NUMBER_CONFLICT] = 1;
     std::memcpy(r.bytes + ZT622_D_NAME, "Hala 4", 6);
-    bench.show(r, view);
+    bench.publish(view, r);
     ASSERT_NE(view->Row(ZT622ST_NUMBER), nullptr);
     bench.area.move(20, 20);
     bench.area.show();

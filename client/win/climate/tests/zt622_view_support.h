@@ -22,6 +22,7 @@
 #include "site/site_menu.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"
+#include "zt62x_view_bench.h"
 
 // A current-data record as the engine sends it: a level-29 controller running with valid data
 // and every measurement missing unless a case sets it.
@@ -64,21 +65,11 @@ struct zt622v_record {
 
 // Device 1 of a model on an offline site, the four views' templates given their factories and
 // their frames in the bench's own MDI area; the client's decimal comma.
-struct zt622v_bench {
-    explicit zt622v_bench(const char *model) : site{{{1, model}}}
+struct zt622v_bench : zt62x_view_bench {
+    explicit zt622v_bench(const char *model) : zt62x_view_bench(model, 1200, 800)
     {
-        site.site.SetId(7);
-        site.site.Menu()->CreateDevices();
-        sites = {&site.site};
-        SiteDocumentsSetSites([] { return sites; });
-        area.resize(1200, 800);
-        for (const char *view : {"CViewZT622Data", "CViewZT622SData", "CViewZT622IO", "CViewZT622Screen"}) {
-            vqxw::doc_template tpl;
-            tpl.resource_id = 225;
-            tpl.document_class = QStringLiteral("CDocDevice");
-            tpl.view_class = QString::fromLatin1(view);
-            docs.add(std::move(tpl));
-        }
+        for (const char *view : {"CViewZT622Data", "CViewZT622SData", "CViewZT622IO", "CViewZT622Screen"})
+            add_view(view);
         ClimateRegisterZT622Views(docs, [this] { return &area; });
         area.setWindowTitle(QStringLiteral("ZT622"));
         CClientConfig *cfg = GetClientConfig();
@@ -88,29 +79,8 @@ struct zt622v_bench {
     }
     ~zt622v_bench()
     {
-        docs.close_all_documents(false);
-        sites.clear();
-        SiteDocumentsSetSites(nullptr);
         GetClientConfig()->SetDecimalSeparator(saved_separator);
         format_set_decimal_separator('.');
-    }
-    template <class T = CDeviceGeneric> T *device()
-    {
-        return dynamic_cast<T *>(FindDevice(site.site, 1, false));
-    }
-    template <class View> View *open(const char *view_class)
-    {
-        vqxw::doc_template *tpl = docs.find_template(QString::fromLatin1(view_class));
-        vqxw::document *doc = tpl != nullptr ? docs.open_document(tpl, QStringLiteral("7:1")) : nullptr;
-        if (doc == nullptr || doc->views().empty())
-            return nullptr;
-        return dynamic_cast<View *>(doc->views().front());
-    }
-    void publish(QWidget *view, const zt622v_record &r, int32_t state = 0)
-    {
-        device_test::record_at(site.library[1], r, device_test::model_version(site.library[1]),
-                               state);
-        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
     }
     // The family's device classes, as the folder's start-up registration gives them (a test
     // that replaces one gets them back).
@@ -119,10 +89,6 @@ struct zt622v_bench {
         ~registration() { ClimateRegisterZT62x(); }
     };
 
-    device_test::offline_site<> site;
-    static inline std::vector<CSite *> sites;
-    QMdiArea area;
-    vqxw::doc_template_registry docs;
     char saved_separator = 0;
 };
 
