@@ -118,6 +118,8 @@ private:
     void RefreshGrid(const col_water_snapshot &s);
     void RefreshDone(bool force);
     void RefreshState(const col_water_snapshot &s);
+    // The lists built anew after a change of their grouping or filter.
+    void Rebuild();
     void Layout();
     col_water_name_fn NameFn();
 
