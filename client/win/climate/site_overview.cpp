@@ -30,6 +30,7 @@
 #include "device/device_document.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
+#include "device/view_helpers.h"
 #include "site/site.h"
 #include "site/site_config.h"
 #include "site/site_menu.h"
