@@ -406,15 +406,21 @@ void CViewColWateringSchedule::OnAdd()
         source_->AddSet(this, false, {}, 0, 1, 0);
 }
 
-void CViewColWateringSchedule::OnEdit()
+std::vector<const col_water_row *> CViewColWateringSchedule::ChosenRows()
 {
     if (!rows_ || !source_)
-        return;
-    const std::vector<const col_water_row *> selected = rows_->Selected();
-    if (selected.empty()) {
+        return {};
+    std::vector<const col_water_row *> selected = rows_->Selected();
+    if (selected.empty())
         UpdateButtons();
+    return selected;
+}
+
+void CViewColWateringSchedule::OnEdit()
+{
+    const std::vector<const col_water_row *> selected = ChosenRows();
+    if (selected.empty())
         return;
-    }
     const col_water_edit edit = ColWaterEditItems(selected, NameFn());
     if (edit.items.empty())
         return;
@@ -423,13 +429,9 @@ void CViewColWateringSchedule::OnEdit()
 
 void CViewColWateringSchedule::OnDelete()
 {
-    if (!rows_ || !source_)
+    const std::vector<const col_water_row *> selected = ChosenRows();
+    if (selected.empty())
         return;
-    const std::vector<const col_water_row *> selected = rows_->Selected();
-    if (selected.empty()) {
-        UpdateButtons();
-        return;
-    }
     const std::vector<vqx_water_plan_entry_t> entries = ColWaterDeleteEntries(selected);
     if (vqxw::message_box(this, vqxw::load_string(vqxw::IDS_COL_WATER_DELETE_ASK), QString(),
                           vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
