@@ -301,10 +301,7 @@ bool CViewCO2Site::InitView()
     BuildRows();
     const QString title = vqxw::format_string(vqxw::IDS_SITE_CO2_TITLE,
                                               Site() != nullptr ? Site()->GetDisplayName() : QString());
-    Document().set_title(title);
-    setWindowTitle(title);
-    if (Frame() != nullptr)
-        Frame()->setWindowTitle(title);
+    SiteViewSetTitle(*this, title);
     return true;
 }
 
@@ -349,13 +346,7 @@ intptr_t CViewCO2Site::on_message(unsigned msg, uintptr_t wparam, intptr_t lpara
         return 0;
     }
     if (msg == vqxw::WM_SAVE_VIEW_STATE) {
-        // A window opened by a command of the site's pseudo device.
-        if (lparam != 0) {
-            auto &record = *reinterpret_cast<CProfileView::ProfileWnd *>(lparam);
-            CaptureViewState(record);
-            record.kind = CProfileView::kSiteOverview;
-            record.command = kCo2SiteCommand;
-        }
+        SiteViewSaveState(*this, lparam, kCo2SiteCommand);
         return 0;
     }
     return CViewDeviceData::on_message(msg, wparam, lparam);

@@ -1,7 +1,6 @@
 #include "climate/col_group_views.h"
 
 #include <QLabel>
-#include <QTimer>
 
 #include <functional>
 #include <mutex>
@@ -9,8 +8,8 @@
 #include "client/device.h"
 #include "climate/climate_string_ids.h"
 #include "climate/col_group_rows.h"
+#include "climate/site_overview.h"
 #include "controls/child_frame.h"
-#include "controls/profile_view.h"
 #include "device/device_document.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
@@ -123,12 +122,9 @@ void CColGroupView::Setup()
     resize(sizeHint());
     const QString title = vqxw::load_string(title_id_).replace(
         QLatin1String("%s"), site != nullptr ? site->GetDisplayName() : QString());
-    Document().set_title(title);
-    setWindowTitle(title);
-    if (Frame() != nullptr) {
-        Frame()->setWindowTitle(title);
+    SiteViewSetTitle(*this, title);
+    if (Frame() != nullptr)
         Frame()->SetRestoreOnActivate(true);
-    }
     set_up_ = true;
     Refresh();
 }
@@ -141,18 +137,8 @@ bool CColGroupView::InitView()
 
 bool CColGroupView::UpdateView(bool)
 {
-    // Once the frame has laid itself out: it is fitted to the view's rows.
-    if (!fitted_ && Frame() != nullptr) {
-        fitted_ = true;
-        // After the frame's own layout has run (its bars take their heights then).
-        QTimer::singleShot(0, this, [this] {
-            CChildFrame *frame = Frame();
-            if (frame == nullptr || frame->isMaximized())
-                return;
-            const QSize grow = (sizeHint() - size()).expandedTo(QSize(0, 0));
-            frame->resize((frame->size() + grow).expandedTo(frame->minimumSizeHint()));
-        });
-    }
+    // The frame is fitted to the view's rows.
+    SiteViewFitFrameOnce(*this, fitted_);
     Refresh();
     return false;
 }
@@ -185,12 +171,7 @@ void CColGroupView::Refresh()
 intptr_t CColGroupView::on_message(unsigned msg, uintptr_t wparam, intptr_t lparam)
 {
     if (msg == vqxw::WM_SAVE_VIEW_STATE) {
-        if (lparam != 0) {
-            auto &record = *reinterpret_cast<CProfileView::ProfileWnd *>(lparam);
-            CaptureViewState(record);
-            record.kind = CProfileView::kSiteOverview;
-            record.command = command_;
-        }
+        SiteViewSaveState(*this, lparam, command_);
         return 0;
     }
     return CViewDeviceData::on_message(msg, wparam, lparam);

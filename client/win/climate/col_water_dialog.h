@@ -101,6 +101,10 @@ private:
 
 // The host over a site of the program.
 std::unique_ptr<CColWaterHost> ColWaterSiteHost(CSite &site);
+// The site's finished-watering records (table 30) between from and to, whole (each
+// kColWaterDoneRecord bytes) in the table's order, appended to rows: the table reader's code.
+int ColWaterReadDoneRecords(CSite &site, int32_t from, int32_t to,
+                            std::vector<std::vector<uint8_t>> *rows);
 
 // The dialog over host in new mode (items empty) or change mode: IDOK when entries were sent.
 int RunColWaterAddSet(QWidget *parent, CColWaterHost &host, bool change = false,

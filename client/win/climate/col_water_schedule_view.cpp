@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QLabel>
-#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -16,12 +15,11 @@
 #include "client/site_tables.h"
 #include "climate/climate_string_ids.h"
 #include "climate/col_water_dialog.h"
-#include "common/list.h"
+#include "climate/site_overview.h"
 #include "common/sys/error.h"
 #include "common/sys/sync.h"
 #include "controls/child_frame.h"
 #include "controls/format.h"
-#include "controls/profile_view.h"
 #include "controls/report_ctrl.h"
 #include "controls/value_cell.h"
 #include "db/tablelist.h"
@@ -118,20 +116,7 @@ public:
 
     int ReadDone(int32_t from, int32_t to, std::vector<std::vector<uint8_t>> *rows) override
     {
-        list_t records, days;
-        list_init(&records, true);
-        list_init(&days, true);
-        const int rc = ReadTableData(&site_, LogDataSiteCache(&site_), kColWaterDoneTable,
-                                     kColWaterDoneTableName, from, to, &records, &days);
-        if (rc == 0)
-            for (list_node_t *n = list_first(&records); n != nullptr;
-                 n = list_node_next(&records, n)) {
-                const auto *row = static_cast<const uint8_t *>(list_node_data(&records, n));
-                rows->emplace_back(row, row + kColWaterDoneRecord);
-            }
-        list_destroy(&records);
-        list_destroy(&days);
-        return rc;
+        return ColWaterReadDoneRecords(site_, from, to, rows);
     }
 
     int Send(QWidget *parent, uint8_t operation,
@@ -279,10 +264,8 @@ void CViewColWateringSchedule::Setup()
 
     const QString site = Site() != nullptr ? Site()->GetDisplayName() : QString();
     const QString title = vqxw::load_string(vqxw::IDS_COL_WATER_TITLE).replace(QLatin1String("%s"), site);
-    Document().set_title(title);
-    setWindowTitle(title);
+    SiteViewSetTitle(*this, title);
     if (Frame() != nullptr) {
-        Frame()->setWindowTitle(title);
         Frame()->SetMinTrackSize(900, 400);
         Frame()->SetRestoreOnActivate(true);
     }
@@ -302,18 +285,8 @@ bool CViewColWateringSchedule::InitView()
 
 bool CViewColWateringSchedule::UpdateView(bool)
 {
-    // Once the frame has laid itself out: it is fitted to the dialog's size.
-    if (!fitted_ && Frame() != nullptr) {
-        fitted_ = true;
-        // After the frame's own layout has run (its bars take their heights then).
-        QTimer::singleShot(0, this, [this] {
-            CChildFrame *frame = Frame();
-            if (frame == nullptr || frame->isMaximized())
-                return;
-            const QSize grow = (sizeHint() - size()).expandedTo(QSize(0, 0));
-            frame->resize((frame->size() + grow).expandedTo(frame->minimumSizeHint()));
-        });
-    }
+    // The frame is fitted to the dialog's size.
+    SiteViewFitFrameOnce(*this, fitted_);
     Refresh();
     return false;
 }
@@ -433,15 +406,21 @@ void CViewColWateringSchedule::OnAdd()
         source_->AddSet(this, false, {}, 0, 1, 0);
 }
 
-void CViewColWateringSchedule::OnEdit()
+std::vector<const col_water_row *> CViewColWateringSchedule::ChosenRows()
 {
     if (!rows_ || !source_)
-        return;
-    const std::vector<const col_water_row *> selected = rows_->Selected();
-    if (selected.empty()) {
+        return {};
+    std::vector<const col_water_row *> selected = rows_->Selected();
+    if (selected.empty())
         UpdateButtons();
+    return selected;
+}
+
+void CViewColWateringSchedule::OnEdit()
+{
+    const std::vector<const col_water_row *> selected = ChosenRows();
+    if (selected.empty())
         return;
-    }
     const col_water_edit edit = ColWaterEditItems(selected, NameFn());
     if (edit.items.empty())
         return;
@@ -450,13 +429,9 @@ void CViewColWateringSchedule::OnEdit()
 
 void CViewColWateringSchedule::OnDelete()
 {
-    if (!rows_ || !source_)
+    const std::vector<const col_water_row *> selected = ChosenRows();
+    if (selected.empty())
         return;
-    const std::vector<const col_water_row *> selected = rows_->Selected();
-    if (selected.empty()) {
-        UpdateButtons();
-        return;
-    }
     const std::vector<vqx_water_plan_entry_t> entries = ColWaterDeleteEntries(selected);
     if (vqxw::message_box(this, vqxw::load_string(vqxw::IDS_COL_WATER_DELETE_ASK), QString(),
                           vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
@@ -485,14 +460,7 @@ void CViewColWateringSchedule::OnGroup()
     group_ = form_->id2691->isChecked();
     if (!set_up_)
         return;
-    rows_->Forget();
-    done_valid_ = false;
-    col_water_snapshot s;
-    if (!source_->Snapshot(&s))
-        s = col_water_snapshot{};
-    RefreshPlanned(s);
-    RefreshDone(true);
-    UpdateButtons();
+    Rebuild();
 }
 
 void CViewColWateringSchedule::OnFilterChanged()
@@ -503,6 +471,11 @@ void CViewColWateringSchedule::OnFilterChanged()
     filter_ = filter;
     if (!set_up_)
         return;
+    Rebuild();
+}
+
+void CViewColWateringSchedule::Rebuild()
+{
     rows_->Forget();
     done_valid_ = false;
     col_water_snapshot s;
@@ -565,12 +538,7 @@ void CViewColWateringSchedule::resizeEvent(QResizeEvent *event)
 intptr_t CViewColWateringSchedule::on_message(unsigned msg, uintptr_t wparam, intptr_t lparam)
 {
     if (msg == vqxw::WM_SAVE_VIEW_STATE) {
-        if (lparam != 0) {
-            auto &record = *reinterpret_cast<CProfileView::ProfileWnd *>(lparam);
-            CaptureViewState(record);
-            record.kind = CProfileView::kSiteOverview;
-            record.command = kCommand;
-        }
+        SiteViewSaveState(*this, lparam, kCommand);
         return 0;
     }
     return CViewDeviceData::on_message(msg, wparam, lparam);

@@ -118,6 +118,11 @@ private:
     void RefreshGrid(const col_water_snapshot &s);
     void RefreshDone(bool force);
     void RefreshState(const col_water_snapshot &s);
+    // The planned list's chosen rows; none (the buttons brought up to date) when nothing is
+    // chosen or the view has no list or source yet.
+    std::vector<const col_water_row *> ChosenRows();
+    // The lists built anew after a change of their grouping or filter.
+    void Rebuild();
     void Layout();
     col_water_name_fn NameFn();
 

@@ -10,6 +10,7 @@
 #include "client/site_exchange.h"
 #include "client/site_tables.h"
 #include "climate/col_water_dialog.h"
+#include "climate/col_water_schedule.h"
 #include "common/list.h"
 #include "common/sys/sync.h"
 #include "logdata/log_data_read.h"
@@ -66,21 +67,7 @@ public:
 
     int ReadDoneRows(int32_t from, int32_t to, std::vector<std::vector<uint8_t>> *rows) override
     {
-        list_t records, days;
-        list_init(&records, true);
-        list_init(&days, true);
-        const int rc = ReadTableData(&site_, LogDataSiteCache(&site_), kColWaterDoneTable,
-                                     kColWaterDoneTableName, from, to, &records, &days);
-        if (rc == 0)
-            for (list_node_t *n = list_first(&records); n != nullptr;
-                 n = list_node_next(&records, n)) {
-                const auto *row = static_cast<const uint8_t *>(list_node_data(&records, n));
-                // The table's records are of its type's size (100 bytes).
-                rows->emplace_back(row, row + kColWaterDoneBytes);
-            }
-        list_destroy(&records);
-        list_destroy(&days);
-        return rc;
+        return ColWaterReadDoneRecords(site_, from, to, rows);
     }
 
     int Send(QWidget *parent, uint8_t operation,
@@ -95,6 +82,25 @@ private:
 };
 
 } // namespace
+
+int ColWaterReadDoneRecords(CSite &site, int32_t from, int32_t to,
+                            std::vector<std::vector<uint8_t>> *rows)
+{
+    list_t records, days;
+    list_init(&records, true);
+    list_init(&days, true);
+    const int rc = ReadTableData(&site, LogDataSiteCache(&site), kColWaterDoneTable,
+                                 kColWaterDoneTableName, from, to, &records, &days);
+    if (rc == 0)
+        for (list_node_t *n = list_first(&records); n != nullptr; n = list_node_next(&records, n)) {
+            // The table's records are of its type's size.
+            const auto *row = static_cast<const uint8_t *>(list_node_data(&records, n));
+            rows->emplace_back(row, row + kColWaterDoneRecord);
+        }
+    list_destroy(&records);
+    list_destroy(&days);
+    return rc;
+}
 
 std::unique_ptr<CColWaterHost> ColWaterSiteHost(CSite &site)
 {

@@ -3,27 +3,34 @@
 
 #include <QCursor>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 
+#include "client/device.h"
 #include "common/log.h"
+#include "common/units.h"
 #include "controls/child_frame.h"
 #include "controls/folder_dialog.h"
+#include "controls/profile_view.h"
 #include "climate/climate_string_ids.h"
 #include "device/device_document.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
+#include "device/view_helpers.h"
 #include "site/site.h"
 #include "site/site_config.h"
 #include "site/site_menu.h"
@@ -108,6 +115,48 @@ std::vector<int> SiteControllersOfType(CSite &site, const std::vector<int> &type
     return out;
 }
 
+void SiteViewSetTitle(CViewDeviceData &view, const QString &title)
+{
+    view.Document().set_title(title);
+    view.setWindowTitle(title);
+    if (view.Frame() != nullptr)
+        view.Frame()->setWindowTitle(title);
+}
+
+void SiteViewFitFrameOnce(CViewDeviceData &view, bool &fitted)
+{
+    if (fitted || view.Frame() == nullptr)
+        return;
+    fitted = true;
+    // After the frame's own layout has run (its bars take their heights then).
+    QTimer::singleShot(0, &view, [&view] {
+        CChildFrame *frame = view.Frame();
+        if (frame == nullptr || frame->isMaximized())
+            return;
+        const QSize grow = (view.sizeHint() - view.size()).expandedTo(QSize(0, 0));
+        frame->resize((frame->size() + grow).expandedTo(frame->minimumSizeHint()));
+    });
+}
+
+bool SiteDeviceRecord(CDeviceGeneric &device, void *out, size_t size)
+{
+    vqxc::device *d = device.LibraryDevice();
+    if (d == nullptr || d->record() == nullptr || d->record_size() < size)
+        return false;
+    std::memcpy(out, d->record(), size);
+    return true;
+}
+
+void SiteViewSaveState(const CViewDeviceData &view, intptr_t lparam, int command)
+{
+    if (lparam == 0)
+        return;
+    auto &record = *reinterpret_cast<CProfileView::ProfileWnd *>(lparam);
+    view.CaptureViewState(record);
+    record.kind = CProfileView::kSiteOverview;
+    record.command = command;
+}
+
 CViewSiteColumns::CViewSiteColumns(CDocDevice &document, unsigned dialog_id, int device_type,
                                    int command, unsigned title_id,
                                    const site_overview_geometry &geometry,
@@ -185,10 +234,7 @@ bool CViewSiteColumns::InitView()
     UpdateBar();
     const QString title = (Device() != nullptr ? Device()->GetDisplayName() : QString()) +
                           QStringLiteral(" - ") + vqxw::load_string(title_id_);
-    Document().set_title(title);
-    setWindowTitle(title);
-    if (Frame() != nullptr)
-        Frame()->setWindowTitle(title);
+    SiteViewSetTitle(*this, title);
     return true;
 }
 
@@ -426,16 +472,19 @@ intptr_t CViewSiteColumns::on_message(unsigned msg, uintptr_t wparam, intptr_t l
         return 0;
     }
     if (msg == vqxw::WM_SAVE_VIEW_STATE) {
-        // A window opened by a command of the site's pseudo device.
-        if (lparam != 0) {
-            auto &record = *reinterpret_cast<CProfileView::ProfileWnd *>(lparam);
-            CaptureViewState(record);
-            record.kind = CProfileView::kSiteOverview;
-            record.command = command_;
-        }
+        SiteViewSaveState(*this, lparam, command_);
         return 0;
     }
     return CViewDeviceData::on_message(msg, wparam, lparam);
+}
+
+void CViewSiteColumns::SetTempUnitLabels(std::initializer_list<int> ids)
+{
+    const QString unit = QString::fromUtf8(GetTempUnitName(unit_celsius));
+    for (int id : ids)
+        if (auto *label = canvas_->findChild<QLabel *>(QStringLiteral("id%1").arg(id)))
+            if (label->text() != unit)
+                label->setText(unit);
 }
 
 bool CViewSiteColumns::UpdateView(bool)

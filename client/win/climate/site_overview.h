@@ -24,8 +24,10 @@
 #include <QRect>
 #include <QWidget>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,18 @@ template <class Base> void CSiteResultDisplay<Base>::paintEvent(QPaintEvent *eve
 // see (rights of kind 2 on input 0), in list order, by device number.
 std::vector<int> SiteControllersOfType(CSite &site, const std::vector<int> &types);
 
+// The window's title in its document, on itself and on its frame (when in one).
+void SiteViewSetTitle(CViewDeviceData &view, const QString &title);
+// Once the view is in its frame (fitted still false): after the frame's own layout has run,
+// the frame grown to the view's size hint unless maximised; fitted is set then.
+void SiteViewFitFrameOnce(CViewDeviceData &view, bool &fitted);
+// WM_SAVE_VIEW_STATE of a window opened by a command of the site's pseudo device: the view's
+// record (lparam, none when 0) kept as a site overview of that command.
+void SiteViewSaveState(const CViewDeviceData &view, intptr_t lparam, int command);
+// The first size bytes of the device's current record into out; false (out untouched) when
+// it has no record or a shorter one. Called under the device's lock.
+bool SiteDeviceRecord(CDeviceGeneric &device, void *out, size_t size);
+
 class CViewSiteColumns : public CViewDeviceData {
     Q_OBJECT
 public:
@@ -208,6 +222,16 @@ protected:
                                          int id) = 0;
     // The unit labels' texts before the columns are refreshed.
     virtual void UpdateLabels() {}
+    // The labels of these ids in the canvas show the temperature unit.
+    void SetTempUnitLabels(std::initializer_list<int> ids);
+    // MakeCell's cell of class Cell, created in the canvas at a dialog-unit rectangle.
+    template <class Cell>
+    CStaticTextDisplay *NewCell(const site_cell_place &place, const QRect &du_rect, int id)
+    {
+        auto *cell = new Cell;
+        cell->Create(Canvas(), place.align, place.framed, du_rect, id, Units());
+        return cell;
+    }
     // The form of the row labels in the canvas (the model's .ui); called once.
     virtual void SetupForm(QWidget *canvas) = 0;
 

@@ -1,7 +1,6 @@
 // The ZT620A site overview (zt620a_site_view.h).
 #include "climate/zt620a_site_view.h"
 
-#include <QLabel>
 
 #include <cstdio>
 #include <cstring>
@@ -211,29 +210,20 @@ void CViewZT620ASite::SetupForm(QWidget *canvas)
 
 std::vector<site_cell_t> CViewZT620ASite::PresentColumn(CDeviceGeneric &device, bool state_ok)
 {
-    vqxc::device *d = device.LibraryDevice();
     zt620a_data_t data;
-    const bool has = d != nullptr && d->record() != nullptr && d->record_size() >= sizeof data;
-    if (has)
-        std::memcpy(static_cast<void *>(&data), d->record(), sizeof data);
+    const bool has = SiteDeviceRecord(device, &data, sizeof data);
     return Zt620ASiteCells(has ? &data : nullptr, state_ok);
 }
 
 CStaticTextDisplay *CViewZT620ASite::MakeCell(const site_cell_place &place, const QRect &du_rect,
                                               int id)
 {
-    auto *cell = new CDeviceZT620AResultDisplay;
-    cell->Create(Canvas(), place.align, place.framed, du_rect, id, Units());
-    return cell;
+    return NewCell<CDeviceZT620AResultDisplay>(place, du_rect, id);
 }
 
 void CViewZT620ASite::UpdateLabels()
 {
-    const QString unit = QString::fromUtf8(GetTempUnitName(unit_celsius));
-    for (int id : {2339, 2340, 2341, 2324, 2342, 2343})
-        if (auto *label = Canvas()->findChild<QLabel *>(QStringLiteral("id%1").arg(id)))
-            if (label->text() != unit)
-                label->setText(unit);
+    SetTempUnitLabels({2339, 2340, 2341, 2324, 2342, 2343});
 }
 
 void Zt620ASiteSetTemplate(vqxw::doc_template_registry &templates)

@@ -1,7 +1,6 @@
 // The ZT620C site overview (zt620c_site_view.h).
 #include "climate/zt620c_site_view.h"
 
-#include <QLabel>
 
 #include <cstdio>
 #include <cstring>
@@ -107,29 +106,20 @@ void CViewZT620CSite::SetupForm(QWidget *canvas)
 
 std::vector<site_cell_t> CViewZT620CSite::PresentColumn(CDeviceGeneric &device, bool state_ok)
 {
-    vqxc::device *d = device.LibraryDevice();
     zt620c_data_t data;
-    const bool has = d != nullptr && d->record() != nullptr && d->record_size() >= sizeof data;
-    if (has)
-        std::memcpy(static_cast<void *>(&data), d->record(), sizeof data);
+    const bool has = SiteDeviceRecord(device, &data, sizeof data);
     return Zt620CSiteCells(has ? &data : nullptr, state_ok);
 }
 
 CStaticTextDisplay *CViewZT620CSite::MakeCell(const site_cell_place &place, const QRect &du_rect,
                                               int id)
 {
-    auto *cell = new CZT620CResultDisplay;
-    cell->Create(Canvas(), place.align, place.framed, du_rect, id, Units());
-    return cell;
+    return NewCell<CZT620CResultDisplay>(place, du_rect, id);
 }
 
 void CViewZT620CSite::UpdateLabels()
 {
-    const QString unit = QString::fromUtf8(GetTempUnitName(unit_celsius));
-    for (int id : {2353, 2354, 2341, 2340})
-        if (auto *label = Canvas()->findChild<QLabel *>(QStringLiteral("id%1").arg(id)))
-            if (label->text() != unit)
-                label->setText(unit);
+    SetTempUnitLabels({2353, 2354, 2341, 2340});
 }
 
 void Zt620CSiteSetTemplate(vqxw::doc_template_registry &templates)

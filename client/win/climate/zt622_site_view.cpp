@@ -227,12 +227,9 @@ namespace {
 // The current data of a column's controller (empty: none of the full size).
 std::vector<uint8_t> zt622_site_record(CDeviceGeneric &device)
 {
-    std::vector<uint8_t> out;
-    vqxc::device *d = device.LibraryDevice();
-    if (d != nullptr && d->record() != nullptr && d->record_size() >= ZT622_D_SIZE) {
-        const auto *bytes = static_cast<const uint8_t *>(d->record());
-        out.assign(bytes, bytes + ZT622_D_SIZE);
-    }
+    std::vector<uint8_t> out(ZT622_D_SIZE);
+    if (!SiteDeviceRecord(device, out.data(), out.size()))
+        out.clear();
     return out;
 }
 
@@ -261,9 +258,7 @@ std::vector<site_cell_t> CViewZT622Site::PresentColumn(CDeviceGeneric &device, b
 
 CStaticTextDisplay *CViewZT622Site::MakeCell(const site_cell_place &place, const QRect &du_rect, int id)
 {
-    auto *cell = new CDeviceZT622ResultDisplay;
-    cell->Create(Canvas(), place.align, place.framed, du_rect, id, Units());
-    return cell;
+    return NewCell<CDeviceZT622ResultDisplay>(place, du_rect, id);
 }
 
 CViewZT622SSite::CViewZT622SSite(CDocDevice &document)
@@ -289,9 +284,7 @@ std::vector<site_cell_t> CViewZT622SSite::PresentColumn(CDeviceGeneric &device, 
 
 CStaticTextDisplay *CViewZT622SSite::MakeCell(const site_cell_place &place, const QRect &du_rect, int id)
 {
-    auto *cell = new CDeviceZT622ResultDisplay;
-    cell->Create(Canvas(), place.align, place.framed, du_rect, id, Units());
-    return cell;
+    return NewCell<CDeviceZT622ResultDisplay>(place, du_rect, id);
 }
 
 void Zt622SiteSetTemplates(vqxw::doc_template_registry &templates)
