@@ -127,8 +127,8 @@ vqxw::dialog_script::run &zte_type(vqxw::dialog_script::run &user, int page, uns
     });
 }
 
-class Zt620Engine : public device_engine_suite<Zt620Engine, zte_bus, device_engine_doc_ids> {
-    using base = device_engine_suite<Zt620Engine, zte_bus, device_engine_doc_ids>;
+class Zt620Engine : public zt620_engine_suite<Zt620Engine, zte_bus> {
+    using base = zt620_engine_suite<Zt620Engine, zte_bus>;
 
 public:
     static vqxc_test::server_options options()
@@ -149,7 +149,7 @@ public:
     }
 
 protected:
-    Zt620Engine() : base("zt620eng-home-"), windows_(ids_)
+    Zt620Engine() : base("zt620eng-home-")
     {
         // The tuning view is another folder's: a plain view of its class stands in.
         windows_.AddView("CViewZT620ATuning");
@@ -163,14 +163,6 @@ protected:
         windows_.Close();
         release();
         zt620_password_prompt.clear();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(peers_->ok) << "the bus emulator does not serve";
-        base::SetUp();
-        CSite *site = connect();
-        ASSERT_TRUE(site->IsConnected());
-        windows_.Show(site);
     }
     template <class T = CDeviceZT620> T *device(unsigned number)
     {
@@ -233,7 +225,6 @@ protected:
     // The settings write of the A, C and D on the bus.
     static constexpr int kWriteCommand = 69;
 
-    device_engine_windows windows_;
     QString typed_code_ = QString::fromLatin1(ZT620_FACTORY_CODE);
     bool prompt_ok_ = true;
 };

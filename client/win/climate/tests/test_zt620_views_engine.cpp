@@ -59,8 +59,8 @@ bool ztv_serve(const std::function<bool()> &cond, int seconds = 60, QWidget *vie
     return false;
 }
 
-class Zt620ViewsEngine : public device_engine_suite<Zt620ViewsEngine, ztv_bus, device_engine_doc_ids> {
-    using base = device_engine_suite<Zt620ViewsEngine, ztv_bus, device_engine_doc_ids>;
+class Zt620ViewsEngine : public zt620_engine_suite<Zt620ViewsEngine, ztv_bus> {
+    using base = zt620_engine_suite<Zt620ViewsEngine, ztv_bus>;
 
 public:
     static vqxc_test::server_options options()
@@ -71,7 +71,7 @@ public:
     }
 
 protected:
-    Zt620ViewsEngine() : base("zt620views-home-"), windows_(ids_)
+    Zt620ViewsEngine() : base("zt620views-home-")
     {
         area_.resize(1000, 700);
         const auto add = [this](const char *name, device_view_maker_t make) {
@@ -88,14 +88,6 @@ protected:
         windows_.Close();
         release();
     }
-    void SetUp() override
-    {
-        ASSERT_TRUE(peers_->ok) << "the bus emulator does not serve";
-        base::SetUp();
-        CSite *site = connect();
-        ASSERT_TRUE(site->IsConnected());
-        windows_.Show(site);
-    }
     CDeviceZT620 *running(unsigned number)
     {
         auto *d = dynamic_cast<CDeviceZT620 *>(FindDevice(*site_, static_cast<int>(number), false));
@@ -111,7 +103,6 @@ protected:
         return dynamic_cast<CViewZT620Base *>(tpl->documents()[0]->views().front());
     }
 
-    device_engine_windows windows_;
     QMdiArea area_;
     std::map<std::string, vqxw::doc_template *> templates_;
 };

@@ -47,8 +47,8 @@ using ztte_bus = zt620_engine_bus;
 
 
 class Zt620ATuningEngine
-    : public device_engine_suite<Zt620ATuningEngine, ztte_bus, device_engine_doc_ids> {
-    using base = device_engine_suite<Zt620ATuningEngine, ztte_bus, device_engine_doc_ids>;
+    : public zt620_engine_suite<Zt620ATuningEngine, ztte_bus> {
+    using base = zt620_engine_suite<Zt620ATuningEngine, ztte_bus>;
 
 public:
     static vqxc_test::server_options options()
@@ -57,7 +57,7 @@ public:
     }
 
 protected:
-    Zt620ATuningEngine() : base("zt620tune-home-"), windows_(ids_)
+    Zt620ATuningEngine() : base("zt620tune-home-")
     {
         area_.resize(1000, 700);
         vqxw::doc_template *tpl = windows_.AddView("CViewZT620ATuning");
@@ -75,14 +75,6 @@ protected:
     {
         windows_.Close();
         release();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(peers_->ok) << "the bus emulator does not serve";
-        base::SetUp();
-        CSite *site = connect();
-        ASSERT_TRUE(site->IsConnected());
-        windows_.Show(site);
     }
     template <class Pred> bool pump_until(Pred pred) { return zt620a_tune_pump_until(pred, 30s, 5000000); }
     // One second of the run: the worker parked, the view refreshed from the engine's record,
@@ -105,7 +97,6 @@ protected:
         return d;
     }
 
-    device_engine_windows windows_;
     QMdiArea area_;
     zt620a_tune_lockstep gate_;
     std::atomic<int64_t> clock_{5000000};

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "zt620/zt620e.h"
+#include "device_engine_fixture.h"
 #include "pty_pair.h"
 #include "vqxc_server_child.h"
 #include "zt620_emu.h"
@@ -56,6 +57,26 @@ struct zt620_engine_bus {
     vqx_test::pty_pair pair;
     zt620_emu::emu_server bus;
     bool ok = false;
+};
+
+// A suite of windows against the engine child polling the bus: each test connects the site and
+// shows it to the windows (the suite's destructor closes them before the site is released).
+template <class Suite, class Bus = zt620_engine_bus>
+class zt620_engine_suite : public device_engine_suite<Suite, Bus, device_engine_doc_ids> {
+    using base = device_engine_suite<Suite, Bus, device_engine_doc_ids>;
+
+protected:
+    explicit zt620_engine_suite(const char *prefix) : base(prefix), windows_(this->ids_) {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(base::peers_->ok) << "the bus emulator does not serve";
+        base::SetUp();
+        CSite *site = this->connect();
+        ASSERT_TRUE(site->IsConnected());
+        windows_.Show(site);
+    }
+
+    device_engine_windows windows_;
 };
 
 // One device of the site on the bus (its number is its bus address).
