@@ -601,6 +601,27 @@ template <class T> bool CViewZT620Base::RecordCopy(T *out) const
     return true;
 }
 
+bool CViewZT620Base::TitleFromDevice()
+{
+    const QString title = Device()->GetDisplayName();
+    Document().set_title(title);
+    setWindowTitle(title);
+    if (Frame() != nullptr)
+        Frame()->setWindowTitle(title);
+    return true;
+}
+
+template <class T>
+bool CViewZT620Base::ApplyRecord(bool device_ok,
+                                 zt620_view_update_t (*update)(const T *, bool device_ok, char separator))
+{
+    auto data = std::make_unique<T>();
+    const bool have = RecordCopy(data.get());
+    const zt620_view_update_t u = update(have ? data.get() : nullptr, device_ok, FormatDecimalSeparator());
+    Apply(u);
+    return u.status.has_value();
+}
+
 void CViewZT620Base::EnableCells(bool enable)
 {
     for (int id : cell_ids_) {
@@ -694,24 +715,11 @@ CViewZT620AData::CViewZT620AData(CDocDevice &document)
 
 CViewZT620AData::~CViewZT620AData() = default;
 
-bool CViewZT620AData::InitView()
-{
-    const QString title = Device()->GetDisplayName();
-    Document().set_title(title);
-    setWindowTitle(title);
-    if (Frame() != nullptr)
-        Frame()->setWindowTitle(title);
-    return true;
-}
+bool CViewZT620AData::InitView() { return TitleFromDevice(); }
 
 bool CViewZT620AData::UpdateView(bool device_ok)
 {
-    auto data = std::make_unique<zt620a_data_t>();
-    const bool have = RecordCopy(data.get());
-    const zt620_view_update_t u = Zt620AViewUpdate(have ? data.get() : nullptr, device_ok,
-                                                   FormatDecimalSeparator());
-    Apply(u);
-    return u.status.has_value();
+    return ApplyRecord<zt620a_data_t>(device_ok, Zt620AViewUpdate);
 }
 
 // --- ZT620B --------------------------------------------------------------------------------
@@ -756,12 +764,7 @@ bool CViewZT620CData::InitView() { return false; }
 
 bool CViewZT620CData::UpdateView(bool device_ok)
 {
-    auto data = std::make_unique<zt620c_data_t>();
-    const bool have = RecordCopy(data.get());
-    const zt620_view_update_t u = Zt620CViewUpdate(have ? data.get() : nullptr, device_ok,
-                                                   FormatDecimalSeparator());
-    Apply(u);
-    return u.status.has_value();
+    return ApplyRecord<zt620c_data_t>(device_ok, Zt620CViewUpdate);
 }
 
 // --- ZT620D --------------------------------------------------------------------------------
@@ -776,24 +779,11 @@ CViewZT620DData::CViewZT620DData(CDocDevice &document)
 
 CViewZT620DData::~CViewZT620DData() = default;
 
-bool CViewZT620DData::InitView()
-{
-    const QString title = Device()->GetDisplayName();
-    Document().set_title(title);
-    setWindowTitle(title);
-    if (Frame() != nullptr)
-        Frame()->setWindowTitle(title);
-    return true;
-}
+bool CViewZT620DData::InitView() { return TitleFromDevice(); }
 
 bool CViewZT620DData::UpdateView(bool device_ok)
 {
-    auto data = std::make_unique<zt620d_data_t>();
-    const bool have = RecordCopy(data.get());
-    const zt620_view_update_t u = Zt620DViewUpdate(have ? data.get() : nullptr, device_ok,
-                                                   FormatDecimalSeparator());
-    Apply(u);
-    return u.status.has_value();
+    return ApplyRecord<zt620d_data_t>(device_ok, Zt620DViewUpdate);
 }
 
 // --- the debug view ------------------------------------------------------------------------

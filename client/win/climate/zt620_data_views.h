@@ -177,6 +177,11 @@ protected:
               std::initializer_list<int> unit_labels);
     // The record of the model, copied under the lock the caller holds (false: none of that size).
     template <class T> bool RecordCopy(T *out) const;
+    // The window and document titled with the device's name (the views that show it).
+    bool TitleFromDevice();
+    // The model's record (or none) through its refresh, applied; true when it gave a state.
+    template <class T>
+    bool ApplyRecord(bool device_ok, zt620_view_update_t (*update)(const T *, bool device_ok, char separator));
 
     std::vector<int> cell_ids_;
     std::vector<int> unit_labels_;

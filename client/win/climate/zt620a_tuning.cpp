@@ -277,6 +277,18 @@ void CZT620ATuningExperiment::Main()
     host_.Post(ZT620A_TUNE_MSG_FINISHED, 0);
 }
 
+bool CZT620ATuningExperiment::NextSecond(zt620a_tuning_end_t &end, int64_t t0, bool over)
+{
+    if (Now() - t0 > settings_.max_seconds) {
+        end.timed_out = true;
+        return false;
+    }
+    if (abort_.load() || over)
+        return false;
+    Pause(1000);
+    return true;
+}
+
 void CZT620ATuningExperiment::RunLoops(zt620a_tuning_end_t &end)
 {
     const zt620a_tuning_settings_t &set = settings_;
@@ -330,13 +342,8 @@ void CZT620ATuningExperiment::RunLoops(zt620a_tuning_end_t &end)
             }
             break;
         }
-        if (Now() - t0 > set.max_seconds) {
-            end.timed_out = true;
+        if (!NextSecond(end, t0, over))
             break;
-        }
-        if (abort_.load() || over)
-            break;
-        Pause(1000);
         if (!Zt620ATuningRunOk(run_.load(), host_.LiveRun())) {
             end.taken_over = true;
             return;
@@ -424,13 +431,8 @@ void CZT620ATuningExperiment::RunCO2(zt620a_tuning_end_t &end)
             }
             break;
         }
-        if (Now() - t0 > set.max_seconds) {
-            end.timed_out = true;
+        if (!NextSecond(end, t0, over))
             break;
-        }
-        if (abort_.load() || over)
-            break;
-        Pause(1000);
     }
     if (end.started)
         host_.Send(ZT620A_TUNE_MSG_END);

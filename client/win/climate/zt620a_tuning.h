@@ -182,6 +182,9 @@ private:
     void RunLoops(zt620a_tuning_end_t &end);
     void RunCO2(zt620a_tuning_end_t &end);
     void Pause(int milliseconds);
+    // The end of one second of a loop: false when the run is over (timed out, aborted or done),
+    // else after the pause.
+    bool NextSecond(zt620a_tuning_end_t &end, int64_t t0, bool over);
 
     host &host_;
     CAutoTuning &tuning_;

@@ -45,6 +45,7 @@
 #include "zt620_emu.h"
 #include "zt620_emu_demo.h"
 #include "climate_device_test_support.h"
+#include "zt620_engine_support.h"
 
 namespace {
 
@@ -62,43 +63,20 @@ enum : unsigned {
     kAFlash = 11, // ROM 5.1: takes the images of ROM key 0x51
 };
 
-// The emulated bus lives for the suite; the engine child starts once it serves.
-struct zte_bus {
+// The demo bus and the ZT620As of the other protocols, programs and ROM beside it.
+struct zte_bus : zt620_engine_bus {
     zte_bus()
+        : zt620_engine_bus([](zt620_emu::emu_server &bus) {
+              bus.add(kAProtocol3, 'A').layout = 3;
+              bus.add(kAProtocol2, 'A').layout = 2;
+              bus.add(kANoProgram, 'A').application = 0;
+              bus.add(kAOtherProgram, 'A').app_letter = 'C';
+              zt620_emu::emu_controller &flash = bus.add(kAFlash, 'A');
+              flash.rom_major = 5;
+              flash.rom_minor = 1;
+          })
     {
-        const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-        zt620_emu::add_demo_bus(bus, now, now - 900);
-        bus.add(kAProtocol3, 'A').layout = 3;
-        bus.add(kAProtocol2, 'A').layout = 2;
-        bus.add(kANoProgram, 'A').application = 0;
-        bus.add(kAOtherProgram, 'A').app_letter = 'C';
-        zt620_emu::emu_controller &flash = bus.add(kAFlash, 'A');
-        flash.rom_major = 5;
-        flash.rom_minor = 1;
-        ok = pair.ok() && bus.start_tty(pair.first());
     }
-    ~zte_bus() { bus.stop(); }
-    // How many requests of that bus command the controller at address has handled.
-    int count(unsigned address, int command)
-    {
-        int n = 0;
-        bus.with_bus([&](std::map<unsigned, zt620_emu::emu_controller> &b) {
-            auto it = b[address].count.find(command);
-            n = it != b[address].count.end() ? it->second : 0;
-        });
-        return n;
-    }
-    std::string block(unsigned address, const char *name)
-    {
-        std::string out;
-        bus.with_bus([&](std::map<unsigned, zt620_emu::emu_controller> &b) {
-            out = b[address].blocks[name];
-        });
-        return out;
-    }
-    vqx_test::pty_pair pair;
-    zt620_emu::emu_server bus;
-    bool ok = false;
 };
 
 // What a device object made of the state it was last polled in (the silent one is checked after
@@ -134,36 +112,6 @@ template <class Record> std::string zte_bytes(CDeviceCodec codec, const Record &
 
 std::string zte_hex(const std::string &bytes) { return zt620_emu::hex(bytes); }
 
-// The ZT620E's settings record as its controller keeps it: the fields in order, the words
-// most significant byte first.
-std::string zte_e_wire(const zt620e_settings_t &s)
-{
-    std::string w;
-    const auto byte = [&](unsigned v) { w.push_back(static_cast<char>(v & 0xFF)); };
-    const auto word = [&](unsigned v) {
-        byte(v >> 8);
-        byte(v);
-    };
-    for (uint8_t v : s.bytes1_6)
-        byte(v);
-    for (uint16_t v : s.values1_10)
-        word(v);
-    for (int16_t v : s.values11_13)
-        word(static_cast<uint16_t>(v));
-    for (uint8_t v : s.bytes7_11)
-        byte(v);
-    byte(s.flags);
-    for (uint8_t v : s.groups)
-        byte(v);
-    for (int16_t v : s.values14_16)
-        word(static_cast<uint16_t>(v));
-    for (uint8_t v : s.bytes12_13)
-        byte(v);
-    for (int16_t v : s.values17_47)
-        word(static_cast<uint16_t>(v));
-    return w;
-}
-
 // A script step that types a scaled value into a value edit of one page of the sheet shown.
 vqxw::dialog_script::run &zte_type(vqxw::dialog_script::run &user, int page, unsigned control,
                                    int32_t scaled)
@@ -179,42 +127,29 @@ vqxw::dialog_script::run &zte_type(vqxw::dialog_script::run &user, int page, uns
     });
 }
 
-class Zt620Engine : public device_engine_suite<Zt620Engine, zte_bus, device_engine_doc_ids> {
-    using base = device_engine_suite<Zt620Engine, zte_bus, device_engine_doc_ids>;
+class Zt620Engine : public zt620_engine_suite<Zt620Engine, zte_bus> {
+    using base = zt620_engine_suite<Zt620Engine, zte_bus>;
 
 public:
     static vqxc_test::server_options options()
     {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"}};
-        const struct {
-            unsigned number;
-            const char *type, *name;
-        } devices[] = {
-            {kA, "ZT620A", "Hala A"},
-            {kC, "ZT620C", "Tunel C"},
-            {kD, "ZT620D", "Nawilzanie D"},
-            {kE, "ZT620E", "Komora E"},
-            {kAProtocol3, "ZT620A", "Hala protokol 3"},
-            {kAProtocol2, "ZT620A", "Hala protokol 2"},
-            {kANoProgram, "ZT620A", "Hala bez programu"},
-            {kAOtherProgram, "ZT620A", "Hala obcy program"},
-            {kANobody, "ZT620A", "Hala bez odpowiedzi"},
-            {kAFlash, "ZT620A", "Hala programowana"},
-        };
-        for (const auto &d : devices) {
-            const std::string key = "device/" + std::to_string(d.number);
-            o.rows.push_back({key, "id", std::to_string(d.number)});
-            o.rows.push_back({key, "type", d.type});
-            o.rows.push_back({key, "name", d.name});
-            o.rows.push_back({key, "path", "serial:" + peers_->pair.second()});
-            o.rows.push_back({key, "address", std::to_string(d.number)});
-        }
-        return o;
+        return zt620_engine_options(peers_->pair.second(),
+                                    {
+                                        {kA, "ZT620A", "Hala A"},
+                                        {kC, "ZT620C", "Tunel C"},
+                                        {kD, "ZT620D", "Nawilzanie D"},
+                                        {kE, "ZT620E", "Komora E"},
+                                        {kAProtocol3, "ZT620A", "Hala protokol 3"},
+                                        {kAProtocol2, "ZT620A", "Hala protokol 2"},
+                                        {kANoProgram, "ZT620A", "Hala bez programu"},
+                                        {kAOtherProgram, "ZT620A", "Hala obcy program"},
+                                        {kANobody, "ZT620A", "Hala bez odpowiedzi"},
+                                        {kAFlash, "ZT620A", "Hala programowana"},
+                                    });
     }
 
 protected:
-    Zt620Engine() : base("zt620eng-home-"), windows_(ids_)
+    Zt620Engine() : base("zt620eng-home-")
     {
         // The tuning view is another folder's: a plain view of its class stands in.
         windows_.AddView("CViewZT620ATuning");
@@ -228,14 +163,6 @@ protected:
         windows_.Close();
         release();
         zt620_password_prompt.clear();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(peers_->ok) << "the bus emulator does not serve";
-        base::SetUp();
-        CSite *site = connect();
-        ASSERT_TRUE(site->IsConnected());
-        windows_.Show(site);
     }
     template <class T = CDeviceZT620> T *device(unsigned number)
     {
@@ -298,7 +225,6 @@ protected:
     // The settings write of the A, C and D on the bus.
     static constexpr int kWriteCommand = 69;
 
-    device_engine_windows windows_;
     QString typed_code_ = QString::fromLatin1(ZT620_FACTORY_CODE);
     bool prompt_ok_ = true;
 };
@@ -430,7 +356,7 @@ TEST_F(Zt620Engine, SettingsReadEditedWrittenAndReadBack)
         expected.bytes1_6[2] = expected.bytes1_6[2] != 0 ? 1 : 0; // rh_predicted
         for (int n = 0; n < 5; ++n)
             expected.groups[4 * n] &= static_cast<uint8_t>(~0x40u); // the group functions lose bit 6
-        EXPECT_EQ(zte_hex(peers_->block(kE, "settings")), zte_hex(zte_e_wire(expected)));
+        EXPECT_EQ(zte_hex(peers_->block(kE, "settings")), zte_hex(zt620_e_wire(expected)));
     }
 }
 

@@ -32,27 +32,13 @@
 #include "zt620_emu.h"
 #include "zt620_emu_blocks.h"
 #include "zt620_emu_demo.h"
+#include "zt620_engine_support.h"
 
 namespace {
 
 enum : unsigned { kViewA = 1, kViewC = 2, kViewD = 3 };
 
-struct ztv_bus {
-    ztv_bus()
-    {
-        const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-        zt620_emu::add_demo_bus(bus, now, now - 900);
-        ok = pair.ok() && bus.start_tty(pair.first());
-    }
-    ~ztv_bus() { bus.stop(); }
-    void with(unsigned address, const std::function<void(zt620_emu::emu_controller &)> &f)
-    {
-        bus.with_bus([&](std::map<unsigned, zt620_emu::emu_controller> &b) { f(b[address]); });
-    }
-    vqx_test::pty_pair pair;
-    zt620_emu::emu_server bus;
-    bool ok = false;
-};
+using ztv_bus = zt620_engine_bus;
 
 // Serves the program's events until cond holds: false when the bound passed first. With a view,
 // each round hands it the data-changed message the site posts to the main window (the main
@@ -73,31 +59,19 @@ bool ztv_serve(const std::function<bool()> &cond, int seconds = 60, QWidget *vie
     return false;
 }
 
-class Zt620ViewsEngine : public device_engine_suite<Zt620ViewsEngine, ztv_bus, device_engine_doc_ids> {
-    using base = device_engine_suite<Zt620ViewsEngine, ztv_bus, device_engine_doc_ids>;
+class Zt620ViewsEngine : public zt620_engine_suite<Zt620ViewsEngine, ztv_bus> {
+    using base = zt620_engine_suite<Zt620ViewsEngine, ztv_bus>;
 
 public:
     static vqxc_test::server_options options()
     {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"}};
-        const struct {
-            unsigned number;
-            const char *type, *name;
-        } devices[] = {{kViewA, "ZT620A", "Hala A"}, {kViewC, "ZT620C", "Tunel C"}, {kViewD, "ZT620D", "Nawilzanie D"}};
-        for (const auto &d : devices) {
-            const std::string key = "device/" + std::to_string(d.number);
-            o.rows.push_back({key, "id", std::to_string(d.number)});
-            o.rows.push_back({key, "type", d.type});
-            o.rows.push_back({key, "name", d.name});
-            o.rows.push_back({key, "path", "serial:" + peers_->pair.second()});
-            o.rows.push_back({key, "address", std::to_string(d.number)});
-        }
-        return o;
+        return zt620_engine_options(peers_->pair.second(), {{kViewA, "ZT620A", "Hala A"},
+                                                            {kViewC, "ZT620C", "Tunel C"},
+                                                            {kViewD, "ZT620D", "Nawilzanie D"}});
     }
 
 protected:
-    Zt620ViewsEngine() : base("zt620views-home-"), windows_(ids_)
+    Zt620ViewsEngine() : base("zt620views-home-")
     {
         area_.resize(1000, 700);
         const auto add = [this](const char *name, device_view_maker_t make) {
@@ -114,14 +88,6 @@ protected:
         windows_.Close();
         release();
     }
-    void SetUp() override
-    {
-        ASSERT_TRUE(peers_->ok) << "the bus emulator does not serve";
-        base::SetUp();
-        CSite *site = connect();
-        ASSERT_TRUE(site->IsConnected());
-        windows_.Show(site);
-    }
     CDeviceZT620 *running(unsigned number)
     {
         auto *d = dynamic_cast<CDeviceZT620 *>(FindDevice(*site_, static_cast<int>(number), false));
@@ -137,7 +103,6 @@ protected:
         return dynamic_cast<CViewZT620Base *>(tpl->documents()[0]->views().front());
     }
 
-    device_engine_windows windows_;
     QMdiArea area_;
     std::map<std::string, vqxw::doc_template *> templates_;
 };

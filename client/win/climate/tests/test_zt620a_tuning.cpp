@@ -43,6 +43,7 @@
 #include "climate_device_test_support.h"
 #include "picture_support.h"
 #include "vqx_test.h"
+#include "zt620a_tuning_test_support.h"
 
 namespace {
 
@@ -233,40 +234,6 @@ TEST(Zt620ATuningRules, NumbersAsTyped)
 
 template <class T> using scripted = device_test::scripted<T>;
 
-// The worker's pause and the computation's sampling pause wait for the test's next tick.
-struct tune_lockstep {
-    std::mutex m;
-    std::condition_variable cv;
-    uint64_t tick = 0;
-    uint64_t worker_seen = 0, phase_seen = 0;
-    bool worker_waiting = false;
-
-    template <class Stop> void wait(uint64_t &seen, Stop stop, bool worker)
-    {
-        std::unique_lock<std::mutex> hold(m);
-        if (worker)
-            worker_waiting = true;
-        cv.notify_all();
-        // In slices, so that an abort set elsewhere is seen; bounded in time.
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (tick == seen && !stop() && std::chrono::steady_clock::now() < deadline)
-            cv.wait_for(hold, 2ms);
-        seen = tick;
-        if (worker)
-            worker_waiting = false;
-    }
-    void advance()
-    {
-        std::lock_guard<std::mutex> hold(m);
-        ++tick;
-        cv.notify_all();
-    }
-    bool worker_parked()
-    {
-        std::lock_guard<std::mutex> hold(m);
-        return worker_waiting && worker_seen == tick;
-    }
-};
 
 class tune_view_probe : public CViewZT620ATuning {
 public:
@@ -302,15 +269,7 @@ protected:
             [this](CDocDevice &doc) -> CViewDeviceData * {
                 auto *v = new tune_view_probe(doc);
                 v->controller = &a_;
-                v->SetClock([this] { return clock_.load(); });
-                v->Experiment().SetPause(
-                    [this](CZT620ATuningExperiment &e, int) {
-                        gate_.wait(gate_.worker_seen, [&e] { return e.IsAborted(); }, true);
-                    });
-                v->Tuning().SetPause([this, v] {
-                    CAutoTuning &t = v->Tuning();
-                    gate_.wait(gate_.phase_seen, [&t] { return t.IsStopRequested(); }, false);
-                });
+                gate_.hold(*v, [this] { return clock_.load(); });
                 return v;
             },
             [this] { return &area_; });
@@ -360,16 +319,7 @@ protected:
         return zt620_get(w->as<zt620a_settings_t>(), zt620a_fields::man_out_heater);
     }
     // Serves the view's messages until the predicate holds (bounded in count and time).
-    template <class Pred> bool pump_until(Pred pred)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        for (int i = 0; i < 2000000 && std::chrono::steady_clock::now() < deadline; ++i) {
-            if (pred())
-                return true;
-            QCoreApplication::processEvents();
-        }
-        return pred();
-    }
+    template <class Pred> bool pump_until(Pred pred) { return zt620a_tune_pump_until(pred, 20s, 2000000); }
     // One second of the run: the worker parked in its pause, the room moved on, the record
     // published and the view refreshed, then the tick that lets the worker and the sampling go.
     bool second(tune_view_probe *v, bool valid = true)
@@ -426,7 +376,7 @@ protected:
     QMdiArea area_;
     vqxw::doc_template_registry docs_;
     vqxw::doc_template *template_ = nullptr;
-    tune_lockstep gate_;
+    zt620a_tune_lockstep gate_;
     std::atomic<int64_t> clock_{1000000};
     uint32_t record_time_ = 1700000000u;
     int16_t room_ = 260;

@@ -34,6 +34,8 @@
 #include "vqxc_server_child.h"
 #include "zt620_emu.h"
 #include "zt620_emu_demo.h"
+#include "zt620_engine_support.h"
+#include "zt620a_tuning_test_support.h"
 
 namespace {
 
@@ -41,78 +43,21 @@ using namespace std::chrono_literals;
 
 constexpr unsigned kTuneA = 1; // the demo bus's ZT620A (data layout 8)
 
-struct ztte_bus {
-    ztte_bus()
-    {
-        const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-        zt620_emu::add_demo_bus(bus, now, now - 900);
-        ok = pair.ok() && bus.start_tty(pair.first());
-    }
-    ~ztte_bus() { bus.stop(); }
-    int count(unsigned address, int command)
-    {
-        int n = 0;
-        bus.with_bus([&](std::map<unsigned, zt620_emu::emu_controller> &b) {
-            auto it = b[address].count.find(command);
-            n = it != b[address].count.end() ? it->second : 0;
-        });
-        return n;
-    }
-    vqx_test::pty_pair pair;
-    zt620_emu::emu_server bus;
-    bool ok = false;
-};
+using ztte_bus = zt620_engine_bus;
 
-// The worker's and the sampling's pauses wait for the test's next second.
-struct ztte_gate {
-    std::mutex m;
-    std::condition_variable cv;
-    uint64_t tick = 0, worker_seen = 0, phase_seen = 0;
-    bool worker_waiting = false;
-    template <class Stop> void wait(uint64_t &seen, Stop stop, bool worker)
-    {
-        std::unique_lock<std::mutex> hold(m);
-        if (worker)
-            worker_waiting = true;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (tick == seen && !stop() && std::chrono::steady_clock::now() < deadline)
-            cv.wait_for(hold, 2ms);
-        seen = tick;
-        if (worker)
-            worker_waiting = false;
-    }
-    void advance()
-    {
-        std::lock_guard<std::mutex> hold(m);
-        ++tick;
-        cv.notify_all();
-    }
-    bool worker_parked()
-    {
-        std::lock_guard<std::mutex> hold(m);
-        return worker_waiting && worker_seen == tick;
-    }
-};
 
 class Zt620ATuningEngine
-    : public device_engine_suite<Zt620ATuningEngine, ztte_bus, device_engine_doc_ids> {
-    using base = device_engine_suite<Zt620ATuningEngine, ztte_bus, device_engine_doc_ids>;
+    : public zt620_engine_suite<Zt620ATuningEngine, ztte_bus> {
+    using base = zt620_engine_suite<Zt620ATuningEngine, ztte_bus>;
 
 public:
     static vqxc_test::server_options options()
     {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},
-                  {"device/1", "id", "1"},
-                  {"device/1", "type", "ZT620A"},
-                  {"device/1", "name", "Hala A"},
-                  {"device/1", "path", "serial:" + peers_->pair.second()},
-                  {"device/1", "address", "1"}};
-        return o;
+        return zt620_engine_options(peers_->pair.second(), {{kTuneA, "ZT620A", "Hala A"}});
     }
 
 protected:
-    Zt620ATuningEngine() : base("zt620tune-home-"), windows_(ids_)
+    Zt620ATuningEngine() : base("zt620tune-home-")
     {
         area_.resize(1000, 700);
         vqxw::doc_template *tpl = windows_.AddView("CViewZT620ATuning");
@@ -120,14 +65,7 @@ protected:
             *tpl,
             [this](CDocDevice &doc) -> CViewDeviceData * {
                 auto *v = new CViewZT620ATuning(doc);
-                v->SetClock([this] { return clock_.load(); });
-                v->Experiment().SetPause([this](CZT620ATuningExperiment &e, int) {
-                    gate_.wait(gate_.worker_seen, [&e] { return e.IsAborted(); }, true);
-                });
-                v->Tuning().SetPause([this, v] {
-                    CAutoTuning &t = v->Tuning();
-                    gate_.wait(gate_.phase_seen, [&t] { return t.IsStopRequested(); }, false);
-                });
+                gate_.hold(*v, [this] { return clock_.load(); });
                 view_ = v;
                 return v;
             },
@@ -138,24 +76,7 @@ protected:
         windows_.Close();
         release();
     }
-    void SetUp() override
-    {
-        ASSERT_TRUE(peers_->ok) << "the bus emulator does not serve";
-        base::SetUp();
-        CSite *site = connect();
-        ASSERT_TRUE(site->IsConnected());
-        windows_.Show(site);
-    }
-    template <class Pred> bool pump_until(Pred pred)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        for (int i = 0; i < 5000000 && std::chrono::steady_clock::now() < deadline; ++i) {
-            if (pred())
-                return true;
-            QCoreApplication::processEvents();
-        }
-        return pred();
-    }
+    template <class Pred> bool pump_until(Pred pred) { return zt620a_tune_pump_until(pred, 30s, 5000000); }
     // One second of the run: the worker parked, the view refreshed from the engine's record,
     // then the tick.
     bool second()
@@ -176,9 +97,8 @@ protected:
         return d;
     }
 
-    device_engine_windows windows_;
     QMdiArea area_;
-    ztte_gate gate_;
+    zt620a_tune_lockstep gate_;
     std::atomic<int64_t> clock_{5000000};
     CViewZT620ATuning *view_ = nullptr;
 };

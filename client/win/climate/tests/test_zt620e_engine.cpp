@@ -37,63 +37,17 @@
 #include "zt620_emu.h"
 #include "zt620_emu_blocks.h"
 #include "zt620_emu_demo.h"
+#include "zt620_engine_support.h"
 
 namespace {
 
 constexpr unsigned kZt620EBusAddress = 4;
 
-struct z6e_bus {
-    z6e_bus()
-    {
-        const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-        zt620_emu::add_demo_bus(bus, now, now - 900);
-        ok = pair.ok() && bus.start_tty(pair.first());
-    }
-    ~z6e_bus() { bus.stop(); }
-    template <class F> void with_e(F f)
-    {
-        bus.with_bus([&](std::map<unsigned, zt620_emu::emu_controller> &b) { f(b[kZt620EBusAddress]); });
-    }
-    std::string block(const char *name)
-    {
-        std::string out;
-        with_e([&](zt620_emu::emu_controller &c) { out = c.blocks[name]; });
-        return out;
-    }
-    vqx_test::pty_pair pair;
-    zt620_emu::emu_server bus;
-    bool ok = false;
+// The demo bus, seen from its ZT620E.
+struct z6e_bus : zt620_engine_bus {
+    template <class F> void with_e(F f) { with(kZt620EBusAddress, f); }
+    std::string block(const char *name) { return zt620_engine_bus::block(kZt620EBusAddress, name); }
 };
-
-// The ZT620E's settings as its controller keeps them (layout 6: the fields in order, the words
-// most significant byte first).
-std::string z6e_wire(const zt620e_settings_t &s)
-{
-    std::string w;
-    const auto byte = [&](unsigned v) { w.push_back(static_cast<char>(v & 0xFF)); };
-    const auto word = [&](unsigned v) {
-        byte(v >> 8);
-        byte(v);
-    };
-    for (uint8_t v : s.bytes1_6)
-        byte(v);
-    for (uint16_t v : s.values1_10)
-        word(v);
-    for (int16_t v : s.values11_13)
-        word(static_cast<uint16_t>(v));
-    for (uint8_t v : s.bytes7_11)
-        byte(v);
-    byte(s.flags);
-    for (uint8_t v : s.groups)
-        byte(v);
-    for (int16_t v : s.values14_16)
-        word(static_cast<uint16_t>(v));
-    for (uint8_t v : s.bytes12_13)
-        byte(v);
-    for (int16_t v : s.values17_47)
-        word(static_cast<uint16_t>(v));
-    return w;
-}
 
 template <class View> View *z6e_view(QMdiArea &area)
 {
@@ -131,15 +85,7 @@ class Zt620EViewsEngine : public device_engine_suite<Zt620EViewsEngine, z6e_bus,
 public:
     static vqxc_test::server_options options()
     {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"}};
-        const std::string key = "device/" + std::to_string(kZt620EBusAddress);
-        o.rows.push_back({key, "id", std::to_string(kZt620EBusAddress)});
-        o.rows.push_back({key, "type", "ZT620E"});
-        o.rows.push_back({key, "name", "Komora E"});
-        o.rows.push_back({key, "path", "serial:" + peers_->pair.second()});
-        o.rows.push_back({key, "address", std::to_string(kZt620EBusAddress)});
-        return o;
+        return zt620_engine_options(peers_->pair.second(), {{kZt620EBusAddress, "ZT620E", "Komora E"}});
     }
 
 protected:
@@ -295,17 +241,17 @@ TEST_F(Zt620EViewsEngine, SchedulerWritesEachStepsSettings)
     vqxw::message_box_script boxes({vqxw::IDOK, vqxw::IDOK, vqxw::IDOK});
     view->OnStart();
     view->OnCycleTimer();
-    EXPECT_EQ(zt620_emu::hex(peers_->block("settings")), zt620_emu::hex(z6e_wire(records[0])));
+    EXPECT_EQ(zt620_emu::hex(peers_->block("settings")), zt620_emu::hex(zt620_e_wire(records[0])));
     now += 60;
     view->OnCycleTimer(); // the broken file: refused, nothing written, the row marked
-    EXPECT_EQ(zt620_emu::hex(peers_->block("settings")), zt620_emu::hex(z6e_wire(records[0])));
+    EXPECT_EQ(zt620_emu::hex(peers_->block("settings")), zt620_emu::hex(zt620_e_wire(records[0])));
     CReportCtrl &report = view->GetReportCtrl();
     const std::string mark = vqxw::load_string(vqxw::IDS_ZT620E_CYCLE_ROW_FAILED).toStdString();
     EXPECT_NE(report.GetItemText(report.GetItemFromRow(1), 0).find(mark), std::string::npos);
     EXPECT_FALSE(boxes.boxes().empty());
     now += 60;
     view->OnCycleTimer();
-    EXPECT_EQ(zt620_emu::hex(peers_->block("settings")), zt620_emu::hex(z6e_wire(records[1])));
+    EXPECT_EQ(zt620_emu::hex(peers_->block("settings")), zt620_emu::hex(zt620_e_wire(records[1])));
     EXPECT_TRUE(view->Running());
     now += 60;
     view->OnCycleTimer();
