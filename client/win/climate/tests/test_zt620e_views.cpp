@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <system_error>
 #include "device/tests/device_test_support.h"
+#include "zt620e_view_support.h"
 #include "site/site_documents.h"
 #include "ui/strings.h"
 
@@ -248,24 +249,14 @@ TEST(Zt620EViews, RefreshByProgramState)
 // an error, and filled again when it works.
 TEST(Zt620EViews, ViewsFollowTheRecord)
 {
-    device_test::offline_site<> s{{{4, "ZT620E"}}};
-    zt620e_data_t d;
-    std::memset(&d, 0, sizeof d);
-    d.ident.model = 'E';
+    zt620e_data_t d = zt620e_test::e_record();
     d.state.values3_15[0] = 215; // ZT652 temperature
     d.state.bytes2_6[2] = 2;     // work
     d.state.log_first = 1000;
     d.state.log_last = 453;
-    device_test::record_at(s.library[4], d, device_test::model_version(s.library[4]));
-    s.parts.MenuOf(s.site)->CreateDevices();
-    static CSite *site = nullptr;
-    site = &s.site;
-    SiteDocumentsSetSites([] { return std::vector<CSite *>{site}; });
-    struct unset {
-        ~unset() { SiteDocumentsSetSites(nullptr); }
-    } unset_sites;
+    zt620e_test::e_site bench(d);
     CDocDevice doc;
-    ASSERT_TRUE(doc.on_open_document(QStringLiteral("%1:4").arg(s.site.GetId())));
+    ASSERT_TRUE(bench.open(doc));
     ASSERT_NE(doc.Device(), nullptr);
     CViewZT620EDataStatus status(doc);
     CViewZT620EDataResults results(doc);
@@ -276,7 +267,7 @@ TEST(Zt620EViews, ViewsFollowTheRecord)
     EXPECT_EQ(results.Cell(1011)->State().Text(), " 21.5 ");
     EXPECT_EQ(doc.title(), doc.Device()->GetDisplayName());
 
-    device_test::record_at(s.library[4], d, device_test::model_version(s.library[4]), 3);
+    bench.record(d, 3);
     status.OnUpdate();
     results.OnUpdate();
     EXPECT_TRUE(status.Cell(1047)->State().Disabled());
@@ -284,7 +275,7 @@ TEST(Zt620EViews, ViewsFollowTheRecord)
     EXPECT_EQ(results.Cell(1011)->State().Text(), " 21.5 ");
 
     d.state.values3_15[0] = 230;
-    device_test::record_at(s.library[4], d, device_test::model_version(s.library[4]));
+    bench.record(d);
     results.OnUpdate();
     EXPECT_FALSE(results.Cell(1011)->State().Disabled());
     EXPECT_EQ(results.Cell(1011)->State().Text(), " 23.0 ");
@@ -319,20 +310,9 @@ TEST(Zt620EViews, LockFailureDisablesTheCells)
             ClimateRegisterZT620();
         }
     } restore_factories;
-    device_test::offline_site<> s{{{4, "ZT620E"}}};
-    zt620e_data_t d;
-    std::memset(&d, 0, sizeof d);
-    d.ident.model = 'E';
-    device_test::record_at(s.library[4], d, device_test::model_version(s.library[4]));
-    s.parts.MenuOf(s.site)->CreateDevices();
-    static CSite *site = nullptr;
-    site = &s.site;
-    SiteDocumentsSetSites([] { return std::vector<CSite *>{site}; });
-    struct unset {
-        ~unset() { SiteDocumentsSetSites(nullptr); }
-    } unset_sites;
+    zt620e_test::e_site bench(zt620e_test::e_record());
     CDocDevice doc;
-    ASSERT_TRUE(doc.on_open_document(QStringLiteral("%1:4").arg(s.site.GetId())));
+    ASSERT_TRUE(bench.open(doc));
     ASSERT_NE(dynamic_cast<zt620e_failing_lock *>(doc.Device()), nullptr);
     CViewZT620EDataStatus view(doc);
     view.OnInitialUpdate();

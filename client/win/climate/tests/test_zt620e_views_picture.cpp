@@ -12,6 +12,7 @@
 #include "device/device_document.h"
 #include "device/tests/device_test_support.h"
 #include "picture_support.h"
+#include "zt620e_view_support.h"
 #include "site/site_documents.h"
 
 namespace {
@@ -32,25 +33,15 @@ bool z6p_red(QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80
 
 TEST_F(Zt620EViewsPicture, StatusCellsByState)
 {
-    device_test::offline_site<> s{{{4, "ZT620E"}}};
-    zt620e_data_t d;
-    std::memset(&d, 0, sizeof d);
-    d.ident.model = 'E';
+    zt620e_data_t d = zt620e_test::e_record();
     d.state.values30_31[0] = 215;  // T controlled
     d.state.bytes2_6[0] = 0x01;    // RH automatic, temperature manual
     d.state.bytes2_6[2] = 2;       // work
     d.state.values16_26[1] = 250;  // T set (disabled: manual)
     d.state.bytes7_28[11] = 0;     // compressor off
-    device_test::record_at(s.library[4], d, device_test::model_version(s.library[4]));
-    s.parts.MenuOf(s.site)->CreateDevices();
-    static CSite *site = nullptr;
-    site = &s.site;
-    SiteDocumentsSetSites([] { return std::vector<CSite *>{site}; });
-    struct unset {
-        ~unset() { SiteDocumentsSetSites(nullptr); }
-    } unset_sites;
+    zt620e_test::e_site bench(d);
     CDocDevice doc;
-    ASSERT_TRUE(doc.on_open_document(QStringLiteral("%1:4").arg(s.site.GetId())));
+    ASSERT_TRUE(bench.open(doc));
     CViewZT620EDataStatus view(doc);
     view.OnInitialUpdate();
     ASSERT_TRUE(vqxc_test::picture_show_exposed(view, QPoint(20, 20), QSize(760, 520)));

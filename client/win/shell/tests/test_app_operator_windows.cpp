@@ -911,9 +911,8 @@ protected:
         ASSERT_TRUE(report != nullptr && report->isEnabled());
     }
 
-    // The id of the site menu's item that runs the command on the device of that name (0:
-    // none); the device, when Device is given, of that class.
-    template <class Device = void> static int DeviceCommandId(const QString &device, int command)
+    // The id of the site menu's item that runs the command on a device keep accepts (0: none).
+    template <class Keep> static int MenuCommandId(int command, Keep keep)
     {
         CSiteMenu *menu = Site().Menu();
         EXPECT_NE(menu, nullptr);
@@ -921,16 +920,37 @@ protected:
         int id = 0;
         std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
         for (const auto &item : menu->Devices()) {
-            if (item->device == nullptr || item->device->GetName() != device) continue;
-            if constexpr (!std::is_void_v<Device>) {
-                EXPECT_NE(dynamic_cast<Device *>(item->device.get()), nullptr) << device.toStdString();
-            }
+            if (!keep(item->device.get())) continue;
             for (int candidate : item->ids) {
                 const CSiteMapItem *record = menu->FindMenuItem(candidate);
                 if (record != nullptr && record->command == command) id = candidate;
             }
         }
         return id;
+    }
+
+    // The id of the site menu's item that runs the command on the device of that name (0:
+    // none); the device, when Device is given, of that class.
+    template <class Device = void> static int DeviceCommandId(const QString &device, int command)
+    {
+        return MenuCommandId(command, [&](auto *d) {
+            if (d == nullptr || d->GetName() != device) return false;
+            if constexpr (!std::is_void_v<Device>) {
+                EXPECT_NE(dynamic_cast<Device *>(d), nullptr) << device.toStdString();
+            }
+            return true;
+        });
+    }
+
+    // The id of the site menu's item that runs the command on the site's pseudo device (0:
+    // none); the pseudo device in common when given.
+    static int CommonCommandId(int command, CDeviceCommon **common = nullptr)
+    {
+        return MenuCommandId(command, [&](auto *d) {
+            auto *pseudo = dynamic_cast<CDeviceCommon *>(d);
+            if (pseudo != nullptr && common != nullptr) *common = pseudo;
+            return pseudo != nullptr;
+        });
     }
 
     static inline std::unique_ptr<app_engine_start> start_;
@@ -2069,6 +2089,45 @@ QWidget *opwin_frame_of(QWidget *view)
     QWidget *frame = view->parentWidget();
     while (frame != nullptr && dynamic_cast<CChildFrame *>(frame) == nullptr) frame = frame->parentWidget();
     return frame;
+}
+
+// The last open window of the class View that keep accepts (every one without keep); null when
+// none.
+template <class View> View *opwin_view(const std::function<bool(View *)> &keep = nullptr)
+{
+    View *found = nullptr;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *v = dynamic_cast<View *>(w); v != nullptr && (!keep || keep(v))) found = v;
+    return found;
+}
+
+// Waits until shown holds, the view refreshed from its device before each look.
+template <class Shown> bool opwin_wait_shown(QWidget *view, Shown shown)
+{
+    return app_engine_wait([&] {
+        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        return shown();
+    });
+}
+
+// In a picture run, grabs the screen into name (false: not a picture run).
+bool opwin_grab(const char *name)
+{
+    if (!vqxc_test::picture_in_process()) return false;
+    const QImage shot = vqxc_test::picture_grab_screen(name);
+    EXPECT_FALSE(shot.isNull()) << name;
+    return true;
+}
+
+// In a picture run, shows the view's frame and grabs the screen into name once it is up.
+bool opwin_grab_frame(QWidget *frame, const char *name)
+{
+    if (!vqxc_test::picture_in_process()) return false;
+    EXPECT_NE(frame, nullptr) << name;
+    if (frame == nullptr) return false;
+    frame->show();
+    vqxc_test::picture_serve([&] { return frame->isVisible(); });
+    return opwin_grab(name);
 }
 
 } // namespace
@@ -4380,24 +4439,10 @@ TEST_F(AppOperatorWindows, TheZt62xControllersStateAndFirmwareChoiceOpenFromTheM
     EXPECT_TRUE(versions[0].version.contains(QStringLiteral(" / "))) << versions[0].version.toStdString();
     // The software-versions window of the site's pseudo device lists them under the ZT622.
     {
-        int id = 0;
-        {
-            CSiteMenu *menu = Site().Menu();
-            ASSERT_NE(menu, nullptr);
-            std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-            for (const auto &item : menu->Devices()) {
-                if (dynamic_cast<CDeviceCommon *>(item->device.get()) == nullptr) continue;
-                for (int candidate : item->ids) {
-                    const CSiteMapItem *record = menu->FindMenuItem(candidate);
-                    if (record != nullptr && record->command == DEVICE_COMMON_VERSIONS) id = candidate;
-                }
-            }
-        }
+        const int id = CommonCommandId(DEVICE_COMMON_VERSIONS);
         ASSERT_NE(id, 0);
         App().MainFrame()->OnCommand(id);
-        CViewUpdateReport *view = nullptr;
-        for (QWidget *w : QApplication::allWidgets())
-            if (auto *v = dynamic_cast<CViewUpdateReport *>(w)) view = v;
+        CViewUpdateReport *view = opwin_view<CViewUpdateReport>();
         ASSERT_NE(view, nullptr);
         CReportCtrl &report = view->GetReportCtrl();
         std::vector<std::string> components;
@@ -4548,11 +4593,8 @@ TEST_F(AppOperatorWindows, TheZt62xStatusAndDataViewsOpenFromTheMenu)
         ASSERT_NE(id, 0);
         vqxw::message_box_script boxes;
         ASSERT_TRUE(App().MainFrame()->OnCommand(id));
-        CViewDeviceData *view = nullptr;
-        for (QWidget *w : QApplication::allWidgets())
-            if (auto *v = dynamic_cast<CViewDeviceData *>(w); v != nullptr && v->Device() == device &&
-                                                             v->viewParam == c.command)
-                view = v;
+        CViewDeviceData *view = opwin_view<CViewDeviceData>(
+            [&](CViewDeviceData *v) { return v->Device() == device && v->viewParam == c.command; });
         ASSERT_NE(view, nullptr);
         // The type from the controller's identity, once the view has refreshed with it.
         const auto type = [&]() -> QString {
@@ -4572,13 +4614,7 @@ TEST_F(AppOperatorWindows, TheZt62xStatusAndDataViewsOpenFromTheMenu)
         };
         EXPECT_TRUE(app_engine_wait([&] { return type().startsWith(QStringLiteral("ZT-")); }))
             << type().toStdString();
-        if (vqxc_test::picture_in_process()) {
-            QWidget *frame = view->Frame();
-            ASSERT_NE(frame, nullptr);
-            frame->show();
-            vqxc_test::picture_serve([&] { return frame->isVisible(); });
-            vqxc_test::picture_grab_screen(c.picture);
-        }
+        opwin_grab_frame(view->Frame(), c.picture);
         EXPECT_TRUE(boxes.boxes().empty());
         opwin_close_frame_of(view);
     }
@@ -4613,19 +4649,7 @@ TEST_F(AppOperatorWindows, TheSiteOverviewsOpenFromTheSitesPseudoDevice)
         ASSERT_NE(device, nullptr);
         ASSERT_TRUE(app_engine_wait([&] { return device->IsProgramRunning(); }))
             << start_->server.output();
-        int id = 0;
-        {
-            CSiteMenu *menu = Site().Menu();
-            ASSERT_NE(menu, nullptr);
-            std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-            for (const auto &item : menu->Devices()) {
-                if (dynamic_cast<CDeviceCommon *>(item->device.get()) == nullptr) continue;
-                for (int candidate : item->ids) {
-                    const CSiteMapItem *record = menu->FindMenuItem(candidate);
-                    if (record != nullptr && record->command == c.command) id = candidate;
-                }
-            }
-        }
+        const int id = CommonCommandId(c.command);
         ASSERT_NE(id, 0);
         vqxw::command_ui ui(static_cast<unsigned>(id));
         ASSERT_TRUE(Site().OnUpdateCommand(id, ui));
@@ -4633,26 +4657,18 @@ TEST_F(AppOperatorWindows, TheSiteOverviewsOpenFromTheSitesPseudoDevice)
         // The site's start may have opened it already: the command opens it or brings it to the
         // front.
         App().MainFrame()->OnCommand(id);
-        CViewSiteColumns *view = nullptr;
-        for (QWidget *w : QApplication::allWidgets())
-            if (auto *v = dynamic_cast<CViewSiteColumns *>(w);
-                v != nullptr && v->objectName() == QLatin1String(c.view_class))
-                view = v;
+        CViewSiteColumns *view = opwin_view<CViewSiteColumns>(
+            [&](CViewSiteColumns *v) { return v->objectName() == QLatin1String(c.view_class); });
         ASSERT_NE(view, nullptr);
         ASSERT_EQ(view->ColumnCount(), 1);
         EXPECT_EQ(view->Column(0).device, device->GetId());
         EXPECT_EQ(view->Column(0).cells[0]->State().Text(), c.device);
         CStaticTextDisplay *cell = view->Column(0).cells[static_cast<size_t>(c.value_cell)];
-        EXPECT_TRUE(app_engine_wait([&] {
-            vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
-            return !cell->State().Disabled() && !cell->State().Text().empty();
-        })) << cell->State().Text();
+        EXPECT_TRUE(opwin_wait_shown(view, [&] { return !cell->State().Disabled() && !cell->State().Text().empty(); }))
+            << cell->State().Text();
         EXPECT_TRUE(view->windowTitle().endsWith(QString::fromUtf8(c.title)))
             << view->windowTitle().toStdString();
-        if (vqxc_test::picture_in_process()) {
-            const QImage shot = vqxc_test::picture_grab_screen(c.shot);
-            EXPECT_FALSE(shot.isNull());
-        }
+        opwin_grab(c.shot);
         opwin_close_frame_of(view);
     }
 }
@@ -4692,8 +4708,7 @@ TEST_F(AppOperatorWindows, TheZt620eMenuOpensItsStatusResultsAndSchedulerWindows
         device->Unlock();
         return Zt620EViewFieldsOf(d);
     };
-    ASSERT_TRUE(app_engine_wait([&] {
-        vqxw::send_message(status_view, vqxw::WM_DATA_CHANGED);
+    ASSERT_TRUE(opwin_wait_shown(status_view, [&] {
         std::string time;
         FormatDateTime(time, record_fields().time);
         return record_fields().time != 0 && status_view->Cell(1000)->State().Text() == time + " " &&
@@ -4706,16 +4721,13 @@ TEST_F(AppOperatorWindows, TheZt620eMenuOpensItsStatusResultsAndSchedulerWindows
     const std::vector<CViewZT620EDataResults *> all_results = app_engine_views<CViewZT620EDataResults>(App());
     ASSERT_EQ(all_results.size(), 1u);
     CViewZT620EDataResults *results_view = all_results[0];
-    ASSERT_TRUE(app_engine_wait([&] {
-        vqxw::send_message(results_view, vqxw::WM_DATA_CHANGED);
+    ASSERT_TRUE(opwin_wait_shown(results_view, [&] {
         return results_view->Cell(1011)->State().Text() ==
                CDeviceZT620EDisplay::MeasurementText(record_fields().zt652_temp).toStdString();
     })) << results_view->Cell(1011)->State().Text();
 
     ASSERT_TRUE(App().MainFrame()->OnCommand(scheduler));
-    CViewZT620EScheduler *scheduler_view = nullptr;
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *v = dynamic_cast<CViewZT620EScheduler *>(w)) scheduler_view = v;
+    CViewZT620EScheduler *scheduler_view = opwin_view<CViewZT620EScheduler>();
     ASSERT_NE(scheduler_view, nullptr);
     EXPECT_EQ(scheduler_view->GetReportCtrl().GetActiveColumnCount(), 3);
     EXPECT_EQ(scheduler_view->Title().toStdString(), "Cykl pracy komory");
@@ -4784,24 +4796,10 @@ TEST_F(AppOperatorWindows, TheCo2OverviewOpensFromTheSitesPseudoDevice)
     auto *a = dynamic_cast<CDeviceClimate *>(FindDeviceByName(Site(), "Hala ZT620A"));
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(app_engine_wait([&] { return a->IsProgramRunning(); })) << start_->server.output();
-    int id = 0;
-    {
-        CSiteMenu *menu = Site().Menu();
-        ASSERT_NE(menu, nullptr);
-        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-        for (const auto &item : menu->Devices()) {
-            if (dynamic_cast<CDeviceCommon *>(item->device.get()) == nullptr) continue;
-            for (int candidate : item->ids) {
-                const CSiteMapItem *record = menu->FindMenuItem(candidate);
-                if (record != nullptr && record->command == DEVICE_COMMON_CO2) id = candidate;
-            }
-        }
-    }
+    const int id = CommonCommandId(DEVICE_COMMON_CO2);
     ASSERT_NE(id, 0);
     App().MainFrame()->OnCommand(id);
-    CViewCO2Site *view = nullptr;
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *v = dynamic_cast<CViewCO2Site *>(w)) view = v;
+    CViewCO2Site *view = opwin_view<CViewCO2Site>();
     ASSERT_NE(view, nullptr);
     int row = -1;
     for (int r = 0; r < view->RowCount(); ++r) {
@@ -4810,15 +4808,10 @@ TEST_F(AppOperatorWindows, TheCo2OverviewOpensFromTheSitesPseudoDevice)
     }
     ASSERT_GE(row, 0);
     CStaticTextDisplay *co2 = view->Row(row).cells[CO2_SITE_CO2];
-    EXPECT_TRUE(app_engine_wait([&] {
-        vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
-        return !co2->State().Disabled() && !co2->State().Text().empty();
-    })) << co2->State().Text();
+    EXPECT_TRUE(opwin_wait_shown(view, [&] { return !co2->State().Disabled() && !co2->State().Text().empty(); }))
+        << co2->State().Text();
     EXPECT_TRUE(view->windowTitle().endsWith(QStringLiteral(" - pomiar CO2/O2"))) << view->windowTitle().toStdString();
-    if (vqxc_test::picture_in_process()) {
-        const QImage shot = vqxc_test::picture_grab_screen("opwin_co2_site.png");
-        EXPECT_FALSE(shot.isNull());
-    }
+    opwin_grab("opwin_co2_site.png");
     opwin_close_frame_of(view);
 }
 // The ZT620 controllers' data views and the debug view open from their devices' menus (the
@@ -4895,10 +4888,7 @@ TEST_F(AppOperatorWindows, TheZt620DataViewsOpenFromTheDevicesMenus)
             EXPECT_FALSE(view->Frame()->StatusLineText().isEmpty());
         }
         EXPECT_TRUE(boxes.boxes().empty());
-        if (vqxc_test::picture_in_process()) {
-            view->Frame()->show();
-            vqxc_test::picture_grab_screen(c.shot);
-        }
+        opwin_grab_frame(view->Frame(), c.shot);
         opwin_close_frame_of(view);
     }
 }
@@ -4956,17 +4946,13 @@ TEST_F(AppOperatorWindows, TheZt622ViewsOpenFromTheirMenus)
         ASSERT_NE(view, nullptr);
         ASSERT_NE(view->Cell(c.cell), nullptr);
         const std::string want = c.value != 0 ? zt622_value_text(c.value, 1) : std::string();
-        EXPECT_TRUE(app_engine_wait([&] {
-            vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+        EXPECT_TRUE(opwin_wait_shown(view, [&] {
             const CStaticTextDisplayState &s = view->Cell(c.cell)->State();
             return c.value != 0 ? !s.Disabled() && s.Text() == want : s.Disabled();
         })) << view->Cell(c.cell)->State().Text();
         EXPECT_EQ(view->windowTitle(), device->GetDisplayName());
         EXPECT_TRUE(boxes.boxes().empty());
-        if (vqxc_test::picture_in_process()) {
-            view->Frame()->show();
-            vqxc_test::picture_grab_screen(c.shot);
-        }
+        opwin_grab_frame(view->Frame(), c.shot);
         opwin_close_frame_of(view);
     }
 }
@@ -4981,33 +4967,11 @@ TEST_F(AppOperatorWindows, ThePseudoDeviceOpensTheWateringScheduleAndTheGroupOve
     ASSERT_NE(m, nullptr);
     ASSERT_TRUE(app_engine_wait([&] { return m->IsProgramRunning(); })) << start_->server.output();
     CDeviceCommon *common = nullptr;
-    int floor_id = 0, schedule_id = 0;
-    {
-        CSiteMenu *menu = Site().Menu();
-        ASSERT_NE(menu, nullptr);
-        std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-        for (const auto &item : menu->Devices()) {
-            auto *c = dynamic_cast<CDeviceCommon *>(item->device.get());
-            if (c == nullptr) continue;
-            common = c;
-            for (int candidate : item->ids) {
-                const CSiteMapItem *record = menu->FindMenuItem(candidate);
-                if (record == nullptr) continue;
-                if (record->command == DEVICE_COMMON_FLOOR) floor_id = candidate;
-                if (record->command == DEVICE_COMMON_WATERING) schedule_id = candidate;
-            }
-        }
-    }
+    const int floor_id = CommonCommandId(DEVICE_COMMON_FLOOR, &common);
+    const int schedule_id = CommonCommandId(DEVICE_COMMON_WATERING);
     ASSERT_NE(common, nullptr);
     ASSERT_NE(floor_id, 0);
     ASSERT_NE(schedule_id, 0);
-    const auto find_view = [](auto *none) {
-        using view_t = std::remove_pointer_t<decltype(none)>;
-        view_t *found = nullptr;
-        for (QWidget *w : QApplication::allWidgets())
-            if (auto *v = dynamic_cast<view_t *>(w)) found = v;
-        return found;
-    };
     const auto names = [](const CColGroupView &view) {
         std::vector<std::string> out;
         for (const CColGroupView::row_t &row : view.Rows()) out.push_back(row.name->State().Text());
@@ -5017,7 +4981,7 @@ TEST_F(AppOperatorWindows, ThePseudoDeviceOpensTheWateringScheduleAndTheGroupOve
 
     // Floor humidification from the menu.
     ASSERT_TRUE(App().MainFrame()->OnCommand(floor_id));
-    CViewColFloorHum *floor = find_view(static_cast<CViewColFloorHum *>(nullptr));
+    CViewColFloorHum *floor = opwin_view<CViewColFloorHum>();
     ASSERT_NE(floor, nullptr);
     EXPECT_EQ(floor->windowTitle(),
               Site().GetDisplayName() + QString::fromUtf8(u8" - centralne nawilżanie posadzkowe"));
@@ -5027,16 +4991,13 @@ TEST_F(AppOperatorWindows, ThePseudoDeviceOpensTheWateringScheduleAndTheGroupOve
     EXPECT_GE(floor->height(), floor->Rows().back().name->geometry().bottom());
     EXPECT_TRUE(floor->Rows()[0].name->isVisible());
     EXPECT_TRUE(floor->Rows()[0].cells[4]->isVisible());
-    if (vqxc_test::picture_in_process()) {
-        const QImage shot = vqxc_test::picture_grab_screen("opwin_col_floor_hum.png");
-        EXPECT_FALSE(shot.isNull());
-    }
+    opwin_grab("opwin_col_floor_hum.png");
     opwin_close_frame_of(floor);
 
     // The watering overview has no menu entry: the pseudo device's command.
     ASSERT_TRUE(common->IsCommandEnabled(DEVICE_COMMON_WATERING_PLAN, 0));
     common->ExecuteCommand(DEVICE_COMMON_WATERING_PLAN, 0, 0);
-    CViewColWatering *watering = find_view(static_cast<CViewColWatering *>(nullptr));
+    CViewColWatering *watering = opwin_view<CViewColWatering>();
     ASSERT_NE(watering, nullptr);
     EXPECT_EQ(watering->windowTitle(), Site().GetDisplayName() + QStringLiteral(" - centralne podlewanie"));
     EXPECT_EQ(names(*watering), zt622s);
@@ -5044,16 +5005,14 @@ TEST_F(AppOperatorWindows, ThePseudoDeviceOpensTheWateringScheduleAndTheGroupOve
     EXPECT_EQ(watering->Rows()[0].cells.size(), 6u);
     // The frame fitted to the rows.
     EXPECT_GE(watering->height(), watering->Rows().back().name->geometry().bottom());
-    if (vqxc_test::picture_in_process()) {
-        const QImage shot = vqxc_test::picture_grab_screen("opwin_col_watering.png");
+    if (opwin_grab("opwin_col_watering.png")) {
         EXPECT_GE(watering->height(), watering->Rows().back().name->geometry().bottom());
-        EXPECT_FALSE(shot.isNull());
     }
     opwin_close_frame_of(watering);
 
     // The schedule from the menu: the group's state and the ZT622M's row of the hour grid.
     ASSERT_TRUE(App().MainFrame()->OnCommand(schedule_id));
-    CViewColWateringSchedule *schedule = find_view(static_cast<CViewColWateringSchedule *>(nullptr));
+    CViewColWateringSchedule *schedule = opwin_view<CViewColWateringSchedule>();
     ASSERT_NE(schedule, nullptr);
     EXPECT_EQ(schedule->windowTitle(), Site().GetDisplayName() + QStringLiteral(" - centralne podlewanie"));
     EXPECT_TRUE(app_engine_wait([&] {
@@ -5063,10 +5022,7 @@ TEST_F(AppOperatorWindows, ThePseudoDeviceOpensTheWateringScheduleAndTheGroupOve
     EXPECT_EQ(schedule->StateCell()->State().Text(), QString::fromUtf8(u8" gotowość").toStdString());
     ASSERT_EQ(schedule->Grid()->GetItemCount(), 1);
     EXPECT_EQ(schedule->Grid()->GetItemText(0, 0), "Hala ZT622M");
-    if (vqxc_test::picture_in_process()) {
-        const QImage shot = vqxc_test::picture_grab_screen("opwin_col_watering_schedule.png");
-        EXPECT_FALSE(shot.isNull());
-    }
+    opwin_grab("opwin_col_watering_schedule.png");
     opwin_close_frame_of(schedule);
 }
 
