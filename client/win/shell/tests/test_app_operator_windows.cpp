@@ -212,6 +212,7 @@
 #include "loggers/wifi_firmware_dialog.h"
 // The ZT620 controllers on their bus emulator: their device objects and dialogs.
 #include "climate/col_group_pages.h"
+#include "climate/col_water_dialog.h"
 #include "climate/climate_sheets.h"
 #include "climate/climate_string_ids.h"
 #include "climate/climate_device_common.h"
@@ -5023,6 +5024,28 @@ TEST_F(AppOperatorWindows, ThePseudoDeviceOpensTheWateringScheduleAndTheGroupOve
     ASSERT_EQ(schedule->Grid()->GetItemCount(), 1);
     EXPECT_EQ(schedule->Grid()->GetItemText(0, 0), "Hala ZT622M");
     opwin_grab("opwin_col_watering_schedule.png");
+    // Its add button opens the watering entry dialog on the site's ZT622M sections; cancelled.
+    QStringList offered;
+    unsigned entry_id = 0;
+    run entry;
+    entry.look([&](vqxw::dialog &d) {
+            entry_id = d.TemplateId();
+            auto *tree = d.Control<QTreeWidget>(CDialogColWaterAddSet::IDC_AVAILABLE);
+            for (int i = 0; tree != nullptr && i < tree->topLevelItemCount(); ++i)
+                offered << tree->topLevelItem(i)->text(0);
+            opwin_shot(d, "opwin_col_water_entry.png");
+        })
+        .press(vqxw::IDCANCEL);
+    {
+        vqxw::dialog_script script{entry};
+        vqxw::message_box_script boxes;
+        schedule->OnAdd();
+        EXPECT_EQ(script.left(), 0u);
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    }
+    EXPECT_EQ(entry_id, CDialogColWaterAddSet::IDD);
+    EXPECT_TRUE(offered.contains(QStringLiteral("Hala ZT622M: wszystko"))) << offered.join('|').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("Hala ZT622S: wszystko"))) << "a ZT622S has no watering";
     opwin_close_frame_of(schedule);
 }
 
