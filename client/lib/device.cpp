@@ -186,6 +186,16 @@ int device::update(int32_t version, int32_t state, int32_t flags, pbuf_t *buffer
     return 0;
 }
 
+void device::hold_request_flag(unsigned bit) {
+    if (bit >= request_holds_.size()) return;
+    if (request_holds_[bit]++ == 0) request_flags_.fetch_or(1u << bit, std::memory_order_relaxed);
+}
+
+void device::release_request_flag(unsigned bit) {
+    if (bit >= request_holds_.size() || request_holds_[bit] == 0) return;
+    if (--request_holds_[bit] == 0) request_flags_.fetch_and(~(1u << bit), std::memory_order_relaxed);
+}
+
 void device::get_state(int32_t *code, int32_t *flags) {
     lock();
     if (code != nullptr) *code = state_;

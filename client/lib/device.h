@@ -13,6 +13,8 @@
 // two calls on one device must not overlap.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -81,6 +83,14 @@ class device {
     int32_t data_version() const { return data_version_; }
     int32_t record_version() const { return record_version_; }
     bool has_data() const { return has_data_; }
+    // The word the site sends for this device in every site-data request, so that the server
+    // reads what open windows show beyond the basic record: bit n is set while at least one
+    // window holds it (bit 0 the status views of the ZT622, ZT624 and ZT626, bit 1 their data
+    // views, bit 2 the ZT622 outputs view). The holds are the user-interface thread's; the
+    // word is read by the poll thread.
+    uint32_t request_flags() const { return request_flags_.load(std::memory_order_relaxed); }
+    void hold_request_flag(unsigned bit);
+    void release_request_flag(unsigned bit);
 
   private:
     sys_mutex_t lock_{};
@@ -102,6 +112,8 @@ class device {
     int32_t state_ = VQXC_DEVICE_STATE_NONE;
     int32_t state_flags_ = 0;
     bool has_data_ = false;
+    std::atomic<uint32_t> request_flags_{0};
+    std::array<uint16_t, 32> request_holds_{};
 };
 
 } // namespace vqxc

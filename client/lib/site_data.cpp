@@ -120,7 +120,7 @@ int vqxc_site_data_request(const vqxc_site_data_t *d, const vqxc_site_tables_t *
     try {
         ask.devices.reserve(d->devices.size());
         for (const vqxc_site_device_t &dev : d->devices)
-            ask.devices.push_back({dev.number, dev.has_data});
+            ask.devices.push_back({dev.number, dev.request_flags});
     } catch (const std::bad_alloc &) {
         rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
     }

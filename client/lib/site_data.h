@@ -54,7 +54,7 @@ struct vqxc_lease_t {
 // One device of the site as command 9 sees it.
 struct vqxc_site_device_t {
     uint16_t number = 0;
-    uint32_t has_data = 0; // the device already holds a data record
+    uint32_t request_flags = 0; // what the device's open windows want (vqxc::device)
 };
 
 // Reads one device's record at the buffer's cursor: 0, or an error that ends the decoding.

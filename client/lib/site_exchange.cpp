@@ -79,10 +79,10 @@ void table_exchange::cache_close(site &) {
 int table_exchange::get_data(site &s, const vqxs_host_sink_t *host) {
     int rc = make_devices(s);
     if (rc != 0) return rc;
-    // Each device tells the server whether it has received a record yet.
+    // Each device tells the server what data its open windows want.
     for (vqxc_site_device_t &d : data_.devices) {
         auto it = devices_.find(d.number);
-        d.has_data = it != devices_.end() && it->second->has_data() ? 1 : 0;
+        d.request_flags = it != devices_.end() ? it->second->request_flags() : 0;
     }
     rc = vqxc_site_get_data(&data_, &tables_, s.channel(), host);
     if (rc == 0) s.set_config_revision(data_.config_revision);

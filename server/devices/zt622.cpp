@@ -26,6 +26,7 @@
 #include "devices/time_source.h"
 #include "devices/zt62x_controller.h"
 #include "devices/zt62x_group.h"
+#include "records/zt622_layout.h"
 #include "records/zt622_record.h"
 #include "zt622/zt622.h"
 
@@ -39,8 +40,8 @@ constexpr uint32_t k_zt622dev_flag_address = 0x4;
 constexpr uint32_t k_zt622dev_flag_module = 0x8;
 constexpr uint32_t k_zt622dev_recirculation_bit = 1u << 30;
 constexpr uint32_t k_zt622dev_valve_bit = 1u << 10;
-constexpr uint32_t k_zt622dev_demand_sensors = 1u << 0; // clients want the external sensors
-constexpr uint32_t k_zt622dev_demand_io = 1u << 2;      // clients want the I/O configuration
+constexpr uint32_t k_zt622dev_demand_sensors = 1u << kZt62xRequestStatus; // the external sensors
+constexpr uint32_t k_zt622dev_demand_io = 1u << kZt62xRequestOutputs;      // the I/O configuration
 constexpr uint32_t k_zt622dev_watering_output_bit = 1u << 25; // of the status flags
 constexpr uint32_t k_zt622dev_water_start_bit = 0x0800;       // of the second status flags
 constexpr uint32_t k_zt622dev_water_asks_bit = 0x1000;

@@ -22,6 +22,7 @@
 #include "devices/time_source.h"
 #include "devices/zt62x_controller.h"
 #include "devices/zt62x_group.h"
+#include "records/zt622_layout.h"
 #include "records/zt622_record.h"
 #include "records/zt624_record.h"
 #include "zt624/zt624.h"
@@ -30,7 +31,8 @@ namespace {
 
 constexpr uint32_t k_zt624dev_poll_ms = 1000;
 constexpr uint32_t k_zt624dev_flag_address = 0x4;
-constexpr uint32_t k_zt624dev_demand_1 = 1u << 0, k_zt624dev_demand_2 = 1u << 1, k_zt624dev_demand_4 = 1u << 2;
+constexpr uint32_t k_zt624dev_demand_1 = 1u << kZt62xRequestStatus, k_zt624dev_demand_2 = 1u << kZt62xRequestData,
+                   k_zt624dev_demand_4 = 1u << kZt62xRequestOutputs;
 constexpr uint16_t k_zt624dev_position_off = 0xFFFF;
 constexpr uint32_t k_zt624dev_log_none = 0xFFFFFFFFu;
 constexpr uint32_t k_zt624dev_clock_second = 500000000u;

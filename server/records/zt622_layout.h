@@ -16,6 +16,15 @@
 #include "zt622/zt622_blocks.h"
 #include "zt622/zt622_settings.h"
 
+// The bits of a ZT622, ZT624 or ZT626 in a client's site-data request word (the engine reads
+// what they ask for beyond the basic state while a client holds them): the status views (the
+// external sensors), the data views, the ZT622 outputs view (its I/O configuration).
+enum : unsigned {
+    kZt62xRequestStatus = 0,
+    kZt62xRequestData = 1,
+    kZt62xRequestOutputs = 2,
+};
+
 // The current data (1216 bytes).
 #define ZT622_D_SIZE 1216
 // version: 8-byte version record at byte 22 (8-bit unsigned major, 8-bit unsigned minor, 8-bit

@@ -399,16 +399,31 @@ TEST_F(ClsiteInProcess, TablesAndDevicesFollowTheEngine) {
     };
     EXPECT_TRUE(vqx_test::wait_until([&] { return state_of() != VQXC_DEVICE_STATE_NONE; }))
         << state_of();
-    // From then on the site-data requests report that the device holds a record.
-    auto reported_has_data = [&]() {
+    // The site-data requests carry what the device's open windows want: nothing, then the bits
+    // two windows hold, then what is still held once one of them let go.
+    auto reported = [&]() {
         for (const vqxc_site_device_t &d : tx.data().devices)
-            if (d.number == 5) return d.has_data;
+            if (d.number == 5) return d.request_flags;
         return uint32_t(99);
     };
-    EXPECT_TRUE(vqx_test::wait_until([&] {
-        site.refresh_now();
-        return reported_has_data() == 1;
-    })) << reported_has_data();
+    vqxc::device &dev = *tx.device_map().at(5);
+    const auto reported_after_refresh = [&](uint32_t bits) {
+        return vqx_test::wait_until([&] {
+            site.refresh_now();
+            return reported() == bits;
+        });
+    };
+    EXPECT_TRUE(reported_after_refresh(0)) << reported();
+    dev.hold_request_flag(1);
+    dev.hold_request_flag(1);
+    dev.hold_request_flag(2);
+    EXPECT_TRUE(reported_after_refresh(0x6)) << reported();
+    dev.release_request_flag(1);
+    dev.release_request_flag(2);
+    dev.release_request_flag(2); // a release without its hold changes nothing
+    EXPECT_TRUE(reported_after_refresh(0x2)) << reported();
+    dev.release_request_flag(1);
+    EXPECT_TRUE(reported_after_refresh(0)) << reported();
     EXPECT_EQ(site.vqxc_site_disconnect(nullptr), 0);
     EXPECT_EQ(site.lost.load(), 1);
     EXPECT_EQ(site.lost_result, 0);

@@ -16,6 +16,7 @@
 #include "controls/child_frame.h"
 #include "device/device_document.h"
 #include "device/device_generic.h"
+#include "records/zt622_layout.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "ui/resources.h"
@@ -53,13 +54,15 @@ void CViewZT622Panel::BindForm()
     // Controls are named "id<control>"; a caption or unit label names the value cell it goes
     // with in its property "captionOf" or "unitOf".
     for (QWidget *w : findChildren<QWidget *>()) {
-        const QString name = w->objectName();
-        if (control_number(name, "id") != 0)
-            controls_.insert(name, w);
+        if (const int id = control_number(w->objectName(), "id"); id != 0) {
+            controls_.insert(id, w);
+            if (auto *cell = qobject_cast<CStaticTextDisplay *>(w))
+                cells_.insert(id, cell);
+        }
         if (const int of = w->property("captionOf").toInt(); of != 0)
-            controls_.insert(QStringLiteral("label%1").arg(of), w);
+            captions_.insert(of, w);
         if (const int of = w->property("unitOf").toInt(); of != 0)
-            controls_.insert(QStringLiteral("unit%1").arg(of), w);
+            units_.insert(of, w);
         if (auto *label = qobject_cast<QLabel *>(w))
             form_texts_.insert(w, label->text());
     }
@@ -67,22 +70,22 @@ void CViewZT622Panel::BindForm()
 
 QWidget *CViewZT622Panel::Control(int id) const
 {
-    return controls_.value(QStringLiteral("id%1").arg(id), nullptr);
+    return controls_.value(id, nullptr);
 }
 
 CStaticTextDisplay *CViewZT622Panel::Cell(int id) const
 {
-    return qobject_cast<CStaticTextDisplay *>(Control(id));
+    return cells_.value(id, nullptr);
 }
 
 QWidget *CViewZT622Panel::Caption(int id) const
 {
-    return controls_.value(QStringLiteral("label%1").arg(id), nullptr);
+    return captions_.value(id, nullptr);
 }
 
 QWidget *CViewZT622Panel::Unit(int id) const
 {
-    return controls_.value(QStringLiteral("unit%1").arg(id), nullptr);
+    return units_.value(id, nullptr);
 }
 
 void CViewZT622Panel::MakeLabelCells(std::initializer_list<int> ids)
@@ -125,7 +128,7 @@ void CViewZT622Panel::Apply(const zt622_panel &panel)
             cell->setHidden(!c.visible);
         cell->SetEnabled(c.enabled, false);
         if (c.set_text)
-            cell->SetText(QString::fromStdString(c.text));
+            cell->SetText(c.text);
         if (c.enabled) {
             // Yellow on black unless the presenter chose the colours.
             cell->SetColors(c.own_colours ? c.text_colour : kValueCellYellow,
@@ -136,7 +139,7 @@ void CViewZT622Panel::Apply(const zt622_panel &panel)
     for (const auto &[id, text] : panel.labels) {
         QWidget *w = Control(id);
         if (auto *cell = qobject_cast<CStaticTextDisplay *>(w))
-            cell->SetText(QString::fromStdString(text));
+            cell->SetText(text);
         else if (auto *label = qobject_cast<QLabel *>(w)) {
             const QString t = text.empty() ? form_texts_.value(w) : QString::fromStdString(text);
             if (label->text() != t)
@@ -173,10 +176,8 @@ intptr_t CViewZT622Panel::on_message(unsigned msg, uintptr_t wparam, intptr_t lp
     } catch (const std::system_error &e) {
         // The refresh of this view only: its cells go blank until the lock works again.
         ++lock_failures_;
-        for (QWidget *w : controls_)
-            if (auto *cell = qobject_cast<CStaticTextDisplay *>(w))
-                if (control_number(w->objectName(), "id") != 0)
-                    cell->SetEnabled(false, false);
+        for (CStaticTextDisplay *cell : cells_)
+            cell->SetEnabled(false, false);
         if (!lock_failure_logged_) {
             sys_log_print(nullptr, SYS_LOG_ERROR, kZt622ViewLog,
                           "ZT622 view not refreshed: %s", e.what());
@@ -201,6 +202,7 @@ CViewZT622Data::~CViewZT622Data() = default;
 
 bool CViewZT622Data::InitView()
 {
+    HoldRequestFlag(kZt62xRequestData);
     MakeLabelCells({2660, 2821, 2822, 2739, 1436, 1441, 2831, 2832, 2585});
     if (CStaticTextDisplay *aux = Cell(1441))
         aux->SetText(QStringLiteral("T AUX:"));
@@ -225,6 +227,7 @@ CViewZT622SData::~CViewZT622SData() = default;
 
 bool CViewZT622SData::InitView()
 {
+    HoldRequestFlag(kZt62xRequestData);
     MakeLabelCells({1441});
     if (CStaticTextDisplay *aux = Cell(1441))
         aux->SetText(QStringLiteral("T AUX:"));
@@ -244,6 +247,7 @@ CViewZT622IO::CViewZT622IO(CDocDevice &document)
 {
     form_->setupUi(this);
     BindForm();
+    HoldRequestFlag(kZt62xRequestOutputs);
 }
 
 CViewZT622IO::~CViewZT622IO() = default;

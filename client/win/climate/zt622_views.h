@@ -72,7 +72,10 @@ protected:
     void Apply(const zt622_panel &panel);
 
 private:
-    QHash<QString, QWidget *> controls_;
+    // The form's controls by their numbers ("id<n>"), and the captions and unit labels by the
+    // number of the value cell they go with.
+    QHash<int, QWidget *> controls_, captions_, units_;
+    QHash<int, CStaticTextDisplay *> cells_;
     QHash<QWidget *, QString> form_texts_;
     zt622_panel last_;
     unsigned lock_failures_ = 0;

@@ -59,6 +59,7 @@ report_tree_node *CViewZT622Status::Row(int row) const
 
 bool CViewZT622Status::InitView()
 {
+    HoldRequestFlag(kZt62xRequestStatus);
     CreateReport(false, true, 0, 0);
     red_ = Report()->AddColor(0x000000FFu);
     rows_.clear();
@@ -206,6 +207,7 @@ CViewZT624Data::~CViewZT624Data() = default;
 
 bool CViewZT624Data::InitView()
 {
+    HoldRequestFlag(kZt62xRequestData);
     ButtonFaceCells({2930, 2931, 2932, 2933, 2934, 2935, 2936, 2937, 2938, 2951, 2952, 2953, 2954,
                      2955, 2956});
     return false; // the device view titles itself with the device name
@@ -222,6 +224,7 @@ CViewZT624Status::~CViewZT624Status() = default;
 
 bool CViewZT624Status::InitView()
 {
+    HoldRequestFlag(kZt62xRequestStatus);
     ButtonFaceCells(Zt624StatusCellIds());
     return false;
 }
@@ -236,6 +239,12 @@ CViewZT626Data::CViewZT626Data(CDocDevice &document)
 
 CViewZT626Data::~CViewZT626Data() = default;
 
+bool CViewZT626Data::InitView()
+{
+    HoldRequestFlag(kZt62xRequestData);
+    return false;
+}
+
 CViewZT626Status::CViewZT626Status(CDocDevice &document)
     : CViewZT62xForm(document, IDD, ZT626_CMD_STATUS),
       form_(std::make_unique<Ui::CViewZT626StatusForm>())
@@ -247,6 +256,7 @@ CViewZT626Status::~CViewZT626Status() = default;
 
 bool CViewZT626Status::InitView()
 {
+    HoldRequestFlag(kZt62xRequestStatus);
     ButtonFaceCells(Zt626StatusCellIds());
     return false;
 }

@@ -140,6 +140,7 @@ public:
     ~CViewZT626Data() override;
 
 protected:
+    bool InitView() override;
     zt62x_form_pass_t Pass(bool device_ok, const uint8_t *rec, size_t size) const override
     {
         return Zt626DataPass(device_ok, rec, size);

@@ -181,6 +181,9 @@ CStaticTextDisplayState::paint_look CStaticTextDisplayState::Paint() const {
 // ---- the widget ----------------------------------------------------------------------------
 
 CStaticTextDisplay::CStaticTextDisplay(QWidget *parent) : QWidget(parent) {
+    // The cell paints every pixel of itself: a change repaints the cell alone, never what lies
+    // beneath it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     SetBold(true);
 }
 
@@ -191,6 +194,8 @@ void CStaticTextDisplay::Changed(bool changed) {
 void CStaticTextDisplay::UpdateTip() { setToolTip(state_.CurrentTip()); }
 
 void CStaticTextDisplay::SetText(const QString &text) { Changed(state_.SetText(text.toStdString())); }
+
+void CStaticTextDisplay::SetText(const std::string &text) { Changed(state_.SetText(text)); }
 
 void CStaticTextDisplay::FormatText(const char *format, ...) {
     char buffer[FORMAT_BUFFER_SIZE];
@@ -277,12 +282,11 @@ void CStaticTextDisplay::SetBold(bool bold) {
 }
 
 void CStaticTextDisplay::paintEvent(QPaintEvent *) {
-    // Through one off-screen picture, so that a refresh of every cell each second never flickers.
-    QPixmap buffer(size());
+    // The window's back buffer keeps a refresh of every cell each second from flickering.
     CStaticTextDisplayState::paint_look look = state_.Paint();
-    buffer.fill(colorref_to_qcolor(look.background));
+    QPainter p(this);
+    p.fillRect(rect(), colorref_to_qcolor(look.background));
     if (look.draw_text) {
-        QPainter p(&buffer);
         p.setFont(font());
         p.setPen(colorref_to_qcolor(look.text_color));
         Qt::Alignment h = alignment_ == 2   ? Qt::AlignRight
@@ -291,8 +295,6 @@ void CStaticTextDisplay::paintEvent(QPaintEvent *) {
         p.drawText(rect(), static_cast<int>(h | Qt::AlignVCenter),
                    QString::fromStdString(state_.Text()));
     }
-    QPainter out(this);
-    out.drawPixmap(0, 0, buffer);
 }
 
 #include "moc_value_cell.cpp"

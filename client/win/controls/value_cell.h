@@ -116,6 +116,7 @@ class CStaticTextDisplay : public QWidget {
     CStaticTextDisplayState &State() { return state_; }
 
     void SetText(const QString &text);
+    void SetText(const std::string &text);
     void ClearText() { SetText(QString()); }
     void FormatText(const char *format, ...) __attribute__((format(printf, 2, 3)));
     void SetFixedValue(int32_t value, int decimals, const char *unit, unsigned flags);

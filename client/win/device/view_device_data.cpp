@@ -9,10 +9,12 @@
 #include <mutex>
 #include <system_error>
 
+#include "client/device.h"
 #include "common/log.h"
 #include "controls/child_frame.h"
 #include "controls/error_box.h"
 #include "device/device_document.h"
+#include "device/device_factory.h"
 #include "device/device_generic.h"
 #include "device/device_host.h"
 #include "device/view_helpers.h"
@@ -44,6 +46,31 @@ CViewDeviceData::~CViewDeviceData()
 {
     if (DeviceCurrentView() == this)
         DeviceSetCurrentView(nullptr);
+    // The bits go back to the device they were held on, when the site still has it: a device
+    // list rebuilt meanwhile replaced the device (and the view's pointer to it), and the new
+    // one never had them.
+    if (request_flags_held_ == 0 || site_ == nullptr)
+        return;
+    CDeviceGeneric *now = FindDevice(*site_, request_flags_device_, false);
+    vqxc::device *library = now != nullptr ? now->LibraryDevice() : nullptr;
+    if (library == nullptr || library != request_flags_library_)
+        return;
+    for (unsigned bit = 0; bit < 32; ++bit)
+        if ((request_flags_held_ & (1u << bit)) != 0)
+            library->release_request_flag(bit);
+}
+
+void CViewDeviceData::HoldRequestFlag(unsigned bit)
+{
+    vqxc::device *library = device_ != nullptr ? device_->LibraryDevice() : nullptr;
+    if (bit >= 32 || library == nullptr || (request_flags_held_ & (1u << bit)) != 0)
+        return;
+    if (request_flags_library_ != nullptr && request_flags_library_ != library)
+        return;
+    library->hold_request_flag(bit);
+    request_flags_held_ |= 1u << bit;
+    request_flags_library_ = library;
+    request_flags_device_ = device_->GetNumber();
 }
 
 void CViewDeviceData::SetBackground(unsigned bitmap_id, QRgb colour)

@@ -30,6 +30,9 @@ class CDocDevice;
 class CSite;
 class QMdiArea;
 class QToolBar;
+namespace vqxc {
+class device;
+}
 namespace vqxw {
 class doc_template;
 }
@@ -66,6 +69,10 @@ public:
     QToolBar *DeviceToolBar() const { return tool_bar_; }
     unsigned DialogId() const { return dialog_id_; }
     bool Initialised() const { return initialised_; }
+
+    // While the view lives, bit of its device's site-data request word is held: the server
+    // then reads what the view shows beyond the basic record (vqxc::device::request_flags).
+    void HoldRequestFlag(unsigned bit);
 
     // The parameter word saved in view profiles; the device tool bar is built (default on).
     int viewParam = -1;
@@ -104,6 +111,9 @@ private:
     bool initialised_ = false;
     CChildFrame *frame_ = nullptr;
     QToolBar *tool_bar_ = nullptr;
+    uint32_t request_flags_held_ = 0;
+    vqxc::device *request_flags_library_ = nullptr; // where they are held, by device number
+    int request_flags_device_ = 0;
 };
 
 // Gives a device view's template its factories: the document is a CDocDevice, the view the

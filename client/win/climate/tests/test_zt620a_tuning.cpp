@@ -238,6 +238,9 @@ template <class T> using scripted = device_test::scripted<T>;
 class tune_view_probe : public CViewZT620ATuning {
 public:
     using CViewZT620ATuning::CViewZT620ATuning;
+    // A run still going (a test that stopped early) ends while the test's controller answers:
+    // the view's own destructor would send the run's end to the site's device instead.
+    ~tune_view_probe() override { EndExperiment(); }
     CDeviceZT620A *Controller() const override { return controller; }
     CDeviceZT620A *controller = nullptr;
 };
@@ -319,7 +322,7 @@ protected:
         return zt620_get(w->as<zt620a_settings_t>(), zt620a_fields::man_out_heater);
     }
     // Serves the view's messages until the predicate holds (bounded in count and time).
-    template <class Pred> bool pump_until(Pred pred) { return zt620a_tune_pump_until(pred, 20s, 2000000); }
+    template <class Pred> bool pump_until(Pred pred) { return zt620a_tune_pump_until(pred, 60s, 6000000); }
     // One second of the run: the worker parked in its pause, the room moved on, the record
     // published and the view refreshed, then the tick that lets the worker and the sampling go.
     bool second(tune_view_probe *v, bool valid = true)

@@ -562,6 +562,22 @@ TEST(Zt622Views, EveryViewOpensAndFills)
     }
 }
 
+// The views ask the server for what they show beyond the basic record while they are open:
+// the data view its data, the outputs view the I/O configuration; closed, nothing.
+TEST(Zt622Views, OpenViewsHoldTheirBitsOfTheSiteDataRequest)
+{
+    zt622v_bench::registration factory;
+    zt622v_bench bench("ZT622");
+    vqxc::device *library = bench.site.library[1];
+    EXPECT_EQ(library->request_flags(), 0u);
+    ASSERT_NE(bench.open<CViewZT622Panel>("CViewZT622Data"), nullptr);
+    EXPECT_EQ(library->request_flags(), 1u << kZt62xRequestData);
+    ASSERT_NE(bench.open<CViewZT622Panel>("CViewZT622IO"), nullptr);
+    EXPECT_EQ(library->request_flags(), 1u << kZt62xRequestData | 1u << kZt62xRequestOutputs);
+    bench.docs.close_all_documents(false);
+    EXPECT_EQ(library->request_flags(), 0u);
+}
+
 namespace {
 
 // A ZT622 whose device lock can fail, as a lock the system cannot take.

@@ -8,6 +8,6 @@ TEST(FolderRegistration, EveryFolderInLayerOrder)
     const std::vector<std::string> expected = {"ui",  "controls", "sitedlg",   "srvcfg",
                                                "logdata", "site", "device",   "devcfg",
                                                "alarmcond", "screens", "loggers", "climate",
-                                               "shell"};
+                                               "modules",   "shell"};
     EXPECT_EQ(vqxw::registered_folders(), expected);
 }
