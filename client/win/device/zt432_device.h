@@ -91,6 +91,10 @@ void ZtNetWipe(zt_net_password_form_t &password);
 // either way. False when the request fails.
 bool ZtNetWriteConfig(CDeviceGeneric &device, int function, CDeviceCodec codec, void *block,
                       uint32_t size);
+// The same request with its answer byte given back and nothing shown: false when the request
+// fails (the block is cleared either way).
+bool ZtNetWriteConfigAnswer(CDeviceGeneric &device, int function, CDeviceCodec codec, void *block,
+                            uint32_t size, uint8_t *reply);
 
 // --- ZT432 ---------------------------------------------------------------------------------
 
