@@ -310,6 +310,17 @@ TEST_F(Zt432ConfigSheet, OkWritesThePages)
              EXPECT_EQ(w.peer[0], 10);
              EXPECT_EQ(w.peer[3], 3);
          }},
+        {"a peer typed, then the restriction unticked",
+         [](vqxw::dialog &d) {
+             show(d, CDialogZT432Config::PAGE_NET);
+             on<QCheckBox>(d, 337, 2390)->setChecked(true);
+             on<QLineEdit>(d, 337, 1826)->setText(QStringLiteral("10.1.2.3"));
+             on<QCheckBox>(d, 337, 2390)->setChecked(false);
+         },
+         [](const zt432_config_write_t &w) {
+             for (int i = 0; i < 4; ++i)
+                 EXPECT_EQ(w.peer[i], 0) << i;
+         }},
         {"ports, address, name, period, mode, input",
          [](vqxw::dialog &d) {
              for (int p = 1; p <= CDialogZT432Config::PAGE_INPUTS; ++p)
