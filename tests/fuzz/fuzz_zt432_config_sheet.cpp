@@ -109,7 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     {
         vqxw::message_box_script boxes;
         vqxw::dialog_script::run user;
-        user.look([](vqxw::dialog &dlg) {
+        // A module with a password asks for one (any: the sheet does not check it).
+        user.fill(CDialogZT432ConfigPassword::IDC_PASSWORD, QStringLiteral("x"))
+            .look([](vqxw::dialog &dlg) {
                 auto &sheet = static_cast<vqxw::property_sheet &>(dlg);
                 for (int i = 0; i < sheet.GetPageCount(); ++i)
                     FUZZ_CHECK(sheet.MakePage(i) != nullptr);
