@@ -91,7 +91,9 @@ std::optional<double> Zt432ParseCoefficient(const QString &text)
     return v;
 }
 
-bool Zt432ScaleEntry(double a, double b, zt432_scale_entry_t *entry)
+int Zt432ScalingDecimals(int version) { return version >= 7 ? 3 : 0; }
+
+bool Zt432ScaleEntry(double a, double b, zt432_scale_entry_t *entry, int max_decimals)
 {
     if (!(a >= -10000 && a <= 10000) || !(b >= -10000 && b <= 10000))
         return false;
@@ -99,7 +101,7 @@ bool Zt432ScaleEntry(double a, double b, zt432_scale_entry_t *entry)
     const int64_t m = std::max(std::llabs(tb), std::llabs(ta + tb));
     int decimals = 3;
     int64_t divisor = 1;
-    while (m > 1000 * divisor) {
+    while (m > 1000 * divisor || decimals > max_decimals) {
         if (decimals == 0)
             return false;
         --decimals;
@@ -452,7 +454,8 @@ bool CDialogZT432ConfigCalc::OnKillActive()
     for (unsigned i = 0; i < ZT432_INPUTS; ++i) {
         const std::optional<double> a = Zt432ParseCoefficient(a_[i]);
         const std::optional<double> b = Zt432ParseCoefficient(b_[i]);
-        if (!a || !b || !Zt432ScaleEntry(*a, *b, &form_.scaling.entry[i]))
+        if (!a || !b ||
+            !Zt432ScaleEntry(*a, *b, &form_.scaling.entry[i], Zt432ScalingDecimals(form_.version)))
             return zt432_refuse(this, vqxw::IDS_ZT432_SCALING_RANGES, Control(kA[i]));
     }
     return true;

@@ -53,7 +53,11 @@ std::optional<double> Zt432ParseCoefficient(const QString &text);
 // A and B into a scaling entry: each within -10000..10000, stored in thousandths, hundredths,
 // tenths or units, whichever holds the larger of |B| and |A + B| (at most a million
 // thousandths), each rounded half away from zero. False (entry untouched) when they do not fit.
-bool Zt432ScaleEntry(double a, double b, zt432_scale_entry_t *entry);
+// max_decimals below 3 caps the decimals chosen: a module of a record format before 7 takes no
+// decimals (its coefficients are whole numbers), so its entries are stored with none.
+bool Zt432ScaleEntry(double a, double b, zt432_scale_entry_t *entry, int max_decimals = 3);
+// The most decimals a module of that record format keeps in its scaling entries.
+int Zt432ScalingDecimals(int version);
 // The entry's coefficients as the page shows them (the client's decimal separator).
 QString Zt432CoefficientText(int16_t value, uint8_t decimals);
 

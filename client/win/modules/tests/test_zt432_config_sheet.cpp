@@ -92,6 +92,26 @@ TEST(Zt432Scaling, CoefficientsAsTheEntryWritten)
             EXPECT_EQ(e.coef_a, 7); // a refused row keeps its entry
         }
     }
+    // A module of a format before 7 keeps no decimals: whole coefficients.
+    const struct {
+        double a, b;
+        bool ok;
+        int coef_a, coef_b;
+    } whole[] = {
+        {1, 0, true, 1, 0}, {1.5, -0.5, true, 2, -1}, {0.4, 0, true, 0, 0},
+        {-2, 1, true, -2, 1}, {1000, 0, true, 1000, 0}, {1000, 1, false, 0, 0},
+    };
+    for (const auto &c : whole) {
+        SCOPED_TRACE(c.a);
+        zt432_scale_entry_t e{7, 7, 7, 0};
+        EXPECT_EQ(Zt432ScaleEntry(c.a, c.b, &e, Zt432ScalingDecimals(6)), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(e.decimals, 0);
+            EXPECT_EQ(e.coef_a, c.coef_a);
+            EXPECT_EQ(e.coef_b, c.coef_b);
+        }
+    }
+    EXPECT_EQ(Zt432ScalingDecimals(7), 3);
     EXPECT_EQ(Zt432PortFunctions(2), 4);
     EXPECT_EQ(Zt432PortFunctions(3), 11);
     EXPECT_EQ(Zt432PortFunctions(8), 14);
@@ -148,7 +168,7 @@ protected:
         std::memcpy(d.gateway, gateway, 4);
         d.modbus_address = 12;
         d.port1_mode = 0x85; // RS-485 MODBUS with bit 7 set
-        d.port2_mode = 2;    // no function of the list
+        d.port2_mode = static_cast<uint8_t>(version > 3 ? 19 : 2); // no function of the list
         const uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x12, 0x34, 0x56};
         std::memcpy(d.mac, mac, 6);
         d.port1_option = 0x21;
@@ -246,7 +266,7 @@ TEST_F(Zt432ConfigSheet, PagesByRecordFormat)
         EXPECT_FALSE(seen.peer_ticked); // 0.0.0.0: no restriction
         EXPECT_EQ(seen.ports, 11);
         EXPECT_EQ(seen.port1, QStringLiteral("RS-485: MODBUS/RTU 19200/8E1 slave")); // 0x85
-        EXPECT_EQ(seen.port2, QStringLiteral("wyłączony"));                           // code 2
+        EXPECT_EQ(seen.port2, QStringLiteral("wyłączony"));                           // 2, 19
         EXPECT_EQ(seen.modes, version > 3 ? 11 : 8);
         EXPECT_EQ(seen.names, version > 5);
         EXPECT_EQ(seen.name0, version > 5 ? QStringLiteral("Temp") : QString());
@@ -574,6 +594,45 @@ TEST_F(Zt432ConfigSheet, RefusedPasswordWritesNoScaling)
     EXPECT_EQ(device_.functions(), (std::vector<int>{18, 19, 14, 7}));
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Podane hasło jest nieprawidłowe !");
+}
+
+// A module of format 6 keeps whole coefficients: shown without decimals, unchanged entries
+// not written, a typed 1,5 stored as 2 (never as 1500 thousandths the module would read as
+// 1500).
+TEST_F(Zt432ConfigSheet, OlderFormatStoresWholeCoefficients)
+{
+    for (const char *typed : {static_cast<const char *>(nullptr), "1,5"}) {
+        SCOPED_TRACE(typed != nullptr ? typed : "unedited");
+        device_.sent.clear();
+        publish(6, record(6));
+        zt432_scaling_record_t scaling{};
+        scaling.entry[0] = {3, -5, 0, 0};
+        device_.replies[VQXC_ZT432_FUNC_GET_SCALING] = reply_at(6, scaling);
+        QString a_shown;
+        run sheet;
+        sheet.fill(CDialogZT432ConfigPassword::IDC_PASSWORD, QStringLiteral("pwd"))
+            .look([&](vqxw::dialog &d) {
+                show(d, CDialogZT432Config::PAGE_SCALING);
+                a_shown = on<QLineEdit>(d, 579, 2482)->text();
+                if (typed != nullptr)
+                    on<QLineEdit>(d, 579, 2482)->setText(QString::fromUtf8(typed));
+            })
+            .press(vqxw::IDOK);
+        vqxw::dialog_script script{sheet};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(device_.EditConfig()) << device_test::boxes(boxes);
+        EXPECT_EQ(a_shown, QStringLiteral("3"));
+        const device_test::call *written = device_.last(VQXC_ZT432_FUNC_SET_SCALING);
+        if (typed == nullptr) {
+            EXPECT_EQ(written, nullptr);
+            continue;
+        }
+        ASSERT_NE(written, nullptr);
+        const auto s = written->as<zt432_scaling_record_t>();
+        EXPECT_EQ(s.entry[0].decimals, 0);
+        EXPECT_EQ(s.entry[0].coef_a, 2);
+        EXPECT_EQ(s.entry[0].coef_b, -5);
+    }
 }
 
 } // namespace
