@@ -10,8 +10,9 @@
 //
 // Checked: a sheet that accepts OK gives back every value it shows as read (the Ethernet
 // index, the addressing, the four addresses, the Modbus address, the ports, the input modes,
-// the logging period and mode) and each scaling entry with the same value; a stored entry has
-// 0..3 decimals and is within half a unit of its last decimal of what was typed.
+// the logging period and mode) and each scaling entry within half a unit of the last decimal
+// the page chose for it; a stored entry has 0..3 decimals and is within half a unit of its
+// last decimal of what was typed.
 #include <QApplication>
 
 #include <cmath>

@@ -8,7 +8,8 @@
 //
 // What a page offers follows the record format ("version"): the name from 2, port functions
 // 4-10, input modes 8-10, the logging mode and the scaling page from 4, input names from 6,
-// port functions 11-13 from 8 and 14-16 from 9. A value the page cannot show (a mode the list
+// port functions 11-13 from 8 and 14-16 from 9; the coefficients keep decimals from 7 (before,
+// the module takes whole numbers). A value the page cannot show (a mode the list
 // of that format lacks, an addressing code other than 0..2) goes back as it was read.
 //
 // The sheet works on its own copy of the form and gives it back only after OK; the typed
