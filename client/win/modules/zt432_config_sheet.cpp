@@ -91,7 +91,11 @@ std::optional<double> Zt432ParseCoefficient(const QString &text)
     return v;
 }
 
-int Zt432ScalingDecimals(int version) { return version >= 7 ? 3 : 0; }
+int Zt432ScalingDecimals(int version)
+{
+    constexpr int thousandths = 3, units = 0;
+    return version >= 7 ? thousandths : units;
+}
 
 bool Zt432ScaleEntry(double a, double b, zt432_scale_entry_t *entry, int max_decimals)
 {
