@@ -207,6 +207,18 @@ bool ZtNetWriteConfig(CDeviceGeneric &device, int function, CDeviceCodec codec, 
     return true;
 }
 
+bool ZtNetWriteConfigAnswer(CDeviceGeneric &device, int function, CDeviceCodec codec, void *block,
+                            uint32_t size, uint8_t *reply)
+{
+    *reply = 0;
+    const int rc =
+        device.RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
+                              {function, size, codec, sizeof *reply, vqxc_zt432_reply_serialize},
+                              block, size, reply, sizeof *reply);
+    ZtNetWipe(block, size);
+    return rc == 1;
+}
+
 device_log_memory_t ZtNetLogMemory(uint8_t (*mode)(const uint8_t *, uint32_t),
                                    uint16_t (*state)(const uint8_t *, uint32_t))
 {
@@ -287,6 +299,9 @@ bool CDeviceZT432::EditConfig()
 
     // The names and units (version 6 on) and the scaling (version 4 on), kept to compare.
     zt432_names_t names{}, units{};
+    // The names the device had empty show the site's input name; they go back empty unless
+    // the user changed them.
+    bool stand_in[ZT432_INPUTS] = {};
     if (version >= 6) {
         if (RequestRecords(
                 true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
@@ -299,8 +314,10 @@ bool CDeviceZT432::EditConfig()
             return false;
         for (unsigned i = 0; i < ZT432_INPUTS; ++i) {
             form.input_name[i] = ZtNetText(names.text[i], sizeof names.text[i]);
-            if (form.input_name[i].isEmpty())
+            if (form.input_name[i].isEmpty()) {
                 form.input_name[i] = QString::fromStdString(device_->get_input_name(i + 1));
+                stand_in[i] = true;
+            }
             form.input_unit[i] = ZtNetText(units.text[i], sizeof units.text[i]);
         }
     }
@@ -322,6 +339,9 @@ bool CDeviceZT432::EditConfig()
     form.log_period = data.log_period;
     form.log_mode = data.log_mode;
 
+    QString shown_name[ZT432_INPUTS];
+    for (unsigned i = 0; i < ZT432_INPUTS; ++i)
+        shown_name[i] = form.input_name[i];
     const bool ok = zt432_config_dialog(nullptr, form);
     zt432_config_write_t config{};
     if (ok) {
@@ -339,7 +359,8 @@ bool CDeviceZT432::EditConfig()
     config.reserved16 = data.reserved16;
     zt432_names_t new_names{}, new_units{};
     for (unsigned i = 0; i < ZT432_INPUTS; ++i) {
-        ZtNetPutText(new_names.text[i], sizeof new_names.text[i], form.input_name[i], 8);
+        if (!stand_in[i] || form.input_name[i] != shown_name[i])
+            ZtNetPutText(new_names.text[i], sizeof new_names.text[i], form.input_name[i], 8);
         ZtNetPutText(new_units.text[i], sizeof new_units.text[i], form.input_unit[i], 8);
     }
     std::memcpy(config.input_name, new_names.text, sizeof config.input_name);
@@ -353,15 +374,20 @@ bool CDeviceZT432::EditConfig()
             config.change_flags |= 4;
     }
 
-    // The scaling first, when it changed; its failure sends no configuration.
-    if (version >= 4 && std::memcmp(&form.scaling, &scaling, sizeof scaling) != 0 &&
-        !WriteSettingsRecord(VQXC_ZT432_FUNC_SET_SCALING, vqxc_zt432_scaling_serialize,
-                             form.scaling)) {
-        ZtNetWipe(&config, sizeof config);
+    // The configuration first: its answer tells whether the module took the password. The
+    // scaling, which the module takes without one, follows only once it did (when it changed);
+    // a refused password writes nothing else and the command fails.
+    uint8_t reply = 0;
+    if (!ZtNetWriteConfigAnswer(*this, VQXC_ZT432_FUNC_CONFIG, vqxc_zt432_config_serialize,
+                                &config, sizeof config, &reply))
         return false;
-    }
-    return ZtNetWriteConfig(*this, VQXC_ZT432_FUNC_CONFIG, vqxc_zt432_config_serialize, &config,
-                            sizeof config);
+    ZtNetPasswordReply(reply);
+    if (reply == 0)
+        return false;
+    if (version >= 4 && std::memcmp(&form.scaling, &scaling, sizeof scaling) != 0)
+        return WriteSettingsRecord(VQXC_ZT432_FUNC_SET_SCALING, vqxc_zt432_scaling_serialize,
+                                   form.scaling);
+    return true;
 }
 
 bool CDeviceZT432::EditAlarms()

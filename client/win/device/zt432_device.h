@@ -4,7 +4,8 @@
 //
 // The ZT432 shows its data and status views, edits its configuration (a sheet fed from the
 // current-data record, the input names and units, 18/19, and the scaling, 14, written back as
-// the 228-byte record of function 7 after the scaling, 15, when that changed), its sixteen
+// the 228-byte record of function 7, then the scaling, 15, when that changed and the module
+// took the password), its sixteen
 // input alarms (16/17), calibrates its inputs (10/11, the dialog reading 9 and computing 12),
 // sets the clock (8), erases the logging memory (6), loads firmware (2) and reads its logging
 // memory (1000/1001). The ZT434 edits its 64-byte configuration (4) and calibrates its inputs
@@ -91,6 +92,10 @@ void ZtNetWipe(zt_net_password_form_t &password);
 // either way. False when the request fails.
 bool ZtNetWriteConfig(CDeviceGeneric &device, int function, CDeviceCodec codec, void *block,
                       uint32_t size);
+// The same request with its answer byte given back and nothing shown: false when the request
+// fails (the block is cleared either way).
+bool ZtNetWriteConfigAnswer(CDeviceGeneric &device, int function, CDeviceCodec codec, void *block,
+                            uint32_t size, uint8_t *reply);
 
 // --- ZT432 ---------------------------------------------------------------------------------
 

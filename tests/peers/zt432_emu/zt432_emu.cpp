@@ -189,6 +189,13 @@ bool server::handle(uint8_t function, const uint8_t *d, int n, std::vector<uint8
     case 0x6C:
         return true;
     case 0x68:
+        if (!m_.password.empty()) {
+            const char *typed = n >= 33 ? reinterpret_cast<const char *>(d + 25) : "";
+            if (std::string(typed, n >= 33 ? strnlen(typed, 8) : 0) != m_.password) {
+                a->push_back(0);
+                return true;
+            }
+        }
         m_.settings.assign(d, d + n);
         a->push_back(1);
         return true;

@@ -49,6 +49,9 @@ struct module {
     std::map<uint16_t, uint16_t> input_registers;    // input registers
     std::vector<std::vector<uint8_t>> pages;         // function 66 writes, as received
     std::map<uint8_t, int> counts;                   // requests by function code
+    // The ZT432's password: when set, a settings write whose current password (bytes 25..32)
+    // is another is answered 0 and not kept.
+    std::string password;
 
     int count(uint8_t function) {
         std::lock_guard<std::mutex> g(m);

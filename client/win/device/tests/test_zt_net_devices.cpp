@@ -235,8 +235,9 @@ TEST(ZtNetDevices, Enabling)
 
 // The ZT432's configuration routine by record format: what is read before the sheet, what
 // the sheet is given, the 228-byte record written (change flags, the Ethernet bytes, the port
-// codes, the names and units), the scaling written first only when it changed, the password
-// fields, the refused password (1317, still done) and Cancel (nothing written).
+// codes, the names and units), the scaling written after the accepted configuration only when
+// it changed, the password fields, the refused password (1317, nothing else written, the
+// command failed) and Cancel (nothing written).
 TEST(ZtNetDevices, ZT432ConfigurationByFormat)
 {
     net_slots restore;
@@ -260,14 +261,18 @@ TEST(ZtNetDevices, ZT432ConfigurationByFormat)
          5},
         {"format 6, names changed", 6, 4, true, false, false, false, false, 1, {18, 19, 14, 7},
          7, 3},
-        // The name shown in place of the empty one is written back: the names changed.
-        {"format 6, empty name replaced", 6, 0, false, false, false, false, true, 1,
+        // The name shown in place of the empty one goes back empty: no names changed.
+        {"format 6, empty name shown", 6, 0, false, false, false, false, true, 1,
+         {18, 19, 14, 7}, 0, 1},
+        // Edited, it is written.
+        {"format 6, empty name edited", 6, 0, true, false, false, false, true, 1,
          {18, 19, 14, 7}, 0, 3},
         {"format 6, scaling only", 6, 1, false, false, true, false, false, 1,
-         {18, 19, 14, 15, 7}, 1, 1},
+         {18, 19, 14, 7, 15}, 1, 1},
         {"format 5, names not compared", 5, 0, true, true, false, false, false, 1, {14, 7}, 0,
          1},
-        {"refused password", 4, 0, false, false, false, false, false, 0, {14, 7}, 0, 1},
+        // The scaling changed, but the refused configuration stops the command.
+        {"refused password", 4, 0, false, false, true, false, false, 0, {14, 7}, 0, 1},
     };
     for (const config_case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -309,7 +314,7 @@ TEST(ZtNetDevices, ZT432ConfigurationByFormat)
             return ok;
         });
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(device.EditConfig()) << device_test::boxes(boxes);
+        EXPECT_EQ(device.EditConfig(), c.reply == 1) << device_test::boxes(boxes);
         EXPECT_EQ(device.functions(), c.functions);
         ASSERT_EQ(seen.size(), 1u);
         const zt432_config_form_t &f = seen[0];
@@ -364,11 +369,9 @@ TEST(ZtNetDevices, ZT432ConfigurationByFormat)
         EXPECT_EQ(w.change_flags, c.change_flags);
         if (c.version >= 6) {
             EXPECT_EQ(net_text(w.input_name[1], 9),
-                      c.edit_name    ? "Wilg"
-                      : c.empty_name ? s.library[1]->get_input_name(2).substr(0, 8)
-                                     : "B");
+                      c.edit_name ? "Wilg" : c.empty_name ? "" : "B");
         }
-        if (c.edit_scaling) {
+        if (c.edit_scaling && c.reply == 1) {
             const device_test::call *sc = device.last(VQXC_ZT432_FUNC_SET_SCALING);
             ASSERT_NE(sc, nullptr);
             EXPECT_EQ(sc->as<zt432_scaling_record_t>().entry[0].coef_a, 11);
@@ -391,7 +394,8 @@ TEST(ZtNetDevices, ZT432ConfigurationByFormat)
     }
 }
 
-// A failed scaling write sends no configuration; a failed names read opens no sheet.
+// A failed configuration write sends no scaling; a failed scaling write after it fails the
+// command; a failed names read opens no sheet.
 TEST(ZtNetDevices, ZT432ConfigurationStopsAtAFailure)
 {
     net_slots restore;
@@ -409,14 +413,19 @@ TEST(ZtNetDevices, ZT432ConfigurationStopsAtAFailure)
     device.replies[VQXC_ZT432_FUNC_NAMES] = device_test::reply(zt432_names_t{});
     device.replies[VQXC_ZT432_FUNC_UNITS] = device_test::reply(zt432_names_t{});
     device.replies[VQXC_ZT432_FUNC_GET_SCALING] = device_test::reply(zt432_scaling_record_t{});
+    device.replies[VQXC_ZT432_FUNC_CONFIG] = [](CDeviceRequest *) { return false; };
+    EXPECT_FALSE(device.EditConfig());
+    EXPECT_EQ(device.functions(), (std::vector<int>{18, 19, 14, 7}));
+    device.sent.clear();
+    device.replies[VQXC_ZT432_FUNC_CONFIG] = device_test::reply(uint8_t{1});
     device.replies[VQXC_ZT432_FUNC_SET_SCALING] = [](CDeviceRequest *) { return false; };
     EXPECT_FALSE(device.EditConfig());
-    EXPECT_EQ(device.functions(), (std::vector<int>{18, 19, 14, 15}));
+    EXPECT_EQ(device.functions(), (std::vector<int>{18, 19, 14, 7, 15}));
     device.sent.clear();
     device.replies[VQXC_ZT432_FUNC_UNITS] = [](CDeviceRequest *) { return false; };
     EXPECT_FALSE(device.EditConfig());
     EXPECT_EQ(device.functions(), (std::vector<int>{18, 19}));
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(runs, 2);
 }
 
 // The alarms need format 4 (below: the firmware message, nothing sent, done); the alarm and

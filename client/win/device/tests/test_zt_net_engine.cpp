@@ -146,9 +146,9 @@ protected:
 using namespace zt_net_engine_test;
 
 // The ZT432's configuration through the engine: the sheet fed from the record, the names
-// (the empty ones shown as the site's input names) and the scaling; the scaling written first
-// and the configuration after it; the second read shows the scaling written, the module holds
-// the configuration; Cancel writes nothing.
+// (the empty ones shown as the site's input names, written back empty) and the scaling; the
+// configuration written first and the scaling after the module took it; the second read shows
+// the scaling written, the module holds the configuration; Cancel writes nothing.
 TEST_F(ZtNetEngine, ZT432ConfigurationRoundTrip)
 {
     device_engine_log log("ztnet-log-");
@@ -193,7 +193,8 @@ TEST_F(ZtNetEngine, ZT432ConfigurationRoundTrip)
         settings.assign(peers_->zt432.settings.begin(), peers_->zt432.settings.end());
     }
     EXPECT_NE(settings.find("HALA-B"), std::string::npos);
-    EXPECT_NE(settings.find("Wilgotno"), std::string::npos); // written back, cut to 8
+    // The site's name stood in for the empty one and was not edited: it goes back empty.
+    EXPECT_EQ(settings.find("Wilgotno"), std::string::npos);
     expect_no_secret(log.Text());
 }
 

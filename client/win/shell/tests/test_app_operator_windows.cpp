@@ -271,6 +271,10 @@
 #include "climate/zt620c_site_view.h"
 #include "climate/zt622_site_view.h"
 #include "climate/co2_site_view.h"
+// The ZT432 configuration sheet, on the module's emulator.
+#include "device/zt432_device.h"
+#include "modules/zt432_config_sheet.h"
+#include "opwin_zt432_peer.h"
 
 namespace {
 
@@ -714,6 +718,11 @@ protected:
             {"device/60", "type", "ZT626"},
             {"device/60", "path", opwin_zt62x_path(opwin_zt62x().z626)},
             {"device/60", "address", "4"},
+            // The ZT432 I/O module on its emulator (opwin_zt432_peer.h).
+            {"device/61", "id", "61"},
+            {"device/61", "name", "Koncentrator ZT432"},
+            {"device/61", "type", "ZT432"},
+            {"device/61", "path", opwin_zt432_path()},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -5049,3 +5058,46 @@ TEST_F(AppOperatorWindows, ThePseudoDeviceOpensTheWateringScheduleAndTheGroupOve
     opwin_close_frame_of(schedule);
 }
 
+// The ZT432 on its emulator: its "Konfiguracja" command opens the configuration sheet with the
+// module's name on the general page; cancelled, nothing is written to the module.
+TEST_F(AppOperatorWindows, Zt432ConfigurationSheet)
+{
+    ASSERT_TRUE(started_);
+    auto *module = dynamic_cast<CDeviceZT432 *>(FindDeviceByName(Site(), "Koncentrator ZT432"));
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] {
+        return module->GetVersion() == 9 && module->IsCommandEnabled(ZT432_CMD_CONFIG, 0);
+    })) << start_->server.output();
+    const int id = DeviceCommandId<CDeviceZT432>(QStringLiteral("Koncentrator ZT432"), ZT432_CMD_CONFIG);
+    ASSERT_NE(id, 0);
+    const int writes = opwin_zt432().module.count(0x68);
+    QString title, name, period;
+    int pages = 0;
+    run user;
+    user.look([&](vqxw::dialog &d) {
+            auto &sheet = static_cast<vqxw::property_sheet &>(d);
+            title = d.windowTitle();
+            pages = sheet.GetPageCount();
+            d.Control<QLineEdit>(CDialogZT432ConfigPassword::IDC_PASSWORD)->setText(QStringLiteral("tajne"));
+            EXPECT_TRUE(sheet.SetActivePage(CDialogZT432Config::PAGE_GENERIC));
+            name = d.Control<QLineEdit>(CDialogZT432ConfigGeneric::IDC_NAME)->text();
+            period = d.Control<QLineEdit>(CDialogZT432ConfigGeneric::IDC_PERIOD)->text();
+            opwin_shot(d, "opwin_zt432_config.png");
+        })
+        .press(vqxw::IDCANCEL);
+    {
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(App().MainFrame()->OnCommand(id));
+        EXPECT_EQ(script.left(), 0u);
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+        EXPECT_FALSE(script.dialogs()[0].unanswered);
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    }
+    EXPECT_EQ(title.toStdString(), module->GetDisplayName().toStdString() + " - konfiguracja");
+    EXPECT_EQ(pages, 6);
+    EXPECT_EQ(name.toStdString(), "EMULATED-ZT432");
+    EXPECT_EQ(period.toStdString(), "0");
+    EXPECT_EQ(opwin_zt432().module.count(0x68), writes);
+}
