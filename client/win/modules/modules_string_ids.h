@@ -12,6 +12,46 @@ namespace vqxw {
 // The communication settings sheet (its caption is the folder's first text).
 constexpr unsigned IDS_DEVICE_COMM_SETTINGS_CAPTION = 1405;
 
+// The ZT432 alarms, the ZT432 and ZT434 calibration and the ZT434 configuration dialogs.
+constexpr unsigned IDS_ZT432_ALARM_INPUT = 66050;
+constexpr unsigned IDS_ZT432_ALARM_INPUT_NO_SENSOR = 66051;
+constexpr unsigned IDS_ZT432_ALARM_MEASUREMENT_N = 66052;
+constexpr unsigned IDS_ZT432_ALARM_HUMIDITY = 66053;
+constexpr unsigned IDS_ZT432_ALARM_TEMPERATURE = 66054;
+constexpr unsigned IDS_ZT432_ALARM_TEMPERATURE_N = 66055;
+constexpr unsigned IDS_ZT432_ALARM_PRESSURE = 66056;
+constexpr unsigned IDS_ZT432_ALARM_DIRECTION = 66057;
+constexpr unsigned IDS_ZT432_ALARM_SPEED = 66058;
+constexpr unsigned IDS_ZT432_ALARM_WATER = 66059;
+constexpr unsigned IDS_ZT432_ALARM_SURFACE_R = 66060;
+constexpr unsigned IDS_ZT432_ALARM_SURFACE_C = 66061;
+constexpr unsigned IDS_ZT432_ALARM_TEMPERATURE_0CM = 66062;
+constexpr unsigned IDS_ZT432_ALARM_TEMPERATURE_6CM = 66063;
+constexpr unsigned IDS_ZT432_ALARM_FREEZING = 66064;
+constexpr unsigned IDS_ZT432_ALARM_PERMITTIVITY = 66065;
+constexpr unsigned IDS_ZT432_ALARM_CONDUCTIVITY = 66066;
+constexpr unsigned IDS_ZT432_ALARM_CO2 = 66067;
+constexpr unsigned IDS_ZT432_ALARM_RADIATION = 66068;
+constexpr unsigned IDS_ZT432_ALARM_RADIATION_1 = 66069;
+constexpr unsigned IDS_ZT432_ALARM_RADIATION_2 = 66070;
+constexpr unsigned IDS_ZT432_ALARM_GAS = 66071;
+constexpr unsigned IDS_ZT432_ALARM_RESISTANCE = 66072;
+constexpr unsigned IDS_ZT432_ALARM_VOLTAGE_CURRENT = 66073;
+constexpr unsigned IDS_ZT432_ALARM_OUTPUT_NONE = 66074;
+constexpr unsigned IDS_ZT432_ALARM_OUTPUT_INTERNAL = 66075;
+constexpr unsigned IDS_ZT432_ALARM_OUTPUT_ZT821 = 66076;
+constexpr unsigned IDS_ZT432_ALARM_CHOOSE_INPUT = 66077;
+constexpr unsigned IDS_ZT432_ALARM_OUT_OF_RANGE = 66078;
+constexpr unsigned IDS_ZT432_CAL_STEP_ZERO = 66079;
+constexpr unsigned IDS_ZT432_CAL_STEP_10V = 66080;
+constexpr unsigned IDS_ZT432_CAL_STEP_20MA = 66081;
+constexpr unsigned IDS_ZT432_CAL_STEP_THERMISTOR = 66082;
+constexpr unsigned IDS_ZT434_CAL_STEP_ZERO = 66083;
+constexpr unsigned IDS_ZT434_CAL_STEP_THERMISTOR = 66084;
+constexpr unsigned IDS_ZT_NET_CONFIG_CAPTION = 2240;
+constexpr unsigned IDS_ZT_NET_ENTER_PASSWORD = 2237;
+constexpr unsigned IDS_ZT_NET_PASSWORD_NOT_REPEATED = 2238;
+
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
 std::span<const string_row> modules_strings();
