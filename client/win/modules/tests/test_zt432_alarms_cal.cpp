@@ -547,3 +547,102 @@ TEST(ModulesZT434Cal, CalibrationAndCancel)
     EXPECT_EQ(w.entry[3].coeff, 0);
     EXPECT_EQ(w.entry[0].offset, 10);
 }
+
+// ---- the ZT434 configuration ----
+
+namespace {
+
+zt434_data_t zt434_record(uint8_t version)
+{
+    zt434_data_t d{};
+    d.head.version = version;
+    d.password_set = 1;
+    d.eth_mode = 0x05;
+    d.ip_mode = 0;
+    const uint8_t ip[4] = {10, 0, 0, 5}, mask[4] = {255, 0, 0, 0}, gw[4] = {10, 0, 0, 1};
+    std::memcpy(d.ip, ip, 4);
+    std::memcpy(d.mask, mask, 4);
+    std::memcpy(d.gateway, gw, 4);
+    const uint8_t mac[6] = {0x00, 0x50, 0xC2, 0xAA, 0xBB, 0xCC};
+    std::memcpy(d.mac, mac, 6);
+    d.modbus_address = 5;
+    d.port1_mode = 5; // not a code of the list: "wyłączony"
+    d.port2_mode = 3;
+    d.port1_option = 0x11;
+    d.port2_option = 0x22;
+    std::strcpy(d.name, "STARA");
+    return d;
+}
+
+} // namespace
+
+// The start (greyed name of version 1, the list indexes of the codes), the refusals in their
+// order, then the write: the name kept, the current password resent as the new one, the
+// peer cleared with the restriction off, MAC and port options as the module has them.
+TEST(ModulesZT434Config, StartRefusalsAndTheWrite)
+{
+    using D = CDialogZT434Config;
+    dialog_slots installed;
+    device_test::offline_site<'F'> s({{1, "ZT434"}});
+    device_test::scripted<CDeviceZT434> device(s.library[1], &s.site);
+    zt434_data_t d = zt434_record(1);
+    const uint8_t peer[4] = {192, 168, 1, 9};
+    std::memcpy(d.peer, peer, 4);
+    device_test::record_at(s.library[1], d, 1);
+    device.replies[VQXC_ZT434_FUNC_CONFIG] = device_test::reply(uint8_t(1));
+
+    vqxw::message_box_script boxes;
+    vqxw::dialog_script script{
+        vqxw::dialog_script::run()
+            .look([](vqxw::dialog &dlg) {
+                EXPECT_FALSE(dlg.Control(D::IDC_NAME)->isEnabled());
+                EXPECT_TRUE(dlg.Control(D::IDC_PASSWORD)->isEnabled());
+                EXPECT_EQ(text_of(dlg, D::IDC_PORT1).toStdString(), "wyłączony");
+                EXPECT_EQ(text_of(dlg, D::IDC_PORT2).toStdString(), "MODBUS");
+                EXPECT_EQ(text_of(dlg, D::IDC_ETHERNET).toStdString(), "10 Mbit/s full-duplex");
+                EXPECT_EQ(text_of(dlg, D::IDC_ADDRESS).toStdString(), "10.0.0.5");
+                EXPECT_TRUE(dlg.Control<QAbstractButton>(D::IDC_RESTRICT)->isChecked());
+                EXPECT_TRUE(dlg.Control(D::IDC_ADDRESS)->isEnabled());
+                EXPECT_FALSE(dlg.Control(D::IDC_NEW)->isEnabled());
+            })
+            .press(vqxw::IDOK) // no password
+            .fill(D::IDC_PASSWORD, QStringLiteral("haslo434"))
+            .check(D::IDC_SET_NEW, true)
+            .fill(D::IDC_NEW, QStringLiteral("nowe"))
+            .fill(D::IDC_REPEAT, QStringLiteral("inne"))
+            .press(vqxw::IDOK) // not repeated
+            .check(D::IDC_SET_NEW, false)
+            .fill(D::IDC_MASK, QStringLiteral("255.0.0"))
+            .press(vqxw::IDOK) // incomplete mask
+            .fill(D::IDC_MASK, QStringLiteral("255.255.0.0"))
+            .fill(D::IDC_MODBUS, QStringLiteral("248"))
+            .press(vqxw::IDOK) // out of range
+            .fill(D::IDC_MODBUS, QStringLiteral("247"))
+            .check(D::IDC_RESTRICT, false)
+            .press(vqxw::IDOK)};
+    EXPECT_TRUE(device.ExecuteCommand(ZT434_CMD_CONFIG, 0, 0));
+    ASSERT_EQ(boxes.boxes().size(), 4u);
+    EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Podaj hasło !");
+    EXPECT_EQ(boxes.boxes()[0].type, vqxw::MB_OK | vqxw::MB_ICONERROR);
+    EXPECT_EQ(boxes.boxes()[1].text.toStdString(), "Nowe hasło nie zostało poprawnie powtórzone !");
+    EXPECT_EQ(script.dialogs()[0].refused, 4);
+    const zt434_config_write_t w = device.last(VQXC_ZT434_FUNC_CONFIG)->as<zt434_config_write_t>();
+    EXPECT_STREQ(w.current_password, "haslo434");
+    EXPECT_STREQ(w.new_password, "haslo434");
+    EXPECT_STREQ(w.name, ""); // the name the record of format 1 holds (none), greyed
+    EXPECT_EQ(w.eth_mode, 0x05);
+    EXPECT_EQ(w.mask[1], 255);
+    EXPECT_EQ(w.mask[2], 0);
+    EXPECT_EQ(w.modbus_address, 247);
+    EXPECT_EQ(w.port1_mode, 0);
+    EXPECT_EQ(w.port2_mode, 3);
+    EXPECT_EQ(w.port1_option, 0x11);
+    EXPECT_EQ(w.port2_option, 0x22);
+    EXPECT_EQ(w.mac[5], 0xCC);
+    EXPECT_EQ(w.peer[0], 0);
+
+    device.sent.clear();
+    vqxw::dialog_script cancelled{vqxw::dialog_script::run().press(vqxw::IDCANCEL)};
+    EXPECT_FALSE(device.ExecuteCommand(ZT434_CMD_CONFIG, 0, 0));
+    EXPECT_TRUE(device.sent.empty());
+}
