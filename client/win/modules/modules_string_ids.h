@@ -12,7 +12,8 @@ namespace vqxw {
 // The communication settings sheet (its caption is the folder's first text).
 constexpr unsigned IDS_DEVICE_COMM_SETTINGS_CAPTION = 1405;
 
-// The ZT432 alarms, the ZT432 and ZT434 calibration and the ZT434 configuration dialogs.
+// The ZT432 alarms, the ZT432 and ZT434 calibration, the ZT434 configuration dialog and the
+// ZT436 configuration sheet.
 constexpr unsigned IDS_ZT432_ALARM_INPUT = 66050;
 constexpr unsigned IDS_ZT432_ALARM_INPUT_NO_SENSOR = 66051;
 constexpr unsigned IDS_ZT432_ALARM_MEASUREMENT_N = 66052;
@@ -51,6 +52,15 @@ constexpr unsigned IDS_ZT434_CAL_STEP_THERMISTOR = 66084;
 constexpr unsigned IDS_ZT_NET_CONFIG_CAPTION = 2240;
 constexpr unsigned IDS_ZT_NET_ENTER_PASSWORD = 2237;
 constexpr unsigned IDS_ZT_NET_PASSWORD_NOT_REPEATED = 2238;
+constexpr unsigned IDS_ZT_NET_PASSWORD_PROTECTED = 2294;
+constexpr unsigned IDS_ZT436_MODE_OFF = 2241;
+constexpr unsigned IDS_ZT436_MODE_CALIBRATION = 2444;
+constexpr unsigned IDS_ZT436_MODE_K480 = 2242;
+constexpr unsigned IDS_ZT436_MODE_THERMISTOR_TK = 3160;
+constexpr unsigned IDS_ZT436_MODE_0_3V = 2717;
+constexpr unsigned IDS_ZT436_MODE_BINARY = 2246;
+constexpr unsigned IDS_ZT436_MODE_STATE = 2446;
+constexpr unsigned IDS_ZT436_MODE_THERMISTOR_TN = 3161;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

@@ -10,7 +10,8 @@ namespace {
 const string_row modules_rows[] = {
     // The communication settings sheet.
     {IDS_DEVICE_COMM_SETTINGS_CAPTION, u8"Ustawienia komunikacyjne"},
-    // The ZT432 alarms, the ZT432 and ZT434 calibration and the ZT434 configuration dialogs.
+    // The ZT432 alarms, the ZT432 and ZT434 calibration, the ZT434 configuration dialog and the
+    // ZT436 configuration sheet.
     {IDS_ZT432_ALARM_INPUT, u8"wejście %u"},
     {IDS_ZT432_ALARM_INPUT_NO_SENSOR, u8"wejście %u (brak czujnika)"},
     {IDS_ZT432_ALARM_MEASUREMENT_N, u8"pomiar %d"},
@@ -49,6 +50,15 @@ const string_row modules_rows[] = {
     {IDS_ZT_NET_CONFIG_CAPTION, u8"konfiguracja"},
     {IDS_ZT_NET_ENTER_PASSWORD, u8"Podaj hasło !"},
     {IDS_ZT_NET_PASSWORD_NOT_REPEATED, u8"Nowe hasło nie zostało poprawnie powtórzone !"},
+    {IDS_ZT_NET_PASSWORD_PROTECTED, u8"Zmiana konfiguracji urządzenia aktualnie zabezpieczona jest hasłem."},
+    {IDS_ZT436_MODE_OFF, u8"wyłączone"},
+    {IDS_ZT436_MODE_CALIBRATION, u8"kalibracja"},
+    {IDS_ZT436_MODE_K480, u8"K480"},
+    {IDS_ZT436_MODE_THERMISTOR_TK, u8"termistor typ TK"},
+    {IDS_ZT436_MODE_0_3V, u8"0-3V"},
+    {IDS_ZT436_MODE_BINARY, u8"binarne"},
+    {IDS_ZT436_MODE_STATE, u8"stanowe"},
+    {IDS_ZT436_MODE_THERMISTOR_TN, u8"termistor typ TN"},
 };
 
 } // namespace
