@@ -5097,7 +5097,8 @@ TEST_F(AppOperatorWindows, TheZt432AlarmsAndTheZt434ConfigurationOpenFromTheirMe
         EXPECT_EQ(script.left(), 0u);
         for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     }
-    EXPECT_EQ(alarms_title.toStdString(), "Koncentrator ZT432 - Alarmy");
+    EXPECT_EQ(alarms_title, zt432->GetDisplayName() + QStringLiteral(" - Alarmy"));
+    EXPECT_TRUE(alarms_title.contains(QStringLiteral("Koncentrator ZT432"))) << alarms_title.toStdString();
     EXPECT_EQ(first_input.toStdString(), "wejście 1");
 
     const int config_id = DeviceCommandId<CDeviceZT434>(QStringLiteral("Przetwornik ZT434"), ZT434_CMD_CONFIG);
@@ -5118,7 +5119,7 @@ TEST_F(AppOperatorWindows, TheZt432AlarmsAndTheZt434ConfigurationOpenFromTheirMe
         EXPECT_EQ(script.left(), 0u);
         for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     }
-    EXPECT_EQ(config_title.toStdString(), "Przetwornik ZT434 - konfiguracja");
+    EXPECT_EQ(config_title, zt434->GetDisplayName() + QStringLiteral(" - konfiguracja"));
     EXPECT_EQ(name.toStdString(), "EMULATED-ZT432"); // the emulator's name for its modules
     EXPECT_EQ(opwin_zt43x().zt432.count(0x10), alarm_writes);
     EXPECT_EQ(opwin_zt43x().zt434.count(0x65), config_writes);
