@@ -389,10 +389,28 @@ bool CDialogZT432Alarms::Collect(bool validate)
     return true;
 }
 
+void CDialogZT432Alarms::ReadRows()
+{
+    for (int i = 0; i < kRows; ++i) {
+        row_t &r = rows_[i];
+        r.check = Control<QAbstractButton>(IDC_CHECK[i])->isChecked();
+        r.input = Control<QComboBox>(IDC_INPUT[i])->currentIndex();
+        r.measurement = Control<QComboBox>(IDC_MEASUREMENT[i])->currentIndex();
+        r.low = Control<QLineEdit>(IDC_LOW[i])->text();
+        r.high = Control<QLineEdit>(IDC_HIGH[i])->text();
+        r.output = Control<QComboBox>(IDC_OUTPUT[i])->currentIndex();
+        const std::optional<uint64_t> t =
+            vqxw::ddx_parse_unsigned(Control<QLineEdit>(IDC_MIN_TIME[i])->text());
+        if (t && *t <= 65535)
+            r.min_time = static_cast<unsigned>(*t);
+    }
+}
+
 void CDialogZT432Alarms::Changed(bool rebuild)
 {
-    if (!UpdateData(true))
-        return;
+    // Every row as its controls stand, a minimum time not (yet) valid left for OK to refuse:
+    // a half-read exchange would re-render thresholds against selections it never read.
+    ReadRows();
     Collect(false);
     for (int i = 0; i < kRows; ++i) {
         if (rebuild)

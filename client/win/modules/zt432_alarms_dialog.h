@@ -105,6 +105,8 @@ protected:
 
 private:
     void FillMeasurements(int i);
+    // The controls into the rows without the exchange's checks (for a change of selection).
+    void ReadRows();
     void ShowThresholds(int i);
     void RememberApplied();
     void Enable();

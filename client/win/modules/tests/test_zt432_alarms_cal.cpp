@@ -277,9 +277,11 @@ TEST_F(ModulesZT432AlarmsDialog, ShowsTheTableAndCancelWritesNothing)
 TEST_F(ModulesZT432AlarmsDialog, ChangesKeepTheRawNumbersAndOKWritesTheTable)
 {
     using D = CDialogZT432Alarms;
+    vqxw::message_box_script boxes;
     vqxw::dialog_script script{
         vqxw::dialog_script::run()
             .fill(D::IDC_LOW[1], QStringLiteral("21.5")) // water, 2 decimals: raw 2150
+            .fill(D::IDC_MIN_TIME[0], QStringLiteral("x")) // not a number while rows change
             .look([](vqxw::dialog &d) { select(d, D::IDC_MEASUREMENT[1], 1); }) // R: none
             .look([](vqxw::dialog &d) {
                 EXPECT_EQ(text_of(d, D::IDC_LOW[1]).toStdString(), "2150");
@@ -304,6 +306,7 @@ TEST_F(ModulesZT432AlarmsDialog, ChangesKeepTheRawNumbersAndOKWritesTheTable)
             .fill(D::IDC_MIN_TIME[0], QStringLiteral("65535"))
             .press(vqxw::IDOK)};
     EXPECT_TRUE(device.ExecuteCommand(ZT432_CMD_ALARMS, 0, 0));
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     ASSERT_TRUE(written().has_value());
     const zt432_alarm_t &w = *written();
     EXPECT_EQ(w.entry[0].low, 215);
