@@ -147,16 +147,29 @@ bool CDeviceZT436::EditConfig()
     form.title = GetDisplayName();
     form.protocol = data.protocol;
     ZtNetNetworkForm(form, data);
+    // An input the module has no name for shows the server's name (or "?"); that stand-in
+    // goes back as the empty name it was unless the user changed it.
+    QString stand_in[ZT436_INPUTS];
     for (unsigned i = 0; i < ZT436_INPUTS; ++i) {
         form.input_type[i] = data.inputs[i].kind;
         form.input_name[i] = ZtNetText(data.input_name[i], sizeof data.input_name[i]);
+        if (form.input_name[i].isEmpty()) {
+            stand_in[i] = QString::fromStdString(device_->get_input_name(i + 1));
+            if (stand_in[i].isEmpty())
+                stand_in[i] = QStringLiteral("?");
+            form.input_name[i] = stand_in[i];
+        }
     }
     form.name = ZtNetText(data.name, sizeof data.name);
 
     const bool ok = zt436_config_dialog(nullptr, form);
     zt436_config_write_t block{};
-    if (ok)
+    if (ok) {
+        for (unsigned i = 0; i < ZT436_INPUTS; ++i)
+            if (!stand_in[i].isEmpty() && form.input_name[i] == stand_in[i])
+                form.input_name[i].clear();
         block = Zt436ConfigBlock(form);
+    }
     ZtNetWipe(form.password);
     if (!ok)
         return false;

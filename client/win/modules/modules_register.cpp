@@ -5,10 +5,22 @@
 #include "ui/strings.h"
 // The ZT432 configuration sheet.
 #include "modules/zt432_config_sheet.h"
+// The ZT432 alarms and calibration, the ZT434 calibration and configuration, the ZT436 sheet.
+#include "device/zt432_device.h"
+#include "modules/zt432_alarms_dialog.h"
+#include "modules/zt432_cal_dialogs.h"
+#include "modules/zt434_config_dialog.h"
+#include "modules/zt436_config_sheet.h"
 
 VQXW_FOLDER_REGISTRATION(modules)
 {
     vqxw::add_strings("modules", vqxw::modules_strings());
     // The ZT432 configuration sheet.
     zt432_config_dialog.set(&RunZT432ConfigSheet);
+    // The ZT432 alarms and calibration, the ZT434 calibration and configuration, the ZT436 sheet.
+    zt432_alarms_dialog.set(&RunZT432AlarmsDialog);
+    zt432_cal_dialog.set(&RunZT432CalDialog);
+    zt434_cal_dialog.set(&RunZT434CalDialog);
+    zt434_config_dialog.set(&RunZT434ConfigDialog);
+    zt436_config_dialog.set(&RunZT436ConfigSheet);
 }

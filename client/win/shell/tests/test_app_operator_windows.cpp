@@ -275,6 +275,11 @@
 #include "device/zt432_device.h"
 #include "modules/zt432_config_sheet.h"
 #include "opwin_zt432_peer.h"
+// The ZT432 alarms and the ZT434 configuration dialogs, on the modules' emulator.
+#include "device/zt432_device.h"
+#include "modules/zt432_alarms_dialog.h"
+#include "modules/zt434_config_dialog.h"
+#include "opwin_zt43x_peer.h"
 
 namespace {
 
@@ -723,6 +728,15 @@ protected:
             {"device/61", "name", "Koncentrator ZT432"},
             {"device/61", "type", "ZT432"},
             {"device/61", "path", opwin_zt432_path()},
+            // A ZT432 and a ZT434 on the modules' emulator (opwin_zt43x_peer.h).
+            {"device/63", "id", "63"},
+            {"device/63", "name", "Koncentrator ZT432"},
+            {"device/63", "type", "ZT432"},
+            {"device/63", "path", opwin_zt43x_path(false)},
+            {"device/64", "id", "64"},
+            {"device/64", "name", "Przetwornik ZT434"},
+            {"device/64", "type", "ZT434"},
+            {"device/64", "path", opwin_zt43x_path(true)},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -5100,4 +5114,64 @@ TEST_F(AppOperatorWindows, Zt432ConfigurationSheet)
     EXPECT_EQ(name.toStdString(), "EMULATED-ZT432");
     EXPECT_EQ(period.toStdString(), "0");
     EXPECT_EQ(opwin_zt432().module.count(0x68), writes);
+// The ZT432's "Alarmy" and the ZT434's configuration from their menu commands on the modules'
+// emulator: each dialog shows what the module holds and is cancelled; nothing is written.
+TEST_F(AppOperatorWindows, TheZt432AlarmsAndTheZt434ConfigurationOpenFromTheirMenus)
+{
+    auto *zt432 = dynamic_cast<CDeviceZT432 *>(FindDeviceByName(Site(), "Koncentrator ZT432"));
+    auto *zt434 = dynamic_cast<CDeviceZT434 *>(FindDeviceByName(Site(), "Przetwornik ZT434"));
+    ASSERT_NE(zt432, nullptr);
+    ASSERT_NE(zt434, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] {
+        QApplication::processEvents();
+        return zt432->GetVersion() == 6 && zt432->IsCommandEnabled(ZT432_CMD_ALARMS, 0) &&
+               zt434->IsCommandEnabled(ZT434_CMD_CONFIG, 0);
+    })) << start_->server.output();
+    const int alarm_writes = opwin_zt43x().zt432.count(0x10);
+    const int config_writes = opwin_zt43x().zt434.count(0x65);
+
+    const int alarms_id = DeviceCommandId<CDeviceZT432>(QStringLiteral("Koncentrator ZT432"), ZT432_CMD_ALARMS);
+    ASSERT_NE(alarms_id, 0);
+    QString alarms_title, first_input;
+    run alarms;
+    alarms.look([&](vqxw::dialog &d) {
+            alarms_title = d.windowTitle();
+            if (auto *combo = d.Control<QComboBox>(CDialogZT432Alarms::IDC_INPUT[0]); combo != nullptr)
+                first_input = combo->itemText(0);
+            opwin_shot(d, "opwin_zt432_alarms.png");
+        })
+        .press(vqxw::IDCANCEL);
+    {
+        vqxw::dialog_script script{alarms};
+        vqxw::message_box_script boxes;
+        App().MainFrame()->OnCommand(alarms_id);
+        EXPECT_EQ(script.left(), 0u);
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    }
+    EXPECT_EQ(alarms_title, zt432->GetDisplayName() + QStringLiteral(" - Alarmy"));
+    EXPECT_TRUE(alarms_title.contains(QStringLiteral("Koncentrator ZT432"))) << alarms_title.toStdString();
+    EXPECT_EQ(first_input.toStdString(), "wejście 1");
+
+    const int config_id = DeviceCommandId<CDeviceZT434>(QStringLiteral("Przetwornik ZT434"), ZT434_CMD_CONFIG);
+    ASSERT_NE(config_id, 0);
+    QString config_title, name;
+    run config;
+    config.look([&](vqxw::dialog &d) {
+            config_title = d.windowTitle();
+            if (auto *edit = d.Control<QLineEdit>(CDialogZT434Config::IDC_NAME); edit != nullptr)
+                name = edit->text();
+            opwin_shot(d, "opwin_zt434_config.png");
+        })
+        .press(vqxw::IDCANCEL);
+    {
+        vqxw::dialog_script script{config};
+        vqxw::message_box_script boxes;
+        App().MainFrame()->OnCommand(config_id);
+        EXPECT_EQ(script.left(), 0u);
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    }
+    EXPECT_EQ(config_title, zt434->GetDisplayName() + QStringLiteral(" - konfiguracja"));
+    EXPECT_EQ(name.toStdString(), "EMULATED-ZT432"); // the emulator's name for its modules
+    EXPECT_EQ(opwin_zt43x().zt432.count(0x10), alarm_writes);
+    EXPECT_EQ(opwin_zt43x().zt434.count(0x65), config_writes);
 }
