@@ -365,8 +365,13 @@ namespace {
 
 const unsigned kRowChecks[8] = {2427, 1009, 1010, 1011, 1012, 1013, 1014, 1015};
 
-unsigned zt420d_radio_id(int row, int mode)
+// The radio of a mode in the row of that check box (the numbering follows the check boxes:
+// 2427 the first row, 1009 the second, ...).
+unsigned zt420d_radio_id(unsigned check, int mode)
 {
+    int row = 0;
+    while (row < 7 && kRowChecks[row] != check)
+        ++row;
     static const unsigned kFirst[6] = {2503, 2504, 2505, 2506, 2508, 2509};
     return row == 0 ? kFirst[mode] : unsigned(2510 + 6 * (row - 1) + mode);
 }
@@ -450,7 +455,7 @@ void CDialogZT420LogPage::Bind()
         if (rows[r].modes > 0) {
             auto *group = new QButtonGroup(this);
             for (int m = 0; m < rows[r].modes; ++m)
-                group->addButton(Control<QAbstractButton>(zt420d_radio_id(r, m)), m);
+                group->addButton(Control<QAbstractButton>(zt420d_radio_id(rows[r].check, m)), m);
             groups_[size_t(r)] = group;
         }
         connect(Control<QAbstractButton>(rows[r].check), &QAbstractButton::toggled, this,
@@ -516,6 +521,8 @@ void CDialogZT420LogPage::OnOK()
         channel.enabled = Control<QAbstractButton>(rows[r].check)->isChecked() ? 1 : 0;
         const QButtonGroup *group = groups_[size_t(r)];
         channel.mode = group != nullptr ? Zt420ModeOfRadio(group->checkedId()) : 0;
+        if (kind_ == BINARY && rows[r].modes == 0 && !m_input8)
+            channel.enabled = 0;
     }
     EndDialog(vqxw::IDOK);
 }
