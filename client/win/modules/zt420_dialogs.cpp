@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,7 +218,9 @@ std::optional<float> Zt420ParseThreshold(const QString &text)
     const std::optional<double> value = Zt420LeadingNumber(dotted);
     if (!value || std::fabs(*value) > double(FLT_MAX))
         return std::nullopt;
-    return static_cast<float>(*value);
+    // "-0.000" (a tiny negative threshold as shown) is stored as 0.
+    const float threshold = static_cast<float>(*value);
+    return threshold == 0.0f ? 0.0f : threshold;
 }
 
 std::optional<uint16_t> Zt420ParseTenths(const QString &text)
@@ -842,6 +845,13 @@ void CDialogZT416AlarmMode::OnInitDialog()
     buzzer_bold_.SetBold(true);
     relay_bold_.AttachControl(Control(IDC_RELAY_GROUP));
     relay_bold_.SetBold(true);
+    // Only the titles: the radios inside keep the dialog's weight.
+    for (QButtonGroup *group : {buzzer_, relay_})
+        for (QAbstractButton *b : group->buttons()) {
+            QFont plain = b->font();
+            plain.setBold(false);
+            b->setFont(plain);
+        }
     for (auto [group, value] : {std::pair{buzzer_, m_buzzer}, std::pair{relay_, m_relay}}) {
         group->setExclusive(false);
         for (QAbstractButton *b : group->buttons())

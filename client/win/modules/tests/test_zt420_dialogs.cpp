@@ -12,6 +12,8 @@
 #include <QLineEdit>
 
 #include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -110,6 +112,9 @@ TEST(Zt420Rules, NumbersAndRanges)
         EXPECT_EQ(Zt420ParseThreshold(QString::fromLatin1(c.text)), c.threshold);
         EXPECT_EQ(Zt420ParseTenths(QString::fromLatin1(c.text)), c.tenths);
     }
+    // A tiny negative threshold shows as "-0.000" and is stored as 0, not as -0 (which would
+    // show as "0.000" and change again on the next OK).
+    EXPECT_FALSE(std::signbit(*Zt420ParseThreshold(QStringLiteral("-0.000"))));
     EXPECT_EQ(Zt420LeadingInt(QStringLiteral("99999999999")), INT_MAX);
     EXPECT_EQ(Zt420LeadingInt(QStringLiteral("-5m")), -5);
     EXPECT_EQ(Zt420LeadingInt(QStringLiteral("x5")), 0);
@@ -544,6 +549,7 @@ TEST_F(Zt420Dialogs, Zt416AlarmMode)
     r.look([&](vqxw::dialog &x) {
         caption = x.windowTitle();
         bold = x.Control<QGroupBox>(1997)->font().bold() && x.Control<QGroupBox>(1998)->font().bold();
+        bold = bold && !x.Control(1128)->font().bold() && !x.Control(1132)->font().bold();
         buzzer2 = zt420dt_checked(x, 1131);
         any_relay = zt420dt_checked(x, 1129) || zt420dt_checked(x, 1130) || zt420dt_checked(x, 1132);
     });
