@@ -5145,7 +5145,9 @@ TEST_F(AppOperatorWindows, Zt420LoggingAndZt416SignallingDialogs)
         EXPECT_EQ(script.dialogs()[0].template_id, 541u);
         EXPECT_EQ(script.dialogs()[1].template_id, CDialogZT420LogDataSettings::IDD);
     }
-    EXPECT_EQ(title, QStringLiteral("Rejestrator ZT420 - Ustawienia rejestracji"));
+    // The display name (with the site's name once the site list shows more than one).
+    EXPECT_EQ(title, zt420->GetDisplayName() + QStringLiteral(" - Ustawienia rejestracji"));
+    EXPECT_TRUE(title.contains(QStringLiteral("Rejestrator ZT420 - "))) << title.toStdString();
     EXPECT_TRUE(logging_on);
     EXPECT_EQ(hours, QStringLiteral("1"));
     EXPECT_EQ(minutes, QStringLiteral("15"));
@@ -5170,7 +5172,8 @@ TEST_F(AppOperatorWindows, Zt420LoggingAndZt416SignallingDialogs)
         EXPECT_EQ(script.left(), 0u);
         for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     }
-    EXPECT_EQ(title, QStringLiteral("Panel ZT416 - Alarmy"));
+    EXPECT_EQ(title, zt416->GetDisplayName() + QStringLiteral(" - Alarmy"));
+    EXPECT_TRUE(title.endsWith(QStringLiteral("Panel ZT416 - Alarmy"))) << title.toStdString();
     EXPECT_TRUE(buzzer);
     EXPECT_TRUE(relay);
 }
