@@ -11,6 +11,8 @@
 #include "modules/zt432_cal_dialogs.h"
 #include "modules/zt434_config_dialog.h"
 #include "modules/zt436_config_sheet.h"
+// The ZT420 logger's and the ZT416's settings dialogs.
+#include "modules/zt420_dialogs.h"
 
 VQXW_FOLDER_REGISTRATION(modules)
 {
@@ -23,4 +25,6 @@ VQXW_FOLDER_REGISTRATION(modules)
     zt434_cal_dialog.set(&RunZT434CalDialog);
     zt434_config_dialog.set(&RunZT434ConfigDialog);
     zt436_config_dialog.set(&RunZT436ConfigSheet);
+    // The ZT420 logger's and the ZT416's settings dialogs.
+    ModulesSetZT420Dialogs();
 }

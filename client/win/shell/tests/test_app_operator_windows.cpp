@@ -280,6 +280,49 @@
 #include "modules/zt432_alarms_dialog.h"
 #include "modules/zt434_config_dialog.h"
 #include "opwin_zt43x_peer.h"
+// The ZT420 logger's logging dialog and the ZT416's signalling dialog, each device on the
+// modules' Modbus emulator on a pty pair.
+#include "device/zt416_device.h"
+#include "device/zt420_device.h"
+#include "modules/zt420_dialogs.h"
+#include "pty_pair.h"
+#include "zt432_emu.h"
+
+namespace {
+
+struct opwin_zt42x_peer {
+    vqx_test::pty_pair pty;
+    zt432_emu::module module;
+    std::unique_ptr<zt432_emu::server> server;
+};
+
+// The ZT420 (model 420, a ZT652 on input 1, logging every 75 minutes) or the ZT416 (model
+// 416, buzzer on with postponement, relay on without), made on first use and kept for the
+// program's run; the engine's path ("serial:/dev/vqx-none" when socat could not run).
+inline std::string opwin_zt42x_path(bool zt420)
+{
+    static opwin_zt42x_peer peers[2];
+    opwin_zt42x_peer &p = peers[zt420 ? 0 : 1];
+    if (!p.server && p.pty.ok()) {
+        if (zt420) {
+            p.module.model = 420;
+            p.module.input_registers[0] = 0x0420, p.module.input_registers[1] = 0x0104;
+            p.module.input_registers[2] = 4242, p.module.input_registers[104] = 1;
+            p.module.registers[2000] = 75;
+        } else {
+            p.module.model = 416;
+            p.module.input_registers[0] = 0x0416, p.module.input_registers[1] = 0x4105;
+            p.module.input_registers[2] = 1234;
+            p.module.registers[6] = 1, p.module.registers[7] = 2;
+        }
+        p.server = std::make_unique<zt432_emu::server>(p.module);
+        if (p.server->start_rtu(vqx_test::pty_pair::target(p.pty.first()), 19200, 'E') != 0)
+            return "serial:/dev/vqx-none";
+    }
+    return p.server ? "serial:" + vqx_test::pty_pair::target(p.pty.second()) : std::string("serial:/dev/vqx-none");
+}
+
+} // namespace
 
 namespace {
 
@@ -737,6 +780,15 @@ protected:
             {"device/64", "name", "Przetwornik ZT434"},
             {"device/64", "type", "ZT434"},
             {"device/64", "path", opwin_zt43x_path(true)},
+            // The ZT420 logger and the ZT416 panel on the modules' emulator: their dialogs.
+            {"device/65", "id", "65"},
+            {"device/65", "name", "Rejestrator ZT420"},
+            {"device/65", "type", "ZT420"},
+            {"device/65", "path", opwin_zt42x_path(true)},
+            {"device/66", "id", "66"},
+            {"device/66", "name", "Panel ZT416"},
+            {"device/66", "type", "ZT416"},
+            {"device/66", "path", opwin_zt42x_path(false)},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -5097,6 +5149,68 @@ TEST_F(AppOperatorWindows, Zt432ConfigurationSheet)
             name = d.Control<QLineEdit>(CDialogZT432ConfigGeneric::IDC_NAME)->text();
             period = d.Control<QLineEdit>(CDialogZT432ConfigGeneric::IDC_PERIOD)->text();
             opwin_shot(d, "opwin_zt432_config.png");
+// The ZT420's logging dialog and its ZT652 page, and the ZT416's signalling dialog, through
+// the devices' menu commands on the engine's emulated devices: the values read shown, grabbed,
+// cancelled (nothing written).
+TEST_F(AppOperatorWindows, Zt420LoggingAndZt416SignallingDialogs)
+{
+    auto *zt420 = dynamic_cast<CDeviceZT420 *>(FindDeviceByName(Site(), "Rejestrator ZT420"));
+    auto *zt416 = dynamic_cast<CDeviceZT416 *>(FindDeviceByName(Site(), "Panel ZT416"));
+    ASSERT_NE(zt420, nullptr);
+    ASSERT_NE(zt416, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] {
+        return zt420->GetState().code == DEVICE_STATE_OK && zt416->GetState().code == DEVICE_STATE_OK;
+    })) << start_->server.output();
+
+    const int logging = DeviceCommandId<CDeviceZT420>(QStringLiteral("Rejestrator ZT420"), ZT420_CMD_LOG_SETTINGS);
+    ASSERT_NE(logging, 0);
+    QString title, hours, minutes, sensor, page_title;
+    bool logging_on = false;
+    run main;
+    main.look([&](vqxw::dialog &d) {
+            title = d.windowTitle();
+            hours = d.Control<QLineEdit>(CDialogZT420LogDataSettings::IDC_HOURS)->text();
+            minutes = d.Control<QLineEdit>(CDialogZT420LogDataSettings::IDC_MINUTES)->text();
+            logging_on = d.Control<QAbstractButton>(CDialogZT420LogDataSettings::IDC_LOGGING)->isChecked();
+            sensor = d.Control<QComboBox>(CDialogZT420LogDataSettings::IDC_LIST[0])->currentText();
+            opwin_shot(d, "opwin_zt420_logging.png");
+        })
+        .press(CDialogZT420LogDataSettings::IDC_CONFIG[0])
+        .press(vqxw::IDCANCEL);
+    run page;
+    page.look([&](vqxw::dialog &d) {
+            page_title = d.windowTitle();
+            opwin_shot(d, "opwin_zt420_logging_zt652.png");
+        })
+        .press(vqxw::IDCANCEL);
+    {
+        vqxw::dialog_script script{main, page};
+        vqxw::message_box_script boxes;
+        App().MainFrame()->OnCommand(logging);
+        EXPECT_EQ(script.left(), 0u);
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+        ASSERT_EQ(script.dialogs().size(), 2u);
+        EXPECT_EQ(script.dialogs()[0].template_id, 541u);
+        EXPECT_EQ(script.dialogs()[1].template_id, CDialogZT420LogDataSettings::IDD);
+    }
+    // The display name (with the site's name once the site list shows more than one).
+    EXPECT_EQ(title, zt420->GetDisplayName() + QStringLiteral(" - Ustawienia rejestracji"));
+    EXPECT_TRUE(title.contains(QStringLiteral("Rejestrator ZT420 - "))) << title.toStdString();
+    EXPECT_TRUE(logging_on);
+    EXPECT_EQ(hours, QStringLiteral("1"));
+    EXPECT_EQ(minutes, QStringLiteral("15"));
+    EXPECT_EQ(sensor, QStringLiteral("ZT-652"));
+    EXPECT_EQ(page_title, QString::fromUtf8(u8"Ustawienia rejestracji dla wejścia ZT-652"));
+
+    const int signalling = DeviceCommandId<CDeviceZT416>(QStringLiteral("Panel ZT416"), ZT416_CMD_ALARMS);
+    ASSERT_NE(signalling, 0);
+    bool buzzer = false, relay = false;
+    run user;
+    user.look([&](vqxw::dialog &d) {
+            title = d.windowTitle();
+            buzzer = d.Control<QAbstractButton>(1128)->isChecked();
+            relay = d.Control<QAbstractButton>(1132)->isChecked();
+            opwin_shot(d, "opwin_zt416_signalling.png");
         })
         .press(vqxw::IDCANCEL);
     {
@@ -5174,4 +5288,12 @@ TEST_F(AppOperatorWindows, TheZt432AlarmsAndTheZt434ConfigurationOpenFromTheirMe
     EXPECT_EQ(name.toStdString(), "EMULATED-ZT432"); // the emulator's name for its modules
     EXPECT_EQ(opwin_zt43x().zt432.count(0x10), alarm_writes);
     EXPECT_EQ(opwin_zt43x().zt434.count(0x65), config_writes);
+        App().MainFrame()->OnCommand(signalling);
+        EXPECT_EQ(script.left(), 0u);
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    }
+    EXPECT_EQ(title, zt416->GetDisplayName() + QStringLiteral(" - Alarmy"));
+    EXPECT_TRUE(title.endsWith(QStringLiteral("Panel ZT416 - Alarmy"))) << title.toStdString();
+    EXPECT_TRUE(buzzer);
+    EXPECT_TRUE(relay);
 }
