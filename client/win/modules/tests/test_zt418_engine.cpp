@@ -178,6 +178,32 @@ TEST_F(Zt418DialogsEngine, RegulatorParametersRoundTrip)
     }
     EXPECT_EQ(kp, "12.5");
     EXPECT_EQ(ti, "33");
+
+    // The set values (function 8) and the manual output of track B (function 9), shown again
+    // from the polled record.
+    {
+        vqxw::dialog_script script{run().fill(CDialogZT418SPValue::IDC_SP1, "21,55").press(vqxw::IDOK),
+                                   run().check(CDialogZT418Canal::IDC_TRACK_B, true).press(vqxw::IDOK),
+                                   run().fill(CDialogZT418CV::IDC_CV, "-37,5").check(CDialogZT418CV::IDC_LOCK, true).press(vqxw::IDOK)};
+        EXPECT_EQ(device->ExecuteCommand(ZT418_CMD_SP, 0, 0), 1) << boxes_text(boxes).toStdString();
+        EXPECT_EQ(device->ExecuteCommand(ZT418_CMD_CV, 0, 0), 1) << boxes_text(boxes).toStdString();
+    }
+    ASSERT_NE(working<CDeviceZT418>(1, [](CDeviceZT418 &d) {
+                  zt418_data_t data{};
+                  return ZtPanelRecordCopy(d, &data) && data.sp1 == 2155 && data.pid[1][ZT418_PID_CV] == -37.5;
+              }),
+              nullptr)
+        << "the polled record shows the written set value and output";
+    QString sp1, cv;
+    {
+        vqxw::dialog_script script{run().look(read(CDialogZT418SPValue::IDC_SP1, sp1)).press(vqxw::IDCANCEL),
+                                   run().check(CDialogZT418Canal::IDC_TRACK_B, true).press(vqxw::IDOK),
+                                   run().look(read(CDialogZT418CV::IDC_CV, cv)).press(vqxw::IDCANCEL)};
+        EXPECT_EQ(device->ExecuteCommand(ZT418_CMD_SP, 0, 0), 0);
+        EXPECT_EQ(device->ExecuteCommand(ZT418_CMD_CV, 0, 0), 0);
+    }
+    EXPECT_EQ(sp1, "21.55");
+    EXPECT_EQ(cv, "-37.5");
     EXPECT_TRUE(boxes.boxes().empty()) << boxes_text(boxes).toStdString();
 }
 
