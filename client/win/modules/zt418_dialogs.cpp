@@ -133,11 +133,15 @@ std::optional<int64_t> Zt418ParseScaled(const QString &typed, int decimals, bool
 
 QString Zt418ScaledText(int64_t value, int decimals)
 {
-    if (decimals == 1)
-        return QString::asprintf("%.01f", static_cast<double>(value) / 10.0);
-    if (decimals == 2)
-        return QString::asprintf("%.02f", static_cast<double>(value) / 100.0);
-    return QString::asprintf("%lld", static_cast<long long>(value));
+    // Printed from the integer, so that every stored value reads back exactly (what "%.01f" of
+    // tenths / 10 and "%.02f" of hundredths / 100 show).
+    if (decimals <= 0)
+        return QString::asprintf("%lld", static_cast<long long>(value));
+    const int64_t scale = decimals == 1 ? 10 : 100;
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    return QString::asprintf("%s%llu.%0*llu", value < 0 ? "-" : "",
+                             static_cast<unsigned long long>(magnitude / scale), decimals,
+                             static_cast<unsigned long long>(magnitude % scale));
 }
 
 zt418_refusal_t Zt418StoreParamB(const zt418_param_b_entry_t &e, int track, zt418_param_b_t &record)

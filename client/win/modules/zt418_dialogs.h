@@ -46,7 +46,8 @@ class CDialogZT418PressDefault;
 // allowed; with comma a "," is read as the decimal point. None for anything else, and for a
 // value beyond +-10^15.
 std::optional<int64_t> Zt418ParseScaled(const QString &text, int decimals, bool comma);
-// The text of a scaled value: "%.01f" of tenths, "%.02f" of hundredths, "%d" of integers.
+// The text of a scaled value: "%.01f" of tenths, "%.02f" of hundredths, "%d" of integers
+// (printed from the integer: exact for every value).
 QString Zt418ScaledText(int64_t value, int decimals);
 
 // The first refused field of a dialog: its control and message; control 0: all accepted.
