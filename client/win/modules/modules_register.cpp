@@ -13,6 +13,9 @@
 #include "modules/zt436_config_sheet.h"
 // The ZT420 logger's and the ZT416's settings dialogs.
 #include "modules/zt420_dialogs.h"
+// The ZT418 and ZT428 dialogs.
+#include "modules/zt418_dialogs.h"
+#include "modules/zt428_dialogs.h"
 
 VQXW_FOLDER_REGISTRATION(modules)
 {
@@ -27,4 +30,7 @@ VQXW_FOLDER_REGISTRATION(modules)
     zt436_config_dialog.set(&RunZT436ConfigSheet);
     // The ZT420 logger's and the ZT416's settings dialogs.
     ModulesSetZT420Dialogs();
+    // The ZT418 panel controller's and the ZT428 converter's dialogs.
+    ModulesSetZT418Dialogs();
+    ModulesSetZT428Dialogs();
 }

@@ -323,6 +323,38 @@ inline std::string opwin_zt42x_path(bool zt420)
 }
 
 } // namespace
+// The ZT418 and ZT428 dialogs, their devices on the emulators.
+#include "ahex_emu.h"
+#include "device/zt416_device.h"
+#include "device/zt428_device.h"
+#include "modules/zt418_dialogs.h"
+#include "modules/zt428_dialogs.h"
+#include "zt7e_emu.h"
+
+// A ZT418 regulator (kind 2) on the hex-line emulator and a ZT428 converter on the 0x7E
+// emulator, each on its own pty pair served for the whole run.
+inline std::string opwin_zt418_path()
+{
+    static vqx_test::pty_pair pair;
+    static ahex_emu::emu_server server;
+    static const bool started = [] {
+        server.use_regulator();
+        server.set_pace(10);
+        server.with_regulator([](ahex_emu::emu_regulator &r) { r.model_byte = 0; });
+        return pair.ok() && server.start_tty(pair.first());
+    }();
+    EXPECT_TRUE(started);
+    return "serial:" + pair.second();
+}
+inline std::string opwin_zt428_path()
+{
+    static vqx_test::pty_pair pair;
+    static zt7e_emu::zt428_module module;
+    static zt7e_emu::server server{module};
+    static const bool started = pair.ok() && server.start_tty(pair.first());
+    EXPECT_TRUE(started);
+    return "serial:" + pair.second();
+}
 
 namespace {
 
@@ -789,6 +821,17 @@ protected:
             {"device/66", "name", "Panel ZT416"},
             {"device/66", "type", "ZT416"},
             {"device/66", "path", opwin_zt42x_path(false)},
+            // The ZT418 regulator and the ZT428 converter on their emulators: their dialogs.
+            {"device/67", "id", "67"},
+            {"device/67", "name", "Regulator ZT418"},
+            {"device/67", "type", "ZT418"},
+            {"device/67", "path", opwin_zt418_path()},
+            {"device/67", "poll_period", "200"},
+            {"device/68", "id", "68"},
+            {"device/68", "name", "Deszczomierz ZT428"},
+            {"device/68", "type", "ZT428"},
+            {"device/68", "path", opwin_zt428_path()},
+            {"device/68", "auto_sync_clock", "0"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -5296,4 +5339,74 @@ TEST_F(AppOperatorWindows, TheZt432AlarmsAndTheZt434ConfigurationOpenFromTheirMe
     EXPECT_TRUE(title.endsWith(QStringLiteral("Panel ZT416 - Alarmy"))) << title.toStdString();
     EXPECT_TRUE(buzzer);
     EXPECT_TRUE(relay);
+// The ZT418 regulator's and the ZT428 converter's dialogs through the site menu's commands: the
+// track choice, then each kind of dialog showing a value of the device, grabbed and cancelled
+// (nothing written); the information dialogs closed.
+TEST_F(AppOperatorWindows, Zt418AndZt428DialogsFromTheirMenus)
+{
+    auto *zt418 = dynamic_cast<CDeviceZT418 *>(FindDeviceByName(Site(), "Regulator ZT418"));
+    auto *zt428 = dynamic_cast<CDeviceZT428 *>(FindDeviceByName(Site(), "Deszczomierz ZT428"));
+    ASSERT_NE(zt418, nullptr);
+    ASSERT_NE(zt428, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] {
+        int mode = 0;
+        int32_t firmware = 0;
+        zt418->GetMode(&mode, &firmware);
+        return zt418->GetState().code == DEVICE_STATE_OK && mode == 2 &&
+               zt428->GetState().code == DEVICE_STATE_OK;
+    })) << start_->server.output();
+
+    struct opened {
+        const char *device;
+        int command;
+        bool track;   // the track choice first
+        unsigned idd; // the dialog shown
+        unsigned control; // an edit or text to read (0: the window title)
+        const char *shown; // what it shows (a part of it)
+        const char *shot;
+    };
+    const opened cases[] = {
+        {"Regulator ZT418", ZT418_CMD_PID, true, CDialogZT418PID::IDD, CDialogZT418PID::IDC_KP, ".", "opwin_zt418_pid.png"},
+        {"Regulator ZT418", ZT418_CMD_PARAMS, true, CDialogZT418ParamT::IDD, 0, "Regulator ZT418 - Parametry regulacji", "opwin_zt418_param_t.png"},
+        {"Regulator ZT418", ZT418_CMD_CV, true, CDialogZT418CV::IDD, CDialogZT418CV::IDC_CV, ".", "opwin_zt418_cv.png"},
+        {"Regulator ZT418", ZT418_CMD_SP, false, CDialogZT418SPValue::IDD, CDialogZT418SPValue::IDC_SP1, ".", "opwin_zt418_sp.png"},
+        {"Regulator ZT418", ZT418_CMD_PRESSURE, false, CDialogZT418PressDefault::IDD, CDialogZT418PressDefault::IDC_PRESSURE, "", "opwin_zt418_pressure.png"},
+        {"Regulator ZT418", ZT418_CMD_INFO, false, CDialogZT418Info::IDD, CDialogZT418Info::IDC_TEXT, "Typ: sterownik temperatury", "opwin_zt418_info.png"},
+        {"Deszczomierz ZT428", ZT428_CMD_SETTINGS, false, CDialogZT428Settings::IDD, CDialogZT428Settings::IDC_PERIOD, "600", "opwin_zt428_settings.png"},
+        {"Deszczomierz ZT428", ZT428_CMD_INFO, false, CDialogZT428Info::IDD, CDialogZT428Info::IDC_VERSION, "1.13 / 2011.03.14", "opwin_zt428_info.png"},
+        {"Deszczomierz ZT428", ZT428_CMD_ADDRESS, false, CDialogZT428Address::IDD, CDialogZT428Address::IDC_CURRENT, "-", "opwin_zt428_address.png"},
+    };
+    for (const opened &c : cases) {
+        SCOPED_TRACE(c.shot);
+        const int id = c.command >= ZT418_CMD_DATA ? DeviceCommandId<CDeviceZT418>(QString::fromUtf8(c.device), c.command)
+                                                   : DeviceCommandId<CDeviceZT428>(QString::fromUtf8(c.device), c.command);
+        ASSERT_NE(id, 0);
+        QString shown;
+        run dialog;
+        dialog.look([&](vqxw::dialog &d) {
+                  if (c.control == 0)
+                      shown = d.windowTitle();
+                  else if (auto *edit = d.Control<QLineEdit>(c.control))
+                      shown = edit->text();
+                  else if (auto *label = d.Control<QLabel>(c.control))
+                      shown = label->text();
+                  opwin_shot(d, c.shot);
+              })
+            .press(vqxw::IDCANCEL);
+        vqxw::dialog_script script;
+        if (c.track)
+            script.push(run().check(CDialogZT418Canal::IDC_TRACK_B, true).press(vqxw::IDOK));
+        script.push(dialog);
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(App().MainFrame()->OnCommand(id));
+        for (const auto &b : boxes.boxes())
+            ADD_FAILURE() << b.text.toStdString();
+        ASSERT_EQ(script.dialogs().size(), c.track ? 2u : 1u);
+        EXPECT_EQ(script.dialogs().back().template_id, c.idd);
+        EXPECT_FALSE(script.dialogs().back().unanswered);
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.shown))) << shown.toStdString();
+        if (c.command == ZT418_CMD_PRESSURE) {
+            EXPECT_GE(shown.toInt(), 690) << shown.toStdString();
+        }
+    }
 }
