@@ -18,13 +18,13 @@
 
 namespace {
 
-QString text_of(vqxw::dialog &d, unsigned id) { return d.Control<QLineEdit>(id)->text(); }
-bool ticked(vqxw::dialog &d, unsigned id) { return d.Control<QAbstractButton>(id)->isChecked(); }
-bool enabled(vqxw::dialog &d, unsigned id) { return d.Control<QWidget>(id)->isEnabled(); }
+QString z645_text_of(vqxw::dialog &d, unsigned id) { return d.Control<QLineEdit>(id)->text(); }
+bool z645_ticked(vqxw::dialog &d, unsigned id) { return d.Control<QAbstractButton>(id)->isChecked(); }
+bool z645_enabled(vqxw::dialog &d, unsigned id) { return d.Control<QWidget>(id)->isEnabled(); }
 // The focus loss of an edit, as leaving it with the mouse or Tab.
-void leave(vqxw::dialog &d, unsigned id) { emit d.Control<QLineEdit>(id)->editingFinished(); }
+void z645_leave(vqxw::dialog &d, unsigned id) { emit d.Control<QLineEdit>(id)->editingFinished(); }
 
-std::string boxes_text(const vqxw::message_box_script &boxes)
+std::string z645_boxes_text(const vqxw::message_box_script &boxes)
 {
     std::string s;
     for (const auto &b : boxes.boxes())
@@ -130,24 +130,24 @@ TEST(Zt645LogDialog, ShowsTheRecordAndRebuildsIt)
     const log_case cases[] = {
         {"logging off", {512, 0, 0}, 200, nullptr,
          [](vqxw::dialog &d) {
-             EXPECT_FALSE(ticked(d, D::IDC_LOG));
+             EXPECT_FALSE(z645_ticked(d, D::IDC_LOG));
              for (unsigned id : {D::IDC_DAYS, D::IDC_HOURS, D::IDC_MINUTES}) {
-                 EXPECT_EQ(text_of(d, id).toStdString(), "0");
-                 EXPECT_FALSE(enabled(d, id));
+                 EXPECT_EQ(z645_text_of(d, id).toStdString(), "0");
+                 EXPECT_FALSE(z645_enabled(d, id));
              }
          },
          true, 0, 0},
         {"longest interval shown, 45 days becomes 44", {512, 64799, 0}, 200,
          [](vqxw::dialog_script::run &r) {
              r.fill(D::IDC_DAYS, QStringLiteral("45")).look([](vqxw::dialog &d) {
-                 EXPECT_EQ(text_of(d, D::IDC_DAYS).toStdString(), "44");
+                 EXPECT_EQ(z645_text_of(d, D::IDC_DAYS).toStdString(), "44");
              });
          },
          [](vqxw::dialog &d) {
-             EXPECT_TRUE(ticked(d, D::IDC_LOG));
-             EXPECT_EQ(text_of(d, D::IDC_DAYS).toStdString(), "44");
-             EXPECT_EQ(text_of(d, D::IDC_HOURS).toStdString(), "23");
-             EXPECT_EQ(text_of(d, D::IDC_MINUTES).toStdString(), "59");
+             EXPECT_TRUE(z645_ticked(d, D::IDC_LOG));
+             EXPECT_EQ(z645_text_of(d, D::IDC_DAYS).toStdString(), "44");
+             EXPECT_EQ(z645_text_of(d, D::IDC_HOURS).toStdString(), "23");
+             EXPECT_EQ(z645_text_of(d, D::IDC_MINUTES).toStdString(), "59");
          },
          true, 64799, 0},
         {"one minute accepted", {512, 15, 0}, 200,
@@ -159,27 +159,27 @@ TEST(Zt645LogDialog, ShowsTheRecordAndRebuildsIt)
          nullptr, true, 1, 0},
         {"version 127: T2 disabled and its bit cleared", {512, 60, 0x100}, 127, nullptr,
          [](vqxw::dialog &d) {
-             EXPECT_FALSE(enabled(d, D::IDC_T2));
-             EXPECT_FALSE(ticked(d, D::IDC_T2));
+             EXPECT_FALSE(z645_enabled(d, D::IDC_T2));
+             EXPECT_FALSE(z645_ticked(d, D::IDC_T2));
          },
          true, 60, 0},
         {"version 128 shows T2", {512, 60, 0x100}, 128, nullptr,
-         [](vqxw::dialog &d) { EXPECT_TRUE(ticked(d, D::IDC_T2)); }, true, 60, 0x100},
+         [](vqxw::dialog &d) { EXPECT_TRUE(z645_ticked(d, D::IDC_T2)); }, true, 60, 0x100},
         {"0.01 and automatic both shown and kept", {512, 60, 0x41}, 200, nullptr,
          [](vqxw::dialog &d) {
-             EXPECT_TRUE(ticked(d, D::IDC_RES_001));
-             EXPECT_TRUE(ticked(d, D::IDC_RES_AUTO));
-             EXPECT_FALSE(ticked(d, D::IDC_RES_01));
-             EXPECT_TRUE(ticked(d, D::IDC_RANGE_85));
+             EXPECT_TRUE(z645_ticked(d, D::IDC_RES_001));
+             EXPECT_TRUE(z645_ticked(d, D::IDC_RES_AUTO));
+             EXPECT_FALSE(z645_ticked(d, D::IDC_RES_01));
+             EXPECT_TRUE(z645_ticked(d, D::IDC_RANGE_85));
          },
          true, 60, 0x41},
         {"channels excluded, range and overwrite", {512, 60, 0}, 200,
          [](vqxw::dialog_script::run &r) {
              r.check(D::IDC_T1, false)
                  .look([](vqxw::dialog &d) {
-                     EXPECT_FALSE(enabled(d, D::IDC_DEW));
-                     EXPECT_FALSE(enabled(d, D::IDC_VAPOUR));
-                     EXPECT_FALSE(ticked(d, D::IDC_DEW));
+                     EXPECT_FALSE(z645_enabled(d, D::IDC_DEW));
+                     EXPECT_FALSE(z645_enabled(d, D::IDC_VAPOUR));
+                     EXPECT_FALSE(z645_ticked(d, D::IDC_DEW));
                  })
                  .check(D::IDC_PRESSURE, false)
                  .check(D::IDC_RANGE_85, false)
@@ -188,8 +188,8 @@ TEST(Zt645LogDialog, ShowsTheRecordAndRebuildsIt)
                  .check(D::IDC_LOG, false);
          },
          [](vqxw::dialog &d) {
-             EXPECT_TRUE(enabled(d, D::IDC_DEW));
-             EXPECT_TRUE(ticked(d, D::IDC_RES_01));
+             EXPECT_TRUE(z645_enabled(d, D::IDC_DEW));
+             EXPECT_TRUE(z645_ticked(d, D::IDC_RES_01));
          },
          true, 0, 0x4 | 0x10 | 0x80 | 0x20},
         {"cancelled", {512, 60, 0}, 200,
@@ -215,7 +215,7 @@ TEST(Zt645LogDialog, ShowsTheRecordAndRebuildsIt)
         vqxw::dialog_script script{user};
         vqxw::message_box_script boxes;
         EXPECT_EQ(RunZT645LogSettingsDialog(nullptr, form), c.ok);
-        EXPECT_TRUE(boxes.boxes().empty()) << boxes_text(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << z645_boxes_text(boxes);
         ASSERT_EQ(script.dialogs().size(), 1u);
         EXPECT_TRUE(script.dialogs()[0].missing.isEmpty());
         EXPECT_EQ(title.toStdString(), "Panel 645 - Ustawienia rejestracji");
@@ -270,15 +270,15 @@ TEST(Zt645HistoryDialog, AutomaticDisablesTheChannelsAndKeepsTheirMarks)
                                                  "na panelu");
                                        for (unsigned id : {D::IDC_T1, D::IDC_T2, D::IDC_RH,
                                                            D::IDC_PRESSURE})
-                                           EXPECT_FALSE(enabled(d, id));
-                                       EXPECT_TRUE(ticked(d, D::IDC_T1));
-                                       EXPECT_TRUE(ticked(d, D::IDC_RH));
+                                           EXPECT_FALSE(z645_enabled(d, id));
+                                       EXPECT_TRUE(z645_ticked(d, D::IDC_T1));
+                                       EXPECT_TRUE(z645_ticked(d, D::IDC_RH));
                                    })
                                    .press(vqxw::IDOK),
                                vqxw::dialog_script::run()
                                    .check(D::IDC_AUTOMATIC, false)
                                    .look([](vqxw::dialog &d) {
-                                       EXPECT_TRUE(enabled(d, D::IDC_PRESSURE));
+                                       EXPECT_TRUE(z645_enabled(d, D::IDC_PRESSURE));
                                    })
                                    .check(D::IDC_PRESSURE, true)
                                    .check(D::IDC_T1, false)
@@ -319,18 +319,18 @@ TEST(Zt645ThresholdDialogs, ShowTenthsAndClampOnLeavingAndOnOk)
             SCOPED_TRACE(std::string(modem ? "modem " : "signalling ") + c.name);
             vqxw::dialog_script::run user;
             user.look([&](vqxw::dialog &d) {
-                EXPECT_EQ(text_of(d, 1081).toStdString(), "25.3");
-                EXPECT_EQ(text_of(d, 1087).toStdString(), "450.0");
-                EXPECT_TRUE(ticked(d, 1080));
-                EXPECT_FALSE(ticked(d, 1090));
+                EXPECT_EQ(z645_text_of(d, 1081).toStdString(), "25.3");
+                EXPECT_EQ(z645_text_of(d, 1087).toStdString(), "450.0");
+                EXPECT_TRUE(z645_ticked(d, 1080));
+                EXPECT_FALSE(z645_ticked(d, 1090));
             });
             if (c.edit != 0) {
                 user.fill(c.edit, QString::fromUtf8(c.typed));
                 if (c.leave)
-                    user.look([&](vqxw::dialog &d) { leave(d, c.edit); });
+                    user.look([&](vqxw::dialog &d) { z645_leave(d, c.edit); });
                 if (c.shown_after != nullptr)
                     user.look([&](vqxw::dialog &d) {
-                        EXPECT_EQ(text_of(d, c.edit).toStdString(), c.shown_after);
+                        EXPECT_EQ(z645_text_of(d, c.edit).toStdString(), c.shown_after);
                     });
             }
             user.check(1096, true).press(vqxw::IDOK);
@@ -413,9 +413,9 @@ TEST(Zt645ThresholdDialogs, PostponementAndRepetitionTime)
         vqxw::dialog_script::run user;
         user.look([&](vqxw::dialog &d) {
             EXPECT_EQ(d.windowTitle().toStdString(), "P - Ustawienia progów alarmowych modemu");
-            EXPECT_EQ(text_of(d, M::IDC_HOURS).toStdString(), r.hours_shown);
-            EXPECT_EQ(text_of(d, M::IDC_MINUTES).toStdString(), r.minutes_shown);
-            EXPECT_EQ(text_of(d, 1103).toStdString(), "1.5");
+            EXPECT_EQ(z645_text_of(d, M::IDC_HOURS).toStdString(), r.hours_shown);
+            EXPECT_EQ(z645_text_of(d, M::IDC_MINUTES).toStdString(), r.minutes_shown);
+            EXPECT_EQ(z645_text_of(d, 1103).toStdString(), "1.5");
         });
         if (r.hours != nullptr)
             user.fill(M::IDC_HOURS, QString::fromUtf8(r.hours));
@@ -423,8 +423,8 @@ TEST(Zt645ThresholdDialogs, PostponementAndRepetitionTime)
             user.fill(M::IDC_MINUTES, QString::fromUtf8(r.minutes));
         if (r.leave_minutes)
             user.look([&](vqxw::dialog &d) {
-                leave(d, M::IDC_MINUTES);
-                EXPECT_EQ(text_of(d, M::IDC_MINUTES).toStdString(), r.minutes_after);
+                z645_leave(d, M::IDC_MINUTES);
+                EXPECT_EQ(z645_text_of(d, M::IDC_MINUTES).toStdString(), r.minutes_after);
             });
         user.press(vqxw::IDOK);
         vqxw::dialog_script script{user};
@@ -456,14 +456,14 @@ TEST(Zt645ThresholdDialogs, CancelHandsNothingBack)
 namespace {
 
 // A block as a panel answers it, from its fields.
-QByteArray modem_block(bool zt647, const zt645_modem_fields_t &f)
+QByteArray z645_modem_block(bool zt647, const zt645_modem_fields_t &f)
 {
     QByteArray block;
     Zt645ModemStore(f, zt647, &block);
     return block;
 }
 
-zt645_modem_fields_t modem_fields()
+zt645_modem_fields_t z645_modem_fields()
 {
     zt645_modem_fields_t f;
     f.alarm_network = true;
@@ -512,7 +512,7 @@ TEST(Zt645ModemBlock, TextFieldsReadAsTheirFirstWordWithinTheirWidth)
     // reserved flag and a wrong size.
     for (bool zt647 : {false, true}) {
         SCOPED_TRACE(zt647 ? "ZT647" : "ZT645");
-        const QByteArray block = modem_block(zt647, modem_fields());
+        const QByteArray block = z645_modem_block(zt647, z645_modem_fields());
         ASSERT_EQ(block.size(), zt647 ? kZt647ModemSize : kZt645ModemSize);
         zt645_modem_fields_t back;
         ASSERT_TRUE(Zt645ModemRead(block, zt647, &back));
@@ -524,7 +524,7 @@ TEST(Zt645ModemBlock, TextFieldsReadAsTheirFirstWordWithinTheirWidth)
         EXPECT_EQ(block.mid(0, 6).toHex().toStdString(), "c0a8010a8813");
         EXPECT_FALSE(Zt645ModemRead(block.left(block.size() - 1), zt647, &back));
     }
-    const QByteArray z5 = modem_block(false, modem_fields());
+    const QByteArray z5 = z645_modem_block(false, z645_modem_fields());
     EXPECT_EQ(z5.mid(78, 15).toStdString(), "abc            ");
     EXPECT_EQ(z5.mid(93 + 16, 16).toStdString(), "1234567890123456");
     EXPECT_EQ(z5.mid(6, 6).toHex().toStdString(), "010007000102");
@@ -535,29 +535,29 @@ TEST(Zt645ModemDialog, ShowsTheBlockAndWritesItBack)
     using D = CDialogZT645ModemInfo;
     panel_block_form_t form;
     form.title = QStringLiteral("Panel 645");
-    form.block = modem_block(false, modem_fields());
+    form.block = z645_modem_block(false, z645_modem_fields());
     const QByteArray read = form.block;
     vqxw::dialog_script script{
         vqxw::dialog_script::run()
             .look([](vqxw::dialog &d) {
                 EXPECT_EQ(d.windowTitle().toStdString(), "Panel 645 - Ustawienia modemu");
-                EXPECT_TRUE(ticked(d, D::IDC_NETWORK));
-                EXPECT_FALSE(ticked(d, D::IDC_SMS));
-                EXPECT_TRUE(ticked(d, D::IDC_BOTH));
-                EXPECT_TRUE(ticked(d, D::IDC_UDP));
-                EXPECT_TRUE(ticked(d, D::IDC_DISCONNECTED));
-                EXPECT_EQ(text_of(d, 1068).toStdString(), "1234567890123456");
-                EXPECT_EQ(text_of(d, D::IDC_IP).toStdString(), "192.168.1.10");
-                EXPECT_EQ(text_of(d, D::IDC_PORT).toStdString(), "5000");
-                EXPECT_EQ(text_of(d, D::IDC_STATION).toStdString(), "abc");
+                EXPECT_TRUE(z645_ticked(d, D::IDC_NETWORK));
+                EXPECT_FALSE(z645_ticked(d, D::IDC_SMS));
+                EXPECT_TRUE(z645_ticked(d, D::IDC_BOTH));
+                EXPECT_TRUE(z645_ticked(d, D::IDC_UDP));
+                EXPECT_TRUE(z645_ticked(d, D::IDC_DISCONNECTED));
+                EXPECT_EQ(z645_text_of(d, 1068).toStdString(), "1234567890123456");
+                EXPECT_EQ(z645_text_of(d, D::IDC_IP).toStdString(), "192.168.1.10");
+                EXPECT_EQ(z645_text_of(d, D::IDC_PORT).toStdString(), "5000");
+                EXPECT_EQ(z645_text_of(d, D::IDC_STATION).toStdString(), "abc");
                 EXPECT_TRUE(d.Control<QWidget>(D::IDC_GPRS)->isHidden());
             })
             .press(vqxw::IDOK),
         vqxw::dialog_script::run()
             .fill(D::IDC_STATION, QStringLiteral("  Hala B"))
             .look([](vqxw::dialog &d) {
-                leave(d, D::IDC_STATION);
-                EXPECT_EQ(text_of(d, D::IDC_STATION).toStdString(), "Hala");
+                z645_leave(d, D::IDC_STATION);
+                EXPECT_EQ(z645_text_of(d, D::IDC_STATION).toStdString(), "Hala");
             })
             .check(D::IDC_MEMORY, true)
             .check(D::IDC_TCP, true)
@@ -596,7 +596,7 @@ TEST(Zt645ModemDialog, ShowsTheBlockAndWritesItBack)
 TEST(Zt645ModemDialog, Zt647BackupServerAttemptsAndGprs)
 {
     using D = CDialogZT645ModemInfo;
-    zt645_modem_fields_t read = modem_fields();
+    zt645_modem_fields_t read = z645_modem_fields();
     read.backup_ip = 0x0A000001;
     read.backup_port = 7000;
     read.max_attempts = 12;
@@ -616,22 +616,22 @@ TEST(Zt645ModemDialog, Zt647BackupServerAttemptsAndGprs)
         {"version 207: no backup, no attempts", 207,
          [](vqxw::dialog_script::run &r) {
              r.look([](vqxw::dialog &d) {
-                 EXPECT_FALSE(enabled(d, D::IDC_BACKUP_ON));
-                 EXPECT_FALSE(enabled(d, D::IDC_ATTEMPTS));
-                 EXPECT_FALSE(enabled(d, D::IDC_BACKUP_PORT));
-                 EXPECT_TRUE(enabled(d, D::IDC_BACKUP_IP));
-                 EXPECT_TRUE(text_of(d, D::IDC_BACKUP_IP).isEmpty());
-                 EXPECT_TRUE(text_of(d, D::IDC_ATTEMPTS).isEmpty());
+                 EXPECT_FALSE(z645_enabled(d, D::IDC_BACKUP_ON));
+                 EXPECT_FALSE(z645_enabled(d, D::IDC_ATTEMPTS));
+                 EXPECT_FALSE(z645_enabled(d, D::IDC_BACKUP_PORT));
+                 EXPECT_TRUE(z645_enabled(d, D::IDC_BACKUP_IP));
+                 EXPECT_TRUE(z645_text_of(d, D::IDC_BACKUP_IP).isEmpty());
+                 EXPECT_TRUE(z645_text_of(d, D::IDC_ATTEMPTS).isEmpty());
              });
          },
          {}, 0, 0, 1, 0, 1, ""},
         {"version 208 shows them", 208,
          [](vqxw::dialog_script::run &r) {
              r.look([](vqxw::dialog &d) {
-                 EXPECT_TRUE(ticked(d, D::IDC_BACKUP_ON));
-                 EXPECT_EQ(text_of(d, D::IDC_BACKUP_IP).toStdString(), "10.0.0.1");
-                 EXPECT_EQ(text_of(d, D::IDC_ATTEMPTS).toStdString(), "12");
-                 EXPECT_TRUE(ticked(d, D::IDC_GPRS));
+                 EXPECT_TRUE(z645_ticked(d, D::IDC_BACKUP_ON));
+                 EXPECT_EQ(z645_text_of(d, D::IDC_BACKUP_IP).toStdString(), "10.0.0.1");
+                 EXPECT_EQ(z645_text_of(d, D::IDC_ATTEMPTS).toStdString(), "12");
+                 EXPECT_TRUE(z645_ticked(d, D::IDC_GPRS));
                  EXPECT_TRUE(d.Control<QLabel>(D::IDC_GPRS_NOTE)->text().isEmpty());
              });
              r.fill(1075, QStringLiteral("+48700"));
@@ -647,7 +647,7 @@ TEST(Zt645ModemDialog, Zt647BackupServerAttemptsAndGprs)
          [](vqxw::dialog_script::run &r) {
              r.fill(D::IDC_BACKUP_IP, QString()).press(vqxw::IDOK)
                  .check(D::IDC_BACKUP_ON, false)
-                 .look([](vqxw::dialog &d) { EXPECT_FALSE(enabled(d, D::IDC_BACKUP_IP)); });
+                 .look([](vqxw::dialog &d) { EXPECT_FALSE(z645_enabled(d, D::IDC_BACKUP_IP)); });
          },
          {"Wpisz adres zapasowego serwera"}, D::IDC_BACKUP_ON, 0, 1, 12, 1, ""},
         {"attempts 0 and 65537", 208,
@@ -690,7 +690,7 @@ TEST(Zt645ModemDialog, Zt647BackupServerAttemptsAndGprs)
         panel_block_form_t form;
         form.title = QStringLiteral("Panel 647");
         form.first_word = c.version;
-        form.block = modem_block(true, read);
+        form.block = z645_modem_block(true, read);
         vqxw::dialog_script::run user;
         c.user(user);
         std::string focused;
@@ -702,8 +702,8 @@ TEST(Zt645ModemDialog, Zt647BackupServerAttemptsAndGprs)
         user.press(vqxw::IDOK);
         vqxw::dialog_script script{user};
         vqxw::message_box_script boxes({vqxw::IDOK, vqxw::IDOK, vqxw::IDOK});
-        ASSERT_TRUE(RunZT647ModemDialog(nullptr, form)) << boxes_text(boxes);
-        ASSERT_EQ(boxes.boxes().size(), c.boxes.size()) << boxes_text(boxes);
+        ASSERT_TRUE(RunZT647ModemDialog(nullptr, form)) << z645_boxes_text(boxes);
+        ASSERT_EQ(boxes.boxes().size(), c.boxes.size()) << z645_boxes_text(boxes);
         for (size_t i = 0; i < c.boxes.size(); ++i)
             EXPECT_EQ(boxes.boxes()[i].text.toStdString(), c.boxes[i]);
         if (c.focus != 0) {
@@ -726,12 +726,12 @@ TEST(Zt645ModemDialog, Zt647BackupServerAttemptsAndGprs)
 TEST(Zt645ModemDialog, RefusalPutsTheFocusOnTheControl)
 {
     using D = CDialogZT645ModemInfo;
-    zt645_modem_fields_t read = modem_fields();
+    zt645_modem_fields_t read = z645_modem_fields();
     read.backup_ip = 0x0A000001;
     read.max_attempts = 3;
     panel_block_form_t form;
     form.first_word = 208;
-    form.block = modem_block(true, read);
+    form.block = z645_modem_block(true, read);
     std::string focused;
     vqxw::dialog_script script{
         vqxw::dialog_script::run()
