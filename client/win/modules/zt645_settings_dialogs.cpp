@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -112,7 +113,27 @@ double Zt645ParseNumber(const QString &text)
     return leading_number(dotted, true);
 }
 
-int32_t Zt645ParseTenths(const QString &text) { return clamp_to_i32(Zt645ParseNumber(text) * 10); }
+int32_t Zt645ParseTenths(const QString &text)
+{
+    // From the digits themselves, so that a value shown with "%.01f" reads back exactly (25.3
+    // times 10 in binary floating point is just below 253).
+    QString t = text;
+    t.replace(u',', u'.');
+    qsizetype i = 0;
+    while (i < t.size() && is_blank(t[i]))
+        ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
+        negative = t[i++] == u'-';
+    const auto digit = [&t](qsizetype k) { return k < t.size() && t[k] >= u'0' && t[k] <= u'9'; };
+    int64_t tenths = 0;
+    for (; digit(i); ++i)
+        tenths = std::min<int64_t>(tenths * 10 + (t[i].unicode() - u'0'), int64_t(1) << 40);
+    tenths *= 10;
+    if (i < t.size() && t[i] == u'.' && digit(i + 1))
+        tenths += t[i + 1].unicode() - u'0';
+    return clamp_to_i32(static_cast<double>(negative ? -tenths : tenths));
+}
 
 QString Zt645TenthsText(int32_t tenths) { return QString::asprintf("%.01f", tenths / 10.0); }
 
