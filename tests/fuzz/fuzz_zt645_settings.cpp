@@ -38,7 +38,7 @@ void fuzz_application() {
     (void)app;
 }
 
-// OK pressed with nothing edited, then Cancel should OK stay refused; every box answered OK.
+// OK pressed with nothing edited (then Cancel, when OK stays refused); every box answered OK.
 struct ok_script {
     ok_script() : script{vqxw::dialog_script::run().press(vqxw::IDOK).press(vqxw::IDCANCEL)},
                   boxes({vqxw::IDOK, vqxw::IDOK, vqxw::IDOK, vqxw::IDOK}) {}

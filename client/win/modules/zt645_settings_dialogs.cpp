@@ -97,7 +97,8 @@ void box(QWidget *parent, unsigned message, unsigned type)
 void wipe_text(QLineEdit *edit)
 {
     QString text = edit->text();
-    edit->clear();
+    // setText, unlike clear, also drops the edit's undo history (which holds what was typed).
+    edit->setText(QString());
     if (!text.isEmpty()) {
         text.detach();
         explicit_bzero(static_cast<void *>(text.data()), static_cast<size_t>(text.size()) * 2);
