@@ -16,6 +16,8 @@
 // The ZT418 and ZT428 dialogs.
 #include "modules/zt418_dialogs.h"
 #include "modules/zt428_dialogs.h"
+// The ZT645 and ZT647 logging, threshold and modem dialogs.
+#include "modules/zt645_settings_dialogs.h"
 
 VQXW_FOLDER_REGISTRATION(modules)
 {
@@ -33,4 +35,19 @@ VQXW_FOLDER_REGISTRATION(modules)
     // The ZT418 panel controller's and the ZT428 converter's dialogs.
     ModulesSetZT418Dialogs();
     ModulesSetZT428Dialogs();
+    // The ZT645 and ZT647 logging, threshold and modem dialogs.
+    zt645_log_settings_dialog.set(&RunZT645LogSettingsDialog);
+    zt647_log_settings_dialog.set(&RunZT647LogSettingsDialog);
+    zt645_history_dialog.set(&RunZT645HistoryDialog);
+    zt647_history_dialog.set(&RunZT647HistoryDialog);
+    zt645_alarm_dialog.set(&RunZT645AlarmDialog);
+    zt647_alarm_dialog.set(&RunZT647AlarmDialog);
+    zt645_modem_alarm_dialog.set(&RunZT645ModemAlarmDialog);
+    zt647_modem_alarm_dialog.set(&RunZT647ModemAlarmDialog);
+    zt645_modem_dialog.set(&RunZT645ModemDialog);
+    zt647_modem_dialog.set(&RunZT647ModemDialog);
+    zt645_pin_dialog.set(&RunZT645PinDialog);
+    zt647_pin_dialog.set(&RunZT647PinDialog);
+    zt645_pap_dialog.set(&RunZT645PapDialog);
+    zt647_pap_dialog.set(&RunZT647PapDialog);
 }

@@ -355,6 +355,12 @@ inline std::string opwin_zt428_path()
     EXPECT_TRUE(started);
     return "serial:" + pair.second();
 }
+// The ZT645 recorder on its panel emulator: its logging settings dialog.
+#include <QCheckBox>
+
+#include "ahex_emu.h"
+#include "device/zt645_device.h"
+#include "modules/zt645_settings_dialogs.h"
 
 namespace {
 
@@ -832,6 +838,25 @@ protected:
             {"device/68", "type", "ZT428"},
             {"device/68", "path", opwin_zt428_path()},
             {"device/68", "auto_sync_clock", "0"},
+            // A ZT645 panel recorder on the ASCII-hex panel emulator (a pty the emulator serves
+            // for the whole run): its logging settings dialog.
+            {"device/69", "id", "69"},
+            {"device/69", "name", "Panel ZT645"},
+            {"device/69", "type", "ZT645"},
+            {"device/69", "path", [] {
+                 static vqx_test::pty_pair pair;
+                 static ahex_emu::emu_server server;
+                 server.with_panel([](ahex_emu::emu_panel &p) {
+                     p.model = "0645";
+                     p.clock = static_cast<uint32_t>(time(nullptr)) - 946684800u;
+                     p.pages.assign(4, std::vector<uint8_t>(256, 0xFF));
+                 });
+                 static const bool started = pair.ok() && server.start_tty(pair.first());
+                 EXPECT_TRUE(started);
+                 return "serial:" + pair.second();
+             }()},
+            {"device/69", "auto_log_read", "0"},
+            {"device/69", "auto_sync_clock", "0"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -5409,4 +5434,46 @@ TEST_F(AppOperatorWindows, Zt418AndZt428DialogsFromTheirMenus)
             EXPECT_GE(shown.toInt(), 690) << shown.toStdString();
         }
     }
+// The ZT645's logging settings command, from the site's menu against the recorder on its
+// emulator: the dialog shows the logging interval the panel holds and is cancelled.
+TEST_F(AppOperatorWindows, TheZt645LoggingSettingsDialogOpensFromTheMenu)
+{
+    auto *device = dynamic_cast<CDeviceZT645 *>(FindDeviceByName(Site(), "Panel ZT645"));
+    ASSERT_NE(device, nullptr);
+    const int command = int(ZT645_CMD_BASE) + int(PANEL_CMD_LOG_SETTINGS);
+    ASSERT_TRUE(app_engine_wait([&] { return device->IsCommandEnabled(command, 0); }))
+        << start_->server.output();
+    const int id = DeviceCommandId<CDeviceZT645>(QStringLiteral("Panel ZT645"), command);
+    ASSERT_NE(id, 0);
+    QString title, minutes;
+    bool logging = false;
+    run user;
+    user.look([&](vqxw::dialog &d) {
+            title = d.windowTitle();
+            minutes = d.Control<QLineEdit>(CDialogZT645LogDataSettings::IDC_MINUTES)->text();
+            logging = d.Control<QCheckBox>(CDialogZT645LogDataSettings::IDC_LOG)->isChecked();
+            if (vqxc_test::picture_in_process()) {
+                d.setWindowModality(Qt::NonModal);
+                d.show();
+                vqxc_test::picture_serve([&] { return d.isVisible(); });
+                vqxc_test::picture_grab_screen("opwin_zt645_log_settings.png");
+                d.hide();
+            }
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(App().MainFrame()->OnCommand(id));
+    std::string asked;
+    for (const auto &b : boxes.boxes()) asked += b.text.toStdString() + "|";
+    ASSERT_EQ(script.dialogs().size(), 1u) << asked;
+    EXPECT_EQ(script.dialogs()[0].template_id, CDialogZT645LogDataSettings::IDD);
+    EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+    // The display name (with the site's name when the application lists more than one site).
+    EXPECT_TRUE(title.endsWith(QStringLiteral("Panel ZT645 - Ustawienia rejestracji")))
+        << title.toStdString();
+    // The emulator's interval of 10 minutes.
+    EXPECT_TRUE(logging);
+    EXPECT_EQ(minutes.toStdString(), "10");
+    EXPECT_TRUE(boxes.boxes().empty()) << asked;
 }
