@@ -135,7 +135,8 @@ CDialogZT643LogDataSettings::CDialogZT643LogDataSettings(unsigned template_id, i
 {
     form_->setupUi(this);
     ConnectButtons();
-    connect(Control<QAbstractButton>(IDC_LOGGING), &QAbstractButton::clicked, this,
+    // Any change of the box, the user's click or a programmatic one, runs the enabling rule.
+    connect(Control<QAbstractButton>(IDC_LOGGING), &QAbstractButton::toggled, this,
             [this] { OnLoggingClicked(); });
     const int maxima[] = {max_days_, 23, 59};
     for (int i = 0; i < 3; ++i) {

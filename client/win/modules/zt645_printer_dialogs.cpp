@@ -190,8 +190,11 @@ CDialogZT645PrinterFlags::CDialogZT645PrinterFlags(QWidget *parent)
                                                        : QColor(0, 0, 0);
         Control<QLabel>(m.sample)->setPixmap(printer_mode_sample(colour, m.stretch));
         const unsigned radio = m.radio;
-        connect(Control<QAbstractButton>(radio), &QAbstractButton::clicked, this,
-                [this, radio] { OnMode(radio); });
+        connect(Control<QAbstractButton>(radio), &QAbstractButton::toggled, this,
+                [this, radio](bool on) {
+                    if (on)
+                        OnMode(radio);
+                });
     }
 }
 

@@ -92,7 +92,7 @@ TEST(Zt643Dialogs, Zt643IntervalRange)
         form.title = QStringLiteral("Panel A");
         form.record.minutes = c.read;
         std::vector<std::string> shown, after;
-        bool enabled = false, flags_hidden = false;
+        bool enabled = false, enabled_after = false, flags_hidden = false;
         QString title;
         vqxw::dialog_script::run user;
         user.look([&](vqxw::dialog &d) {
@@ -102,11 +102,8 @@ TEST(Zt643Dialogs, Zt643IntervalRange)
             title = d.windowTitle();
         });
         user.check(1026, c.logging);
-        user.look([](vqxw::dialog &d) {
-            // A click, as the user's, runs the enabling rule.
-            auto *box = d.Control<QAbstractButton>(1026);
-            box->click();
-            box->click();
+        user.look([&](vqxw::dialog &d) {
+            enabled_after = d.Control(1028)->isEnabled() && d.Control(1031)->isEnabled();
         });
         for (int i = 0; i < 3; ++i)
             if (c.typed[i] != nullptr)
@@ -123,6 +120,7 @@ TEST(Zt643Dialogs, Zt643IntervalRange)
                                                    std::to_string(parts.hours),
                                                    std::to_string(parts.minutes)}));
         EXPECT_EQ(enabled, c.read != 0);
+        EXPECT_EQ(enabled_after, c.logging);
         EXPECT_TRUE(flags_hidden);
         EXPECT_EQ(title, QStringLiteral("Panel A - Ustawienia rejestracji"));
         EXPECT_EQ(after, c.shown_after);
@@ -151,7 +149,7 @@ TEST(Zt643Dialogs, EnablingLeavingAndTheUpDowns)
     int spin_days = -1, spin_max = -1;
     vqxw::dialog_script script{vqxw::dialog_script::run()
                                    .look([&](vqxw::dialog &d) { before = d.Control(1028)->isEnabled(); })
-                                   .look([](vqxw::dialog &d) { d.Control<QAbstractButton>(1026)->click(); })
+                                   .check(1026, true)
                                    .fill(1028, QString())
                                    .look([&](vqxw::dialog &d) {
                                        after = d.Control(1028)->isEnabled() && d.Control(1031)->isEnabled();

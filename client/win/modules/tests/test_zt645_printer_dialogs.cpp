@@ -207,7 +207,7 @@ TEST(Zt645PrinterDialogs, PrinterOptionsAndTheColouredHeader)
          {}, {1093, 1140}, true, printer_block(1, 1, 2, 2, 0, "")},
         {"typed in the wide mode", printer_block(0, 0, 0, 0, 0, "a"), 206,
          [](vqxw::dialog &d) {
-             d.Control<QAbstractButton>(1142)->click();
+             d.Control<QAbstractButton>(1142)->setChecked(true);
              auto *e = d.Control<CPrintHeaderEdit>(1145);
              QTextCursor cursor(e->document());
              cursor.movePosition(QTextCursor::End);
