@@ -5120,8 +5120,10 @@ TEST_F(AppOperatorWindows, TheZt645InformationAndDisplayDialogsOpenFromTheirComm
     EXPECT_EQ(info_id, 437u);
     EXPECT_EQ(version, "2.05");
     EXPECT_EQ(serial, std::to_string(0x1234));
-    EXPECT_EQ(info_title, "Panel ZT645 - Informacje");
+    // The display name: the device's, with the site's before it when the options ask for it.
+    const std::string shown_name = panel->GetDisplayName().toStdString();
+    EXPECT_EQ(info_title, shown_name + " - Informacje");
     EXPECT_EQ(display_id, 441u);
-    EXPECT_EQ(display_title, "Panel ZT645 - Ustawienia flag wyświetlania panelu");
+    EXPECT_EQ(display_title, shown_name + " - Ustawienia flag wyświetlania panelu");
     EXPECT_EQ(ticked, 4);
 }
