@@ -18,6 +18,10 @@
 #include "modules/zt428_dialogs.h"
 // The ZT645 and ZT647 logging, threshold and modem dialogs.
 #include "modules/zt645_settings_dialogs.h"
+// The ZT633, ZT643, ZT643v3, ZT645 and ZT647 recorders' dialogs.
+#include "modules/zt643_dialogs.h"
+#include "modules/zt645_panel_dialogs.h"
+#include "modules/zt645_printer_dialogs.h"
 
 VQXW_FOLDER_REGISTRATION(modules)
 {
@@ -50,4 +54,8 @@ VQXW_FOLDER_REGISTRATION(modules)
     zt647_pin_dialog.set(&RunZT647PinDialog);
     zt645_pap_dialog.set(&RunZT645PapDialog);
     zt647_pap_dialog.set(&RunZT647PapDialog);
+    // The ZT633, ZT643, ZT643v3, ZT645 and ZT647 recorders' dialogs.
+    ModulesSetZT643Dialogs();
+    ModulesSetZT645PanelDialogs();
+    ModulesSetZT645PrinterDialogs();
 }

@@ -163,6 +163,22 @@ constexpr unsigned IDS_ZT645_BAD_ADDRESS = 66210;
 constexpr unsigned IDS_ZT645_BAD_PORT = 66211;
 constexpr unsigned IDS_ZT645_BAD_SMS = 66212;
 constexpr unsigned IDS_ZT645_MODEM_BLOCK_SIZE = 66213;
+// The ZT633, ZT643, ZT643v3, ZT645 and ZT647 recorders' settings and information dialogs.
+constexpr unsigned IDS_ZT643_BAD_INTERVAL = 2131;
+constexpr unsigned IDS_ZT643V3_BAD_INTERVAL = 3863;
+constexpr unsigned IDS_PANEL_PROBE_ZT640 = 57638;
+constexpr unsigned IDS_ZT643_NO_PROBE = 57676;
+constexpr unsigned IDS_ZT643_MEMORY_POINTS = 57677;
+constexpr unsigned IDS_PANEL_INFO_CALIBRATION = 57683;
+constexpr unsigned IDS_PANEL_NO_PROBE = 57684;
+constexpr unsigned IDS_PANEL_MEMORY_BYTES = 57685;
+constexpr unsigned IDS_PANEL_INFO_PANEL_VERSION = 57686;
+constexpr unsigned IDS_PANEL_INFO_SERIAL = 57687;
+constexpr unsigned IDS_PANEL_INFO_PROBE_VERSION = 59144;
+constexpr unsigned IDS_PANEL_INFO_PROBE_TYPE = 59442;
+constexpr unsigned IDS_PANEL_INFO_PROBE_SERIAL = 59443;
+constexpr unsigned IDS_PANEL_PROBE_ZT693 = 66250;
+constexpr unsigned IDS_ZT647_BAD_POWER_DELAY = 66251;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;

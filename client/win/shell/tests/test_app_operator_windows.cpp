@@ -361,6 +361,9 @@ inline std::string opwin_zt428_path()
 #include "ahex_emu.h"
 #include "device/zt645_device.h"
 #include "modules/zt645_settings_dialogs.h"
+// The ZT645 panel recorder on its emulator: its information and panel display dialogs.
+#include "ahex_emu.h"
+#include "device/zt645_device.h"
 
 namespace {
 
@@ -844,6 +847,11 @@ protected:
             {"device/69", "name", "Panel ZT645"},
             {"device/69", "type", "ZT645"},
             {"device/69", "path", [] {
+            // The ZT645 panel recorder on its ASCII-hex emulator over a pty pair, firmware 2.05.
+            {"device/71", "id", "71"},
+            {"device/71", "name", "Panel ZT645"},
+            {"device/71", "type", "ZT645"},
+            {"device/71", "path", [] {
                  static vqx_test::pty_pair pair;
                  static ahex_emu::emu_server server;
                  server.with_panel([](ahex_emu::emu_panel &p) {
@@ -857,6 +865,16 @@ protected:
              }()},
             {"device/69", "auto_log_read", "0"},
             {"device/69", "auto_sync_clock", "0"},
+                     p.fw_major = 2;
+                     p.fw_minor = 5;
+                     p.clock = static_cast<uint32_t>(time(nullptr)) - 946684800u;
+                     p.pages.assign(8, std::vector<uint8_t>(256, 0xFF));
+                 });
+                 const bool ok = pair.ok() && server.start_tty(pair.first());
+                 return ok ? "serial:" + pair.second() : std::string("serial:/dev/vqx-none");
+             }()},
+            {"device/71", "auto_log_read", "0"},
+            {"device/71", "auto_sync_clock", "0"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -5476,4 +5494,59 @@ TEST_F(AppOperatorWindows, TheZt645LoggingSettingsDialogOpensFromTheMenu)
     EXPECT_TRUE(logging);
     EXPECT_EQ(minutes.toStdString(), "10");
     EXPECT_TRUE(boxes.boxes().empty()) << asked;
+// The ZT645 panel recorder on its emulator, through its device menu: the information dialog
+// shows the panel's firmware version (its hundredths with two digits) and serial number, the
+// panel display dialog one radio of each of its four groups; both grabbed, the settings dialog
+// cancelled (nothing written).
+TEST_F(AppOperatorWindows, TheZt645InformationAndDisplayDialogsOpenFromTheirCommands)
+{
+    auto *panel = dynamic_cast<CDeviceZT645 *>(FindDevice(Site(), 71, false));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return panel->GetState().code == DEVICE_STATE_OK; }))
+        << start_->server.output();
+    const QString name = QStringLiteral("Panel ZT645");
+    const int info = DeviceCommandId<CDeviceZT645>(name, int{ZT645_CMD_BASE} + int{PANEL_CMD_INFO});
+    const int display = DeviceCommandId<CDeviceZT645>(name, int{ZT645_CMD_BASE} + int{PANEL_CMD_DISPLAY});
+    ASSERT_NE(info, 0);
+    ASSERT_NE(display, 0);
+    std::string version, serial, info_title, display_title;
+    unsigned info_id = 0, display_id = 0;
+    int ticked = 0;
+    run shows_info;
+    shows_info
+        .look([&](vqxw::dialog &d) {
+            info_id = d.TemplateId();
+            version = d.Control<QLabel>(1814)->text().toStdString();
+            serial = d.Control<QLabel>(1815)->text().toStdString();
+            info_title = d.windowTitle().toStdString();
+            opwin_shot(d, "opwin_zt645_info.png");
+        })
+        .press(vqxw::IDOK);
+    run shows_display;
+    shows_display
+        .look([&](vqxw::dialog &d) {
+            display_id = d.TemplateId();
+            display_title = d.windowTitle().toStdString();
+            for (unsigned id : {1087u, 1090u, 1091u, 1092u, 1093u, 1088u, 1089u, 1086u, 1083u, 1085u, 1084u})
+                if (auto *b = d.Control<QAbstractButton>(id); b != nullptr && b->isChecked()) ++ticked;
+            opwin_shot(d, "opwin_zt645_display.png");
+        })
+        .press(vqxw::IDCANCEL);
+    {
+        vqxw::dialog_script script{shows_info, shows_display};
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(App().MainFrame()->OnCommand(info));
+        ASSERT_TRUE(App().MainFrame()->OnCommand(display));
+        EXPECT_EQ(script.left(), 0u);
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    }
+    EXPECT_EQ(info_id, 437u);
+    EXPECT_EQ(version, "2.05");
+    EXPECT_EQ(serial, std::to_string(0x1234));
+    // The display name: the device's, with the site's before it when the options ask for it.
+    const std::string shown_name = panel->GetDisplayName().toStdString();
+    EXPECT_EQ(info_title, shown_name + " - Informacje");
+    EXPECT_EQ(display_id, 441u);
+    EXPECT_EQ(display_title, shown_name + " - Ustawienia flag wyświetlania panelu");
+    EXPECT_EQ(ticked, 4);
 }
