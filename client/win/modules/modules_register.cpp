@@ -3,8 +3,16 @@
 #include "modules/modules_string_ids.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
+// The calibration station's tab pages.
+#include "device/cal_aero_tab_ctrl.h"
+#include "modules/cal_aero_pages.h"
 
 VQXW_FOLDER_REGISTRATION(modules)
 {
     vqxw::add_strings("modules", vqxw::modules_strings());
+    // The calibration station's tab pages, made by its tab control.
+    cal_aero_wizard_page.set(&CalAeroMakeWizardPage);
+    cal_aero_cal_page.set(&CalAeroMakeCalPage);
+    cal_aero_matrix_page.set(&CalAeroMakeMatrixPage);
+    cal_aero_table_page.set(&CalAeroMakeTablePage);
 }
