@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTreeWidget>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -95,13 +97,21 @@ int SelectedRow(QTreeWidget *list)
     return items.size() == 1 ? list->indexOfTopLevelItem(items.front()) : -1;
 }
 
-// The manual reference speed asked in flow mode 4 (true: the point may be added).
-bool TargetValue(CDeviceCalAero &station)
+// A point added at the reference speed: in flow mode 4 the manual speed is asked first and
+// the point added once the station reports it (the station's watch after the manual flow);
+// a cancel adds nothing. Nothing once the page is gone.
+void AddAtTarget(CDeviceCalAero &station, QWidget *page, const std::function<void()> &add)
 {
-    if (station.Station().mode != 4)
-        return true;
+    if (station.Station().mode != 4) {
+        add();
+        return;
+    }
     bool cancelled = false;
-    return station.ChangeManualFlow(&cancelled) && !cancelled;
+    QPointer<QWidget> guard(page);
+    station.ChangeManualFlow(&cancelled, [guard, add] {
+        if (guard != nullptr)
+            add();
+    });
 }
 
 void ShowWriteErrors(QWidget *parent, const QByteArray &answer, bool table)
@@ -399,10 +409,11 @@ void CDialogCalAeroCal::OnClicked(int id)
         return;
     switch (id) {
     case 3112: station_->AddCalibrationPoint(1); break;
-    case 3113:
-        if (TargetValue(*station_))
-            station_->AddCalibrationPoint(2);
+    case 3113: {
+        CDeviceCalAero *station = station_;
+        AddAtTarget(*station, this, [station] { station->AddCalibrationPoint(2); });
         break;
+    }
     case 2435: station_->ClearCalibration(); break;
     case 3111: {
         QByteArray answer;
@@ -486,10 +497,11 @@ void CDialogCalAeroCalMatrix::OnClicked(int id)
         return;
     switch (id) {
     case 3286: station_->AddMatrixPoint(0); break;
-    case 1703:
-        if (TargetValue(*station_))
-            station_->AddMatrixPoint(1);
+    case 1703: {
+        CDeviceCalAero *station = station_;
+        AddAtTarget(*station, this, [station] { station->AddMatrixPoint(1); });
         break;
+    }
     case 3287: {
         const int row = SelectedRow(form_->id1700);
         if (row >= 0 && row <= 255)
@@ -564,10 +576,11 @@ void CDialogCalAeroWz::OnClicked(int id)
     if (station_ == nullptr)
         return;
     switch (id) {
-    case 1702:
-        if (TargetValue(*station_))
-            station_->AddPoint();
+    case 1702: {
+        CDeviceCalAero *station = station_;
+        AddAtTarget(*station, this, [station] { station->AddPoint(); });
         break;
+    }
     case 2434: {
         const int row = SelectedRow(form_->id1700);
         if (row >= 0 && row <= 255)

@@ -390,6 +390,14 @@ TEST_F(CalAeroPages, TwoPointTab)
     accept = true;
     page.OnClicked(3113);
     EXPECT_EQ(asked, 2);
+    // The point waits until the station reports the new speed.
+    EXPECT_EQ(Functions(), (std::vector<int>{1010, 1020}));
+    station_.WatchStep();
+    EXPECT_EQ(Functions(), (std::vector<int>{1010, 1020}));
+    manual.reference[3] = 800;
+    Put(manual);
+    station_.WatchStep();
+    EXPECT_FALSE(station_.Watching());
     EXPECT_EQ(Functions(), (std::vector<int>{1010, 1020, 1007}));
     cal_aero_data_t unzeroed = ready_record();
     unzeroed.pitot_zero.valid = 0;
@@ -689,4 +697,67 @@ TEST_F(CalAeroPages, TableTab)
                   (std::vector<QString>{QString::fromUtf8(u8"Nic nie zostało zmienione")}));
     }
     EXPECT_EQ(Functions().size(), 2u);
+}
+
+// On a virtual X display: the station's tab control on the two-point tab with both points,
+// the value cell of the PT100 voltage yellow on black, the rows' texts drawn.
+class CalAeroTabsPicture : public CalAeroPages {
+protected:
+    ~CalAeroTabsPicture() override
+    {
+        for (auto *slot : {&cal_aero_wizard_page, &cal_aero_cal_page, &cal_aero_matrix_page,
+                           &cal_aero_table_page})
+            slot->clear();
+    }
+};
+
+TEST_F(CalAeroTabsPicture, TwoPointTabWithPoints)
+{
+    if (!vqxc_test::picture_in_process())
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+    cal_aero_wizard_page.set(&CalAeroMakeWizardPage);
+    cal_aero_cal_page.set(&CalAeroMakeCalPage);
+    cal_aero_matrix_page.set(&CalAeroMakeMatrixPage);
+    cal_aero_table_page.set(&CalAeroMakeTablePage);
+    cal_aero_data_t r = ready_record();
+    r.zero_ref = {0, 1100, 0, 0, 1};
+    r.flow_ref = {1500, 2200, 215, 101300, 1};
+    const cal_aero_data_t &shown = Put(r);
+    CCalAeroTabCtrl ctrl;
+    ctrl.setGeometry(40, 40, 700, 380);
+    ctrl.Attach(&station_);
+    ctrl.show();
+    ctrl.SelectCalibration(1);
+    ASSERT_EQ(ctrl.Selected(), 1);
+    ctrl.OnDeviceData(true, shown, 0);
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return ctrl.Page(1)->isVisible(); }));
+    form_of f{ctrl.Page(1)};
+    EXPECT_EQ(row_texts(f.get<QTreeWidget>(1700), 1), (QStringList{"15.00", "2.200", "21.5"}));
+    EXPECT_TRUE(f.get<QPushButton>(3111)->isEnabled());
+
+    const auto global = [](QWidget *w, QRect rect) {
+        return QRect(w->mapToGlobal(rect.topLeft()), rect.size());
+    };
+    CStaticTextDisplay *cell = f.get<CStaticTextDisplay>(3117);
+    const QRect cell_rect = global(cell, cell->rect()).adjusted(2, 2, -2, -2);
+    QTreeWidget *list = f.get<QTreeWidget>(1700);
+    const QRect row_rect = global(list->viewport(), list->visualItemRect(list->topLevelItem(1)));
+    const auto black = [](QColor c) { return c.red() < 40 && c.green() < 40 && c.blue() < 40; };
+    const auto yellow = [](QColor c) { return c.red() > 180 && c.green() > 180 && c.blue() < 90; };
+    const auto dark = [](QColor c) { return c.lightness() < 110; };
+    QImage shot;
+    const auto drawn = [&] {
+        return !shot.isNull() &&
+               vqxc_test::picture_count(shot, cell_rect, black) >
+                   cell_rect.width() * cell_rect.height() / 2 &&
+               vqxc_test::picture_count(shot, row_rect, dark) > 20;
+    };
+    vqxc_test::picture_serve([&] {
+        shot = vqxc_test::picture_grab_screen("calaero_tabs_picture.png");
+        return drawn();
+    });
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(drawn());
+    EXPECT_GT(vqxc_test::picture_count(shot, cell_rect, yellow), 10);
 }
