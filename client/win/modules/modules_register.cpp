@@ -6,6 +6,9 @@
 // The calibration station's tab pages.
 #include "device/cal_aero_tab_ctrl.h"
 #include "modules/cal_aero_pages.h"
+#include "modules/cal_aero_config.h"
+#include "srvcfg/advanced_sheet.h"
+#include "srvcfg/config_pages.h"
 
 VQXW_FOLDER_REGISTRATION(modules)
 {
@@ -15,4 +18,10 @@ VQXW_FOLDER_REGISTRATION(modules)
     cal_aero_cal_page.set(&CalAeroMakeCalPage);
     cal_aero_matrix_page.set(&CalAeroMakeMatrixPage);
     cal_aero_table_page.set(&CalAeroMakeTablePage);
+    // The calibration stations' page, the last of the advanced server sheet (which takes the
+    // whole copy back on OK: no change flag of its own).
+    SrvCfgSetPageMaker(CDialogConfigSiteAdvanced::IDD_CALIBRATION,
+                       [](const srvcfg_page_context_t &c) -> vqxw::property_page * {
+                           return new CDialogConfigSiteCalAero({c.site, c.config, nullptr, {}});
+                       });
 }

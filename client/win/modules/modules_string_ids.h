@@ -25,6 +25,23 @@ constexpr unsigned IDS_MODULES_CAL_AERO_NOTHING_CHANGED = 66308;
 constexpr unsigned IDS_MODULES_CAL_AERO_TABLE_4 = 66309;
 constexpr unsigned IDS_MODULES_CAL_AERO_TABLE_12 = 66310;
 constexpr unsigned IDS_MODULES_CAL_AERO_FILE_WRITE_ERROR = 66311;
+// The calibration stations of the server configuration (cal_aero_config.h).
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_NO_PROBES = 471;
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_DEFAULT_NAME = 472;
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_PROBE_COLUMN = 66312;
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_NO_NAME = 66313;
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_NO_PROBE = 66314;
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_NO_FAN = 66315;
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_NO_PITOT = 66316;
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_NO_THROTTLE = 66317;
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_NO_NOZZLE = 66318;
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_NO_STATIC = 66319;
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_NO_C = 66320;
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_NO_E = 66321;
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_NO_B = 66322;
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_NO_P = 66323;
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_NAME_TAKEN = 66324;
+constexpr unsigned IDS_MODULES_CAL_AERO_CFG_BAD_NAME = 66325;
 
 // The folder's rows, for its registration (string_row: ui/strings.h).
 struct string_row;
