@@ -347,7 +347,7 @@ void CDialogConfigSiteCalAero::FillList()
         if (!is_type(tree, node, "CAL_AERO"))
             continue;
         const int item =
-            m_list->InsertItem(m_list->GetItemCount(), cfg_get_string(tree, node, "name", ""), 0);
+            m_list->InsertItem(m_list->GetItemCount(), cfg_get_string(tree, node, "name", ""));
         m_list->SetItemData(item, static_cast<intptr_t>(m_sections.size()));
         m_sections.emplace_back(cfg_iter_key(&it));
         m_list->SetItemText(item, 1, cfg_get_string(tree, node, "cal_aero_cal_dev", ""));

@@ -38,6 +38,12 @@
 #include "device/device_string_ids.h"
 #include "modules/cal_aero_pages.h"
 #include "ui/strings.h"
+#include "controls/report_ctrl.h"
+#include "modules/cal_aero_config.h"
+#include "srvcfg/advanced_sheet.h"
+#include "ui/dialog.h"
+#include "ui/property_sheet.h"
+#include "shown_dialog_look.h"
 #include "flow_emu.h"
 #include "pty_pair.h"
 
@@ -258,6 +264,49 @@ TEST(AppCalAero, TheStationsViewOpensThroughTheSiteMenuWithItsFourTabs) {
     }
     station_view->Frame()->close();
     EXPECT_TRUE(app_engine_wait([&] { return app_engine_views<CViewCalAero>(*app).empty(); }));
+
+    // The advanced server sheet of the site's menu ends with the calibration stations' page,
+    // which lists both stations with their transmitters; closed with Cancel.
+    const int advanced = app_engine_site_command_id(*site, SITE_CMD_CONFIG_ADVANCED);
+    ASSERT_NE(advanced, 0);
+    QStringList rows;
+    QString last_tab;
+    vqxw::dialog_script::run sheet;
+    sheet
+        .look([&](vqxw::dialog &d) {
+            auto &s = static_cast<vqxw::property_sheet &>(d);
+            ASSERT_GT(s.GetPageCount(), 0);
+            last_tab = s.GetPage(s.GetPageCount() - 1)->windowTitle();
+            ASSERT_TRUE(s.SetActivePage(s.FindPage(CDialogConfigSiteCalAero::IDD)));
+            auto *page = d.findChild<CDialogConfigSiteCalAero *>();
+            ASSERT_NE(page, nullptr);
+            ASSERT_NE(page->List(), nullptr);
+            for (int i = 0; i < page->List()->GetItemCount(); ++i)
+                rows << QString::fromStdString(page->List()->GetItemText(i, 0) + "|" +
+                                               page->List()->GetItemText(i, 1));
+            if (picture) {
+                const vqxc_test::shown_beside_script shown(d, QPoint(40, 40));
+                EXPECT_TRUE(shown.exposed());
+                const QImage shot = vqxc_test::picture_grab_screen("calaero_app_config_page.png");
+                ASSERT_FALSE(shot.isNull());
+                const QRect list(page->List()->mapToGlobal(QPoint(0, 0)), page->List()->size());
+                const auto dark = [](QColor c) { return c.lightness() < 100; };
+                EXPECT_GT(vqxc_test::picture_count(shot, list.intersected(shot.rect()), dark), 50);
+            }
+        })
+        .press(vqxw::IDCANCEL);
+    {
+        vqxw::dialog_script script{sheet};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(app->MainFrame()->OnCommand(advanced));
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].template_id, CDialogConfigSiteAdvanced::IDD);
+        EXPECT_FALSE(script.dialogs()[0].unanswered);
+        for (const auto &b : boxes.boxes())
+            ADD_FAILURE() << b.text.toStdString();
+    }
+    EXPECT_EQ(last_tab, QStringLiteral("Kalibracja"));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Stanowisko|Sonda"), QStringLiteral("Tunel|Sonda 2")}));
 
     app->ExitInstance();
     emu.stop();
