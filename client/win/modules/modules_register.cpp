@@ -22,6 +22,12 @@
 #include "modules/zt643_dialogs.h"
 #include "modules/zt645_panel_dialogs.h"
 #include "modules/zt645_printer_dialogs.h"
+// The calibration station's tab pages.
+#include "device/cal_aero_tab_ctrl.h"
+#include "modules/cal_aero_pages.h"
+#include "modules/cal_aero_config.h"
+#include "srvcfg/advanced_sheet.h"
+#include "srvcfg/config_pages.h"
 
 VQXW_FOLDER_REGISTRATION(modules)
 {
@@ -58,4 +64,15 @@ VQXW_FOLDER_REGISTRATION(modules)
     ModulesSetZT643Dialogs();
     ModulesSetZT645PanelDialogs();
     ModulesSetZT645PrinterDialogs();
+    // The calibration station's tab pages, made by its tab control.
+    cal_aero_wizard_page.set(&CalAeroMakeWizardPage);
+    cal_aero_cal_page.set(&CalAeroMakeCalPage);
+    cal_aero_matrix_page.set(&CalAeroMakeMatrixPage);
+    cal_aero_table_page.set(&CalAeroMakeTablePage);
+    // The calibration stations' page, the last of the advanced server sheet (which takes the
+    // whole copy back on OK: no change flag of its own).
+    SrvCfgSetPageMaker(CDialogConfigSiteAdvanced::IDD_CALIBRATION,
+                       [](const srvcfg_page_context_t &c) -> vqxw::property_page * {
+                           return new CDialogConfigSiteCalAero({c.site, c.config, nullptr, {}});
+                       });
 }
