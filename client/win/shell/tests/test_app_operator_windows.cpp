@@ -271,6 +271,11 @@
 #include "climate/zt620c_site_view.h"
 #include "climate/zt622_site_view.h"
 #include "climate/co2_site_view.h"
+// The communication settings sheet and the display boards' settings.
+#include "device/single_view_devices.h"
+#include "device/zt428_device.h"
+#include "modules/comm_settings_sheet.h"
+#include "modules/display_dialogs.h"
 
 namespace {
 
@@ -714,6 +719,20 @@ protected:
             {"device/60", "type", "ZT626"},
             {"device/60", "path", opwin_zt62x_path(opwin_zt62x().z626)},
             {"device/60", "address", "4"},
+            // The communication settings sheet's and the display board's devices: a ZT428 at a
+            // dead port, a ZT140 board on a pty the engine only writes to.
+            {"device/75", "id", "75"},
+            {"device/75", "name", "Przetwornik"},
+            {"device/75", "type", "ZT428"},
+            {"device/75", "path", "serial:/dev/vqx-none"},
+            {"device/76", "id", "76"},
+            {"device/76", "name", "Tablica"},
+            {"device/76", "type", "ZT140"},
+            {"device/76", "path", [] {
+                 static vqx_test::pty_pair pair;
+                 return "serial:" + vqx_test::pty_pair::target(pair.first());
+             }()},
+            {"device/76", "var1", "T"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -5049,3 +5068,57 @@ TEST_F(AppOperatorWindows, ThePseudoDeviceOpensTheWateringScheduleAndTheGroupOve
     opwin_close_frame_of(schedule);
 }
 
+// ---- The communication settings sheet and the display boards ---------------------------------
+
+// The ZT428's "Ustawienia komunikacyjne" opens the communication settings sheet with the
+// engine's settings of the device (read with function 100 whether the device answers or not);
+// cancelled, nothing written.
+TEST_F(AppOperatorWindows, TheConverterOpensTheCommunicationSettingsSheet)
+{
+    bool general_ticked = false;
+    const cancelled_sheet seen = CancelSheet("Przetwornik", ZT428_CMD_COMM, [&](vqxw::dialog &d) {
+        for (unsigned id : {1127u, 1128u, 1129u})
+            general_ticked = general_ticked || d.findChild<QAbstractButton *>(vqxw::dialog::ControlName(id))->isChecked();
+    });
+    EXPECT_EQ(seen.title, QStringLiteral("Przetwornik - Ustawienia komunikacyjne"));
+    EXPECT_GE(seen.pages, 1);
+    EXPECT_EQ(seen.shown, 0);
+    EXPECT_TRUE(general_ticked);
+    ASSERT_EQ(seen.dialogs.size(), 1u) << seen.boxes;
+    EXPECT_EQ(seen.dialogs[0].template_id, CDialogDeviceSettingsComm::IDD);
+    EXPECT_EQ(seen.dialogs[0].result, vqxw::IDCANCEL);
+    EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
+}
+
+// The ZT140 board's settings command opens its settings dialog with the list the engine holds
+// ("T"); cancelled, nothing written.
+TEST_F(AppOperatorWindows, TheBoardOpensItsDisplaySettings)
+{
+    auto *board = dynamic_cast<CDeviceZT140 *>(FindDeviceByName(Site(), "Tablica"));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] { return board->GetState().code == DEVICE_STATE_OK; }))
+        << start_->server.output();
+    const int id = DeviceCommandId<CDeviceZT140>(QStringLiteral("Tablica"), ZT140_CMD_SETTINGS);
+    ASSERT_NE(id, 0);
+    QStringList rows;
+    QString title;
+    unsigned shown_id = 0;
+    run user;
+    user.look([&](vqxw::dialog &d) {
+            shown_id = d.TemplateId();
+            title = d.windowTitle();
+            auto *list = d.findChild<QTreeWidget *>(QStringLiteral("id2399"));
+            for (int i = 0; list != nullptr && i < list->topLevelItemCount(); ++i)
+                rows << list->topLevelItem(i)->text(0);
+            opwin_shot(d, "opwin_zt140_settings.png");
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(App().MainFrame()->OnCommand(id));
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    EXPECT_EQ(script.left(), 0u);
+    EXPECT_EQ(shown_id, CDialogZT140Settings::IDD);
+    EXPECT_EQ(title, QStringLiteral("Tablica - Ustawienia wyświetlania"));
+    EXPECT_EQ(rows, QStringList{QStringLiteral("T")});
+}
