@@ -66,9 +66,16 @@ std::vector<display_box_t> display_boxes(display_board_t board)
     return {};
 }
 
+// The attributes an entry of the board carries on the wire.
+constexpr int kAsc105Attributes = 3, kDwkAttributes = 2;
+
 int display_attr_count(display_board_t board)
 {
-    return board == display_board_t::asc105 ? 3 : board == display_board_t::dwk ? 2 : 0;
+    if (board == display_board_t::asc105)
+        return kAsc105Attributes;
+    if (board == display_board_t::dwk)
+        return kDwkAttributes;
+    return 0;
 }
 
 QString display_text(const char8_t *text) { return QString::fromUtf8(reinterpret_cast<const char *>(text)); }

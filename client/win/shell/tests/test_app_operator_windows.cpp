@@ -5080,7 +5080,9 @@ TEST_F(AppOperatorWindows, TheConverterOpensTheCommunicationSettingsSheet)
         for (unsigned id : {1127u, 1128u, 1129u})
             general_ticked = general_ticked || d.findChild<QAbstractButton *>(vqxw::dialog::ControlName(id))->isChecked();
     });
-    EXPECT_EQ(seen.title, QStringLiteral("Przetwornik - Ustawienia komunikacyjne"));
+    auto *converter = dynamic_cast<CDeviceGeneric *>(FindDeviceByName(Site(), "Przetwornik"));
+    ASSERT_NE(converter, nullptr);
+    EXPECT_EQ(seen.title, converter->GetDisplayName() + QStringLiteral(" - Ustawienia komunikacyjne"));
     EXPECT_GE(seen.pages, 1);
     EXPECT_EQ(seen.shown, 0);
     EXPECT_TRUE(general_ticked);
@@ -5119,6 +5121,6 @@ TEST_F(AppOperatorWindows, TheBoardOpensItsDisplaySettings)
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     EXPECT_EQ(script.left(), 0u);
     EXPECT_EQ(shown_id, CDialogZT140Settings::IDD);
-    EXPECT_EQ(title, QStringLiteral("Tablica - Ustawienia wyświetlania"));
+    EXPECT_EQ(title, board->GetDisplayName() + QStringLiteral(" - Ustawienia wyświetlania"));
     EXPECT_EQ(rows, QStringList{QStringLiteral("T")});
 }
