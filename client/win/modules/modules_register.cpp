@@ -28,6 +28,10 @@
 #include "modules/cal_aero_config.h"
 #include "srvcfg/advanced_sheet.h"
 #include "srvcfg/config_pages.h"
+// The communication settings sheet, the GSM, gateway, converter and display dialogs.
+#include "modules/comm_settings_sheet.h"
+#include "modules/display_dialogs.h"
+#include "modules/gsm_dialogs.h"
 
 VQXW_FOLDER_REGISTRATION(modules)
 {
@@ -75,4 +79,15 @@ VQXW_FOLDER_REGISTRATION(modules)
                        [](const srvcfg_page_context_t &c) -> vqxw::property_page * {
                            return new CDialogConfigSiteCalAero({c.site, c.config, nullptr, {}});
                        });
+    // The communication settings sheet, the GSM, gateway, converter and display dialogs.
+    device_comm_settings_dialog.set(&RunDeviceCommSettingsSheet);
+    gsm_puk_dialog.set(&RunGsmPukDialog);
+    gsm_send_sms_sheet.set(&RunGsmSendSmsSheet);
+    viv2udo_collision_dialog.set(&RunViv2udoCollisionDialog);
+    i7188e_info_dialog.set(&RunI7188eInfoDialog);
+    asc105_settings_dialog.set(&RunAsc105SettingsDialog);
+    dwk_settings_dialog.set(&RunDwkSettingsDialog);
+    zt140_settings_dialog.set(&RunZt140SettingsDialog);
+    zt145_settings_dialog.set(&RunZt145SettingsDialog);
+    cpower50_settings_dialog.set(&RunCPower50SettingsDialog);
 }

@@ -364,6 +364,11 @@ inline std::string opwin_zt428_path()
 // The ZT645 panel recorder on its emulator: its information and panel display dialogs.
 #include "ahex_emu.h"
 #include "device/zt645_device.h"
+// The communication settings sheet and the display boards' settings.
+#include "device/single_view_devices.h"
+#include "device/zt428_device.h"
+#include "modules/comm_settings_sheet.h"
+#include "modules/display_dialogs.h"
 
 namespace {
 
@@ -875,6 +880,20 @@ protected:
              }()},
             {"device/71", "auto_log_read", "0"},
             {"device/71", "auto_sync_clock", "0"},
+            // The communication settings sheet's and the display board's devices: a ZT428 at a
+            // dead port, a ZT140 board on a pty the engine only writes to.
+            {"device/75", "id", "75"},
+            {"device/75", "name", "Przetwornik"},
+            {"device/75", "type", "ZT428"},
+            {"device/75", "path", "serial:/dev/vqx-none"},
+            {"device/76", "id", "76"},
+            {"device/76", "name", "Tablica"},
+            {"device/76", "type", "ZT140"},
+            {"device/76", "path", [] {
+                 static vqx_test::pty_pair pair;
+                 return "serial:" + vqx_test::pty_pair::target(pair.first());
+             }()},
+            {"device/76", "var1", "T"},
         };
         start_ = std::make_unique<app_engine_start>("clapp-opwin-", options);
         start_->Start();
@@ -5477,6 +5496,51 @@ TEST_F(AppOperatorWindows, TheZt645LoggingSettingsDialogOpensFromTheMenu)
                 vqxc_test::picture_grab_screen("opwin_zt645_log_settings.png");
                 d.hide();
             }
+// ---- The communication settings sheet and the display boards ---------------------------------
+
+// The ZT428's "Ustawienia komunikacyjne" opens the communication settings sheet with the
+// engine's settings of the device (read with function 100 whether the device answers or not);
+// cancelled, nothing written.
+TEST_F(AppOperatorWindows, TheConverterOpensTheCommunicationSettingsSheet)
+{
+    bool general_ticked = false;
+    const cancelled_sheet seen = CancelSheet("Przetwornik", ZT428_CMD_COMM, [&](vqxw::dialog &d) {
+        for (unsigned id : {1127u, 1128u, 1129u})
+            general_ticked = general_ticked || d.findChild<QAbstractButton *>(vqxw::dialog::ControlName(id))->isChecked();
+    });
+    auto *converter = dynamic_cast<CDeviceGeneric *>(FindDeviceByName(Site(), "Przetwornik"));
+    ASSERT_NE(converter, nullptr);
+    EXPECT_EQ(seen.title, converter->GetDisplayName() + QStringLiteral(" - Ustawienia komunikacyjne"));
+    EXPECT_GE(seen.pages, 1);
+    EXPECT_EQ(seen.shown, 0);
+    EXPECT_TRUE(general_ticked);
+    ASSERT_EQ(seen.dialogs.size(), 1u) << seen.boxes;
+    EXPECT_EQ(seen.dialogs[0].template_id, CDialogDeviceSettingsComm::IDD);
+    EXPECT_EQ(seen.dialogs[0].result, vqxw::IDCANCEL);
+    EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
+}
+
+// The ZT140 board's settings command opens its settings dialog with the list the engine holds
+// ("T"); cancelled, nothing written.
+TEST_F(AppOperatorWindows, TheBoardOpensItsDisplaySettings)
+{
+    auto *board = dynamic_cast<CDeviceZT140 *>(FindDeviceByName(Site(), "Tablica"));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] { return board->GetState().code == DEVICE_STATE_OK; }))
+        << start_->server.output();
+    const int id = DeviceCommandId<CDeviceZT140>(QStringLiteral("Tablica"), ZT140_CMD_SETTINGS);
+    ASSERT_NE(id, 0);
+    QStringList rows;
+    QString title;
+    unsigned shown_id = 0;
+    run user;
+    user.look([&](vqxw::dialog &d) {
+            shown_id = d.TemplateId();
+            title = d.windowTitle();
+            auto *list = d.findChild<QTreeWidget *>(QStringLiteral("id2399"));
+            for (int i = 0; list != nullptr && i < list->topLevelItemCount(); ++i)
+                rows << list->topLevelItem(i)->text(0);
+            opwin_shot(d, "opwin_zt140_settings.png");
         })
         .press(vqxw::IDCANCEL);
     vqxw::dialog_script script{user};
@@ -5549,4 +5613,10 @@ TEST_F(AppOperatorWindows, TheZt645InformationAndDisplayDialogsOpenFromTheirComm
     EXPECT_EQ(display_id, 441u);
     EXPECT_EQ(display_title, shown_name + " - Ustawienia flag wyświetlania panelu");
     EXPECT_EQ(ticked, 4);
+    EXPECT_TRUE(App().MainFrame()->OnCommand(id));
+    for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    EXPECT_EQ(script.left(), 0u);
+    EXPECT_EQ(shown_id, CDialogZT140Settings::IDD);
+    EXPECT_EQ(title, board->GetDisplayName() + QStringLiteral(" - Ustawienia wyświetlania"));
+    EXPECT_EQ(rows, QStringList{QStringLiteral("T")});
 }
