@@ -852,11 +852,6 @@ protected:
             {"device/69", "name", "Panel ZT645"},
             {"device/69", "type", "ZT645"},
             {"device/69", "path", [] {
-            // The ZT645 panel recorder on its ASCII-hex emulator over a pty pair, firmware 2.05.
-            {"device/71", "id", "71"},
-            {"device/71", "name", "Panel ZT645"},
-            {"device/71", "type", "ZT645"},
-            {"device/71", "path", [] {
                  static vqx_test::pty_pair pair;
                  static ahex_emu::emu_server server;
                  server.with_panel([](ahex_emu::emu_panel &p) {
@@ -870,6 +865,15 @@ protected:
              }()},
             {"device/69", "auto_log_read", "0"},
             {"device/69", "auto_sync_clock", "0"},
+            // The ZT645 panel recorder on its ASCII-hex emulator over a pty pair, firmware 2.05.
+            {"device/71", "id", "71"},
+            {"device/71", "name", "Panel ZT645"},
+            {"device/71", "type", "ZT645"},
+            {"device/71", "path", [] {
+                 static vqx_test::pty_pair pair;
+                 static ahex_emu::emu_server server;
+                 server.with_panel([](ahex_emu::emu_panel &p) {
+                     p.model = "0645";
                      p.fw_major = 2;
                      p.fw_minor = 5;
                      p.clock = static_cast<uint32_t>(time(nullptr)) - 946684800u;
@@ -5254,6 +5258,85 @@ TEST_F(AppOperatorWindows, Zt432ConfigurationSheet)
             name = d.Control<QLineEdit>(CDialogZT432ConfigGeneric::IDC_NAME)->text();
             period = d.Control<QLineEdit>(CDialogZT432ConfigGeneric::IDC_PERIOD)->text();
             opwin_shot(d, "opwin_zt432_config.png");
+        })
+        .press(vqxw::IDCANCEL);
+    {
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(App().MainFrame()->OnCommand(id));
+        EXPECT_EQ(script.left(), 0u);
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
+        EXPECT_FALSE(script.dialogs()[0].unanswered);
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    }
+    EXPECT_EQ(title.toStdString(), module->GetDisplayName().toStdString() + " - konfiguracja");
+    EXPECT_EQ(pages, 6);
+    EXPECT_EQ(name.toStdString(), "EMULATED-ZT432");
+    EXPECT_EQ(period.toStdString(), "0");
+    EXPECT_EQ(opwin_zt432().module.count(0x68), writes);
+}
+// The ZT432's "Alarmy" and the ZT434's configuration from their menu commands on the modules'
+// emulator: each dialog shows what the module holds and is cancelled; nothing is written.
+TEST_F(AppOperatorWindows, TheZt432AlarmsAndTheZt434ConfigurationOpenFromTheirMenus)
+{
+    auto *zt432 = dynamic_cast<CDeviceZT432 *>(FindDeviceByName(Site(), "Koncentrator ZT432"));
+    auto *zt434 = dynamic_cast<CDeviceZT434 *>(FindDeviceByName(Site(), "Przetwornik ZT434"));
+    ASSERT_NE(zt432, nullptr);
+    ASSERT_NE(zt434, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] {
+        QApplication::processEvents();
+        return zt432->GetVersion() == 6 && zt432->IsCommandEnabled(ZT432_CMD_ALARMS, 0) &&
+               zt434->IsCommandEnabled(ZT434_CMD_CONFIG, 0);
+    })) << start_->server.output();
+    const int alarm_writes = opwin_zt43x().zt432.count(0x10);
+    const int config_writes = opwin_zt43x().zt434.count(0x65);
+
+    const int alarms_id = DeviceCommandId<CDeviceZT432>(QStringLiteral("Koncentrator ZT432"), ZT432_CMD_ALARMS);
+    ASSERT_NE(alarms_id, 0);
+    QString alarms_title, first_input;
+    run alarms;
+    alarms.look([&](vqxw::dialog &d) {
+            alarms_title = d.windowTitle();
+            if (auto *combo = d.Control<QComboBox>(CDialogZT432Alarms::IDC_INPUT[0]); combo != nullptr)
+                first_input = combo->itemText(0);
+            opwin_shot(d, "opwin_zt432_alarms.png");
+        })
+        .press(vqxw::IDCANCEL);
+    {
+        vqxw::dialog_script script{alarms};
+        vqxw::message_box_script boxes;
+        App().MainFrame()->OnCommand(alarms_id);
+        EXPECT_EQ(script.left(), 0u);
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    }
+    EXPECT_EQ(alarms_title, zt432->GetDisplayName() + QStringLiteral(" - Alarmy"));
+    EXPECT_TRUE(alarms_title.contains(QStringLiteral("Koncentrator ZT432"))) << alarms_title.toStdString();
+    EXPECT_EQ(first_input.toStdString(), "wejście 1");
+
+    const int config_id = DeviceCommandId<CDeviceZT434>(QStringLiteral("Przetwornik ZT434"), ZT434_CMD_CONFIG);
+    ASSERT_NE(config_id, 0);
+    QString config_title, name;
+    run config;
+    config.look([&](vqxw::dialog &d) {
+            config_title = d.windowTitle();
+            if (auto *edit = d.Control<QLineEdit>(CDialogZT434Config::IDC_NAME); edit != nullptr)
+                name = edit->text();
+            opwin_shot(d, "opwin_zt434_config.png");
+        })
+        .press(vqxw::IDCANCEL);
+    {
+        vqxw::dialog_script script{config};
+        vqxw::message_box_script boxes;
+        App().MainFrame()->OnCommand(config_id);
+        EXPECT_EQ(script.left(), 0u);
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    }
+    EXPECT_EQ(config_title, zt434->GetDisplayName() + QStringLiteral(" - konfiguracja"));
+    EXPECT_EQ(name.toStdString(), "EMULATED-ZT432"); // the emulator's name for its modules
+    EXPECT_EQ(opwin_zt43x().zt432.count(0x10), alarm_writes);
+    EXPECT_EQ(opwin_zt43x().zt434.count(0x65), config_writes);
+}
 // The ZT420's logging dialog and its ZT652 page, and the ZT416's signalling dialog, through
 // the devices' menu commands on the engine's emulated devices: the values read shown, grabbed,
 // cancelled (nothing written).
@@ -5321,78 +5404,6 @@ TEST_F(AppOperatorWindows, Zt420LoggingAndZt416SignallingDialogs)
     {
         vqxw::dialog_script script{user};
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(App().MainFrame()->OnCommand(id));
-        EXPECT_EQ(script.left(), 0u);
-        ASSERT_EQ(script.dialogs().size(), 1u);
-        EXPECT_EQ(script.dialogs()[0].result, vqxw::IDCANCEL);
-        EXPECT_FALSE(script.dialogs()[0].unanswered);
-        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
-    }
-    EXPECT_EQ(title.toStdString(), module->GetDisplayName().toStdString() + " - konfiguracja");
-    EXPECT_EQ(pages, 6);
-    EXPECT_EQ(name.toStdString(), "EMULATED-ZT432");
-    EXPECT_EQ(period.toStdString(), "0");
-    EXPECT_EQ(opwin_zt432().module.count(0x68), writes);
-// The ZT432's "Alarmy" and the ZT434's configuration from their menu commands on the modules'
-// emulator: each dialog shows what the module holds and is cancelled; nothing is written.
-TEST_F(AppOperatorWindows, TheZt432AlarmsAndTheZt434ConfigurationOpenFromTheirMenus)
-{
-    auto *zt432 = dynamic_cast<CDeviceZT432 *>(FindDeviceByName(Site(), "Koncentrator ZT432"));
-    auto *zt434 = dynamic_cast<CDeviceZT434 *>(FindDeviceByName(Site(), "Przetwornik ZT434"));
-    ASSERT_NE(zt432, nullptr);
-    ASSERT_NE(zt434, nullptr);
-    ASSERT_TRUE(app_engine_wait([&] {
-        QApplication::processEvents();
-        return zt432->GetVersion() == 6 && zt432->IsCommandEnabled(ZT432_CMD_ALARMS, 0) &&
-               zt434->IsCommandEnabled(ZT434_CMD_CONFIG, 0);
-    })) << start_->server.output();
-    const int alarm_writes = opwin_zt43x().zt432.count(0x10);
-    const int config_writes = opwin_zt43x().zt434.count(0x65);
-
-    const int alarms_id = DeviceCommandId<CDeviceZT432>(QStringLiteral("Koncentrator ZT432"), ZT432_CMD_ALARMS);
-    ASSERT_NE(alarms_id, 0);
-    QString alarms_title, first_input;
-    run alarms;
-    alarms.look([&](vqxw::dialog &d) {
-            alarms_title = d.windowTitle();
-            if (auto *combo = d.Control<QComboBox>(CDialogZT432Alarms::IDC_INPUT[0]); combo != nullptr)
-                first_input = combo->itemText(0);
-            opwin_shot(d, "opwin_zt432_alarms.png");
-        })
-        .press(vqxw::IDCANCEL);
-    {
-        vqxw::dialog_script script{alarms};
-        vqxw::message_box_script boxes;
-        App().MainFrame()->OnCommand(alarms_id);
-        EXPECT_EQ(script.left(), 0u);
-        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
-    }
-    EXPECT_EQ(alarms_title, zt432->GetDisplayName() + QStringLiteral(" - Alarmy"));
-    EXPECT_TRUE(alarms_title.contains(QStringLiteral("Koncentrator ZT432"))) << alarms_title.toStdString();
-    EXPECT_EQ(first_input.toStdString(), "wejście 1");
-
-    const int config_id = DeviceCommandId<CDeviceZT434>(QStringLiteral("Przetwornik ZT434"), ZT434_CMD_CONFIG);
-    ASSERT_NE(config_id, 0);
-    QString config_title, name;
-    run config;
-    config.look([&](vqxw::dialog &d) {
-            config_title = d.windowTitle();
-            if (auto *edit = d.Control<QLineEdit>(CDialogZT434Config::IDC_NAME); edit != nullptr)
-                name = edit->text();
-            opwin_shot(d, "opwin_zt434_config.png");
-        })
-        .press(vqxw::IDCANCEL);
-    {
-        vqxw::dialog_script script{config};
-        vqxw::message_box_script boxes;
-        App().MainFrame()->OnCommand(config_id);
-        EXPECT_EQ(script.left(), 0u);
-        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
-    }
-    EXPECT_EQ(config_title, zt434->GetDisplayName() + QStringLiteral(" - konfiguracja"));
-    EXPECT_EQ(name.toStdString(), "EMULATED-ZT432"); // the emulator's name for its modules
-    EXPECT_EQ(opwin_zt43x().zt432.count(0x10), alarm_writes);
-    EXPECT_EQ(opwin_zt43x().zt434.count(0x65), config_writes);
         App().MainFrame()->OnCommand(signalling);
         EXPECT_EQ(script.left(), 0u);
         for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
@@ -5401,6 +5412,7 @@ TEST_F(AppOperatorWindows, TheZt432AlarmsAndTheZt434ConfigurationOpenFromTheirMe
     EXPECT_TRUE(title.endsWith(QStringLiteral("Panel ZT416 - Alarmy"))) << title.toStdString();
     EXPECT_TRUE(buzzer);
     EXPECT_TRUE(relay);
+}
 // The ZT418 regulator's and the ZT428 converter's dialogs through the site menu's commands: the
 // track choice, then each kind of dialog showing a value of the device, grabbed and cancelled
 // (nothing written); the information dialogs closed.
@@ -5471,6 +5483,7 @@ TEST_F(AppOperatorWindows, Zt418AndZt428DialogsFromTheirMenus)
             EXPECT_GE(shown.toInt(), 690) << shown.toStdString();
         }
     }
+}
 // The ZT645's logging settings command, from the site's menu against the recorder on its
 // emulator: the dialog shows the logging interval the panel holds and is cancelled.
 TEST_F(AppOperatorWindows, TheZt645LoggingSettingsDialogOpensFromTheMenu)
@@ -5496,51 +5509,6 @@ TEST_F(AppOperatorWindows, TheZt645LoggingSettingsDialogOpensFromTheMenu)
                 vqxc_test::picture_grab_screen("opwin_zt645_log_settings.png");
                 d.hide();
             }
-// ---- The communication settings sheet and the display boards ---------------------------------
-
-// The ZT428's "Ustawienia komunikacyjne" opens the communication settings sheet with the
-// engine's settings of the device (read with function 100 whether the device answers or not);
-// cancelled, nothing written.
-TEST_F(AppOperatorWindows, TheConverterOpensTheCommunicationSettingsSheet)
-{
-    bool general_ticked = false;
-    const cancelled_sheet seen = CancelSheet("Przetwornik", ZT428_CMD_COMM, [&](vqxw::dialog &d) {
-        for (unsigned id : {1127u, 1128u, 1129u})
-            general_ticked = general_ticked || d.findChild<QAbstractButton *>(vqxw::dialog::ControlName(id))->isChecked();
-    });
-    auto *converter = dynamic_cast<CDeviceGeneric *>(FindDeviceByName(Site(), "Przetwornik"));
-    ASSERT_NE(converter, nullptr);
-    EXPECT_EQ(seen.title, converter->GetDisplayName() + QStringLiteral(" - Ustawienia komunikacyjne"));
-    EXPECT_GE(seen.pages, 1);
-    EXPECT_EQ(seen.shown, 0);
-    EXPECT_TRUE(general_ticked);
-    ASSERT_EQ(seen.dialogs.size(), 1u) << seen.boxes;
-    EXPECT_EQ(seen.dialogs[0].template_id, CDialogDeviceSettingsComm::IDD);
-    EXPECT_EQ(seen.dialogs[0].result, vqxw::IDCANCEL);
-    EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
-}
-
-// The ZT140 board's settings command opens its settings dialog with the list the engine holds
-// ("T"); cancelled, nothing written.
-TEST_F(AppOperatorWindows, TheBoardOpensItsDisplaySettings)
-{
-    auto *board = dynamic_cast<CDeviceZT140 *>(FindDeviceByName(Site(), "Tablica"));
-    ASSERT_NE(board, nullptr);
-    ASSERT_TRUE(app_engine_wait([&] { return board->GetState().code == DEVICE_STATE_OK; }))
-        << start_->server.output();
-    const int id = DeviceCommandId<CDeviceZT140>(QStringLiteral("Tablica"), ZT140_CMD_SETTINGS);
-    ASSERT_NE(id, 0);
-    QStringList rows;
-    QString title;
-    unsigned shown_id = 0;
-    run user;
-    user.look([&](vqxw::dialog &d) {
-            shown_id = d.TemplateId();
-            title = d.windowTitle();
-            auto *list = d.findChild<QTreeWidget *>(QStringLiteral("id2399"));
-            for (int i = 0; list != nullptr && i < list->topLevelItemCount(); ++i)
-                rows << list->topLevelItem(i)->text(0);
-            opwin_shot(d, "opwin_zt140_settings.png");
         })
         .press(vqxw::IDCANCEL);
     vqxw::dialog_script script{user};
@@ -5558,6 +5526,7 @@ TEST_F(AppOperatorWindows, TheBoardOpensItsDisplaySettings)
     EXPECT_TRUE(logging);
     EXPECT_EQ(minutes.toStdString(), "10");
     EXPECT_TRUE(boxes.boxes().empty()) << asked;
+}
 // The ZT645 panel recorder on its emulator, through its device menu: the information dialog
 // shows the panel's firmware version (its hundredths with two digits) and serial number, the
 // panel display dialog one radio of each of its four groups; both grabbed, the settings dialog
@@ -5613,6 +5582,56 @@ TEST_F(AppOperatorWindows, TheZt645InformationAndDisplayDialogsOpenFromTheirComm
     EXPECT_EQ(display_id, 441u);
     EXPECT_EQ(display_title, shown_name + " - Ustawienia flag wyświetlania panelu");
     EXPECT_EQ(ticked, 4);
+}
+// ---- The communication settings sheet and the display boards ---------------------------------
+
+// The ZT428's "Ustawienia komunikacyjne" opens the communication settings sheet with the
+// engine's settings of the device (read with function 100 whether the device answers or not);
+// cancelled, nothing written.
+TEST_F(AppOperatorWindows, TheConverterOpensTheCommunicationSettingsSheet)
+{
+    bool general_ticked = false;
+    const cancelled_sheet seen = CancelSheet("Przetwornik", ZT428_CMD_COMM, [&](vqxw::dialog &d) {
+        for (unsigned id : {1127u, 1128u, 1129u})
+            general_ticked = general_ticked || d.findChild<QAbstractButton *>(vqxw::dialog::ControlName(id))->isChecked();
+    });
+    auto *converter = dynamic_cast<CDeviceGeneric *>(FindDeviceByName(Site(), "Przetwornik"));
+    ASSERT_NE(converter, nullptr);
+    EXPECT_EQ(seen.title, converter->GetDisplayName() + QStringLiteral(" - Ustawienia komunikacyjne"));
+    EXPECT_GE(seen.pages, 1);
+    EXPECT_EQ(seen.shown, 0);
+    EXPECT_TRUE(general_ticked);
+    ASSERT_EQ(seen.dialogs.size(), 1u) << seen.boxes;
+    EXPECT_EQ(seen.dialogs[0].template_id, CDialogDeviceSettingsComm::IDD);
+    EXPECT_EQ(seen.dialogs[0].result, vqxw::IDCANCEL);
+    EXPECT_TRUE(seen.boxes.empty()) << seen.boxes;
+}
+
+// The ZT140 board's settings command opens its settings dialog with the list the engine holds
+// ("T"); cancelled, nothing written.
+TEST_F(AppOperatorWindows, TheBoardOpensItsDisplaySettings)
+{
+    auto *board = dynamic_cast<CDeviceZT140 *>(FindDeviceByName(Site(), "Tablica"));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(app_engine_wait([&] { return board->GetState().code == DEVICE_STATE_OK; }))
+        << start_->server.output();
+    const int id = DeviceCommandId<CDeviceZT140>(QStringLiteral("Tablica"), ZT140_CMD_SETTINGS);
+    ASSERT_NE(id, 0);
+    QStringList rows;
+    QString title;
+    unsigned shown_id = 0;
+    run user;
+    user.look([&](vqxw::dialog &d) {
+            shown_id = d.TemplateId();
+            title = d.windowTitle();
+            auto *list = d.findChild<QTreeWidget *>(QStringLiteral("id2399"));
+            for (int i = 0; list != nullptr && i < list->topLevelItemCount(); ++i)
+                rows << list->topLevelItem(i)->text(0);
+            opwin_shot(d, "opwin_zt140_settings.png");
+        })
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    vqxw::message_box_script boxes;
     EXPECT_TRUE(App().MainFrame()->OnCommand(id));
     for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     EXPECT_EQ(script.left(), 0u);
