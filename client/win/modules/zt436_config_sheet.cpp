@@ -25,7 +25,7 @@ void zt436s_refuse(QWidget *parent, unsigned text)
     vqxw::message_box(parent, vqxw::load_string(text), QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
 }
 
-const unsigned kModeTexts[8] = {vqxw::IDS_ZT436_MODE_OFF,          vqxw::IDS_ZT436_MODE_CALIBRATION,
+const unsigned kZt436ModeTexts[8] = {vqxw::IDS_ZT436_MODE_OFF,          vqxw::IDS_ZT436_MODE_CALIBRATION,
                                 vqxw::IDS_ZT436_MODE_K480,         vqxw::IDS_ZT436_MODE_THERMISTOR_TK,
                                 vqxw::IDS_ZT436_MODE_0_3V,         vqxw::IDS_ZT436_MODE_BINARY,
                                 vqxw::IDS_ZT436_MODE_STATE,        vqxw::IDS_ZT436_MODE_THERMISTOR_TN};
@@ -212,7 +212,7 @@ void CDialogZT436ConfigInputs::OnInitDialog()
     for (unsigned id : IDC_MODE) {
         auto *combo = Control<QComboBox>(id);
         combo->clear();
-        for (unsigned text : kModeTexts)
+        for (unsigned text : kZt436ModeTexts)
             combo->addItem(vqxw::load_string(text));
     }
     UpdateData(false);

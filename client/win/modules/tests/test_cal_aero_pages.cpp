@@ -69,7 +69,7 @@ struct form_of {
     }
 };
 
-std::vector<QString> box_texts(const vqxw::message_box_script &script)
+std::vector<QString> calaero_box_texts(const vqxw::message_box_script &script)
 {
     std::vector<QString> out;
     for (const auto &b : script.boxes())
@@ -357,7 +357,7 @@ TEST_F(CalAeroPages, TwoPointTab)
         vqxw::message_box_script boxes{vqxw::IDOK};
         station_.answer = QByteArray("\0\0\x01\0\0\0", 6);
         page.OnClicked(3111);
-        ASSERT_EQ(box_texts(boxes).size(), 1u);
+        ASSERT_EQ(calaero_box_texts(boxes).size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text,
                   QString::fromUtf8(u8"Numer seryjny miernika się nie zgadza. "));
         EXPECT_EQ(boxes.boxes()[0].type & vqxw::MB_ICONERROR, vqxw::MB_ICONERROR);
@@ -373,7 +373,7 @@ TEST_F(CalAeroPages, TwoPointTab)
     {
         vqxw::message_box_script boxes;
         page.OnClicked(3111);
-        EXPECT_TRUE(box_texts(boxes).empty());
+        EXPECT_TRUE(calaero_box_texts(boxes).empty());
     }
     cal_aero_data_t manual = ready_record();
     manual.flow_mode = 4;
@@ -405,7 +405,7 @@ TEST_F(CalAeroPages, TwoPointTab)
     {
         vqxw::message_box_script boxes{vqxw::IDOK};
         page.OnClicked(3112);
-        EXPECT_EQ(box_texts(boxes),
+        EXPECT_EQ(calaero_box_texts(boxes),
                   (std::vector<QString>{vqxw::load_string(
                       vqxw::IDS_MODULES_CAL_AERO_PITOT_NOT_ZEROED)}));
     }
@@ -581,7 +581,7 @@ TEST_F(CalAeroPages, ReferenceTab)
     {
         vqxw::message_box_script boxes{vqxw::IDOK};
         EXPECT_FALSE(page.SaveCsv());
-        ASSERT_EQ(box_texts(boxes).size(), 1u);
+        ASSERT_EQ(calaero_box_texts(boxes).size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(1190));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pomiar.csv"});
@@ -649,7 +649,7 @@ TEST_F(CalAeroPages, TableTab)
     {
         vqxw::message_box_script boxes{vqxw::IDOK};
         page.OnClicked(3405);
-        EXPECT_EQ(box_texts(boxes),
+        EXPECT_EQ(calaero_box_texts(boxes),
                   (std::vector<QString>{QString::fromUtf8(u8"Nieprawidłowy format danych")}));
     }
     EXPECT_EQ(CalAeroTableBytes(page.Edited()), CalAeroTableBytes(decoded_.tx.cal_table));
@@ -668,7 +668,7 @@ TEST_F(CalAeroPages, TableTab)
     {
         vqxw::message_box_script boxes{vqxw::IDOK};
         page.OnClicked(3111);
-        EXPECT_EQ(box_texts(boxes),
+        EXPECT_EQ(calaero_box_texts(boxes),
                   (std::vector<QString>{QString::fromUtf8(u8"Wersja miernika się nie zgada. ")}));
     }
     EXPECT_TRUE(page.Held());
@@ -693,7 +693,7 @@ TEST_F(CalAeroPages, TableTab)
     {
         vqxw::message_box_script boxes{vqxw::IDOK};
         page.OnClicked(3111);
-        EXPECT_EQ(box_texts(boxes),
+        EXPECT_EQ(calaero_box_texts(boxes),
                   (std::vector<QString>{QString::fromUtf8(u8"Nic nie zostało zmienione")}));
     }
     EXPECT_EQ(Functions().size(), 2u);

@@ -819,7 +819,7 @@ protected:
             {"device/61", "path", opwin_zt432_path()},
             // A ZT432 and a ZT434 on the modules' emulator (opwin_zt43x_peer.h).
             {"device/63", "id", "63"},
-            {"device/63", "name", "Koncentrator ZT432"},
+            {"device/63", "name", "Koncentrator alarmow"},
             {"device/63", "type", "ZT432"},
             {"device/63", "path", opwin_zt43x_path(false)},
             {"device/64", "id", "64"},
@@ -867,7 +867,7 @@ protected:
             {"device/69", "auto_sync_clock", "0"},
             // The ZT645 panel recorder on its ASCII-hex emulator over a pty pair, firmware 2.05.
             {"device/71", "id", "71"},
-            {"device/71", "name", "Panel ZT645"},
+            {"device/71", "name", "Panel ZT645 serwis"},
             {"device/71", "type", "ZT645"},
             {"device/71", "path", [] {
                  static vqx_test::pty_pair pair;
@@ -5280,7 +5280,7 @@ TEST_F(AppOperatorWindows, Zt432ConfigurationSheet)
 // emulator: each dialog shows what the module holds and is cancelled; nothing is written.
 TEST_F(AppOperatorWindows, TheZt432AlarmsAndTheZt434ConfigurationOpenFromTheirMenus)
 {
-    auto *zt432 = dynamic_cast<CDeviceZT432 *>(FindDeviceByName(Site(), "Koncentrator ZT432"));
+    auto *zt432 = dynamic_cast<CDeviceZT432 *>(FindDeviceByName(Site(), "Koncentrator alarmow"));
     auto *zt434 = dynamic_cast<CDeviceZT434 *>(FindDeviceByName(Site(), "Przetwornik ZT434"));
     ASSERT_NE(zt432, nullptr);
     ASSERT_NE(zt434, nullptr);
@@ -5292,7 +5292,7 @@ TEST_F(AppOperatorWindows, TheZt432AlarmsAndTheZt434ConfigurationOpenFromTheirMe
     const int alarm_writes = opwin_zt43x().zt432.count(0x10);
     const int config_writes = opwin_zt43x().zt434.count(0x65);
 
-    const int alarms_id = DeviceCommandId<CDeviceZT432>(QStringLiteral("Koncentrator ZT432"), ZT432_CMD_ALARMS);
+    const int alarms_id = DeviceCommandId<CDeviceZT432>(QStringLiteral("Koncentrator alarmow"), ZT432_CMD_ALARMS);
     ASSERT_NE(alarms_id, 0);
     QString alarms_title, first_input;
     run alarms;
@@ -5311,7 +5311,7 @@ TEST_F(AppOperatorWindows, TheZt432AlarmsAndTheZt434ConfigurationOpenFromTheirMe
         for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     }
     EXPECT_EQ(alarms_title, zt432->GetDisplayName() + QStringLiteral(" - Alarmy"));
-    EXPECT_TRUE(alarms_title.contains(QStringLiteral("Koncentrator ZT432"))) << alarms_title.toStdString();
+    EXPECT_TRUE(alarms_title.contains(QStringLiteral("Koncentrator alarmow"))) << alarms_title.toStdString();
     EXPECT_EQ(first_input.toStdString(), "wejście 1");
 
     const int config_id = DeviceCommandId<CDeviceZT434>(QStringLiteral("Przetwornik ZT434"), ZT434_CMD_CONFIG);
@@ -5537,7 +5537,7 @@ TEST_F(AppOperatorWindows, TheZt645InformationAndDisplayDialogsOpenFromTheirComm
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(vqx_test::wait_until([&] { return panel->GetState().code == DEVICE_STATE_OK; }))
         << start_->server.output();
-    const QString name = QStringLiteral("Panel ZT645");
+    const QString name = QStringLiteral("Panel ZT645 serwis");
     const int info = DeviceCommandId<CDeviceZT645>(name, int{ZT645_CMD_BASE} + int{PANEL_CMD_INFO});
     const int display = DeviceCommandId<CDeviceZT645>(name, int{ZT645_CMD_BASE} + int{PANEL_CMD_DISPLAY});
     ASSERT_NE(info, 0);
