@@ -379,38 +379,12 @@ void BM_Zt512ListMedians(benchmark::State &state)
     }
     constexpr int kRounds = 5;
     constexpr int kPasses = 20;
-    using clock = std::chrono::steady_clock;
-    std::vector<double> ours, peer, floor, cpu;
-    for (auto _ : state) {
-        ours.clear();
-        peer.clear();
-        floor.clear();
-        cpu.clear();
-        uint8_t s = 0;
-        for (int round = 0; round < kRounds; ++round) {
-            double wall = 0, used = 0;
-            for (int i = 0; i < kPasses; ++i) {
-                s ^= 1;
-                w.change(s);
-                const double c0 = vqx_bench::thread_cpu_ms();
-                const auto t0 = clock::now();
-                w.refresh();
-                wall += std::chrono::duration<double, std::milli>(clock::now() - t0).count();
-                used += vqx_bench::thread_cpu_ms() - c0;
-            }
-            ours.push_back(wall / kPasses);
-            cpu.push_back(used / kPasses);
-            auto t0 = clock::now();
-            for (int i = 0; i < kPasses; ++i)
-                w.peer_refresh(i & 1);
-            peer.push_back(std::chrono::duration<double, std::milli>(clock::now() - t0).count() / kPasses);
-            t0 = clock::now();
-            for (int i = 0; i < kPasses; ++i)
-                w.floor_refresh(i & 1);
-            floor.push_back(std::chrono::duration<double, std::milli>(clock::now() - t0).count() / kPasses);
-        }
-    }
-    const double m_ours = vqx_bench::median(ours), m_peer = vqx_bench::median(peer), m_floor = vqx_bench::median(floor), m_cpu = vqx_bench::median(cpu);
+    vqx_bench::interleaved_medians m;
+    for (auto _ : state)
+        m = vqx_bench::interleaved_rounds(
+            kRounds, kPasses, [&w](uint8_t s) { w.change(s); }, [&w] { w.refresh(); },
+            {[&w](int s) { w.peer_refresh(s); }, [&w](int s) { w.floor_refresh(s); }});
+    const double m_ours = m.ours_ms, m_peer = m.peers_ms[0], m_floor = m.peers_ms[1], m_cpu = m.ours_cpu_ms;
     state.counters["list_ms"] = m_ours;
     state.counters["table_ms"] = m_peer;
     state.counters["floor_ms"] = m_floor;
