@@ -72,6 +72,8 @@ void CAutoTuning::StartStabilisation(int windowSeconds, float band, float minimu
 void CAutoTuning::StartResponse() {
     if (m_twoPoint) return;
     std::lock_guard<std::mutex> guard(m_lock);
+    // As the stabilisation's: the status names the phase from its start, before its thread runs.
+    m_status.store(status_following_response);
     StartPhase(m_response, true);
 }
 

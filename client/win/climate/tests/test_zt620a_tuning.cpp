@@ -327,7 +327,10 @@ protected:
     // published and the view refreshed, then the tick that lets the worker and the sampling go.
     bool second(tune_view_probe *v, bool valid = true)
     {
-        if (!pump_until([&] { return gate_.worker_parked() || v->Experiment().IsFinished(); }))
+        if (!pump_until([&] {
+                return (gate_.worker_parked() && gate_.phase_parked(v->Tuning())) ||
+                       v->Experiment().IsFinished();
+            }))
             return false;
         if (v->Experiment().IsFinished())
             return false;
@@ -405,7 +408,9 @@ TEST_F(Zt620ATuningView, HeatingRunSettlesStepsEndsAndWritesTheSettings)
     int seconds = 0;
     while (seconds < 1500 && second(v))
         ++seconds;
-    ASSERT_TRUE(pump_until([&] { return !v->IsRunning(); }));
+    ASSERT_TRUE(pump_until([&] { return !v->IsRunning(); }))
+        << seconds << " s, tuning status " << v->Tuning().GetStatus() << ", room " << room_
+        << ", level " << level_;
     // The run: begun with the maximum duration plus a minute, the outputs held at their levels,
     // the step from 30 up by 10, the end.
     ASSERT_NE(a_.last(ZT620A_FN_TUNING_BEGIN), nullptr);

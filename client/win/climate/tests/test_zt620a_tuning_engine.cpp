@@ -81,7 +81,10 @@ protected:
     // then the tick.
     bool second()
     {
-        if (!pump_until([&] { return gate_.worker_parked() || view_->Experiment().IsFinished(); }) ||
+        if (!pump_until([&] {
+                return (gate_.worker_parked() && gate_.phase_parked(view_->Tuning())) ||
+                       view_->Experiment().IsFinished();
+            }) ||
             view_->Experiment().IsFinished())
             return false;
         clock_ += 1;
