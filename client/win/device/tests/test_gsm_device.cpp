@@ -29,6 +29,7 @@
 #include "ui/strings.h"
 #include "peers.h"
 #include "pty_pair.h"
+#include "board_engine_fixture.h"
 #include "device_engine_fixture.h"
 #include "gsm_engine_fixture.h"
 #include "site_engine_fixture.h"
@@ -986,51 +987,13 @@ TEST_F(GsmPukEngine, PukReachesTheModemAndNotTheLog)
 
 namespace {
 
-// An engine child with a ZT140 display board on one end of a pty pair (the board answers
-// nothing; the engine only writes to it), its list given by the section's "var" keys.
-class DisplayBoardEngine : public device_engine_suite<DisplayBoardEngine> {
+// The ZT140 board on the engine, its list of one variable.
+class DisplayBoardEngine : public board_engine_suite<DisplayBoardEngine> {
 public:
-    static void SetUpTestSuite()
-    {
-        pty_ = new vqx_test::pty_pair();
-        if (pty_->ok())
-            path_ = "serial:" + vqx_test::pty_pair::target(pty_->first());
-        device_engine_suite::SetUpTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        device_engine_suite::TearDownTestSuite();
-        delete pty_;
-        pty_ = nullptr;
-    }
-    static vqxc_test::server_options options()
-    {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},         {"device/1", "type", "ZT140"},
-                  {"device/1", "name", "Tablica"},     {"device/1", "id", "1"},
-                  {"device/1", "path", path_},         {"device/1", "var1", "Hala/T"}};
-        return o;
-    }
+    static std::vector<const char *> vars() { return {"Hala/T"}; }
 
 protected:
-    DisplayBoardEngine() : device_engine_suite("board-home-")
-    {
-        DeviceRegisterSingleView();
-    }
-    ~DisplayBoardEngine() override
-    {
-        release();
-        DeviceUnregisterSingleView();
-        zt140_settings_dialog.clear();
-    }
-    void SetUp() override
-    {
-        ASSERT_FALSE(path_.empty()) << (pty_ != nullptr ? pty_->error() : std::string());
-        engine_suite<DisplayBoardEngine>::SetUp();
-    }
-
-    static inline vqx_test::pty_pair *pty_ = nullptr;
-    static inline std::string path_;
+    DisplayBoardEngine() : board_engine_suite("board-home-") {}
 };
 
 } // namespace
