@@ -29,7 +29,9 @@
 #include "ui/strings.h"
 #include "peers.h"
 #include "pty_pair.h"
+#include "board_engine_fixture.h"
 #include "device_engine_fixture.h"
+#include "gsm_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -883,117 +885,20 @@ TEST_F(ScriptedDevice, DisplayBoardSettings)
 
 namespace {
 
-// The site list's side of the engine suite: the ids and the device factory.
-// The longest wait for the engine's modem to report its state and status (a bound, not an
-// expected time: its start-up exchange with the modem takes longer on a loaded machine).
-constexpr std::chrono::seconds kGsmModemWait{90};
-
-// One answer of the AT responder's script, up to the line end (or "(no answer)" after 10 s).
-std::string modem_script(vqx_test::child_process &modem, const std::string &command,
-                         const char *last = "\n")
-{
-    const size_t before = modem.output().size();
-    EXPECT_TRUE(modem.write(command + "\n"));
-    for (int i = 0; i < 200; ++i) {
-        const std::string &out = modem.output();
-        const size_t end = out.find(last, before);
-        if (end != std::string::npos)
-            return out.substr(before, end - before);
-        modem.wait_for_output(std::string(1, '\x01'), 50);
-    }
-    return "(no answer)";
-}
-
-// An engine child with a GSM device on one end of a pty pair and the scripted AT responder
-// (tests/peers/at_modem) on the other, its SIM waiting for the PIN the device's section gives
-// (or in the SIM state Suite::sim_state() names, set before the engine starts).
-template <class Suite>
-class gsm_engine_base
-    : public device_engine_suite<Suite, void, device_engine_ids<>, device_engine_logged_host> {
-    using base = device_engine_suite<Suite, void, device_engine_ids<>, device_engine_logged_host>;
-
-public:
-    static void SetUpTestSuite()
-    {
-        pty_ = new vqx_test::pty_pair();
-        if (pty_->ok()) {
-            modem_ = new vqx_test::child_process(
-                std::vector<std::string>{vqx_test::peer_program("at_modem"), pty_->first()});
-            if (modem_->ok() && modem_->wait_for_output("ready\n", 10000) &&
-                modem_script(*modem_, "pin 4321") == "ok" &&
-                (Suite::sim_state() == nullptr ||
-                 modem_script(*modem_, std::string("cpin ") + Suite::sim_state()) == "ok"))
-                path_ = "serial:" + vqx_test::pty_pair::target(pty_->second());
-        }
-        base::SetUpTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        base::TearDownTestSuite();
-        if (modem_ != nullptr) {
-            modem_->write("quit\n");
-            if (modem_->wait_exit(5000) < 0)
-                modem_->kill();
-        }
-        delete modem_;
-        modem_ = nullptr;
-        delete pty_;
-        pty_ = nullptr;
-    }
-    static vqxc_test::server_options options()
-    {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},       {"device/1", "type", "GSM"},
-                  {"device/1", "name", "Modem"},     {"device/1", "id", "1"},
-                  {"device/1", "path", path_},       {"device/1", "pin", "4321"},
-                  {"device/1", "smsc", "+48601000310"}};
-        return o;
-    }
-
-protected:
-    gsm_engine_base() : base("gsm-home-")
-    {
-        DeviceRegisterGsm();
-    }
-    ~gsm_engine_base() override
-    {
-        this->release();
-        DeviceUnregisterGsm();
-        gsm_send_sms_sheet.clear();
-        gsm_puk_dialog.clear();
-    }
-    void SetUp() override
-    {
-        ASSERT_FALSE(path_.empty()) << (pty_ != nullptr ? pty_->error() : std::string());
-        vqxc_test::engine_suite<Suite>::SetUp();
-    }
-    // The site's modem object, once the engine's state says it works.
-    CDeviceGSM *connect_modem()
-    {
-        CSite *site = this->connect();
-        if (!site->IsConnected())
-            return nullptr;
-        auto *gsm = dynamic_cast<CDeviceGSM *>(FindDevice(*site, 1, false));
-        if (gsm == nullptr ||
-            !vqx_test::wait_until([&] { return gsm->GetState().code == DEVICE_STATE_OK; },
-                              kGsmModemWait))
-            return nullptr;
-        return gsm;
-    }
-
-    static inline vqx_test::pty_pair *pty_ = nullptr;
-    static inline vqx_test::child_process *modem_ = nullptr;
-    static inline std::string path_;
-};
-
-class GsmEngine : public gsm_engine_base<GsmEngine> {
+class GsmEngine : public gsm_engine_suite<GsmEngine> {
 public:
     static const char *sim_state() { return nullptr; }
+
+protected:
+    GsmEngine() : gsm_engine_suite("gsm-home-") {}
 };
 
-class GsmPukEngine : public gsm_engine_base<GsmPukEngine> {
+class GsmPukEngine : public gsm_engine_suite<GsmPukEngine> {
 public:
     static const char *sim_state() { return "SIM PUK"; }
+
+protected:
+    GsmPukEngine() : gsm_engine_suite("gsm-home-") {}
 };
 
 } // namespace
@@ -1034,7 +939,7 @@ TEST_F(GsmEngine, SmsReachesTheModem)
     vqxw::message_box_script boxes;
     EXPECT_EQ(gsm->ExecuteCommand(GSM_CMD_SEND_SMS, 0, 0), 1) << device_test::boxes(boxes);
     EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
-    const std::string texts = modem_script(*modem_, "texts", "end\n");
+    const std::string texts = gsm_modem_script(*modem_, "texts", "end\n");
     EXPECT_NE(texts.find("Alarm: Hala T 31.5"), std::string::npos) << texts;
 }
 
@@ -1065,7 +970,7 @@ TEST_F(GsmPukEngine, PukReachesTheModemAndNotTheLog)
         for (const auto &b : boxes.boxes())
             EXPECT_EQ(b.text.indexOf(QStringLiteral("87654321")), -1);
     }
-    const std::string commands = modem_script(*modem_, "commands", "end\n");
+    const std::string commands = gsm_modem_script(*modem_, "commands", "end\n");
     EXPECT_NE(commands.find("AT+CPIN=\"87654321\",\"2468\""), std::string::npos) << commands;
 
     release();
@@ -1082,51 +987,13 @@ TEST_F(GsmPukEngine, PukReachesTheModemAndNotTheLog)
 
 namespace {
 
-// An engine child with a ZT140 display board on one end of a pty pair (the board answers
-// nothing; the engine only writes to it), its list given by the section's "var" keys.
-class DisplayBoardEngine : public device_engine_suite<DisplayBoardEngine> {
+// The ZT140 board on the engine, its list of one variable.
+class DisplayBoardEngine : public board_engine_suite<DisplayBoardEngine> {
 public:
-    static void SetUpTestSuite()
-    {
-        pty_ = new vqx_test::pty_pair();
-        if (pty_->ok())
-            path_ = "serial:" + vqx_test::pty_pair::target(pty_->first());
-        device_engine_suite::SetUpTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        device_engine_suite::TearDownTestSuite();
-        delete pty_;
-        pty_ = nullptr;
-    }
-    static vqxc_test::server_options options()
-    {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},         {"device/1", "type", "ZT140"},
-                  {"device/1", "name", "Tablica"},     {"device/1", "id", "1"},
-                  {"device/1", "path", path_},         {"device/1", "var1", "Hala/T"}};
-        return o;
-    }
+    static std::vector<const char *> vars() { return {"Hala/T"}; }
 
 protected:
-    DisplayBoardEngine() : device_engine_suite("board-home-")
-    {
-        DeviceRegisterSingleView();
-    }
-    ~DisplayBoardEngine() override
-    {
-        release();
-        DeviceUnregisterSingleView();
-        zt140_settings_dialog.clear();
-    }
-    void SetUp() override
-    {
-        ASSERT_FALSE(path_.empty()) << (pty_ != nullptr ? pty_->error() : std::string());
-        engine_suite<DisplayBoardEngine>::SetUp();
-    }
-
-    static inline vqx_test::pty_pair *pty_ = nullptr;
-    static inline std::string path_;
+    DisplayBoardEngine() : board_engine_suite("board-home-") {}
 };
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "site/site_menu.h"
 #include "ui/message_box.h"
 #include "device_engine_fixture.h"
+#include "panel_engine_rows.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -91,29 +92,13 @@ class PanelRecordersEngine : public device_engine_suite<PanelRecordersEngine, pr
 public:
     static vqxc_test::server_options options()
     {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"}};
-        const struct {
-            const char *number, *type, *name;
-            const vqx_test::pty_pair &pair;
-        } devices[] = {
+        return panel_engine_options({
             {"1", "ZT643", "Panel 643", peers_->zt643_pair},
             {"2", "ZT643v3", "Panel 643v3", peers_->zt643v3_pair},
             {"3", "ZT674", "Komora", peers_->zt674_pair},
             {"4", "ZT645", "Panel 645", peers_->zt645_pair},
             {"5", "ZT647", "Panel 647", peers_->zt647_pair},
-        };
-        for (const auto &d : devices) {
-            const std::string node = std::string("device/") + d.number;
-            o.rows.push_back({node, "type", d.type});
-            o.rows.push_back({node, "name", d.name});
-            o.rows.push_back({node, "id", d.number});
-            o.rows.push_back({node, "path", "serial:" + d.pair.second()});
-            // The client reads the memory itself; the clock stays as the test sets it.
-            o.rows.push_back({node, "auto_log_read", "0"});
-            o.rows.push_back({node, "auto_sync_clock", "0"});
-        }
-        return o;
+        });
     }
 
 protected:

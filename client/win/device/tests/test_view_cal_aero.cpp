@@ -31,35 +31,10 @@
 #include "records/device_records.h"
 #include "ui/doc_template.h"
 #include "ui/message_box.h"
+#include "cal_aero_test_station.h"
 #include "picture_support.h"
 
 namespace {
-
-// A request the station's port saw: the function and the record without its frame.
-struct cal_view_sent_t {
-    int function;
-    QByteArray bytes;
-    bool operator==(const cal_view_sent_t &o) const
-    {
-        return function == o.function && bytes == o.bytes;
-    }
-};
-
-// The station with its device port scripted: every request answers done and is kept.
-class cal_view_station : public CDeviceCalAero {
-public:
-    using CDeviceCalAero::CDeviceCalAero;
-    int SendBytes(unsigned, int function, const QByteArray &request, QByteArray *reply) override
-    {
-        QByteArray record;
-        EXPECT_TRUE(request.isEmpty() || DeviceRecordOf(request, &record)) << function;
-        sent.push_back({function, record});
-        if (reply != nullptr)
-            *reply = DeviceRecordBytes(QByteArray(6, '\0'));
-        return 1;
-    }
-    std::vector<cal_view_sent_t> sent;
-};
 
 // The view with the test's station in place of its document's device.
 class cal_view_under_test : public CViewCalAero {
@@ -176,7 +151,7 @@ protected:
     bool Checked(int id) { return view_.Button(id)->isChecked(); }
 
     vqxc::device library_;
-    cal_view_station station_;
+    cal_aero_scripted_station station_;
     CDocDevice doc_;
     cal_view_under_test view_;
     char saved_sep_ = 0;
@@ -387,7 +362,7 @@ TEST_F(CalAeroView, ButtonsCommandTheStation)
     Put(r);
     const struct {
         int button;
-        cal_view_sent_t sent;
+        cal_aero_sent_t sent;
     } cases[] = {
         {2784, {1014, QByteArray::fromHex("01")}},
         {2787, {1014, QByteArray::fromHex("02")}},

@@ -22,6 +22,7 @@
 #include "site/site_menu.h"
 #include "ui/message_box.h"
 #include "device_engine_fixture.h"
+#include "zt_net_engine_rows.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -76,34 +77,17 @@ struct net_engine_peers {
     bool ok = false;
 };
 
-std::string net_engine_path(const zt432_emu::server &server)
-{
-    return "inet:127.0.0.1/" + std::to_string(server.port());
-}
-
 class ZtNetEngine : public device_engine_suite<ZtNetEngine, net_engine_peers> {
 public:
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},
-                  {"device/1", "type", "ZT432"},
-                  {"device/1", "name", "Koncentrator"},
-                  {"device/1", "id", "1"},
-                  {"device/1", "path", net_engine_path(peers_->zt432_server)},
-                  {"device/1", "input2", "Wilgotnosc"},
-                  {"device/2", "type", "ZT434"},
-                  {"device/2", "name", "Przetwornik"},
-                  {"device/2", "id", "2"},
-                  {"device/2", "path", net_engine_path(peers_->zt434_server)},
-                  {"device/3", "type", "ZT436"},
-                  {"device/3", "name", "Modul"},
-                  {"device/3", "id", "3"},
-                  {"device/3", "path", net_engine_path(peers_->zt436_server)},
-                  {"device/4", "type", "ZT826"},
-                  {"device/4", "name", "Analizator"},
-                  {"device/4", "id", "4"},
-                  {"device/4", "path", net_engine_path(peers_->zt826_server)}};
+        o.rows = {{"site", "name", "Zaklad"}};
+        zt_net_engine_device(o, "1", "ZT432", "Koncentrator", peers_->zt432_server);
+        o.rows.push_back({"device/1", "input2", "Wilgotnosc"});
+        zt_net_engine_device(o, "2", "ZT434", "Przetwornik", peers_->zt434_server);
+        zt_net_engine_device(o, "3", "ZT436", "Modul", peers_->zt436_server);
+        zt_net_engine_device(o, "4", "ZT826", "Analizator", peers_->zt826_server);
         return o;
     }
 

@@ -23,6 +23,7 @@
 #include "site/site_menu.h"
 #include "ui/message_box.h"
 #include "device_engine_fixture.h"
+#include "panel_engine_rows.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -84,25 +85,13 @@ public:
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},
-                  {"device/1", "type", "ZT420"},
-                  {"device/1", "name", "Rejestrator"},
-                  {"device/1", "id", "1"},
-                  {"device/1", "path", "serial:" + peers_->zt420_pair.second()},
-                  {"device/2", "type", "ZT428"},
-                  {"device/2", "name", "Deszczomierz"},
-                  {"device/2", "id", "2"},
-                  {"device/2", "path", "serial:" + peers_->zt428_pair.second()},
-                  {"device/2", "auto_sync_clock", "0"},
-                  {"device/3", "type", "ZT416"},
-                  {"device/3", "name", "Panel"},
-                  {"device/3", "id", "3"},
-                  {"device/3", "path", "serial:" + peers_->zt416_pair.second()},
-                  {"device/4", "type", "ZT418"},
-                  {"device/4", "name", "Regulator"},
-                  {"device/4", "id", "4"},
-                  {"device/4", "path", "serial:" + peers_->zt418_pair.second()},
-                  {"device/4", "poll_period", "200"}};
+        o.rows = {{"site", "name", "Zaklad"}};
+        serial_engine_device(o, "1", "ZT420", "Rejestrator", peers_->zt420_pair);
+        serial_engine_device(o, "2", "ZT428", "Deszczomierz", peers_->zt428_pair);
+        o.rows.push_back({"device/2", "auto_sync_clock", "0"});
+        serial_engine_device(o, "3", "ZT416", "Panel", peers_->zt416_pair);
+        serial_engine_device(o, "4", "ZT418", "Regulator", peers_->zt418_pair);
+        o.rows.push_back({"device/4", "poll_period", "200"});
         return o;
     }
 

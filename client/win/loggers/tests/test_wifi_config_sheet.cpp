@@ -28,6 +28,7 @@
 #include "ui/strings.h"
 #include "device_test_support.h"
 #include "zt512_test_support.h"
+#include "sheet_page_control.h"
 
 namespace {
 
@@ -106,12 +107,7 @@ protected:
 
     template <class T = QWidget> static T *on(vqxw::dialog &d, unsigned page_id, unsigned control)
     {
-        auto &sheet = static_cast<vqxw::property_sheet &>(d);
-        vqxw::property_page *p = sheet.GetPage(sheet.FindPage(page_id));
-        EXPECT_NE(p, nullptr) << page_id;
-        T *c = p != nullptr ? p->Control<T>(control) : nullptr;
-        EXPECT_NE(c, nullptr) << page_id << "/" << control;
-        return c;
+        return sheet_page_control<T>(d, page_id, control);
     }
     std::string block_wire(const vqxc_zt512_wifi_t &w)
     {

@@ -31,32 +31,10 @@
 #include "records/device_records.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+#include "cal_aero_test_station.h"
 #include "picture_support.h"
 
 namespace {
-
-struct sent_t {
-    int function;
-    QByteArray bytes;
-};
-
-// The station with its device port scripted: every request answers done with the answer the
-// test sets, and is kept.
-class scripted_station : public CDeviceCalAero {
-public:
-    scripted_station(vqxc::device *device) : CDeviceCalAero(device, nullptr) {}
-    int SendBytes(unsigned, int function, const QByteArray &request, QByteArray *reply) override
-    {
-        QByteArray record;
-        EXPECT_TRUE(request.isEmpty() || DeviceRecordOf(request, &record)) << function;
-        sent.push_back({function, record});
-        if (reply != nullptr)
-            *reply = DeviceRecordBytes(answer);
-        return 1;
-    }
-    std::vector<sent_t> sent;
-    QByteArray answer = QByteArray(6, '\0');
-};
 
 // A page's control by its id (objectName "id<id>").
 struct form_of {
@@ -110,7 +88,7 @@ class CalAeroPages : public ::testing::Test {
 protected:
     CalAeroPages()
         : library_(nullptr, nullptr, nullptr, "x", 1, "Stanowisko", "CAL_AERO"),
-          station_(&library_)
+          station_(&library_, nullptr)
     {
         CClientConfig *cfg = GetClientConfig();
         saved_dec_ = cfg->m_decSeparatorOption;
@@ -149,13 +127,13 @@ protected:
     std::vector<int> Functions() const
     {
         std::vector<int> out;
-        for (const sent_t &s : station_.sent)
+        for (const cal_aero_sent_t &s : station_.sent)
             out.push_back(s.function);
         return out;
     }
 
     vqxc::device library_;
-    scripted_station station_;
+    cal_aero_scripted_station station_;
     cal_aero_data_t decoded_{};
     char saved_dec_ = 0, saved_list_ = 0;
 };

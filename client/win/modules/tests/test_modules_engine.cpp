@@ -24,7 +24,9 @@
 #include "ui/message_box.h"
 #include "peers.h"
 #include "pty_pair.h"
+#include "board_engine_fixture.h"
 #include "device_engine_fixture.h"
+#include "gsm_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -32,10 +34,6 @@ namespace {
 
 using vqxw::IDCANCEL;
 using vqxw::IDOK;
-
-// A bound for the engine's modem to report its state (its start-up exchange is slow on a
-// loaded machine), not an expected time.
-constexpr std::chrono::seconds kMeModemWait{90};
 
 // An engine child with a ZT652 the engine serves from its demonstration source.
 class ModulesCommEngine : public device_engine_suite<ModulesCommEngine> {
@@ -113,101 +111,18 @@ TEST_F(ModulesCommEngine, SheetWrittenAndReadBack)
 
 namespace {
 
-// One answer of the AT responder's script, up to the end mark (or "(no answer)" in time).
-std::string me_modem_script(vqx_test::child_process &modem, const std::string &command,
-                            const char *last = "\n")
-{
-    const size_t before = modem.output().size();
-    EXPECT_TRUE(modem.write(command + "\n"));
-    for (int i = 0; i < 200; ++i) {
-        const std::string &out = modem.output();
-        const size_t end = out.find(last, before);
-        if (end != std::string::npos)
-            return out.substr(before, end - before);
-        modem.wait_for_output(std::string(1, '\x01'), 50);
-    }
-    return "(no answer)";
-}
-
-// An engine child with a GSM device on one end of a pty pair and the AT responder on the
-// other, its SIM waiting for the PIN of the device's section (or in the SIM state the suite
-// names).
-template <class Suite>
-class me_gsm_engine
-    : public device_engine_suite<Suite, void, device_engine_ids<>, device_engine_logged_host> {
-    using base = device_engine_suite<Suite, void, device_engine_ids<>, device_engine_logged_host>;
-
-public:
-    static void SetUpTestSuite()
-    {
-        pty_ = new vqx_test::pty_pair();
-        if (pty_->ok()) {
-            modem_ = new vqx_test::child_process(
-                std::vector<std::string>{vqx_test::peer_program("at_modem"), pty_->first()});
-            if (modem_->ok() && modem_->wait_for_output("ready\n", 10000) &&
-                me_modem_script(*modem_, "pin 4321") == "ok" &&
-                (Suite::sim_state() == nullptr ||
-                 me_modem_script(*modem_, std::string("cpin ") + Suite::sim_state()) == "ok"))
-                path_ = "serial:" + vqx_test::pty_pair::target(pty_->second());
-        }
-        base::SetUpTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        base::TearDownTestSuite();
-        if (modem_ != nullptr) {
-            modem_->write("quit\n");
-            if (modem_->wait_exit(5000) < 0)
-                modem_->kill();
-        }
-        delete modem_;
-        modem_ = nullptr;
-        delete pty_;
-        pty_ = nullptr;
-    }
-    static vqxc_test::server_options options()
-    {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},   {"device/1", "type", "GSM"},
-                  {"device/1", "name", "Modem"}, {"device/1", "id", "1"},
-                  {"device/1", "path", path_},   {"device/1", "pin", "4321"},
-                  {"device/1", "smsc", "+48601000310"}};
-        return o;
-    }
-
+// The GSM engine suite with the modules' SMS sheet and PUK dialog in the device's slots.
+template <class Suite> class me_gsm_engine : public gsm_engine_suite<Suite> {
 protected:
-    me_gsm_engine() : base("modules-gsm-home-") { DeviceRegisterGsm(); }
-    ~me_gsm_engine() override
-    {
-        this->release();
-        DeviceUnregisterGsm();
-        gsm_send_sms_sheet.clear();
-        gsm_puk_dialog.clear();
-    }
+    me_gsm_engine() : gsm_engine_suite<Suite>("modules-gsm-home-") {}
     void SetUp() override
     {
-        ASSERT_FALSE(path_.empty()) << (pty_ != nullptr ? pty_->error() : std::string());
-        vqxc_test::engine_suite<Suite>::SetUp();
+        gsm_engine_suite<Suite>::SetUp();
+        if (this->HasFatalFailure())
+            return;
         gsm_send_sms_sheet.set(&RunGsmSendSmsSheet);
         gsm_puk_dialog.set(&RunGsmPukDialog);
     }
-    CDeviceGSM *connect_modem(int command)
-    {
-        CSite *site = this->connect();
-        if (!site->IsConnected())
-            return nullptr;
-        auto *gsm = dynamic_cast<CDeviceGSM *>(FindDevice(*site, 1, false));
-        if (gsm == nullptr ||
-            !vqx_test::wait_until([&] { return gsm->GetState().code == DEVICE_STATE_OK &&
-                                               gsm->IsCommandEnabled(command, 0); },
-                                  kMeModemWait))
-            return nullptr;
-        return gsm;
-    }
-
-    static inline vqx_test::pty_pair *pty_ = nullptr;
-    static inline vqx_test::child_process *modem_ = nullptr;
-    static inline std::string path_;
 };
 
 class ModulesGsmEngine : public me_gsm_engine<ModulesGsmEngine> {
@@ -244,11 +159,11 @@ TEST_F(ModulesGsmEngine, SheetSendsTheSmsToTheModem)
     vqxw::message_box_script boxes;
     EXPECT_EQ(gsm->ExecuteCommand(GSM_CMD_SEND_SMS, 0, 0), 1) << device_test::boxes(boxes);
     EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
-    const std::string texts = me_modem_script(*modem_, "texts", "end\n");
+    const std::string texts = gsm_modem_script(*modem_, "texts", "end\n");
     EXPECT_NE(texts.find("Tajne 4711 Hala"), std::string::npos) << texts;
     // The SMS-SUBMIT PDU: the centre chosen on the "SMSC" page, the recipient, PID 0, the class 1
     // coding (241) and the validity at the top of the weeks' range (255).
-    const std::string pdu = me_modem_script(*modem_, "pdu");
+    const std::string pdu = gsm_modem_script(*modem_, "pdu");
     EXPECT_EQ(pdu.rfind("pdu 07918406010013F1", 0), 0u) << pdu;
     EXPECT_NE(pdu.find("0B918405100002F000F1FF"), std::string::npos) << pdu;
     release();
@@ -275,7 +190,7 @@ TEST_F(ModulesGsmPukEngine, DialogSendsThePukAndLogsNeither)
     }
     ASSERT_EQ(script.dialogs().size(), 1u);
     EXPECT_EQ(script.dialogs()[0].result, IDOK);
-    const std::string commands = me_modem_script(*modem_, "commands", "end\n");
+    const std::string commands = gsm_modem_script(*modem_, "commands", "end\n");
     EXPECT_NE(commands.find("AT+CPIN=\"87654321\",\"2468\""), std::string::npos) << commands;
     release();
     const std::string text = log.Text();
@@ -285,49 +200,13 @@ TEST_F(ModulesGsmPukEngine, DialogSendsThePukAndLogsNeither)
 
 namespace {
 
-// An engine child with a ZT140 board on one end of a pty pair (the engine only writes to it),
-// its list given by the section's "var" keys.
-class ModulesBoardEngine : public device_engine_suite<ModulesBoardEngine> {
+// The ZT140 board on the engine, its list of two variables.
+class ModulesBoardEngine : public board_engine_suite<ModulesBoardEngine> {
 public:
-    static void SetUpTestSuite()
-    {
-        pty_ = new vqx_test::pty_pair();
-        if (pty_->ok())
-            path_ = "serial:" + vqx_test::pty_pair::target(pty_->first());
-        device_engine_suite::SetUpTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        device_engine_suite::TearDownTestSuite();
-        delete pty_;
-        pty_ = nullptr;
-    }
-    static vqxc_test::server_options options()
-    {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},     {"device/1", "type", "ZT140"},
-                  {"device/1", "name", "Tablica"}, {"device/1", "id", "1"},
-                  {"device/1", "path", path_},     {"device/1", "var1", "Hala/T"},
-                  {"device/1", "var2", "Hala/RH"}};
-        return o;
-    }
+    static std::vector<const char *> vars() { return {"Hala/T", "Hala/RH"}; }
 
 protected:
-    ModulesBoardEngine() : device_engine_suite("modules-board-home-") { DeviceRegisterSingleView(); }
-    ~ModulesBoardEngine() override
-    {
-        release();
-        DeviceUnregisterSingleView();
-        zt140_settings_dialog.clear();
-    }
-    void SetUp() override
-    {
-        ASSERT_FALSE(path_.empty()) << (pty_ != nullptr ? pty_->error() : std::string());
-        engine_suite<ModulesBoardEngine>::SetUp();
-    }
-
-    static inline vqx_test::pty_pair *pty_ = nullptr;
-    static inline std::string path_;
+    ModulesBoardEngine() : board_engine_suite("modules-board-home-") {}
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "device/device_factory.h"
 #include "device/zt420_device.h"
 #include "device_engine_fixture.h"
+#include "panel_engine_rows.h"
 #include "modules/zt420_dialogs.h"
 #include "pty_pair.h"
 #include "ui/dialog.h"
@@ -47,11 +48,8 @@ public:
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},
-                  {"device/1", "type", "ZT420"},
-                  {"device/1", "name", "Rejestrator"},
-                  {"device/1", "id", "1"},
-                  {"device/1", "path", "serial:" + peers_->pair.second()}};
+        o.rows = {{"site", "name", "Zaklad"}};
+        serial_engine_device(o, "1", "ZT420", "Rejestrator", peers_->pair);
         return o;
     }
 

@@ -20,6 +20,7 @@
 #include "modules/zt434_config_dialog.h"
 #include "ui/message_box.h"
 #include "device_engine_fixture.h"
+#include "zt_net_engine_rows.h"
 #include "device_test_support.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
@@ -45,25 +46,14 @@ struct alarms_engine_peers {
     bool ok = false;
 };
 
-std::string alarms_engine_path(const zt432_emu::server &server)
-{
-    return "inet:127.0.0.1/" + std::to_string(server.port());
-}
-
 class ModulesAlarmsEngine : public device_engine_suite<ModulesAlarmsEngine, alarms_engine_peers> {
 public:
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},
-                  {"device/1", "type", "ZT432"},
-                  {"device/1", "name", "Koncentrator"},
-                  {"device/1", "id", "1"},
-                  {"device/1", "path", alarms_engine_path(peers_->zt432_server)},
-                  {"device/2", "type", "ZT434"},
-                  {"device/2", "name", "Przetwornik"},
-                  {"device/2", "id", "2"},
-                  {"device/2", "path", alarms_engine_path(peers_->zt434_server)}};
+        o.rows = {{"site", "name", "Zaklad"}};
+        zt_net_engine_device(o, "1", "ZT432", "Koncentrator", peers_->zt432_server);
+        zt_net_engine_device(o, "2", "ZT434", "Przetwornik", peers_->zt434_server);
         return o;
     }
 

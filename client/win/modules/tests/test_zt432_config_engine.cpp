@@ -18,8 +18,10 @@
 #include "modules/zt432_config_sheet.h"
 #include "ui/message_box.h"
 #include "device_engine_fixture.h"
+#include "zt_net_engine_rows.h"
 #include "vqx_test.h"
 #include "zt432_emu.h"
+#include "sheet_page_control.h"
 
 namespace zt432_config_engine_test {
 
@@ -44,12 +46,8 @@ public:
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},
-                  {"device/1", "type", "ZT432"},
-                  {"device/1", "name", "Koncentrator"},
-                  {"device/1", "id", "1"},
-                  {"device/1", "path",
-                   "inet:127.0.0.1/" + std::to_string(peers_->server.port())}};
+        o.rows = {{"site", "name", "Zaklad"}};
+        zt_net_engine_device(o, "1", "ZT432", "Koncentrator", peers_->server);
         return o;
     }
 
@@ -77,11 +75,7 @@ protected:
     }
     template <class T = QWidget> static T *on(vqxw::dialog &d, unsigned page_id, unsigned control)
     {
-        auto &sheet = static_cast<vqxw::property_sheet &>(d);
-        vqxw::property_page *p = sheet.GetPage(sheet.FindPage(page_id));
-        T *c = p != nullptr ? p->Control<T>(control) : nullptr;
-        EXPECT_NE(c, nullptr) << page_id << "/" << control;
-        return c;
+        return sheet_page_control<T>(d, page_id, control);
     }
     static void show(vqxw::dialog &d, int page)
     {

@@ -26,6 +26,7 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "device_test_support.h"
+#include "sheet_page_control.h"
 
 namespace {
 
@@ -194,16 +195,20 @@ protected:
     }
     template <class T = QWidget> static T *on(vqxw::dialog &d, unsigned page_id, unsigned control)
     {
-        auto &sheet = static_cast<vqxw::property_sheet &>(d);
-        vqxw::property_page *p = sheet.GetPage(sheet.FindPage(page_id));
-        EXPECT_NE(p, nullptr) << page_id;
-        T *c = p != nullptr ? p->Control<T>(control) : nullptr;
-        EXPECT_NE(c, nullptr) << page_id << "/" << control;
-        return c;
+        return sheet_page_control<T>(d, page_id, control);
     }
     static void show(vqxw::dialog &d, int page)
     {
         EXPECT_TRUE(static_cast<vqxw::property_sheet &>(d).SetActivePage(page));
+    }
+    // An edit that shows a page and types a text into one of its entries.
+    static std::function<void(vqxw::dialog &)> typed_on(int page, unsigned page_id,
+                                                       unsigned control, const char *text)
+    {
+        return [=](vqxw::dialog &d) {
+            show(d, page);
+            on<QLineEdit>(d, page_id, control)->setText(QString::fromUtf8(text));
+        };
     }
     const device_test::call *written() const { return device_.last(VQXC_ZT432_FUNC_CONFIG); }
 
@@ -420,35 +425,20 @@ TEST_F(Zt432ConfigSheet, EachRefusalKeepsTheSheetOpen)
          },
          "Uzupełnij konfigurację adresów !"},
         {"Modbus address 248",
-         [](vqxw::dialog &d) {
-             show(d, CDialogZT432Config::PAGE_PORTS);
-             on<QLineEdit>(d, 339, 1830)->setText(QStringLiteral("248"));
-         },
+         typed_on(CDialogZT432Config::PAGE_PORTS, 339, 1830, "248"),
          nullptr},
         // Checked as typed, never as the address's byte (256 + 12).
         {"Modbus address 268",
-         [](vqxw::dialog &d) {
-             show(d, CDialogZT432Config::PAGE_PORTS);
-             on<QLineEdit>(d, 339, 1830)->setText(QStringLiteral("268"));
-         },
+         typed_on(CDialogZT432Config::PAGE_PORTS, 339, 1830, "268"),
          nullptr},
         {"period 65537 (1 in 16 bits)",
-         [](vqxw::dialog &d) {
-             show(d, CDialogZT432Config::PAGE_GENERIC);
-             on<QLineEdit>(d, 529, 1364)->setText(QStringLiteral("65537"));
-         },
+         typed_on(CDialogZT432Config::PAGE_GENERIC, 529, 1364, "65537"),
          nullptr},
         {"period 0",
-         [](vqxw::dialog &d) {
-             show(d, CDialogZT432Config::PAGE_GENERIC);
-             on<QLineEdit>(d, 529, 1364)->setText(QStringLiteral("0"));
-         },
+         typed_on(CDialogZT432Config::PAGE_GENERIC, 529, 1364, "0"),
          nullptr},
         {"A with trailing characters",
-         [](vqxw::dialog &d) {
-             show(d, CDialogZT432Config::PAGE_SCALING);
-             on<QLineEdit>(d, 579, 2482)->setText(QStringLiteral("1.5x"));
-         },
+         typed_on(CDialogZT432Config::PAGE_SCALING, 579, 2482, "1.5x"),
          "Prawidłowe wartości współczynników A i B:"},
         // A row greyed (its input not scaled) is checked too.
         {"B of a greyed row out of range",

@@ -24,10 +24,12 @@
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "device_engine_fixture.h"
+#include "panel_engine_rows.h"
 #include "device_test_support.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
+#include "zt645_panel_test_support.h"
 
 namespace {
 
@@ -60,25 +62,10 @@ class Zt645DialogsEngine : public device_engine_suite<Zt645DialogsEngine, zt645_
 public:
     static vqxc_test::server_options options()
     {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"}};
-        const struct {
-            const char *number, *type, *name;
-            const vqx_test::pty_pair &pair;
-        } devices[] = {
+        return panel_engine_options({
             {"1", "ZT645", "Panel 645", peers_->zt645_pair},
             {"2", "ZT643", "Panel 643", peers_->zt643_pair},
-        };
-        for (const auto &d : devices) {
-            const std::string node = std::string("device/") + d.number;
-            o.rows.push_back({node, "type", d.type});
-            o.rows.push_back({node, "name", d.name});
-            o.rows.push_back({node, "id", d.number});
-            o.rows.push_back({node, "path", "serial:" + d.pair.second()});
-            o.rows.push_back({node, "auto_log_read", "0"});
-            o.rows.push_back({node, "auto_sync_clock", "0"});
-        }
-        return o;
+        });
     }
 
 protected:
@@ -92,18 +79,7 @@ protected:
     ~Zt645DialogsEngine() override
     {
         release();
-        zt645_display_dialog.clear();
-        zt647_display_dialog.clear();
-        zt645_pressure_dialog.clear();
-        zt647_pressure_dialog.clear();
-        zt645_switch_off_dialog.clear();
-        zt647_switch_off_dialog.clear();
-        zt647_battery_dialog.clear();
-        zt647_power_dialog.clear();
-        zt645_info_dialog.clear();
-        zt647_info_dialog.clear();
-        zt643_info_dialog.clear();
-        zt643v3_info_dialog.clear();
+        zt645_panel_dialogs_clear();
         k480_zt633_settings_dialog.clear();
         zt643_log_settings_dialog.clear();
         zt643v3_log_settings_dialog.clear();

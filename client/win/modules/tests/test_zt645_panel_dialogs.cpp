@@ -22,27 +22,14 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "device_test_support.h"
+#include "zt645_panel_test_support.h"
 
 namespace {
 
 // The dialogs' slots set for the test's scope, taken back at its end.
 struct panel_dialogs {
     panel_dialogs() { ModulesSetZT645PanelDialogs(); }
-    ~panel_dialogs()
-    {
-        for (auto *s : {&zt645_display_dialog, &zt647_display_dialog})
-            s->clear();
-        zt645_pressure_dialog.clear();
-        zt647_pressure_dialog.clear();
-        zt645_switch_off_dialog.clear();
-        zt647_switch_off_dialog.clear();
-        zt647_battery_dialog.clear();
-        zt647_power_dialog.clear();
-        zt645_info_dialog.clear();
-        zt647_info_dialog.clear();
-        zt643_info_dialog.clear();
-        zt643v3_info_dialog.clear();
-    }
+    ~panel_dialogs() { zt645_panel_dialogs_clear(); }
 };
 
 bool ticked(vqxw::dialog &d, unsigned id)

@@ -20,6 +20,7 @@
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "device_engine_fixture.h"
+#include "panel_engine_rows.h"
 #include "device_test_support.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
@@ -57,25 +58,10 @@ class Zt645SettingsEngine : public device_engine_suite<Zt645SettingsEngine, zset
 public:
     static vqxc_test::server_options options()
     {
-        vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"}};
-        const struct {
-            const char *number, *type, *name;
-            const vqx_test::pty_pair &pair;
-        } devices[] = {
+        return panel_engine_options({
             {"4", "ZT645", "Panel 645", peers_->zt645_pair},
             {"5", "ZT647", "Panel 647", peers_->zt647_pair},
-        };
-        for (const auto &d : devices) {
-            const std::string node = std::string("device/") + d.number;
-            o.rows.push_back({node, "type", d.type});
-            o.rows.push_back({node, "name", d.name});
-            o.rows.push_back({node, "id", d.number});
-            o.rows.push_back({node, "path", "serial:" + d.pair.second()});
-            o.rows.push_back({node, "auto_log_read", "0"});
-            o.rows.push_back({node, "auto_sync_clock", "0"});
-        }
-        return o;
+        });
     }
 
 protected:
