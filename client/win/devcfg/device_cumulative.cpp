@@ -428,14 +428,8 @@ void CDialogConfigSiteCumulativeDevices::EditDevice(bool edit)
         dialog.m_form.name = cumul_qtext(cfg_get_value(tree, node, "name"));
         dialog.m_form.switch_name = cumul_qtext(cfg_get_value(tree, node, "cumulative_switch_name"));
         dialog.m_form.var_name = cfg_get_string(tree, node, "cumulative_var_name", "");
-        cfg_iter_t it;
-        cfg_values_begin(tree, section.c_str(), &it);
-        while (const char *value = cfg_iter_next(&it)) {
-            if (dialog.m_keys.SetString("", cfg_iter_key(&it), value, true) != 0)
-                return;
-        }
-        for (const char *key : {"name", "type", "path"})
-            cfg_delete_value(dialog.m_keys.Tree(), nullptr, key);
+        if (!DeviceSectionKeys(*m_config, section, dialog.m_keys))
+            return;
     } else {
         section = CumulativeNewSection(*m_config);
     }

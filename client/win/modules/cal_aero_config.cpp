@@ -380,13 +380,8 @@ void CDialogConfigSiteCalAero::EditDevice(bool edit)
             f.vars[i] = cfg_get_string(tree, node, kVarKeys[i], "");
             f.values[i] = cfg_get_int(tree, node, kCoefficientKeys[i], kCoefficientDefaults[i]);
         }
-        cfg_iter_t it;
-        cfg_values_begin(tree, section.c_str(), &it);
-        while (const char *value = cfg_iter_next(&it))
-            if (dialog.m_keys.SetString("", cfg_iter_key(&it), value, true) != 0)
-                return;
-        for (const char *key : {"name", "type", "path"})
-            cfg_delete_value(dialog.m_keys.Tree(), nullptr, key);
+        if (!DeviceSectionKeys(config, section, dialog.m_keys))
+            return;
     }
     dialog.m_form.name_before = utf8(dialog.m_form.name);
     const std::string old_name = dialog.m_form.name_before;

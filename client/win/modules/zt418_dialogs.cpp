@@ -412,7 +412,7 @@ void CDialogZT418Info::OnInitDialog()
 // ---- CDialogZT418ParamB ----
 
 CDialogZT418ParamB::CDialogZT418ParamB(QWidget *parent)
-    : vqxw::dialog(IDD, parent), form_(new Ui::CDialogZT418ParamB)
+    : CDialogZT418Track<zt418_param_b_t>(IDD, parent), form_(new Ui::CDialogZT418ParamB)
 {
     form_->setupUi(this);
     ConnectButtons();
@@ -425,8 +425,6 @@ CDialogZT418ParamB::CDialogZT418ParamB(QWidget *parent)
 CDialogZT418ParamB::~CDialogZT418ParamB() = default;
 
 QAbstractButton *CDialogZT418ParamB::Button(unsigned id) const { return Control<QAbstractButton>(id); }
-QLineEdit *CDialogZT418ParamB::Edit(unsigned id) const { return Control<QLineEdit>(id); }
-
 int CDialogZT418ParamB::Checked(const unsigned *ids, int count) const
 {
     return zt418d_checked_index(*this, ids, count);
@@ -493,15 +491,13 @@ void CDialogZT418ParamB::OnOK()
 // ---- CDialogZT418ParamT ----
 
 CDialogZT418ParamT::CDialogZT418ParamT(QWidget *parent)
-    : vqxw::dialog(IDD, parent), form_(new Ui::CDialogZT418ParamT)
+    : CDialogZT418Track<zt418_control_t>(IDD, parent), form_(new Ui::CDialogZT418ParamT)
 {
     form_->setupUi(this);
     ConnectButtons();
 }
 
 CDialogZT418ParamT::~CDialogZT418ParamT() = default;
-
-QLineEdit *CDialogZT418ParamT::Edit(unsigned id) const { return Control<QLineEdit>(id); }
 
 void CDialogZT418ParamT::OnInitDialog()
 {
@@ -549,15 +545,13 @@ void CDialogZT418ParamT::OnOK()
 // ---- CDialogZT418PID ----
 
 CDialogZT418PID::CDialogZT418PID(QWidget *parent)
-    : vqxw::dialog(IDD, parent), form_(new Ui::CDialogZT418PID)
+    : CDialogZT418Track<zt418_control_t>(IDD, parent), form_(new Ui::CDialogZT418PID)
 {
     form_->setupUi(this);
     ConnectButtons();
 }
 
 CDialogZT418PID::~CDialogZT418PID() = default;
-
-QLineEdit *CDialogZT418PID::Edit(unsigned id) const { return Control<QLineEdit>(id); }
 
 void CDialogZT418PID::OnInitDialog()
 {

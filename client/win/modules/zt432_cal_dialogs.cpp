@@ -42,6 +42,17 @@ bool zt432c_ask(QWidget *parent, unsigned text)
            vqxw::IDOK;
 }
 
+// Ties each input's "calibrate" and "reset" buttons to the dialog's handlers of that input.
+template <class Dialog> void zt432c_connect_inputs(Dialog *d)
+{
+    for (int n = 0; n < Dialog::kInputs; ++n) {
+        QObject::connect(d->template Control<QAbstractButton>(Dialog::IDC_CALIBRATE[n]),
+                         &QAbstractButton::clicked, d, [d, n] { d->OnCalibrate(n); });
+        QObject::connect(d->template Control<QAbstractButton>(Dialog::IDC_RESET[n]),
+                         &QAbstractButton::clicked, d, [d, n] { d->OnReset(n); });
+    }
+}
+
 } // namespace
 
 // ---- the formats ----
@@ -73,12 +84,7 @@ CDialogZT432Cal::CDialogZT432Cal(CDeviceZT432 &device, zt432_cal_t *record, QWid
 {
     form_->setupUi(this);
     ConnectButtons();
-    for (int n = 0; n < kInputs; ++n) {
-        connect(Control<QAbstractButton>(IDC_CALIBRATE[n]), &QAbstractButton::clicked, this,
-                [this, n] { OnCalibrate(n); });
-        connect(Control<QAbstractButton>(IDC_RESET[n]), &QAbstractButton::clicked, this,
-                [this, n] { OnReset(n); });
-    }
+    zt432c_connect_inputs(this);
 }
 
 CDialogZT432Cal::~CDialogZT432Cal() = default;
@@ -174,12 +180,7 @@ CDialogZT434Cal::CDialogZT434Cal(CDeviceZT434 &device, zt434_cal_t *record, QWid
 {
     form_->setupUi(this);
     ConnectButtons();
-    for (int n = 0; n < kInputs; ++n) {
-        connect(Control<QAbstractButton>(IDC_CALIBRATE[n]), &QAbstractButton::clicked, this,
-                [this, n] { OnCalibrate(n); });
-        connect(Control<QAbstractButton>(IDC_RESET[n]), &QAbstractButton::clicked, this,
-                [this, n] { OnReset(n); });
-    }
+    zt432c_connect_inputs(this);
 }
 
 CDialogZT434Cal::~CDialogZT434Cal() = default;
