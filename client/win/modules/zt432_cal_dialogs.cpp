@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "device/zt432_device.h"
+#include "modules/modules_caption.h"
 #include "modules/modules_string_ids.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -29,11 +30,6 @@ int64_t zt432c_rounded(int value, int64_t num, int64_t den)
 {
     const int64_t magnitude = std::llabs(static_cast<long long>(value));
     return (magnitude * num * 2 + den) / (den * 2);
-}
-
-QString zt432c_caption(const QString &prefix, const QString &caption)
-{
-    return prefix.isEmpty() ? caption : prefix + QStringLiteral(" - ") + caption;
 }
 
 bool zt432c_ask(QWidget *parent, unsigned text)
@@ -101,7 +97,7 @@ void CDialogZT432Cal::DoDataExchange(vqxw::data_exchange &dx)
 
 void CDialogZT432Cal::OnInitDialog()
 {
-    setWindowTitle(zt432c_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     for (int n = 0; n < kInputs; ++n) {
         Control<QAbstractButton>(IDC_CALIBRATE[n])->setEnabled(m_enabled[n]);
         Control<QAbstractButton>(IDC_RESET[n])->setEnabled(m_enabled[n]);
@@ -197,7 +193,7 @@ void CDialogZT434Cal::DoDataExchange(vqxw::data_exchange &dx)
 
 void CDialogZT434Cal::OnInitDialog()
 {
-    setWindowTitle(zt432c_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     Format();
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "modules/modules_caption.h"
 #include "modules/modules_string_ids.h"
 #include "modules/panel_settings_edit.h"
 #include "ui/message_box.h"
@@ -69,7 +70,7 @@ std::optional<int64_t> PanelLeadingInt(const QString &text)
 
 QString PanelDialogTitle(const QString &title, const QString &caption)
 {
-    return title.isEmpty() ? caption : title + QStringLiteral(" - ") + caption;
+    return ModulesCaption(title, caption);
 }
 
 QString PanelVersionText(uint32_t version)
