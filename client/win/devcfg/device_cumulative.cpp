@@ -389,25 +389,15 @@ void CDialogConfigSiteCumulativeDevices::FillList()
         return;
     form_->id1331->setEnabled(false);
     form_->id1332->setEnabled(false);
-    m_list->DeleteAllItems();
-    m_sections.clear();
-    if (m_config == nullptr)
-        return;
-    const cfg_node_t *tree = m_config->Tree();
-    cfg_iter_t it;
-    if (!cfg_children_begin(tree, "device", &it))
-        return;
-    while (auto *node = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it))) {
-        if (!cumul_is_type(tree, node, "CUMULATIVE"))
-            continue;
-        const int item = m_list->InsertItem(m_list->GetItemCount(), cfg_get_string(tree, node, "name", ""), 0);
-        m_list->SetItemData(item, static_cast<intptr_t>(m_sections.size()));
-        m_sections.emplace_back(cfg_iter_key(&it));
-        m_list->SetItemText(item, 1, cfg_get_string(tree, node, "cumulative_switch_name", ""));
-        std::string shown;
-        GetVarDisplayName(m_site, cfg_get_string(tree, node, "cumulative_var_name", ""), shown, true, false);
-        m_list->SetItemText(item, 2, shown);
-    }
+    vqxw::fill_device_kind_list(*m_list, m_config, "CUMULATIVE", 0, m_sections,
+                                [this](const cfg_node_t *tree, const cfg_node_t *node, int item) {
+                                    m_list->SetItemText(item, 1,
+                                                        cfg_get_string(tree, node, "cumulative_switch_name", ""));
+                                    std::string shown;
+                                    GetVarDisplayName(m_site, cfg_get_string(tree, node, "cumulative_var_name", ""),
+                                                      shown, true, false);
+                                    m_list->SetItemText(item, 2, shown);
+                                });
 }
 
 void CDialogConfigSiteCumulativeDevices::EditDevice(bool edit)

@@ -335,23 +335,11 @@ void CDialogConfigSiteCalAero::FillList()
         return;
     form_->id1002->setEnabled(false);
     form_->id1003->setEnabled(false);
-    m_list->DeleteAllItems();
-    m_sections.clear();
-    if (m_host.config == nullptr)
-        return;
-    const cfg_node_t *tree = m_host.config->Tree();
-    cfg_iter_t it;
-    if (!cfg_children_begin(tree, "device", &it))
-        return;
-    while (auto *node = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it))) {
-        if (!is_type(tree, node, "CAL_AERO"))
-            continue;
-        const int item =
-            m_list->InsertItem(m_list->GetItemCount(), cfg_get_string(tree, node, "name", ""));
-        m_list->SetItemData(item, static_cast<intptr_t>(m_sections.size()));
-        m_sections.emplace_back(cfg_iter_key(&it));
-        m_list->SetItemText(item, 1, cfg_get_string(tree, node, "cal_aero_cal_dev", ""));
-    }
+    vqxw::fill_device_kind_list(*m_list, m_host.config, "CAL_AERO", -1, m_sections,
+                                [this](const cfg_node_t *tree, const cfg_node_t *node, int item) {
+                                    m_list->SetItemText(
+                                        item, 1, cfg_get_string(tree, node, "cal_aero_cal_dev", ""));
+                                });
 }
 
 void CDialogConfigSiteCalAero::EditDevice(bool edit)
