@@ -389,25 +389,15 @@ void CDialogConfigSiteCumulativeDevices::FillList()
         return;
     form_->id1331->setEnabled(false);
     form_->id1332->setEnabled(false);
-    m_list->DeleteAllItems();
-    m_sections.clear();
-    if (m_config == nullptr)
-        return;
-    const cfg_node_t *tree = m_config->Tree();
-    cfg_iter_t it;
-    if (!cfg_children_begin(tree, "device", &it))
-        return;
-    while (auto *node = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it))) {
-        if (!cumul_is_type(tree, node, "CUMULATIVE"))
-            continue;
-        const int item = m_list->InsertItem(m_list->GetItemCount(), cfg_get_string(tree, node, "name", ""), 0);
-        m_list->SetItemData(item, static_cast<intptr_t>(m_sections.size()));
-        m_sections.emplace_back(cfg_iter_key(&it));
-        m_list->SetItemText(item, 1, cfg_get_string(tree, node, "cumulative_switch_name", ""));
-        std::string shown;
-        GetVarDisplayName(m_site, cfg_get_string(tree, node, "cumulative_var_name", ""), shown, true, false);
-        m_list->SetItemText(item, 2, shown);
-    }
+    vqxw::fill_device_kind_list(*m_list, m_config, "CUMULATIVE", 0, m_sections,
+                                [this](const cfg_node_t *tree, const cfg_node_t *node, int item) {
+                                    m_list->SetItemText(item, 1,
+                                                        cfg_get_string(tree, node, "cumulative_switch_name", ""));
+                                    std::string shown;
+                                    GetVarDisplayName(m_site, cfg_get_string(tree, node, "cumulative_var_name", ""),
+                                                      shown, true, false);
+                                    m_list->SetItemText(item, 2, shown);
+                                });
 }
 
 void CDialogConfigSiteCumulativeDevices::EditDevice(bool edit)
@@ -428,14 +418,8 @@ void CDialogConfigSiteCumulativeDevices::EditDevice(bool edit)
         dialog.m_form.name = cumul_qtext(cfg_get_value(tree, node, "name"));
         dialog.m_form.switch_name = cumul_qtext(cfg_get_value(tree, node, "cumulative_switch_name"));
         dialog.m_form.var_name = cfg_get_string(tree, node, "cumulative_var_name", "");
-        cfg_iter_t it;
-        cfg_values_begin(tree, section.c_str(), &it);
-        while (const char *value = cfg_iter_next(&it)) {
-            if (dialog.m_keys.SetString("", cfg_iter_key(&it), value, true) != 0)
-                return;
-        }
-        for (const char *key : {"name", "type", "path"})
-            cfg_delete_value(dialog.m_keys.Tree(), nullptr, key);
+        if (!DeviceSectionKeys(*m_config, section, dialog.m_keys))
+            return;
     } else {
         section = CumulativeNewSection(*m_config);
     }

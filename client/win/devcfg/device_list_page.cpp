@@ -243,6 +243,19 @@ bool CDialogConfigSiteDevices::StoreDevice(bool edit, const std::string &section
     return true;
 }
 
+bool DeviceSectionKeys(const CSiteConfig &config, const std::string &section, CConfigTree &keys)
+{
+    cfg_iter_t it;
+    cfg_values_begin(config.Tree(), section.c_str(), &it);
+    while (const char *value = cfg_iter_next(&it)) {
+        if (keys.SetString("", cfg_iter_key(&it), value, true) != 0)
+            return false;
+    }
+    for (const char *key : {"name", "type", "path"})
+        cfg_delete_value(keys.Tree(), nullptr, key);
+    return true;
+}
+
 bool DeviceDeleteAsked(QWidget *parent, CSiteConfig &config, const std::string &selected)
 {
     const std::string section = "device/" + selected;

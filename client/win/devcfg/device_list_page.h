@@ -47,6 +47,11 @@ bool DeviceStore(CSiteConfig &config, bool edit, const std::string &section, con
                  const std::string &path, const std::string &kind, const std::string &name,
                  const std::string &old_name, std::string *written = nullptr);
 
+// Copies the values of a device's section ("device/<n>") into the key set's root, without
+// "name", "type" and "path" (the store writes those). false when a value was refused (its
+// warning box shown); the key set may then hold part of the section.
+bool DeviceSectionKeys(const CSiteConfig &config, const std::string &section, CConfigTree &keys);
+
 // Deletes the device of section "device/<selected>" through the configuration's cascade after
 // the questions (over parent): "tunnelled devices follow it" when some do, then "used by an
 // alarm output" when it is, else the plain question unless the first was answered. false when

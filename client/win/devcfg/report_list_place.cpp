@@ -3,8 +3,11 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <cstring>
 #include <string>
+#include "common/cfg.h"
 #include "controls/report_ctrl.h"
+#include "srvcfg/site_config_tree.h"
 #include "ui/dialog.h"
 #include "ui/strings.h"
 
@@ -77,6 +80,29 @@ std::string selected_list_section(CReportCtrl *list, const std::vector<std::stri
     const intptr_t index = list->GetItemData(item);
     return index >= 0 && static_cast<size_t>(index) < sections.size() ? sections[static_cast<size_t>(index)]
                                                                        : std::string();
+}
+
+void fill_device_kind_list(CReportCtrl &list, const CSiteConfig *config, const char *type, int image,
+                           std::vector<std::string> &sections,
+                           const std::function<void(const cfg_node_t *tree, const cfg_node_t *node, int item)> &columns)
+{
+    list.DeleteAllItems();
+    sections.clear();
+    if (config == nullptr)
+        return;
+    const cfg_node_t *tree = config->Tree();
+    cfg_iter_t it;
+    if (!cfg_children_begin(tree, "device", &it))
+        return;
+    while (auto *node = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it))) {
+        const char *t = cfg_get_value(tree, node, "type");
+        if (t == nullptr || std::strcmp(t, type) != 0)
+            continue;
+        const int item = list.InsertItem(list.GetItemCount(), cfg_get_string(tree, node, "name", ""), image);
+        list.SetItemData(item, static_cast<intptr_t>(sections.size()));
+        sections.emplace_back(cfg_iter_key(&it));
+        columns(tree, node, item);
+    }
 }
 
 } // namespace vqxw

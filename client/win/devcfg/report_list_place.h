@@ -9,11 +9,13 @@
 #include <vector>
 
 class CReportCtrl;
+class CSiteConfig;
 class QLabel;
 class QLayout;
 class QObject;
 class QPushButton;
 class QWidget;
+struct cfg_node_t;
 
 namespace vqxw {
 
@@ -38,5 +40,13 @@ void route_device_buttons(QObject *context, QPushButton *add_button, QPushButton
 // The entry of `sections` that the list's selected row stands for (its item data is the index); empty when no
 // row is selected, the list is not built yet or the index is out of range.
 std::string selected_list_section(CReportCtrl *list, const std::vector<std::string> &sections);
+
+// Refills a device list with the devices of `config` (may be null: the list stays empty) whose
+// type is `type`, in the tree's order: column 0 the name (with `image`), the item data the row's
+// index into `sections` (refilled with the identifiers below "device"); `columns` fills the row's
+// other cells from the device's node.
+void fill_device_kind_list(CReportCtrl &list, const CSiteConfig *config, const char *type, int image,
+                           std::vector<std::string> &sections,
+                           const std::function<void(const cfg_node_t *tree, const cfg_node_t *node, int item)> &columns);
 
 } // namespace vqxw

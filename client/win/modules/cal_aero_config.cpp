@@ -335,23 +335,11 @@ void CDialogConfigSiteCalAero::FillList()
         return;
     form_->id1002->setEnabled(false);
     form_->id1003->setEnabled(false);
-    m_list->DeleteAllItems();
-    m_sections.clear();
-    if (m_host.config == nullptr)
-        return;
-    const cfg_node_t *tree = m_host.config->Tree();
-    cfg_iter_t it;
-    if (!cfg_children_begin(tree, "device", &it))
-        return;
-    while (auto *node = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it))) {
-        if (!is_type(tree, node, "CAL_AERO"))
-            continue;
-        const int item =
-            m_list->InsertItem(m_list->GetItemCount(), cfg_get_string(tree, node, "name", ""));
-        m_list->SetItemData(item, static_cast<intptr_t>(m_sections.size()));
-        m_sections.emplace_back(cfg_iter_key(&it));
-        m_list->SetItemText(item, 1, cfg_get_string(tree, node, "cal_aero_cal_dev", ""));
-    }
+    vqxw::fill_device_kind_list(*m_list, m_host.config, "CAL_AERO", -1, m_sections,
+                                [this](const cfg_node_t *tree, const cfg_node_t *node, int item) {
+                                    m_list->SetItemText(
+                                        item, 1, cfg_get_string(tree, node, "cal_aero_cal_dev", ""));
+                                });
 }
 
 void CDialogConfigSiteCalAero::EditDevice(bool edit)
@@ -380,13 +368,8 @@ void CDialogConfigSiteCalAero::EditDevice(bool edit)
             f.vars[i] = cfg_get_string(tree, node, kVarKeys[i], "");
             f.values[i] = cfg_get_int(tree, node, kCoefficientKeys[i], kCoefficientDefaults[i]);
         }
-        cfg_iter_t it;
-        cfg_values_begin(tree, section.c_str(), &it);
-        while (const char *value = cfg_iter_next(&it))
-            if (dialog.m_keys.SetString("", cfg_iter_key(&it), value, true) != 0)
-                return;
-        for (const char *key : {"name", "type", "path"})
-            cfg_delete_value(dialog.m_keys.Tree(), nullptr, key);
+        if (!DeviceSectionKeys(config, section, dialog.m_keys))
+            return;
     }
     dialog.m_form.name_before = utf8(dialog.m_form.name);
     const std::string old_name = dialog.m_form.name_before;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modules/modules_caption.h"
 #include "modules/modules_string_ids.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -26,11 +27,6 @@
 namespace {
 
 constexpr int64_t kZt418Limit = 1000000000000000LL; // 10^15
-
-QString zt418d_caption(const QString &prefix, const QString &caption)
-{
-    return prefix.isEmpty() ? caption : prefix + QStringLiteral(" - ") + caption;
-}
 
 // Shows the refusal's message and puts the focus on its control; false when there was one.
 bool zt418d_accepted(vqxw::dialog &d, const zt418_refusal_t &r)
@@ -347,7 +343,7 @@ CDialogZT418CV::~CDialogZT418CV() = default;
 
 void CDialogZT418CV::OnInitDialog()
 {
-    setWindowTitle(zt418d_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     if (m_form.track != 1)
         m_form.track = 0;
     const int t = m_form.track;
@@ -376,7 +372,7 @@ CDialogZT418Display2::~CDialogZT418Display2() = default;
 
 void CDialogZT418Display2::OnInitDialog()
 {
-    setWindowTitle(zt418d_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     zt418d_check_index(*this, IDC_SOURCE, 5, m_source);
 }
 
@@ -405,14 +401,14 @@ CDialogZT418Info::~CDialogZT418Info() = default;
 
 void CDialogZT418Info::OnInitDialog()
 {
-    setWindowTitle(zt418d_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     form_->id1783->setText(Zt418InfoText(m_info));
 }
 
 // ---- CDialogZT418ParamB ----
 
 CDialogZT418ParamB::CDialogZT418ParamB(QWidget *parent)
-    : vqxw::dialog(IDD, parent), form_(new Ui::CDialogZT418ParamB)
+    : CDialogZT418Track<zt418_param_b_t>(IDD, parent), form_(new Ui::CDialogZT418ParamB)
 {
     form_->setupUi(this);
     ConnectButtons();
@@ -425,8 +421,6 @@ CDialogZT418ParamB::CDialogZT418ParamB(QWidget *parent)
 CDialogZT418ParamB::~CDialogZT418ParamB() = default;
 
 QAbstractButton *CDialogZT418ParamB::Button(unsigned id) const { return Control<QAbstractButton>(id); }
-QLineEdit *CDialogZT418ParamB::Edit(unsigned id) const { return Control<QLineEdit>(id); }
-
 int CDialogZT418ParamB::Checked(const unsigned *ids, int count) const
 {
     return zt418d_checked_index(*this, ids, count);
@@ -452,7 +446,7 @@ void CDialogZT418ParamB::OnAlarmsClick(int index)
 
 void CDialogZT418ParamB::OnInitDialog()
 {
-    setWindowTitle(zt418d_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     m_track = zt418d_track(m_track);
     const int32_t *v = m_record.value[m_track];
     if (!m_difference)
@@ -493,7 +487,7 @@ void CDialogZT418ParamB::OnOK()
 // ---- CDialogZT418ParamT ----
 
 CDialogZT418ParamT::CDialogZT418ParamT(QWidget *parent)
-    : vqxw::dialog(IDD, parent), form_(new Ui::CDialogZT418ParamT)
+    : CDialogZT418Track<zt418_control_t>(IDD, parent), form_(new Ui::CDialogZT418ParamT)
 {
     form_->setupUi(this);
     ConnectButtons();
@@ -501,11 +495,9 @@ CDialogZT418ParamT::CDialogZT418ParamT(QWidget *parent)
 
 CDialogZT418ParamT::~CDialogZT418ParamT() = default;
 
-QLineEdit *CDialogZT418ParamT::Edit(unsigned id) const { return Control<QLineEdit>(id); }
-
 void CDialogZT418ParamT::OnInitDialog()
 {
-    setWindowTitle(zt418d_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     m_track = zt418d_track(m_track);
     const bool a = m_track == 0;
     for (unsigned id : {IDC_ALARM_DT, IDC_ALARM_HYST, IDC_LABEL_DT, IDC_LABEL_HYST})
@@ -549,7 +541,7 @@ void CDialogZT418ParamT::OnOK()
 // ---- CDialogZT418PID ----
 
 CDialogZT418PID::CDialogZT418PID(QWidget *parent)
-    : vqxw::dialog(IDD, parent), form_(new Ui::CDialogZT418PID)
+    : CDialogZT418Track<zt418_control_t>(IDD, parent), form_(new Ui::CDialogZT418PID)
 {
     form_->setupUi(this);
     ConnectButtons();
@@ -557,11 +549,9 @@ CDialogZT418PID::CDialogZT418PID(QWidget *parent)
 
 CDialogZT418PID::~CDialogZT418PID() = default;
 
-QLineEdit *CDialogZT418PID::Edit(unsigned id) const { return Control<QLineEdit>(id); }
-
 void CDialogZT418PID::OnInitDialog()
 {
-    setWindowTitle(zt418d_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     m_track = zt418d_track(m_track);
     const int32_t *v = m_record.value[m_track];
     Edit(IDC_KP)->setText(Zt418ScaledText(v[ZT418_P_KP], 1));
@@ -592,7 +582,7 @@ CDialogZT418SPValue::~CDialogZT418SPValue() = default;
 
 void CDialogZT418SPValue::OnInitDialog()
 {
-    setWindowTitle(zt418d_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     form_->id1007->setText(Zt418ScaledText(m_record.set_point[0], 2));
     form_->id1008->setText(Zt418ScaledText(m_record.set_point[1], 2));
 }
@@ -619,7 +609,7 @@ CDialogZT418PressDefault::~CDialogZT418PressDefault() = default;
 
 void CDialogZT418PressDefault::OnInitDialog()
 {
-    setWindowTitle(zt418d_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     form_->id1092->setText(QString::asprintf("%d", static_cast<int>(m_pressure)));
 }
 

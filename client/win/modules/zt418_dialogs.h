@@ -179,7 +179,20 @@ private:
     std::unique_ptr<Ui::CDialogZT418Info> form_;
 };
 
-class CDialogZT418ParamB : public vqxw::dialog {
+// The regulator dialogs that edit one track's record: the title's prefix, the track (0 A, 1 B)
+// and the record, their edits found by control id.
+template <class Record> class CDialogZT418Track : public vqxw::dialog {
+public:
+    CDialogZT418Track(unsigned template_id, QWidget *parent) : vqxw::dialog(template_id, parent) {}
+    QString m_prefix;
+    int m_track = 0;
+    Record m_record{};
+
+protected:
+    QLineEdit *Edit(unsigned id) const { return Control<QLineEdit>(id); }
+};
+
+class CDialogZT418ParamB : public CDialogZT418Track<zt418_param_b_t> {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 635;
@@ -193,10 +206,7 @@ public:
                               IDC_LABEL_ON_2 = 1027, IDC_LABEL_OFF_2 = 1028;
     explicit CDialogZT418ParamB(QWidget *parent = nullptr);
     ~CDialogZT418ParamB() override;
-    QString m_prefix;
-    int m_track = 0;
     bool m_difference = true; // whether "Różnica temperatur" may be chosen
-    zt418_param_b_t m_record{};
 
     void OnOutputClick(int index);
     void OnAlarmsClick(int index);
@@ -207,12 +217,11 @@ protected:
 
 private:
     QAbstractButton *Button(unsigned id) const;
-    QLineEdit *Edit(unsigned id) const;
     int Checked(const unsigned *ids, int count) const;
     std::unique_ptr<Ui::CDialogZT418ParamB> form_;
 };
 
-class CDialogZT418ParamT : public vqxw::dialog {
+class CDialogZT418ParamT : public CDialogZT418Track<zt418_control_t> {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 636;
@@ -224,36 +233,28 @@ public:
                               IDC_LABEL_PULSE = 1071;
     explicit CDialogZT418ParamT(QWidget *parent = nullptr);
     ~CDialogZT418ParamT() override;
-    QString m_prefix;
-    int m_track = 0;
-    zt418_control_t m_record{};
 
 protected:
     void OnInitDialog() override;
     void OnOK() override;
 
 private:
-    QLineEdit *Edit(unsigned id) const;
     std::unique_ptr<Ui::CDialogZT418ParamT> form_;
 };
 
-class CDialogZT418PID : public vqxw::dialog {
+class CDialogZT418PID : public CDialogZT418Track<zt418_control_t> {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 640;
     static constexpr unsigned IDC_KP = 1007, IDC_TI = 1008, IDC_TD = 1009, IDC_TA = 1010;
     explicit CDialogZT418PID(QWidget *parent = nullptr);
     ~CDialogZT418PID() override;
-    QString m_prefix;
-    int m_track = 0;
-    zt418_control_t m_record{};
 
 protected:
     void OnInitDialog() override;
     void OnOK() override;
 
 private:
-    QLineEdit *Edit(unsigned id) const;
     std::unique_ptr<Ui::CDialogZT418PID> form_;
 };
 

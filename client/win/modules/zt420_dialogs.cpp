@@ -19,6 +19,7 @@
 #include <cmath>
 #include <string>
 
+#include "modules/modules_caption.h"
 #include "modules/modules_string_ids.h"
 #include "ui/ddx.h"
 #include "ui/message_box.h"
@@ -41,11 +42,6 @@
 #include "ui_zt42x_info.h"
 
 namespace {
-
-QString zt420d_caption(const QString &prefix, const QString &caption)
-{
-    return prefix.isEmpty() ? caption : prefix + QStringLiteral(" - ") + caption;
-}
 
 // The leading number of a text: the characters the conversion takes, or empty.
 std::string zt420d_number_prefix(const QString &text)
@@ -292,7 +288,7 @@ CDialogZT420LogDataSettings::~CDialogZT420LogDataSettings() = default;
 
 void CDialogZT420LogDataSettings::OnInitDialog()
 {
-    setWindowTitle(zt420d_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     m_hours = m_minutes = 0;
     Control<QAbstractButton>(IDC_BLOCK)->setChecked(m_settings.block_when_full != 0);
     hours_->setText(QString::number(m_settings.interval / 60));
@@ -580,7 +576,7 @@ void CDialogZT420AlarmMode::SetPaUnit(int n, bool pa_unit)
 
 void CDialogZT420AlarmMode::OnInitDialog()
 {
-    setWindowTitle(zt420d_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     for (int n = 0; n < VQXC_ZT420_INPUTS; ++n) {
         auto *list = Control<QComboBox>(CDialogZT420LogDataSettings::IDC_LIST[n]);
         list->clear();
@@ -776,7 +772,7 @@ CDialogZT420InputType::~CDialogZT420InputType() = default;
 
 void CDialogZT420InputType::OnInitDialog()
 {
-    setWindowTitle(zt420d_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     for (int n = 0; n < VQXC_ZT420_INPUTS; ++n) {
         auto *list = Control<QComboBox>(CDialogZT420LogDataSettings::IDC_LIST[n]);
         list->clear();
@@ -813,7 +809,7 @@ CDialogZTPanelInfo::~CDialogZTPanelInfo() = default;
 
 void CDialogZTPanelInfo::OnInitDialog()
 {
-    setWindowTitle(zt420d_caption(m_info.title, windowTitle()));
+    setWindowTitle(ModulesCaption(m_info.title, windowTitle()));
     Control<QLabel>(IDC_TYPE)->setText(m_info.type);
     Control<QLabel>(IDC_SERIAL)->setText(m_info.serial);
     Control<QLabel>(IDC_COMPAT)->setText(m_info.compat);
@@ -840,7 +836,7 @@ CDialogZT416AlarmMode::~CDialogZT416AlarmMode() = default;
 
 void CDialogZT416AlarmMode::OnInitDialog()
 {
-    setWindowTitle(zt420d_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     buzzer_bold_.AttachControl(Control(IDC_BUZZER_GROUP));
     buzzer_bold_.SetBold(true);
     relay_bold_.AttachControl(Control(IDC_RELAY_GROUP));

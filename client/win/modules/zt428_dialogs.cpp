@@ -9,6 +9,7 @@
 
 #include "controls/wnd_attr.h"
 #include "device/device_string_ids.h"
+#include "modules/modules_caption.h"
 #include "modules/modules_string_ids.h"
 #include "ui/ddx.h"
 #include "ui/message_box.h"
@@ -19,11 +20,6 @@
 #include "ui_zt428_settings_dialog.h"
 
 namespace {
-
-QString zt428d_caption(const QString &prefix, const QString &caption)
-{
-    return prefix.isEmpty() ? caption : prefix + QStringLiteral(" - ") + caption;
-}
 
 void zt428d_bold(QWidget *control)
 {
@@ -59,7 +55,7 @@ void CDialogZT428Settings::OnInitDialog()
     form_->id1077->setText(vqxw::load_string(m_minutes ? vqxw::IDS_ZT428_MIN : vqxw::IDS_ZT428_SEC));
     form_->id1076->setText(
         vqxw::load_string(m_minutes ? vqxw::IDS_ZT428_RANGE_MIN : vqxw::IDS_ZT428_RANGE_SEC));
-    setWindowTitle(zt428d_caption(m_prefix, vqxw::load_string(vqxw::IDS_ZT428_SETTINGS_TITLE)));
+    setWindowTitle(ModulesCaption(m_prefix, vqxw::load_string(vqxw::IDS_ZT428_SETTINGS_TITLE)));
     vqxw::dialog::OnInitDialog();
 }
 
@@ -103,7 +99,7 @@ void CDialogZT428Info::DoDataExchange(vqxw::data_exchange &dx)
 
 void CDialogZT428Info::OnInitDialog()
 {
-    setWindowTitle(zt428d_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     for (unsigned id : IDC_LABELS)
         zt428d_bold(Control(id));
     vqxw::dialog::OnInitDialog();
@@ -129,7 +125,7 @@ void CDialogZT428Address::DoDataExchange(vqxw::data_exchange &dx)
 void CDialogZT428Address::OnInitDialog()
 {
     m_update_server = true;
-    setWindowTitle(zt428d_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     zt428d_bold(form_->id1822);
     zt428d_bold(form_->label_old);
     form_->id1822->setText(m_current != 0 ? QString::asprintf("%u", unsigned(m_current))

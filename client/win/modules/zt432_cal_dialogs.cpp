@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "device/zt432_device.h"
+#include "modules/modules_caption.h"
 #include "modules/modules_string_ids.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -31,15 +32,21 @@ int64_t zt432c_rounded(int value, int64_t num, int64_t den)
     return (magnitude * num * 2 + den) / (den * 2);
 }
 
-QString zt432c_caption(const QString &prefix, const QString &caption)
-{
-    return prefix.isEmpty() ? caption : prefix + QStringLiteral(" - ") + caption;
-}
-
 bool zt432c_ask(QWidget *parent, unsigned text)
 {
     return vqxw::message_box(parent, vqxw::load_string(text), QString(), vqxw::MB_OKCANCEL) ==
            vqxw::IDOK;
+}
+
+// Ties each input's "calibrate" and "reset" buttons to the dialog's handlers of that input.
+template <class Dialog> void zt432c_connect_inputs(Dialog *d)
+{
+    for (int n = 0; n < Dialog::kInputs; ++n) {
+        QObject::connect(d->template Control<QAbstractButton>(Dialog::IDC_CALIBRATE[n]),
+                         &QAbstractButton::clicked, d, [d, n] { d->OnCalibrate(n); });
+        QObject::connect(d->template Control<QAbstractButton>(Dialog::IDC_RESET[n]),
+                         &QAbstractButton::clicked, d, [d, n] { d->OnReset(n); });
+    }
 }
 
 } // namespace
@@ -73,12 +80,7 @@ CDialogZT432Cal::CDialogZT432Cal(CDeviceZT432 &device, zt432_cal_t *record, QWid
 {
     form_->setupUi(this);
     ConnectButtons();
-    for (int n = 0; n < kInputs; ++n) {
-        connect(Control<QAbstractButton>(IDC_CALIBRATE[n]), &QAbstractButton::clicked, this,
-                [this, n] { OnCalibrate(n); });
-        connect(Control<QAbstractButton>(IDC_RESET[n]), &QAbstractButton::clicked, this,
-                [this, n] { OnReset(n); });
-    }
+    zt432c_connect_inputs(this);
 }
 
 CDialogZT432Cal::~CDialogZT432Cal() = default;
@@ -95,7 +97,7 @@ void CDialogZT432Cal::DoDataExchange(vqxw::data_exchange &dx)
 
 void CDialogZT432Cal::OnInitDialog()
 {
-    setWindowTitle(zt432c_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     for (int n = 0; n < kInputs; ++n) {
         Control<QAbstractButton>(IDC_CALIBRATE[n])->setEnabled(m_enabled[n]);
         Control<QAbstractButton>(IDC_RESET[n])->setEnabled(m_enabled[n]);
@@ -174,12 +176,7 @@ CDialogZT434Cal::CDialogZT434Cal(CDeviceZT434 &device, zt434_cal_t *record, QWid
 {
     form_->setupUi(this);
     ConnectButtons();
-    for (int n = 0; n < kInputs; ++n) {
-        connect(Control<QAbstractButton>(IDC_CALIBRATE[n]), &QAbstractButton::clicked, this,
-                [this, n] { OnCalibrate(n); });
-        connect(Control<QAbstractButton>(IDC_RESET[n]), &QAbstractButton::clicked, this,
-                [this, n] { OnReset(n); });
-    }
+    zt432c_connect_inputs(this);
 }
 
 CDialogZT434Cal::~CDialogZT434Cal() = default;
@@ -196,7 +193,7 @@ void CDialogZT434Cal::DoDataExchange(vqxw::data_exchange &dx)
 
 void CDialogZT434Cal::OnInitDialog()
 {
-    setWindowTitle(zt432c_caption(m_prefix, windowTitle()));
+    setWindowTitle(ModulesCaption(m_prefix, windowTitle()));
     Format();
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "modules/modules_string_ids.h"
+#include "modules/panel_settings_edit.h"
 #include "modules/zt645_panel_dialogs.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -282,15 +283,7 @@ void ModulesSetZT643Dialogs()
         return true;
     });
     zt643v3_log_settings_dialog.set(
-        [](QWidget *parent, panel_settings_form_t<zt645_log_settings_t> &form) {
-            CDialogZT643v3LogDataSettings d(parent);
-            d.m_title = form.title;
-            d.m_record = form.record;
-            if (d.DoModal() != vqxw::IDOK)
-                return false;
-            form.record = d.m_record;
-            return true;
-        });
+        ModulesEditPanelSettings<CDialogZT643v3LogDataSettings, zt645_log_settings_t>);
 }
 
 #include "moc_zt643_dialogs.cpp"

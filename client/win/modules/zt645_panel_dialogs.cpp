@@ -9,7 +9,9 @@
 
 #include <algorithm>
 
+#include "modules/modules_caption.h"
 #include "modules/modules_string_ids.h"
+#include "modules/panel_settings_edit.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
@@ -68,7 +70,7 @@ std::optional<int64_t> PanelLeadingInt(const QString &text)
 
 QString PanelDialogTitle(const QString &title, const QString &caption)
 {
-    return title.isEmpty() ? caption : title + QStringLiteral(" - ") + caption;
+    return ModulesCaption(title, caption);
 }
 
 QString PanelVersionText(uint32_t version)
@@ -399,18 +401,6 @@ CDialogZT643Info::CDialogZT643Info(QWidget *parent) : CDialogPanelInfo(IDD, pare
 
 namespace {
 
-template <class Dialog, class Record>
-bool zt645d_edit(QWidget *parent, panel_settings_form_t<Record> &form)
-{
-    Dialog d(parent);
-    d.m_title = form.title;
-    d.m_record = form.record;
-    if (d.DoModal() != vqxw::IDOK)
-        return false;
-    form.record = d.m_record;
-    return true;
-}
-
 template <class Dialog, class Form, class Rows>
 bool zt645d_info(QWidget *parent, const Form &form, Rows rows)
 {
@@ -425,14 +415,14 @@ bool zt645d_info(QWidget *parent, const Form &form, Rows rows)
 
 void ModulesSetZT645PanelDialogs()
 {
-    zt645_display_dialog.set(zt645d_edit<CDialogZT645DisplayInfo, zt645_display_t>);
-    zt647_display_dialog.set(zt645d_edit<CDialogZT647DisplayInfo, zt645_display_t>);
-    zt645_pressure_dialog.set(zt645d_edit<CDialogZT645PressDefault, zt645_pressure_t>);
-    zt647_pressure_dialog.set(zt645d_edit<CDialogZT647PressDefault, zt645_pressure_t>);
-    zt645_switch_off_dialog.set(zt645d_edit<CDialogZT645SwitchOffTime, zt645_byte_t>);
-    zt647_switch_off_dialog.set(zt645d_edit<CDialogZT647SwitchOffTime, zt645_byte_t>);
-    zt647_battery_dialog.set(zt645d_edit<CDialogZT647Battery, zt645_byte_t>);
-    zt647_power_dialog.set(zt645d_edit<CDialogZT647PowerInfo, zt647_power_alarm_t>);
+    zt645_display_dialog.set(ModulesEditPanelSettings<CDialogZT645DisplayInfo, zt645_display_t>);
+    zt647_display_dialog.set(ModulesEditPanelSettings<CDialogZT647DisplayInfo, zt645_display_t>);
+    zt645_pressure_dialog.set(ModulesEditPanelSettings<CDialogZT645PressDefault, zt645_pressure_t>);
+    zt647_pressure_dialog.set(ModulesEditPanelSettings<CDialogZT647PressDefault, zt645_pressure_t>);
+    zt645_switch_off_dialog.set(ModulesEditPanelSettings<CDialogZT645SwitchOffTime, zt645_byte_t>);
+    zt647_switch_off_dialog.set(ModulesEditPanelSettings<CDialogZT647SwitchOffTime, zt645_byte_t>);
+    zt647_battery_dialog.set(ModulesEditPanelSettings<CDialogZT647Battery, zt645_byte_t>);
+    zt647_power_dialog.set(ModulesEditPanelSettings<CDialogZT647PowerInfo, zt647_power_alarm_t>);
     zt645_info_dialog.set([](QWidget *parent, const zt645_info_form_t &form) {
         return zt645d_info<CDialogZT645Info>(parent, form, Zt645InfoRows);
     });

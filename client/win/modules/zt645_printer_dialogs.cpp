@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "controls/print_header.h"
+#include "modules/panel_settings_edit.h"
 #include "ui/strings.h"
 
 #include "ui_zt645_output_devices_dialog.h"
@@ -266,15 +267,7 @@ void CDialogZT645PrinterFlags::OnOK()
 
 void ModulesSetZT645PrinterDialogs()
 {
-    zt645_output_devices_dialog.set([](QWidget *parent, panel_settings_form_t<zt645_byte_t> &form) {
-        CDialogZT645OutputDevices d(parent);
-        d.m_title = form.title;
-        d.m_record = form.record;
-        if (d.DoModal() != vqxw::IDOK)
-            return false;
-        form.record = d.m_record;
-        return true;
-    });
+    zt645_output_devices_dialog.set(ModulesEditPanelSettings<CDialogZT645OutputDevices, zt645_byte_t>);
     zt645_printer_dialog.set([](QWidget *parent, panel_block_form_t &form) {
         CDialogZT645PrinterFlags d(parent);
         d.m_title = form.title;

@@ -18,6 +18,7 @@
 
 #include "controls/ipv4_edit.h"
 #include "modules/modules_string_ids.h"
+#include "modules/panel_settings_edit.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "ui_zt645_alarm_dialog.h"
@@ -826,13 +827,7 @@ namespace {
 template <class Dialog, class Record>
 bool run_record(QWidget *parent, panel_settings_form_t<Record> &f)
 {
-    Dialog d(parent);
-    d.m_name = f.title;
-    d.m_record = f.record;
-    if (d.DoModal() != vqxw::IDOK)
-        return false;
-    f.record = d.m_record;
-    return true;
+    return ModulesEditPanelSettings<Dialog, Record, &Dialog::m_name>(parent, f);
 }
 
 template <class Dialog>
