@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -100,8 +101,22 @@ TEST_F(zt512_udps, two_loggers_are_served_and_their_records_read_once) {
         EXPECT_TRUE(has_line(out, "close " + s + " 1")) << out;
     }
 
+    // The driver takes a contact's state after the logger answered its close, which may be after
+    // the emulator said it is done: the set is read until it has stayed the same for a while
+    // (bounded), as a poll after the contacts would see it.
     zt512_data_set_t set;
     ASSERT_EQ(0, call<zt512_poll_request>(&set));
+    auto changed_at = std::chrono::steady_clock::now();
+    EXPECT_TRUE(vqx_test::wait_until(
+        [&] {
+            const uint32_t before = set.content_changes;
+            EXPECT_EQ(0, call<zt512_poll_request>(&set));
+            const auto now = std::chrono::steady_clock::now();
+            if (set.content_changes != before)
+                changed_at = now;
+            return now - changed_at >= std::chrono::milliseconds(300);
+        },
+        std::chrono::seconds(10)));
     ASSERT_EQ(2u, set.loggers.size());
     EXPECT_EQ(21, set.loggers[0].serial); // ascending serial order
     EXPECT_EQ(22, set.loggers[1].serial);
