@@ -28,7 +28,7 @@ void fill_config(CSiteConfig &config, const std::string &more = std::string())
     const std::string text =
         std::string("/device/1\nid 1\nname Sonda\ntype ZT702SER\npath serial:/dev/x\n"
                     "/device/2\nid 2\nname Sonda2\ntype ZT548SER\npath serial:/dev/y\n"
-                    "/device/3\nid 7\nname Falownik\ntype ODE2\npath inet:tcp/1.2.3.4/502\n"
+                    "/device/3\nid 7\nname Falownik\ntype ODE2\npath inet:tcp/192.0.2.1/9\n"
                     "/device/4\nid 3\nname Licznik\ntype CUMULATIVE\npath demo:\n") +
         more;
     ASSERT_EQ(cfg_parse_text(config.Tree(), text.c_str()),
